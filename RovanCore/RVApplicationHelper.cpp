@@ -1,0 +1,90 @@
+#include "RVApplicationHelper.h"
+
+#include "AlertPresenter.h"
+#include "MainThread.h"
+#include "QVPreferencesManager.h"
+#include "RVUserDefaults.h"
+
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcAlert, "quorvel.alert")
+
+namespace quorvel {
+
+namespace {
+std::atomic<AlertPresenter *> s_presenter{nullptr};
+} // namespace
+
+void RVApplicationHelper::setAlertPresenter(AlertPresenter *presenter)
+{
+    s_presenter.store(presenter);
+}
+
+AlertPresenter *RVApplicationHelper::alertPresenter()
+{
+    return s_presenter.load();
+}
+
+void RVApplicationHelper::showAlertWithParams(const AlertParams &params)
+{
+    if (!isMainThread()) {
+        runOnMainThread([params] { showAlertWithParams(params); }, false);
+        return;
+    }
+    const bool ignoreFlag = params.ignoreErrorMessageShown.value_or(false);
+    const bool bypassesFlag = ignoreFlag && params.title && params.body;
+    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    if (!bypassesFlag) {
+        if (location && location->errorMessageShown())
+            return;
+        if (location && !ignoreFlag)
+            location->setErrorMessageShown(true);
+    }
+    const QString title = params.title.value_or(QString());
+    const QString body = params.body.value_or(QString());
+    if (AlertPresenter *presenter = s_presenter.load())
+        presenter->present(title, body);
+    else
+        qCWarning(lcAlert).noquote() << "alert:" << title << "-" << body;
+}
+
+QString RVApplicationHelper::applicationBundleName()
+{
+    return QStringLiteral("Quorvel");
+}
+
+QString RVApplicationHelper::keychainServicePrefix()
+{
+    return QStringLiteral("Quorvel");
+}
+
+QString RVApplicationHelper::keychainAccountForKey(const QString &)
+{
+    return QStringLiteral("Fritz!Box Pass");
+}
+
+QString RVApplicationHelper::applicationSupportFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return QString();
+    return base + QLatin1Char('/') + applicationBundleName();
+}
+
+void RVApplicationHelper::startServicesOnLaunch(bool skipActivation)
+{
+    if (!skipActivation)
+        QVPreferencesManager::sharedManager().activateCurrentLocation();
+}
+
+bool RVApplicationHelper::prefKeyExists(const QString &key)
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.synchronize();
+    return defaults.contains(key);
+}
+
+} // namespace quorvel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AlertParams.h"
+
+#include <QString>
+
+namespace quorvel {
+
+class AlertPresenter;
+
+// Application-wide helpers: error alerts under the first-alert-only rule, the application's
+// name and folder, and the naming of its keyring items.
+class RVApplicationHelper
+{
+public:
+    // Shows an alert on the main thread (called from another thread, it is handed over without
+    // waiting). An alert without ignoreErrorMessageShown YES is shown only while the current
+    // location's error-shown flag is clear, and sets it.
+    static void showAlertWithParams(const AlertParams &params);
+
+    // Where alerts go. Without a presenter they are only logged. The caller keeps ownership.
+    static void setAlertPresenter(AlertPresenter *presenter);
+    static AlertPresenter *alertPresenter();
+
+    static QString applicationBundleName();
+    static QString keychainServicePrefix();
+    static QString keychainAccountForKey(const QString &key);
+
+    // $XDG_DATA_HOME/Quorvel: the database, scripts, definitions and temporary files live here.
+    static QString applicationSupportFolder();
+
+    // Activates the current location unless skipActivation, then checks its network environment.
+    static void startServicesOnLaunch(bool skipActivation);
+
+    // True when the user defaults, read again, hold a value for the key.
+    static bool prefKeyExists(const QString &key);
+};
+
+} // namespace quorvel

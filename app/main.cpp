@@ -1,0 +1,30 @@
+#include "MessageBoxAlertPresenter.h"
+#include "RVApplicationHelper.h"
+#include "SignalQuit.h"
+#include "TrayIcon.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
+    // Quorvel lives in the tray; closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    quorvel::SignalQuit signalQuit;
+    quorvel::MessageBoxAlertPresenter alerts;
+    quorvel::RVApplicationHelper::setAlertPresenter(&alerts);
+
+    quorvel::TrayIcon tray;
+    qCInfo(lcMain) << "Quorvel started";
+
+    const int rc = QApplication::exec();
+    quorvel::RVApplicationHelper::setAlertPresenter(nullptr);
+    return rc;
+}

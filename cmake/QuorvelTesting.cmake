@@ -1,0 +1,25 @@
+# quorvel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [DBUS] [KEYRING] [TIMEOUT <s>] [LABELS <l...>])
+#
+# Builds one QtTest executable and registers it with CTest. Every test runs through
+# tests/harness/run-test.sh, which gives it its own temporary HOME and XDG folders, a pinned
+# time zone and locale, the offscreen platform, and, when asked, a private session bus
+# (DBUS) with an unlocked keyring daemon on it (KEYRING).
+function(quorvel_add_test name)
+    cmake_parse_arguments(ARG "DBUS;KEYRING" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE quorvel_options Qt6::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE
+        QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    set(mode "")
+    if(ARG_KEYRING)
+        set(mode "--keyring")
+    elseif(ARG_DBUS)
+        set(mode "--dbus")
+    endif()
+    add_test(NAME ${name}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/harness/run-test.sh ${mode} -- $<TARGET_FILE:${name}>)
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,86 @@
+#include "LocalizedStrings.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QMutex>
+
+namespace quorvel::LocalizedStrings {
+
+namespace {
+
+struct Tables
+{
+    QMutex mutex;
+    QString languageOverride;
+    QHash<QString, QHash<QString, QString>> loaded;
+};
+
+Tables &tables()
+{
+    static Tables t;
+    return t;
+}
+
+const QHash<QString, QString> &tableLocked(Tables &t, const QString &language)
+{
+    auto it = t.loaded.find(language);
+    if (it != t.loaded.end())
+        return it.value();
+    QHash<QString, QString> table;
+    QFile file(QStringLiteral(":/strings/") + language + QStringLiteral(".json"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto e = object.begin(); e != object.end(); ++e)
+            table.insert(e.key(), e.value().toString());
+    }
+    return t.loaded.insert(language, table).value();
+}
+
+QString languageLocked(const Tables &t)
+{
+    if (!t.languageOverride.isEmpty())
+        return t.languageOverride;
+    const QString name = QLocale().name();
+    return name.section(QLatin1Char('_'), 0, 0).toLower();
+}
+
+} // namespace
+
+QString language()
+{
+    Tables &t = tables();
+    QMutexLocker lock(&t.mutex);
+    return languageLocked(t);
+}
+
+void setLanguage(const QString &language)
+{
+    Tables &t = tables();
+    QMutexLocker lock(&t.mutex);
+    t.languageOverride = language;
+}
+
+bool hasKey(const QString &key)
+{
+    Tables &t = tables();
+    QMutexLocker lock(&t.mutex);
+    return tableLocked(t, languageLocked(t)).contains(key);
+}
+
+QString lookup(const QString &key)
+{
+    Tables &t = tables();
+    QMutexLocker lock(&t.mutex);
+    const QHash<QString, QString> &own = tableLocked(t, languageLocked(t));
+    if (auto it = own.find(key); it != own.end())
+        return it.value();
+    const QHash<QString, QString> &english = tableLocked(t, QStringLiteral("en"));
+    if (auto it = english.find(key); it != english.end())
+        return it.value();
+    return key;
+}
+
+} // namespace quorvel::LocalizedStrings

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// The program's user-visible texts, looked up by key in the string table of the user's
+// language, then in the English table, then the key itself is returned. Tables are JSON
+// objects in the resources (":/strings/<lang>.json").
+namespace LocalizedStrings {
+
+QString lookup(const QString &key);
+// True when the table of the current language (not the English fallback) has the key.
+bool hasKey(const QString &key);
+// The language of the first table consulted ("en", "de"); taken from the system locale.
+QString language();
+// Overrides the language (tests, or a user choice); an empty text returns to the system locale.
+void setLanguage(const QString &language);
+
+} // namespace LocalizedStrings
+
+// Short form used throughout the program.
+inline QString tr_(const QString &key)
+{
+    return LocalizedStrings::lookup(key);
+}
+
+} // namespace quorvel

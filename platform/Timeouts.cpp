@@ -1,0 +1,20 @@
+#include "Timeouts.h"
+
+namespace quorvel {
+
+std::atomic<int> Timeouts::routerCommandMs{20'000};
+std::atomic<int> Timeouts::routerLoginMs{60'000};
+std::atomic<int> Timeouts::routerStallMs{20'000};
+std::atomic<int> Timeouts::tcpProbeMs{3'000};
+std::atomic<int> Timeouts::scriptRunMs{60'000};
+
+void Timeouts::restoreDefaults()
+{
+    routerCommandMs = 20'000;
+    routerLoginMs = 60'000;
+    routerStallMs = 20'000;
+    tcpProbeMs = 3'000;
+    scriptRunMs = 60'000;
+}
+
+} // namespace quorvel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+
+namespace quorvel {
+
+// Time limits of waits on outside peers, in milliseconds. Tests shorten them so that a
+// "no answer in time" case takes milliseconds instead of the real 20 or 60 seconds.
+struct Timeouts
+{
+    // A router command's wait for the first answer.
+    static std::atomic<int> routerCommandMs;
+    // Each request of a router login.
+    static std::atomic<int> routerLoginMs;
+    // An answer that stalls after its first bytes.
+    static std::atomic<int> routerStallMs;
+    // A TCP reachability probe.
+    static std::atomic<int> tcpProbeMs;
+    // A user script run.
+    static std::atomic<int> scriptRunMs;
+
+    static void restoreDefaults();
+};
+
+} // namespace quorvel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace quorvel {
+
+// The application's user defaults: one JSON document per user, written atomically after each
+// change. Values keep their kind across a save and a reload: booleans, integers, reals, texts,
+// dates, bytes, arrays and dictionaries stay apart (JSON alone would mix up 1, 1.0 and true).
+//
+// Thread-safe; valueChanged is emitted on the thread that made the change.
+class UserDefaults final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UserDefaults)
+
+public:
+    explicit UserDefaults(const QString &path, QObject *parent = nullptr);
+    ~UserDefaults() override;
+
+    // The standard defaults: $XDG_CONFIG_HOME/Quorvel/defaults.json.
+    static UserDefaults &standard();
+    static QString standardPath();
+    // Forgets the standard instance so that the next standard() reads the file again (tests).
+    static void resetStandard();
+
+    QString path() const;
+
+    bool contains(const QString &key) const;
+    // The stored value, or an invalid QVariant when the key is absent.
+    QVariant value(const QString &key) const;
+    QStringList keys() const;
+    QVariantMap dictionaryRepresentation() const;
+
+    // Stores a value; an invalid QVariant removes the key. Returns false when the file could
+    // not be written (the value is kept in memory and written with the next change).
+    bool setValue(const QString &key, const QVariant &value);
+    bool remove(const QString &key);
+    // Writes pending changes, or reads the file again when nothing is pending.
+    bool synchronize();
+    // Removes every key of the domain.
+    bool resetDomain();
+
+    // The kind-preserving JSON form, exposed for tests.
+    static QByteArray encode(const QVariantMap &values);
+    static bool decode(const QByteArray &json, QVariantMap *values);
+
+signals:
+    void valueChanged(const QString &key);
+
+private:
+    void load();
+    bool saveLocked();
+
+    mutable QMutex m_mutex;
+    QString m_path;
+    QVariantMap m_values;
+    bool m_dirty = false;
+};
+
+} // namespace quorvel
