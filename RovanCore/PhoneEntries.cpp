@@ -1,0 +1,122 @@
+#include "PhoneEntries.h"
+
+namespace quorvel {
+
+namespace {
+
+const QString kIntern = QStringLiteral("Intern");
+const QString kTitle = QStringLiteral("Title");
+const QString kTyp = QStringLiteral("Typ");
+const QString kShow = QStringLiteral("Show");
+const QString kLine = QStringLiteral("Line");
+const QString kOnline = QStringLiteral("Online");
+const QString kHideMonitor = QStringLiteral("HideMonitor");
+const QString kHideList = QStringLiteral("HideList");
+
+// Stored flags may come as booleans or numbers; an absent flag keeps the given default.
+bool flag(const QVariantMap &map, const QString &key, bool fallback)
+{
+    const auto it = map.constFind(key);
+    return it == map.constEnd() || !it->isValid() ? fallback : it->toBool();
+}
+
+template<typename Entry>
+QVariantList toList(const QList<Entry> &entries)
+{
+    QVariantList list;
+    list.reserve(entries.size());
+    for (const auto &entry : entries)
+        list.append(entry.toVariantMap());
+    return list;
+}
+
+template<typename Entry>
+QList<Entry> fromList(const QVariantList &list)
+{
+    QList<Entry> entries;
+    entries.reserve(list.size());
+    for (const auto &element : list) {
+        if (element.typeId() == QMetaType::QVariantMap)
+            entries.append(Entry::fromVariantMap(element.toMap()));
+    }
+    return entries;
+}
+
+} // namespace
+
+QVariantMap ExtensionEntry::toVariantMap() const
+{
+    return {{kIntern, intern}, {kTitle, title}, {kTyp, typ}, {kShow, show}};
+}
+
+ExtensionEntry ExtensionEntry::fromVariantMap(const QVariantMap &map)
+{
+    ExtensionEntry entry;
+    entry.intern = map.value(kIntern).toString();
+    entry.title = map.value(kTitle).toString();
+    entry.typ = map.value(kTyp).toString();
+    entry.show = flag(map, kShow, true);
+    return entry;
+}
+
+QVariantMap LineEntry::toVariantMap() const
+{
+    return {{kLine, line}, {kTitle, title}, {kOnline, online}, {kHideMonitor, hideMonitor}, {kHideList, hideList}};
+}
+
+LineEntry LineEntry::fromVariantMap(const QVariantMap &map)
+{
+    LineEntry entry;
+    entry.line = map.value(kLine).toString();
+    entry.title = map.value(kTitle).toString();
+    entry.online = flag(map, kOnline, true);
+    entry.hideMonitor = flag(map, kHideMonitor, false);
+    entry.hideList = flag(map, kHideList, false);
+    return entry;
+}
+
+QVariantMap FaxLineEntry::toVariantMap() const
+{
+    return {{kLine, line}, {kTitle, title}, {kOnline, online}};
+}
+
+FaxLineEntry FaxLineEntry::fromVariantMap(const QVariantMap &map)
+{
+    FaxLineEntry entry;
+    entry.line = map.value(kLine).toString();
+    entry.title = map.value(kTitle).toString();
+    entry.online = flag(map, kOnline, true);
+    return entry;
+}
+
+QVariantList toVariantList(const QList<ExtensionEntry> &entries)
+{
+    return toList(entries);
+}
+
+QVariantList toVariantList(const QList<LineEntry> &entries)
+{
+    return toList(entries);
+}
+
+QVariantList toVariantList(const QList<FaxLineEntry> &entries)
+{
+    return toList(entries);
+}
+
+QList<ExtensionEntry> extensionEntriesFromVariantList(const QVariantList &list)
+{
+    return fromList<ExtensionEntry>(list);
+}
+
+QList<LineEntry> lineEntriesFromVariantList(const QVariantList &list)
+{
+    return fromList<LineEntry>(list);
+}
+
+QList<FaxLineEntry> faxLineEntriesFromVariantList(const QVariantList &list)
+{
+    return fromList<FaxLineEntry>(list);
+}
+
+} // namespace quorvel
