@@ -1,17 +1,25 @@
 #include "methods.h"
 
+#include "LateBoundServices.h"
+#include "LauncherEntry.h"
 #include "LocalizedStrings.h"
+#include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
+#include "RVUserDefaults.h"
 #include "Timeouts.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QUrl>
 
+#include <algorithm>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcMethods, "quorvel.methods")
@@ -61,6 +69,67 @@ ScriptRun runExecutable(const QString &path, const QStringList &arguments)
     return run;
 }
 
+// Expands a leading "~" to the user's home folder.
+QString expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+bool isBlankOrTab(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+const QHash<QString, QString> &firmwareModels()
+{
+    static const QHash<QString, QString> models {
+        { QStringLiteral("02"), QStringLiteral("FRITZ!Box Fon WLAN 7112") },
+        { QStringLiteral("06"), QStringLiteral("FRITZ!Box Fon") },
+        { QStringLiteral("08"), QStringLiteral("FRITZ!Box Fon WLAN") },
+        { QStringLiteral("09"), QStringLiteral("FRITZ!Box SL WLAN") },
+        { QStringLiteral("10"), QStringLiteral("FRITZ!Box SL") },
+        { QStringLiteral("11"), QStringLiteral("FRITZ!Box ATA") },
+        { QStringLiteral("12"), QStringLiteral("FRITZ!Box Fon 5050") },
+        { QStringLiteral("14"), QStringLiteral("FRITZ!Box Fon WLAN 7050") },
+        { QStringLiteral("15"), QStringLiteral("Eumex 300") },
+        { QStringLiteral("16"), QStringLiteral("FRITZ!Box WLAN 3050") },
+        { QStringLiteral("17"), QStringLiteral("FRITZ!Box 2030") },
+        { QStringLiteral("19"), QStringLiteral("FRITZ!Box WLAN 3070") },
+        { QStringLiteral("20"), QStringLiteral("FRITZ!Box 2070") },
+        { QStringLiteral("21"), QStringLiteral("FRITZ!Box WLAN 3030") },
+        { QStringLiteral("23"), QStringLiteral("FRITZ!Box Fon 5010") },
+        { QStringLiteral("24"), QStringLiteral("FRITZ!Box Fon WLAN 7170 SL") },
+        { QStringLiteral("25"), QStringLiteral("FRITZ!Box Fon 5012") },
+        { QStringLiteral("29"), QStringLiteral("FRITZ!Box Fon WLAN 7170") },
+        { QStringLiteral("30"), QStringLiteral("FRITZ!Box Fon WLAN 7140") },
+        { QStringLiteral("34"), QStringLiteral("Speedport W900V") },
+        { QStringLiteral("38"), QStringLiteral("FRITZ!Fon 7150") },
+        { QStringLiteral("40"), QStringLiteral("FRITZ!Box Fon WLAN 7141") },
+        { QStringLiteral("43"), QStringLiteral("FRITZ!Box 5140") },
+        { QStringLiteral("44"), QStringLiteral("FRITZ!Box WLAN 3130") },
+        { QStringLiteral("49"), QStringLiteral("FRITZ!Box WLAN 3170") },
+        { QStringLiteral("50"), QStringLiteral("FRITZ!Box WLAN 3131") },
+        { QStringLiteral("51"), QStringLiteral("FRITZ!Box 2170") },
+        { QStringLiteral("54"), QStringLiteral("FRITZ!Box Fon WLAN 7270") },
+        { QStringLiteral("60"), QStringLiteral("FRITZ!Box Fon WLAN 7113") },
+        { QStringLiteral("67"), QStringLiteral("FRITZ!Box WLAN 3270") },
+        { QStringLiteral("73"), QStringLiteral("FRITZ!Box Fon WLAN 7240") },
+        { QStringLiteral("74"), QStringLiteral("FRITZ!Box Fon WLAN 7270") },
+        { QStringLiteral("84"), QStringLiteral("FRITZ!Box Fon WLAN 7390") },
+        { QStringLiteral("85"), QStringLiteral("FRITZ!Box 6360 Cable") },
+        { QStringLiteral("87"), QStringLiteral("FRITZ!Box Fon WLAN 7112") },
+        { QStringLiteral("100"), QStringLiteral("FRITZ!Box Fon WLAN 7320") },
+        { QStringLiteral("103"), QStringLiteral("FRITZ!Box WLAN 3370") },
+        { QStringLiteral("105"), QStringLiteral("FRITZ!Box 6840 LTE") },
+        { QStringLiteral("107"), QStringLiteral("FRITZ!Box Fon WLAN 7330") },
+    };
+    return models;
+}
+
 } // namespace
 
 QString methods::md5(const QString &text)
@@ -71,6 +140,204 @@ QString methods::md5(const QString &text)
 QString methods::localizedStringForKey(const QString &key)
 {
     return LocalizedStrings::lookup(key);
+}
+
+void methods::setDefaultsForNumber(int number, const QString &key)
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.setValue(key, number);
+    defaults.synchronize();
+}
+
+void methods::setDefaultsForBool(bool flag, const QString &key)
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.setValue(key, flag);
+    defaults.synchronize();
+}
+
+void methods::setDefaultsForString(const QVariant &object, const QString &key)
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.setValue(key, object);
+    defaults.synchronize();
+}
+
+QVariantList methods::getDefaultsArrayForKey(const QString &key)
+{
+    const QVariant value = RVUserDefaults::userDefaults().value(key);
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList)
+        return value.toList();
+    return {};
+}
+
+QString methods::getDefaultsStringForKey(const QString &key)
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.synchronize();
+    const QVariant value = defaults.value(key);
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return QString();
+    }
+}
+
+int methods::getDefaultsNumberForKey(const QString &key)
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.synchronize();
+    const QVariant value = defaults.value(key);
+    if (!value.isValid())
+        return -1;
+    if (value.typeId() == QMetaType::QString)
+        return static_cast<int>(value.toString().trimmed().toLongLong());
+    return static_cast<int>(value.toLongLong());
+}
+
+int methods::getDefaultsBoolForKey(const QString &key)
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.synchronize();
+    const QVariant value = defaults.value(key);
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
+                || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text.toLongLong() != 0
+            ? 1
+            : 0;
+    }
+    return value.toBool() ? 1 : 0;
+}
+
+void methods::resetUserDefaults()
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.resetDomain();
+    defaults.synchronize();
+}
+
+bool methods::fileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo::exists(expandTilde(path));
+}
+
+bool methods::folderExists(const QString &path)
+{
+    return fileExists(path);
+}
+
+bool methods::createQuorvelFolderIfNeeded()
+{
+    const QString folder = RVApplicationHelper::applicationSupportFolder();
+    if (folder.isEmpty() || QFileInfo::exists(folder))
+        return false;
+    return QDir().mkpath(folder);
+}
+
+QDateTime methods::getModificationDateForFile(const QString &path)
+{
+    const QFileInfo info(QDir::cleanPath(expandTilde(path)));
+    if (!info.exists())
+        return QDateTime();
+    const QDateTime modified = info.lastModified();
+    // Whole seconds, as the time's text form carries them.
+    return QDateTime::fromSecsSinceEpoch(modified.toSecsSinceEpoch());
+}
+
+QString methods::applicationBundleName()
+{
+    return RVApplicationHelper::applicationBundleName();
+}
+
+QString methods::keychainAccountForKey(const QString &key)
+{
+    return RVApplicationHelper::keychainAccountForKey(key);
+}
+
+QString methods::urldecode(const QString &text)
+{
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+QString methods::trimString(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankOrTab(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlankOrTab(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString methods::replaceStringTargetInSubString(
+    const QString &target, const QString &replacement, const QString &text, int begin, int end)
+{
+    // A range reaching past the text is cut at its end rather than failing.
+    const qsizetype start = std::clamp<qsizetype>(begin, 0, text.size());
+    const qsizetype length = std::min<qsizetype>(std::max(end, 0), text.size() - start);
+    if (target.isEmpty() || length == 0)
+        return text;
+    QString middle = text.mid(start, length);
+    middle.replace(target, replacement);
+    return text.left(start) + middle + text.mid(start + length);
+}
+
+QString methods::matchExpressionInString(const QString &text)
+{
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
+    if (lineBreak < 0)
+        return QString(QLatin1String(""));
+    return text.left(lineBreak);
+}
+
+QString methods::getFirmwareVersionUsePreferences(const std::shared_ptr<QVPreferences> &preferences)
+{
+    const auto dial = LateBoundServices::dialWithAction();
+    if (!dial) {
+        qCWarning(lcMethods) << "no router command dispatcher; firmware version unknown";
+        return QString(QLatin1String(""));
+    }
+    const QStringList lines
+        = dial(QStringLiteral("model_firmware"), QString(), QString(), preferences).split(QLatin1Char('\n'));
+    if (lines.size() == 2 || lines.size() == 3)
+        return lines.first();
+    return QString(QLatin1String(""));
+}
+
+QString methods::getModelForFirmware(const QString &version)
+{
+    const QString prefix = version.section(QLatin1Char('.'), 0, 0);
+    const auto &models = firmwareModels();
+    if (auto it = models.constFind(prefix); it != models.cend())
+        return it.value();
+    return localizedStringForKey(QStringLiteral("UnkownFirmware"));
+}
+
+void methods::getWLANStatusInBackground()
+{
+    const auto check = LateBoundServices::wlanStatusCheck();
+    if (!check)
+        return;
+    std::thread(check).detach();
+}
+
+void methods::loadPreferences()
+{
+    QVPreferencesManager::sharedManager().activateCurrentLocation();
+}
+
+void methods::updateDockIcon(const QString &text)
+{
+    LauncherEntry::setBadgeLabel(text);
 }
 
 QString methods::scriptsFolder()

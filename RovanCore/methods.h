@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 namespace quorvel {
+
+class QVPreferences;
 
 // The program's utility class: class operations only, no state.
 class methods
@@ -17,6 +21,66 @@ public:
 
     // The localized text of a key: the user's language, then English, then the key itself.
     static QString localizedStringForKey(const QString &key);
+
+    // User defaults (the standard defaults; every write is saved at once)
+
+    static void setDefaultsForNumber(int number, const QString &key);
+    static void setDefaultsForBool(bool flag, const QString &key);
+    static void setDefaultsForString(const QVariant &object, const QString &key);
+    // The list under the key, empty when there is none.
+    static QVariantList getDefaultsArrayForKey(const QString &key);
+    // The text under the key (a number as its decimal text); a null text when absent.
+    static QString getDefaultsStringForKey(const QString &key);
+    // The integer under the key, -1 when the key is absent.
+    static int getDefaultsNumberForKey(const QString &key);
+    // The flag under the key as 0 or 1, 0 when absent.
+    static int getDefaultsBoolForKey(const QString &key);
+    // Removes every key of the application's defaults.
+    static void resetUserDefaults();
+
+    // Files and folders
+
+    // True when the path ("~" expanded) exists, as a file or a folder.
+    static bool fileExists(const QString &path);
+    static bool folderExists(const QString &path);
+    // Creates the application's folder; true only when it was created by this call.
+    static bool createQuorvelFolderIfNeeded();
+    // The modification time of the file (symbolic links followed) in whole seconds; invalid
+    // when the file does not exist.
+    static QDateTime getModificationDateForFile(const QString &path);
+    static QString applicationBundleName();
+    static QString keychainAccountForKey(const QString &key);
+
+    // Text
+
+    // Every percent escape replaced by its (UTF-8) character.
+    static QString urldecode(const QString &text);
+    // Without leading and trailing blanks and tabs; line breaks stay.
+    static QString trimString(const QString &text);
+    // A copy of text with target replaced literally inside the range that starts at begin and
+    // is min(end, length of text) long; the range is cut off at the end of the text.
+    static QString replaceStringTargetInSubString(
+        const QString &target, const QString &replacement, const QString &text, int begin, int end);
+    // The first line of a text with at least two lines, else "".
+    static QString matchExpressionInString(const QString &text);
+
+    // Router
+
+    // The firmware version the router reports for the location ("model_firmware"): the answer's
+    // first line when the answer has two or three lines, else "".
+    static QString getFirmwareVersionUsePreferences(const std::shared_ptr<QVPreferences> &preferences);
+    // The model name for the part of a firmware version before its first ".".
+    static QString getModelForFirmware(const QString &version);
+    // Asks the router for its WLAN state on a thread of its own and returns at once.
+    static void getWLANStatusInBackground();
+
+    // Activation and dock
+
+    // Activates the current location; switches its desktop notifier use off (in memory) when
+    // that notifier is known not to run.
+    static void loadPreferences();
+    // The count on the application's launcher entry; null or "" hides it.
+    static void updateDockIcon(const QString &text);
 
     // User scripts
 

@@ -1,0 +1,69 @@
+#include "LateBoundServices.h"
+
+#include <QMutex>
+
+namespace quorvel {
+
+namespace {
+
+struct Registry
+{
+    QMutex mutex;
+    LateBoundServices::DialWithAction dial;
+    LateBoundServices::WLANStatusCheck wlanStatus;
+    LateBoundServices::NotifierRunning notifierRunning;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+template<typename T> void store(T Registry::*member, T value)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.*member = std::move(value);
+}
+
+template<typename T> T load(T Registry::*member)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.*member;
+}
+
+} // namespace
+
+void LateBoundServices::setDialWithAction(DialWithAction dial)
+{
+    store(&Registry::dial, std::move(dial));
+}
+
+LateBoundServices::DialWithAction LateBoundServices::dialWithAction()
+{
+    return load(&Registry::dial);
+}
+
+void LateBoundServices::setWLANStatusCheck(WLANStatusCheck check)
+{
+    store(&Registry::wlanStatus, std::move(check));
+}
+
+LateBoundServices::WLANStatusCheck LateBoundServices::wlanStatusCheck()
+{
+    return load(&Registry::wlanStatus);
+}
+
+void LateBoundServices::setNotifierRunning(NotifierRunning probe)
+{
+    store(&Registry::notifierRunning, std::move(probe));
+}
+
+LateBoundServices::NotifierRunning LateBoundServices::notifierRunning()
+{
+    return load(&Registry::notifierRunning);
+}
+
+} // namespace quorvel

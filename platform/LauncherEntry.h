@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// The badge of the application's launcher entry (docks and task bars that follow the
+// com.canonical.Unity.LauncherEntry convention on the session bus).
+class LauncherEntry
+{
+public:
+    // The desktop entry the badge belongs to: "application://org.quorvel.Quorvel.desktop".
+    static QString applicationUri();
+    static QString objectPath();
+
+    // Shows count on the badge, or hides the badge for a null or empty text. A text that is not
+    // a whole number also hides it (the convention carries only numbers). False when there is
+    // no session bus or the signal could not be sent.
+    static bool setBadgeLabel(const QString &text);
+};
+
+} // namespace quorvel

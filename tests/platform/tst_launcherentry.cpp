@@ -1,0 +1,74 @@
+#include "LauncherEntry.h"
+
+#include <QDBusConnection>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariantMap>
+
+using namespace quorvel;
+
+namespace {
+
+// Listens for the launcher-entry signal on its own bus connection, as a dock would.
+class Dock final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("dock"));
+
+    bool listen()
+    {
+        // QtDBus offers only the text form for receiving a bus signal in a slot.
+        return bus.connect(QString(), LauncherEntry::objectPath(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+            QStringLiteral("Update"), this, SLOT(onUpdate(QString, QVariantMap)));
+    }
+
+signals:
+    void updated(const QString &uri, const QVariantMap &properties);
+
+public slots:
+    void onUpdate(const QString &uri, const QVariantMap &properties) { emit updated(uri, properties); }
+};
+
+} // namespace
+
+class TestLauncherEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badge_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("count") << QStringLiteral("12") << qint64(12) << true;
+        QTest::newRow("zero is shown") << QStringLiteral("0") << qint64(0) << true;
+        QTest::newRow("empty hides") << QString(QLatin1String("")) << qint64(0) << false;
+        QTest::newRow("null hides") << QString() << qint64(0) << false;
+        QTest::newRow("not a number hides") << QStringLiteral("new") << qint64(0) << false;
+    }
+
+    void badge()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, count);
+        QFETCH(bool, visible);
+        Dock dock;
+        QVERIFY(dock.bus.isConnected());
+        QVERIFY(dock.listen());
+        QSignalSpy spy(&dock, &Dock::updated);
+
+        QVERIFY(LauncherEntry::setBadgeLabel(text));
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy.first().at(0).toString(), QStringLiteral("application://org.quorvel.Quorvel.desktop"));
+        const QVariantMap properties = spy.first().at(1).toMap();
+        QCOMPARE(properties.value(QStringLiteral("count-visible")).toBool(), visible);
+        QCOMPARE(properties.value(QStringLiteral("count")).toLongLong(), count);
+        QDBusConnection::disconnectFromBus(QStringLiteral("dock"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLauncherEntry)
+#include "tst_launcherentry.moc"
