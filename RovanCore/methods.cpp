@@ -333,6 +333,13 @@ void methods::getWLANStatusInBackground()
 void methods::loadPreferences()
 {
     QVPreferencesManager::sharedManager().activateCurrentLocation();
+    // Without a registered desktop notifier there is nothing to ask; the setting stays.
+    const auto notifierRunning = LateBoundServices::notifierRunning();
+    if (!notifierRunning)
+        return;
+    const auto current = QVPreferencesManager::sharedManager().currentPreferences();
+    if (current && current->useNotifier() && !notifierRunning())
+        current->setUseNotifier(false);
 }
 
 void methods::updateDockIcon(const QString &text)

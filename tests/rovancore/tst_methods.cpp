@@ -1,6 +1,7 @@
 #include "LateBoundServices.h"
 #include "LocalizedStrings.h"
 #include "QVPreferences.h"
+#include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
 #include "UserDefaults.h"
 #include "WakeOnLan.h"
@@ -43,6 +44,7 @@ private slots:
     {
         LateBoundServices::setDialWithAction({});
         LateBoundServices::setWLANStatusCheck({});
+        LateBoundServices::setNotifierRunning({});
     }
 
     void defaultsNumbers()
@@ -245,6 +247,35 @@ private slots:
         methods::getWLANStatusInBackground();
         QTRY_VERIFY(ranOn.load() != nullptr);
         QVERIFY(ranOn.load() != QThread::currentThread());
+    }
+
+    void loadPreferencesSwitchesOffAStoppedNotifier_data()
+    {
+        QTest::addColumn<int>("notifier"); // -1 none registered, 0 stopped, 1 running
+        QTest::addColumn<bool>("useNotifier");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("stopped: switched off") << 0 << true << false;
+        QTest::newRow("running: kept") << 1 << true << true;
+        QTest::newRow("no notifier known: kept") << -1 << true << true;
+        QTest::newRow("off stays off") << 1 << false << false;
+    }
+
+    void loadPreferencesSwitchesOffAStoppedNotifier()
+    {
+        QFETCH(int, notifier);
+        QFETCH(bool, useNotifier);
+        QFETCH(bool, expected);
+        auto location = std::make_shared<QVPreferences>();
+        location->setUseNotifier(useNotifier);
+        QVPreferencesManager::sharedManager().setCurrentPreferences(location);
+        if (notifier >= 0)
+            LateBoundServices::setNotifierRunning([notifier] { return notifier == 1; });
+
+        methods::loadPreferences();
+        QCOMPARE(location->useNotifier(), expected);
+        // Only in memory: nothing was written for the location.
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("Locations")));
+        QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
     }
 
     void wakeOnLanPacket()
