@@ -1,0 +1,96 @@
+#include "CallDateFormatter.h"
+
+#include <QLocale>
+
+#include <unicode/udat.h>
+#include <unicode/udatpg.h>
+
+namespace quorvel {
+
+namespace {
+
+QByteArray icuLocale()
+{
+    const QString name = QLocale::system().name();
+    return name == QLatin1String("C") ? QByteArrayLiteral("en_US_POSIX") : name.toLatin1();
+}
+
+const UChar *utf16(const QString &text)
+{
+    return reinterpret_cast<const UChar *>(text.utf16());
+}
+
+} // namespace
+
+struct CallDateFormatter::Private
+{
+    UDateFormat *format = nullptr;
+};
+
+CallDateFormatter::CallDateFormatter(const QString &pattern) : d(std::make_unique<Private>()), m_pattern(withCalendarYear(pattern))
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray locale = icuLocale();
+    d->format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), nullptr, 0, utf16(m_pattern),
+                          static_cast<int32_t>(m_pattern.size()), &status);
+    if (U_FAILURE(status)) {
+        udat_close(d->format);
+        d->format = nullptr;
+    }
+}
+
+CallDateFormatter::~CallDateFormatter()
+{
+    if (d->format)
+        udat_close(d->format);
+}
+
+QString CallDateFormatter::format(const QDateTime &date) const
+{
+    if (!d->format || !date.isValid())
+        return QString();
+    UChar buffer[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const auto when = static_cast<UDate>(date.toMSecsSinceEpoch());
+    int32_t length = udat_format(d->format, when, buffer, 128, nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        QString text(length, Qt::Uninitialized);
+        status = U_ZERO_ERROR;
+        udat_format(d->format, when, reinterpret_cast<UChar *>(text.data()), length, nullptr, &status);
+        return U_FAILURE(status) ? QString() : text;
+    }
+    if (U_FAILURE(status))
+        return QString();
+    return QString(reinterpret_cast<const QChar *>(buffer), length);
+}
+
+QString CallDateFormatter::patternFromTemplate(const QString &skeleton, const QString &fallback)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray locale = icuLocale();
+    UDateTimePatternGenerator *generator = udatpg_open(locale.constData(), &status);
+    if (U_FAILURE(status))
+        return fallback;
+    UChar buffer[128];
+    const int32_t length = udatpg_getBestPattern(generator, utf16(skeleton), static_cast<int32_t>(skeleton.size()),
+                                                 buffer, 128, &status);
+    udatpg_close(generator);
+    if (U_FAILURE(status) || length <= 0)
+        return fallback;
+    return withCalendarYear(QString(reinterpret_cast<const QChar *>(buffer), length));
+}
+
+QString CallDateFormatter::withCalendarYear(const QString &pattern)
+{
+    QString result = pattern;
+    bool quoted = false;
+    for (QChar &c : result) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && c == u'Y')
+            c = u'y';
+    }
+    return result;
+}
+
+} // namespace quorvel

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <variant>
+
+namespace quorvel {
+
+// State of a call in the store: the router's list type 4 is stored as outgoing.
+enum CallState : int { CallStateIncoming = 1, CallStateMissed = 2, CallStateOutgoing = 3 };
+
+// The list code of a list query: 1 to 3 one call state, 6 new calls, 9 + n the n-th smart list
+// (7 and 8 the first one), anything else all calls.
+enum CallListFilter : int {
+    CallListAll = 0,
+    CallListIncoming = 1,
+    CallListMissed = 2,
+    CallListOutgoing = 3,
+    CallListNewCalls = 6,
+    CallListFirstSmartList = 9,
+};
+
+// Kind of a bookkeeping row (profile = minus the location's profile number).
+enum RefreshTimeKind : int { RefreshTimeCallList = 0, RefreshTimeVoicemail = 1, RefreshTimeFax = 2 };
+
+struct RefreshTimeRow
+{
+    qint64 profile = 0; // the location's profile number (stored negated)
+    RefreshTimeKind kind = RefreshTimeCallList;
+    QDateTime date;
+};
+
+// One call of a list. value(position) gives the classic positional form (11 positions).
+struct CallinglistRow
+{
+    QString dateText;
+    QString name;
+    QString phoneNumber;
+    QString extension;
+    QString line;
+    QString duration;
+    QString abid;
+    QString label;
+    int callState = 0;
+    qint64 rowId = 0;
+    QDateTime callDate;
+
+    static constexpr int positionCount = 11;
+    QVariant value(int position) const;
+};
+
+// The header of a run of calls of one day (10 positions: day, count, six "", -1, -1).
+struct CallinglistDayHeaderRow
+{
+    QString dayText;
+    QString callCount;
+
+    static constexpr int positionCount = 10;
+    QVariant value(int position) const;
+};
+
+// One entry of a list: a day header or a call, in display order.
+using CallinglistItem = std::variant<CallinglistDayHeaderRow, CallinglistRow>;
+
+inline bool isDayHeader(const CallinglistItem &item)
+{
+    return std::holds_alternative<CallinglistDayHeaderRow>(item);
+}
+
+// The counts of one location, one per side-table row of the caller-list window.
+struct CallsCounterArray
+{
+    enum Position : int {
+        Incoming = 0,
+        Outgoing = 1,
+        Missed = 2,
+        All = 3,
+        CurrentCalls = 4,
+        NewCalls = 5,
+        Voicemail = 6,
+        Fax = 7,
+        FirstSmartList = 8,
+    };
+
+    qint64 incoming = 0;
+    qint64 outgoing = 0;
+    qint64 missed = 0;
+    qint64 all = 0;
+    qint64 newCalls = 0;
+    QList<qint64> smartLists; // in ascending row id of the lists
+
+    int size() const { return FirstSmartList + static_cast<int>(smartLists.size()); }
+    // The count at a side-table position; 0 for the rows that have no count.
+    qint64 at(int position) const;
+    QList<qint64> toList() const;
+
+    bool operator==(const CallsCounterArray &) const = default;
+};
+
+// A saved filter: row id and name. An invalid one (rowId 0) means no smart list.
+struct SmartListRow
+{
+    qint64 rowId = 0;
+    QString name;
+
+    bool isValid() const { return rowId > 0; }
+    bool operator==(const SmartListRow &) const = default;
+};
+
+// Column of a smart-list rule.
+enum SmartListColumn : int {
+    SmartColumnDate = 0,
+    SmartColumnName = 1,
+    SmartColumnNumber = 2,
+    SmartColumnExtension = 3,
+    SmartColumnLine = 4,
+    SmartColumnDuration = 5,
+    SmartColumnCallState = 6,
+};
+
+// Condition codes of the date column.
+enum SmartDateCondition : int {
+    SmartDateToday = 0,
+    SmartDateThisMonth = 1,
+    SmartDateThisYear = 2,
+    SmartDateDayIs = 3,
+    SmartDateMonthIs = 4,
+    SmartDateYearIs = 5,
+    SmartDateWithinLastDays = 6,
+    SmartDateDaysAgo = 7,
+};
+
+// Condition codes of the text columns (name, number, extension, line, duration).
+enum SmartTextCondition : int {
+    SmartTextIs = 0,
+    SmartTextIsNot = 1,
+    SmartTextContains = 2,
+    SmartTextDoesNotContain = 3,
+};
+
+// Condition codes of the call-state column.
+enum SmartCallStateCondition : int {
+    SmartCallIncoming = 0,
+    SmartCallOutgoing = 1,
+    SmartCallMissed = 2,
+    SmartCallNew = 3,
+};
+
+// An order for the list query: a sort expression of the allowed table and "ASC" or "DESC".
+struct SortDescriptor
+{
+    QString expression;
+    QString direction;
+
+    bool operator==(const SortDescriptor &) const = default;
+};
+
+} // namespace quorvel

@@ -1,0 +1,781 @@
+#include "QVCallinglist.h"
+
+#include "CallDateFormatter.h"
+#include "CallinglistSchema.h"
+#include "Clock.h"
+#include "NotificationCenter.h"
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
+#include "RVApplicationHelper.h"
+#include "RegexAdditions.h"
+#include "SmartListConditions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(lcCallinglist, "quorvel.callinglist")
+
+namespace {
+
+const QString defaultRowDateFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+const QString defaultDayFormat = QStringLiteral("dd.MM.yyyy");
+
+const QString listSelect = QStringLiteral(
+    "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE( caller.name,  '' ) AS name, "
+    "COALESCE( caller.abid,  '' ) AS abid, COALESCE( caller.label,  '' ) AS label FROM callinglist "
+    "LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = ? ");
+
+// Sort column identifiers of the call table and the expressions they stand for.
+const QHash<QString, QString> &sortExpressions()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("callstateimg"), QStringLiteral("callinglist.callstate")},
+        {QStringLiteral("date"), QStringLiteral("callinglist.calldate")},
+        {QStringLiteral("name"), QStringLiteral("name")},
+        {QStringLiteral("number"), QStringLiteral("callinglist.phonenumber")},
+        {QStringLiteral("extension"), QStringLiteral("callinglist.extension")},
+        {QStringLiteral("line"), QStringLiteral("callinglist.line")},
+        {QStringLiteral("duration"), QStringLiteral("callinglist.duration")},
+    };
+    return table;
+}
+
+// Fields a list may be searched in by name.
+bool isSearchColumn(const QString &column)
+{
+    static const QStringList allowed = {
+        QStringLiteral("callinglist.phonenumber"), QStringLiteral("callinglist.extension"),
+        QStringLiteral("callinglist.line"),        QStringLiteral("callinglist.duration"),
+        QStringLiteral("callinglist.callstate"),   QStringLiteral("caller.name"),
+        QStringLiteral("caller.label"),            QStringLiteral("caller.abid"),
+    };
+    return allowed.contains(column);
+}
+
+bool isCallinglistColumn(const QString &column)
+{
+    static const QStringList allowed = {
+        QStringLiteral("rowid"), QStringLiteral("profile"),   QStringLiteral("callstate"), QStringLiteral("calldate"),
+        QStringLiteral("phonenumber"), QStringLiteral("extension"), QStringLiteral("line"), QStringLiteral("duration"),
+    };
+    return allowed.contains(column);
+}
+
+bool isCallerColumn(const QString &column)
+{
+    static const QStringList allowed = {QStringLiteral("rowid"), QStringLiteral("phonenumber"), QStringLiteral("name"),
+                                        QStringLiteral("abid"), QStringLiteral("label")};
+    return allowed.contains(column);
+}
+
+QString digitsOnly(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    return digits;
+}
+
+} // namespace
+
+// --- Creation ---
+
+QVCallinglist *QVCallinglist::sharedInstance()
+{
+    static QMutex mutex;
+    static QVCallinglist *instance = nullptr;
+    QMutexLocker lock(&mutex);
+    if (!instance) {
+        auto *store = new QVCallinglist(dbPath());
+        if (store->isValid())
+            instance = store;
+        else
+            delete store;
+    }
+    return instance;
+}
+
+void QVCallinglist::registerSharedStore()
+{
+    CallinglistStore::registerStore(sharedInstance());
+}
+
+QString QVCallinglist::dbPath()
+{
+    return QDir(RVApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Quorvel.db"));
+}
+
+QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(databasePath)
+{
+    QDir().mkpath(QFileInfo(databasePath).absolutePath());
+    SqliteDatabase db(m_databasePath);
+    if (!db.isOpen()) {
+        qCWarning(lcCallinglist).noquote() << "Could not open db. init" << db.errorMessage();
+        return;
+    }
+    m_valid = CallinglistSchema::createOrUpgrade(db);
+    if (!m_valid)
+        qCWarning(lcCallinglist).noquote() << "Could not open db. init" << db.errorMessage();
+}
+
+QVCallinglist::~QVCallinglist() = default;
+
+SqliteDatabase QVCallinglist::openDatabase() const
+{
+    SqliteDatabase db(m_databasePath);
+    if (!db.isOpen())
+        qCWarning(lcCallinglist).noquote() << "Could not open db." << db.errorMessage();
+    return db;
+}
+
+qint64 QVCallinglist::profileNumber(const QString &profile)
+{
+    const QString trimmed = profile.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed.at(end) == u'-' || trimmed.at(end) == u'+'))
+        ++end;
+    while (end < trimmed.size() && trimmed.at(end) >= u'0' && trimmed.at(end) <= u'9')
+        ++end;
+    return trimmed.left(end).toLongLong();
+}
+
+// --- Locations ---
+
+std::shared_ptr<QVPreferences> QVCallinglist::prefsForProfile(const QString &profile)
+{
+    Q_UNUSED(profile);
+    return nullptr;
+}
+
+QVCallinglist::LocationListSettings QVCallinglist::listSettingsForProfile(qint64 profile)
+{
+    Q_UNUSED(profile);
+    LocationListSettings settings;
+    settings.dateFormat = defaultRowDateFormat;
+    return settings;
+}
+
+bool QVCallinglist::belongsToCurrentLocation(qint64 profile)
+{
+    Q_UNUSED(profile);
+    return false;
+}
+
+SqlFragment QVCallinglist::hiddenLinesCondition(const QStringList &hiddenLines)
+{
+    SqlFragment fragment;
+    for (const QString &line : hiddenLines)
+        fragment.append(QStringLiteral(" AND callinglist.line NOT LIKE ? ESCAPE '\\' "),
+                        {SqlFragment::containsPattern(line)});
+    return fragment;
+}
+
+SqlFragment QVCallinglist::hiddenLinesConditionForProfile(const QString &profile) const
+{
+    return hiddenLinesCondition(listSettingsForProfile(profileNumber(profile)).hiddenLines);
+}
+
+qint64 QVCallinglist::getMaxProfileNumber()
+{
+    SqliteDatabase db = openDatabase();
+    return db.scalar(QStringLiteral("SELECT MAX(profile) AS profile FROM callinglist")).toLongLong();
+}
+
+void QVCallinglist::deleteProfile(const QString &profile)
+{
+    const qint64 p = profileNumber(profile);
+    SqliteDatabase db = openDatabase();
+    {
+        SqliteTransaction transaction(db);
+        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ?"), {p});
+        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = -?"), {p});
+        transaction.commit();
+    }
+    QList<qint64> lists;
+    {
+        SqliteStatement select = db.prepare(QStringLiteral("SELECT rowid FROM smartlist WHERE profile = ?"));
+        select.bindAll({p});
+        while (select.step() == SqliteStatement::Step::Row)
+            lists.append(select.int64("rowid"));
+    }
+    SqliteTransaction transaction(db);
+    for (const qint64 rowId : lists)
+        db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), {rowId});
+    db.execute(QStringLiteral("DELETE FROM smartlist WHERE profile = ?"), {p});
+    transaction.commit();
+}
+
+void QVCallinglist::deleteCallinglistForProfile(const QString &profile)
+{
+    {
+        SqliteDatabase db = openDatabase();
+        SqliteTransaction transaction(db);
+        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ?"), {profileNumber(profile)});
+        transaction.commit();
+    }
+    refreshCallsCounterForProfile(profile);
+    NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCOUNTER"), this);
+    NotificationCenter::defaultCenter().post(QStringLiteral("GETNEWCALLERLIST"), this);
+}
+
+// --- Bookkeeping rows ---
+
+QDateTime QVCallinglist::getCallingListRefreshDateForProfile(const QString &profile)
+{
+    bool found = false;
+    const qint64 secs = readLoadTime(profileNumber(profile), RefreshTimeCallList, &found);
+    return QDateTime::fromSecsSinceEpoch(found ? secs : 0);
+}
+
+qint64 QVCallinglist::getLastDateForVoicemailForProfile(const QString &profile)
+{
+    return readLoadTime(profileNumber(profile), RefreshTimeVoicemail, nullptr);
+}
+
+qint64 QVCallinglist::getLastDateForFaxForProfile(const QString &profile)
+{
+    return readLoadTime(profileNumber(profile), RefreshTimeFax, nullptr);
+}
+
+void QVCallinglist::updateLastDateForVoicemailForProfile(const QString &profile)
+{
+    updateLoadTime(profileNumber(profile), RefreshTimeVoicemail);
+}
+
+void QVCallinglist::updateLastDateForFaxForProfile(const QString &profile)
+{
+    updateLoadTime(profileNumber(profile), RefreshTimeFax);
+}
+
+qint64 QVCallinglist::readLoadTime(qint64 profile, RefreshTimeKind kind, bool *found)
+{
+    SqliteDatabase db = openDatabase();
+    SqliteStatement select = db.prepare(QStringLiteral(
+        "SELECT rowid, calldate, callstate FROM callinglist WHERE profile = -? AND callstate = ? "
+        "ORDER BY calldate DESC LIMIT 1"));
+    select.bindAll({profile, static_cast<int>(kind)});
+    const bool hasRow = select.step() == SqliteStatement::Step::Row;
+    if (found)
+        *found = hasRow;
+    return hasRow ? select.int64("calldate") : 0;
+}
+
+void QVCallinglist::updateLoadTime(qint64 profile, RefreshTimeKind kind)
+{
+    bool found = false;
+    readLoadTime(profile, kind, &found);
+    const QDateTime now = Clock::current().now();
+    SqliteDatabase db = openDatabase();
+    SqliteTransaction transaction(db);
+    if (found)
+        db.execute(QStringLiteral("UPDATE callinglist SET calldate = ? WHERE profile = -? AND callstate = ?"),
+                   {now, profile, static_cast<int>(kind)});
+    else
+        db.execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
+                                  "line, duration) VALUES (-?, ?, ?, '', '', '', '')"),
+                   {profile, static_cast<int>(kind), now});
+    transaction.commit();
+}
+
+// --- Row deletions ---
+
+bool QVCallinglist::deleteItemFromCallingListwithID(qint64 rowId)
+{
+    SqliteDatabase db = openDatabase();
+    SqliteTransaction transaction(db);
+    const bool ok = db.execute(QStringLiteral("DELETE FROM callinglist WHERE rowid = ?"), {rowId});
+    return transaction.commit() && ok;
+}
+
+bool QVCallinglist::deleteItemFromCallingListwithColumn(const QString &column, const QVariant &value)
+{
+    if (!isCallinglistColumn(column)) {
+        qCWarning(lcCallinglist) << "Refused to delete calls by unknown column" << column;
+        return false;
+    }
+    SqliteDatabase db = openDatabase();
+    SqliteTransaction transaction(db);
+    const bool ok = db.execute(QStringLiteral("DELETE FROM callinglist WHERE %1 = ?").arg(column), {value});
+    return transaction.commit() && ok;
+}
+
+bool QVCallinglist::deleteItemFromCallerwithID(qint64 rowId)
+{
+    SqliteDatabase db = openDatabase();
+    SqliteTransaction transaction(db);
+    const bool ok = db.execute(QStringLiteral("DELETE FROM caller WHERE rowid = ?"), {rowId});
+    return transaction.commit() && ok;
+}
+
+bool QVCallinglist::deleteItemFromCallerwithColumn(const QString &column, const QVariant &value)
+{
+    if (!isCallerColumn(column)) {
+        qCWarning(lcCallinglist) << "Refused to delete names by unknown column" << column;
+        return false;
+    }
+    SqliteDatabase db = openDatabase();
+    SqliteTransaction transaction(db);
+    const bool ok = db.execute(QStringLiteral("DELETE FROM caller WHERE %1 = ?").arg(column), {value});
+    return transaction.commit() && ok;
+}
+
+// --- Lists ---
+
+QString QVCallinglist::sortExpressionFor(const QString &columnOrExpression)
+{
+    const auto &table = sortExpressions();
+    const auto found = table.constFind(columnOrExpression);
+    if (found != table.constEnd())
+        return found.value();
+    for (const QString &expression : table) {
+        if (expression == columnOrExpression)
+            return expression;
+    }
+    return QString();
+}
+
+QString QVCallinglist::convertedSQLDateFormat(const QString &dateFormat)
+{
+    QString format = RegexAdditions::stringByReplacingOccurrencesOfRegex(dateFormat, QStringLiteral("([a-zA-Z])\\1+"),
+                                                                         QStringLiteral("%$1"));
+    format.replace(u'y', u'Y');
+    format.replace(u'm', u'1').replace(u'M', u'2');
+    format.replace(u'1', u'M').replace(u'2', u'm');
+    return format;
+}
+
+void QVCallinglist::getCallerlistForProfile(const QString &profile, int callState, const QString &searchString,
+                                            const QString &searchColumn, const QString &orderBy,
+                                            const QString &orderDirection, int limit)
+{
+    const qint64 p = profileNumber(profile);
+    const LocationListSettings settings = listSettingsForProfile(p);
+
+    SqlFragment query;
+    query.append(listSelect, {p});
+    if (callState >= CallListIncoming && callState <= CallListOutgoing) {
+        query.append(QStringLiteral(" AND callinglist.callstate = ? "), {callState});
+    } else if (callState == CallListNewCalls) {
+        query.append(QStringLiteral(" AND calldate > ?"), {newCallsReferenceForProfile(p)});
+    } else if (callState >= 7) {
+        const SmartListRow list = getSmartListForProfile(profile, callState - CallListFirstSmartList);
+        if (list.isValid())
+            query.append(getConditionSearchStringForID(list.rowId));
+    }
+    query.append(hiddenLinesCondition(settings.hiddenLines));
+
+    if (!searchColumn.isEmpty() && isSearchColumn(searchColumn)) {
+        query.append(QStringLiteral(" AND %1 LIKE ? ESCAPE '\\' ").arg(searchColumn),
+                     {SqlFragment::containsPattern(searchString)});
+    } else {
+        if (!searchColumn.isEmpty())
+            qCWarning(lcCallinglist) << "Unknown search column" << searchColumn << "; searching all fields";
+        if (!searchString.isEmpty()) {
+            const QString pattern = SqlFragment::containsPattern(searchString);
+            query.append(QStringLiteral(
+                             " AND ( callinglist.phonenumber LIKE ? ESCAPE '\\' OR callinglist.extension LIKE ? ESCAPE '\\' "
+                             "OR callinglist.line LIKE ? ESCAPE '\\' OR caller.name LIKE ? ESCAPE '\\' "
+                             "OR STRFTIME(?,calldate,'unixepoch','localtime') LIKE ? ESCAPE '\\' ) "),
+                         {pattern, pattern, pattern, pattern, convertedSQLDateFormat(settings.dateFormat), pattern});
+        }
+    }
+
+    QString expression = sortExpressionFor(orderBy);
+    if (expression.isEmpty()) {
+        if (!orderBy.isEmpty())
+            qCWarning(lcCallinglist) << "Unknown sort column" << orderBy << "; sorting by date";
+        expression = QStringLiteral("callinglist.calldate");
+    }
+    const QString direction = orderDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("ASC")
+        : QStringLiteral("DESC");
+    query.append(QStringLiteral(" GROUP BY callinglist.rowid ORDER BY %1 %2").arg(expression, direction));
+    if (limit > 0)
+        query.append(QStringLiteral(" LIMIT ?"), {limit});
+
+    {
+        QMutexLocker lock(&m_mutex);
+        m_currentListCounter = 0;
+    }
+
+    const CallDateFormatter rowFormat(settings.dateFormat);
+    const CallDateFormatter dayFormat(
+        CallDateFormatter::patternFromTemplate(QStringLiteral("ddMMyyyy"), defaultDayFormat));
+
+    QList<CallinglistItem> rows;
+    int callCount = 0;
+    qsizetype headerIndex = -1;
+    int runCount = 0;
+    QString previousDay;
+
+    SqliteDatabase db = openDatabase();
+    SqliteStatement select = db.prepare(query.sql);
+    if (!select.isValid())
+        qCWarning(lcCallinglist).noquote() << "List query failed:" << db.errorMessage();
+    select.bindAll(query.values);
+    while (select.step() == SqliteStatement::Step::Row) {
+        CallinglistRow row;
+        row.callDate = select.date("calldate");
+        row.dateText = rowFormat.format(row.callDate);
+        row.name = select.text("name");
+        row.phoneNumber = select.text("phonenumber");
+        row.extension = select.text("extension");
+        row.line = select.text("line");
+        row.duration = select.text("duration");
+        row.abid = select.text("abid");
+        row.label = select.text("label");
+        row.callState = static_cast<int>(select.int64("callstate"));
+        row.rowId = select.int64("rowid");
+
+        const QString day = dayFormat.format(row.callDate);
+        if (headerIndex < 0 || day != previousDay) {
+            if (headerIndex >= 0)
+                std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
+            rows.append(CallinglistDayHeaderRow{day, QString()});
+            headerIndex = rows.size() - 1;
+            runCount = 0;
+            previousDay = day;
+        }
+        rows.append(std::move(row));
+        ++runCount;
+        ++callCount;
+    }
+    if (headerIndex >= 0)
+        std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
+
+    QMutexLocker lock(&m_mutex);
+    m_csvList = std::move(rows);
+    m_currentListCounter = callCount;
+}
+
+QList<CallinglistItem> QVCallinglist::csvList() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_csvList;
+}
+
+int QVCallinglist::currentListCounter() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_currentListCounter;
+}
+
+QStringList QVCallinglist::getLinesForProfile(const QString &profile)
+{
+    QStringList lines;
+    SqliteDatabase db = openDatabase();
+    SqliteStatement select =
+        db.prepare(QStringLiteral("SELECT line FROM callinglist WHERE callinglist.profile = ? GROUP BY line"));
+    select.bindAll({profileNumber(profile)});
+    while (select.step() == SqliteStatement::Step::Row) {
+        const QString digits = digitsOnly(select.text("line"));
+        if (!digits.isEmpty())
+            lines.append(digits);
+    }
+    return lines;
+}
+
+// --- New calls ---
+
+qint64 QVCallinglist::readNewestCallDate(qint64 profile, bool *found)
+{
+    SqliteDatabase db = openDatabase();
+    SqliteStatement select = db.prepare(
+        QStringLiteral("SELECT rowid,* FROM callinglist WHERE profile = ? ORDER BY calldate DESC LIMIT 1"));
+    select.bindAll({profile});
+    *found = select.step() == SqliteStatement::Step::Row;
+    return *found ? select.int64("calldate") : 0;
+}
+
+void QVCallinglist::setLastDateForNewCallsForProfile(const QString &profile)
+{
+    bool found = false;
+    const qint64 newest = readNewestCallDate(profileNumber(profile), &found);
+    if (found)
+        m_lastSavedDateForNewCalls.store(newest);
+}
+
+void QVCallinglist::unsetlastSavedDateForNewCalls()
+{
+    m_lastSavedDateForNewCalls.store(0);
+    QMutexLocker lock(&m_mutex);
+    m_currentListCounter = 0;
+}
+
+qint64 QVCallinglist::newCallsReferenceForProfile(qint64 profile)
+{
+    if (m_lastSavedDateForNewCalls.load() == 0)
+        setLastDateForNewCallsForProfile(QString::number(profile));
+    return m_lastSavedDateForNewCalls.load();
+}
+
+qint64 QVCallinglist::getNewCallsCounterFromListForProfile(const QString &profile)
+{
+    const qint64 p = profileNumber(profile);
+    const qint64 reference = newCallsReferenceForProfile(p);
+    SqlFragment query;
+    query.append(QStringLiteral("SELECT count(rowid) as cnt FROM callinglist WHERE callinglist.profile = ?"), {p});
+    query.append(QStringLiteral(" AND calldate > ?"), {reference});
+    query.append(hiddenLinesCondition(listSettingsForProfile(p).hiddenLines));
+    SqliteDatabase db = openDatabase();
+    return db.scalar(query.sql, query.values).toLongLong();
+}
+
+// --- Counters ---
+
+void QVCallinglist::refreshCallsCounterForProfile(const QString &profile)
+{
+    const qint64 p = profileNumber(profile);
+    const SqlFragment hidden = hiddenLinesCondition(listSettingsForProfile(p).hiddenLines);
+    CallsCounterArray counter;
+    {
+        SqlFragment query;
+        query.append(QStringLiteral("SELECT count(rowid) as cnt, callstate FROM callinglist WHERE profile = ?"), {p});
+        query.append(hidden);
+        query.append(QStringLiteral(" GROUP BY callstate"));
+        SqliteDatabase db = openDatabase();
+        SqliteStatement select = db.prepare(query.sql);
+        select.bindAll(query.values);
+        while (select.step() == SqliteStatement::Step::Row) {
+            const qint64 count = select.int64("cnt");
+            // Types of the router's list other than 1 to 3 count only among all calls.
+            switch (select.int64("callstate")) {
+            case CallStateIncoming:
+                counter.incoming = count;
+                break;
+            case CallStateMissed:
+                counter.missed = count;
+                break;
+            case CallStateOutgoing:
+                counter.outgoing = count;
+                break;
+            default:
+                break;
+            }
+            counter.all += count;
+        }
+    }
+    counter.newCalls = getNewCallsCounterFromListForProfile(profile);
+    {
+        SqliteDatabase db = openDatabase();
+        for (const qint64 rowId : getAllSmartListIDsForProfile(profile)) {
+            const SqlFragment condition = conditionForRules(readSmartConditions(db, rowId), p);
+            counter.smartLists.append(smartListCount(db, p, condition, hidden));
+        }
+    }
+    QMutexLocker lock(&m_mutex);
+    m_callsCounter = counter;
+}
+
+std::optional<CallsCounterArray> QVCallinglist::callsCounter() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_callsCounter;
+}
+
+void QVCallinglist::refreshCallsCounter()
+{
+    QThreadPool::globalInstance()->start([] {
+        QVCallinglist *store = sharedInstance();
+        const auto current = QVPreferencesManager::sharedManager().currentPreferences();
+        if (store && current)
+            store->refreshCallsCounterForProfile(QString());
+        NotificationCenter::defaultCenter().post(QStringLiteral("UPDATESIDETABLE"));
+    });
+}
+
+// --- Smart lists ---
+
+bool QVCallinglist::insertConditions(SqliteDatabase &db, qint64 rowId, const QList<SmartCondition> &conditions)
+{
+    SqliteTransaction transaction(db);
+    SqliteStatement insert = db.prepare(QStringLiteral(
+        "INSERT INTO smartconditions (sid, listcolumn, condition, condvalue) VALUES (?, ?, ?, ?)"));
+    bool ok = insert.isValid();
+    for (const SmartCondition &rule : conditions) {
+        insert.reset();
+        insert.bindAll({rowId, rule.column, rule.condition, rule.value});
+        ok = insert.execute() && ok;
+    }
+    return transaction.commit() && ok;
+}
+
+qint64 QVCallinglist::insertSmartList(const QString &profile, const QString &name,
+                                      const QList<SmartCondition> &conditions)
+{
+    qint64 rowId = 0;
+    {
+        SqliteDatabase db = openDatabase();
+        {
+            SqliteTransaction transaction(db);
+            if (db.execute(QStringLiteral("INSERT INTO smartlist (profile, name) VALUES (?, ?)"),
+                           {profileNumber(profile), name}))
+                rowId = db.lastInsertRowId();
+            if (!transaction.commit())
+                rowId = 0;
+        }
+        if (rowId == 0) {
+            qCWarning(lcCallinglist).noquote() << "Could not store the smart list:" << db.errorMessage();
+            return 0;
+        }
+        insertConditions(db, rowId, conditions);
+    }
+    setCallCounterForProfile(profile, rowId);
+    return rowId;
+}
+
+void QVCallinglist::insertSmartListForProfile(const QString &profile, const QString &name,
+                                              const QList<SmartCondition> &conditions)
+{
+    insertSmartList(profile, name, conditions);
+}
+
+void QVCallinglist::updateSmartListForProfile(const QString &profile, const QString &name,
+                                              const QList<SmartCondition> &conditions, qint64 rowId)
+{
+    {
+        SqliteDatabase db = openDatabase();
+        {
+            SqliteTransaction transaction(db);
+            db.execute(QStringLiteral("UPDATE smartlist SET name = ? WHERE rowid = ?"), {name, rowId});
+            db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), {rowId});
+            transaction.commit();
+        }
+        insertConditions(db, rowId, conditions);
+    }
+    setCallCounterForProfile(profile, rowId);
+}
+
+void QVCallinglist::deleteSmartListForID(qint64 rowId, int sideTableRow)
+{
+    {
+        SqliteDatabase db = openDatabase();
+        SqliteTransaction transaction(db);
+        db.execute(QStringLiteral("DELETE FROM smartlist WHERE rowid = ?"), {rowId});
+        db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), {rowId});
+        transaction.commit();
+    }
+    QMutexLocker lock(&m_mutex);
+    // Only a smart-list position can go; the fixed rows before them always stay.
+    if (m_callsCounter && sideTableRow >= CallsCounterArray::FirstSmartList && sideTableRow < m_callsCounter->size()) {
+        CallsCounterArray counter = *m_callsCounter;
+        counter.smartLists.removeAt(sideTableRow - CallsCounterArray::FirstSmartList);
+        m_callsCounter = counter;
+    }
+}
+
+SmartListRow QVCallinglist::getSmartListForProfile(const QString &profile, int position)
+{
+    SqliteDatabase db = openDatabase();
+    SqliteStatement select =
+        db.prepare(QStringLiteral("SELECT rowid,* FROM smartlist WHERE profile = ? ORDER BY rowid ASC LIMIT ?, 1"));
+    select.bindAll({profileNumber(profile), qMax(position, 0)});
+    if (select.step() != SqliteStatement::Step::Row)
+        return SmartListRow();
+    return SmartListRow{select.int64("rowid"), select.text("name")};
+}
+
+QList<SmartCondition> QVCallinglist::readSmartConditions(SqliteDatabase &db, qint64 rowId)
+{
+    QList<SmartCondition> rules;
+    SqliteStatement select =
+        db.prepare(QStringLiteral("SELECT rowid,* FROM smartconditions WHERE sid = ? ORDER BY rowid ASC"));
+    select.bindAll({rowId});
+    while (select.step() == SqliteStatement::Step::Row)
+        rules.append(SmartCondition{static_cast<int>(select.int64("listcolumn")),
+                                    static_cast<int>(select.int64("condition")), select.text("condvalue")});
+    return rules;
+}
+
+QList<SmartCondition> QVCallinglist::getSmartConditionsForID(qint64 rowId)
+{
+    SqliteDatabase db = openDatabase();
+    return readSmartConditions(db, rowId);
+}
+
+QList<qint64> QVCallinglist::getAllSmartListIDsForProfile(const QString &profile)
+{
+    QList<qint64> ids;
+    SqliteDatabase db = openDatabase();
+    SqliteStatement select = db.prepare(QStringLiteral("SELECT rowid FROM smartlist WHERE profile = ? ORDER BY rowid ASC"));
+    select.bindAll({profileNumber(profile)});
+    while (select.step() == SqliteStatement::Step::Row)
+        ids.append(select.int64("rowid"));
+    return ids;
+}
+
+QStringList QVCallinglist::getAllSmartListNamesForProfile(const QString &profile)
+{
+    QStringList names;
+    SqliteDatabase db = openDatabase();
+    SqliteStatement select =
+        db.prepare(QStringLiteral("SELECT name FROM smartlist WHERE profile = ? ORDER BY rowid ASC"));
+    select.bindAll({profileNumber(profile)});
+    while (select.step() == SqliteStatement::Step::Row)
+        names.append(select.text("name"));
+    return names;
+}
+
+SqlFragment QVCallinglist::conditionForRules(const QList<SmartCondition> &rules, qint64 profile)
+{
+    const qint64 reference =
+        SmartListConditions::needsNewCallsReference(rules) ? newCallsReferenceForProfile(profile) : 0;
+    return SmartListConditions::conditionFor(rules, Clock::current().secsSinceEpoch(), reference);
+}
+
+SqlFragment QVCallinglist::getConditionSearchStringForID(qint64 rowId)
+{
+    SqliteDatabase db = openDatabase();
+    const qint64 profile =
+        db.scalar(QStringLiteral("SELECT profile FROM smartlist WHERE rowid = ?"), {rowId}).toLongLong();
+    return conditionForRules(readSmartConditions(db, rowId), profile);
+}
+
+qint64 QVCallinglist::smartListCount(SqliteDatabase &db, qint64 profile, const SqlFragment &condition,
+                                     const SqlFragment &hidden)
+{
+    SqlFragment query;
+    query.append(QStringLiteral("SELECT count(callinglist.rowid) as cnt FROM callinglist LEFT JOIN caller ON "
+                                "callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = ?"),
+                 {profile});
+    query.append(condition).append(hidden);
+    return db.scalar(query.sql, query.values).toLongLong();
+}
+
+qint64 QVCallinglist::getSmartCallsCounterFromListForProfile(const QString &profile, qint64 rowId)
+{
+    const qint64 p = profileNumber(profile);
+    const SqlFragment condition = getConditionSearchStringForID(rowId);
+    SqliteDatabase db = openDatabase();
+    return smartListCount(db, p, condition, hiddenLinesCondition(listSettingsForProfile(p).hiddenLines));
+}
+
+void QVCallinglist::setCallCounterForProfile(const QString &profile, qint64 rowId)
+{
+    const qint64 p = profileNumber(profile);
+    // The counters are those of the current location; another location's list has no place there.
+    if (!belongsToCurrentLocation(p))
+        return;
+    const QList<qint64> ids = getAllSmartListIDsForProfile(profile);
+    const qsizetype position = ids.contains(rowId) ? ids.indexOf(rowId) : ids.size();
+    const qint64 count = getSmartCallsCounterFromListForProfile(profile, rowId);
+    QMutexLocker lock(&m_mutex);
+    if (!m_callsCounter)
+        return;
+    CallsCounterArray counter = *m_callsCounter;
+    if (counter.smartLists.size() > position)
+        counter.smartLists[position] = count;
+    else
+        counter.smartLists.append(count);
+    m_callsCounter = counter;
+}
+
+} // namespace quorvel

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "CallinglistStore.h"
+#include "CallinglistTypes.h"
+#include "SqlFragment.h"
+#include "SqliteDatabase.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+class QVPreferences;
+
+// The local store of the router's call lists: calls of every location, the caller-name cache,
+// memos and smart lists, in one SQLite file. Every operation opens its own connection, so any
+// thread may call it; results kept in the object (the last list, the counters) are replaced
+// whole under a lock.
+class QVCallinglist final : public QObject, public CallinglistStore
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QVCallinglist)
+
+public:
+    // The one store of the process, on dbPath(). nullptr when the file cannot be opened; the
+    // next call tries again.
+    static QVCallinglist *sharedInstance();
+    // Registers the shared store as the store the locations use. Called once at start-up.
+    static void registerSharedStore();
+
+    // "Quorvel.db" in the application's folder.
+    static QString dbPath();
+
+    // A store on another file (tests, tools). Check isValid().
+    explicit QVCallinglist(const QString &databasePath);
+    ~QVCallinglist() override;
+
+    bool isValid() const { return m_valid; }
+    QString databasePath() const { return m_databasePath; }
+    // A new connection to the store's file; logs "Could not open db." when that fails.
+    SqliteDatabase openDatabase() const;
+
+    static constexpr int schemaVersion = 1;
+
+    // --- Locations and bookkeeping rows ---
+    qint64 getMaxProfileNumber() override;
+    void deleteProfile(const QString &profile) override;
+    void deleteCallinglistForProfile(const QString &profile);
+    void insertSmartListForProfile(const QString &profile, const QString &name,
+                                   const QList<SmartCondition> &conditions) override;
+
+    // The location with that profile number, or nullptr.
+    static std::shared_ptr<QVPreferences> prefsForProfile(const QString &profile);
+
+    // Time of the last call-list import; the epoch when there was none.
+    QDateTime getCallingListRefreshDateForProfile(const QString &profile);
+    // Whole seconds of the last voicemail/fax list load; 0 when there was none.
+    qint64 getLastDateForVoicemailForProfile(const QString &profile);
+    qint64 getLastDateForFaxForProfile(const QString &profile);
+    void updateLastDateForVoicemailForProfile(const QString &profile);
+    void updateLastDateForFaxForProfile(const QString &profile);
+
+    bool deleteItemFromCallingListwithID(qint64 rowId);
+    // The column must be one of the table's own columns; any other is refused.
+    bool deleteItemFromCallingListwithColumn(const QString &column, const QVariant &value);
+    bool deleteItemFromCallerwithID(qint64 rowId);
+    bool deleteItemFromCallerwithColumn(const QString &column, const QVariant &value);
+
+    // --- Lists, counters and new calls ---
+    // Builds the rows of one list into csvList() and sets currentListCounter(). The search
+    // column, order expression and direction are taken only from the allowed tables; anything
+    // else falls back to a search of all fields, "callinglist.calldate" and "DESC".
+    void getCallerlistForProfile(const QString &profile, int callState, const QString &searchString,
+                                 const QString &searchColumn, const QString &orderBy, const QString &orderDirection,
+                                 int limit);
+    QList<CallinglistItem> csvList() const;
+    int currentListCounter() const;
+
+    void setLastDateForNewCallsForProfile(const QString &profile);
+    void unsetlastSavedDateForNewCalls();
+    qint64 lastSavedDateForNewCalls() const { return m_lastSavedDateForNewCalls.load(); }
+    qint64 getNewCallsCounterFromListForProfile(const QString &profile);
+
+    void refreshCallsCounterForProfile(const QString &profile);
+    // The last counters; nothing until the first refresh.
+    std::optional<CallsCounterArray> callsCounter() const;
+    // Refreshes the current location's counters on a thread of its own, then posts
+    // "UPDATESIDETABLE".
+    static void refreshCallsCounter();
+
+    QStringList getLinesForProfile(const QString &profile);
+
+    // A Unicode date pattern turned into the STRFTIME format that prints the same fields.
+    static QString convertedSQLDateFormat(const QString &dateFormat);
+    // The SQL expression for a sort column identifier or expression of the allowed table;
+    // empty when it is not allowed.
+    static QString sortExpressionFor(const QString &columnOrExpression);
+
+    // --- Smart lists ---
+    // Stores a new list with its rules and answers its row id (0 on failure).
+    qint64 insertSmartList(const QString &profile, const QString &name, const QList<SmartCondition> &conditions);
+    void updateSmartListForProfile(const QString &profile, const QString &name,
+                                   const QList<SmartCondition> &conditions, qint64 rowId);
+    void deleteSmartListForID(qint64 rowId, int sideTableRow);
+    SmartListRow getSmartListForProfile(const QString &profile, int position);
+    QList<SmartCondition> getSmartConditionsForID(qint64 rowId);
+    QList<qint64> getAllSmartListIDsForProfile(const QString &profile);
+    QStringList getAllSmartListNamesForProfile(const QString &profile);
+    // The list's rules as a condition to put after "WHERE callinglist.profile = ?"; empty for a
+    // list without rules.
+    SqlFragment getConditionSearchStringForID(qint64 rowId);
+    qint64 getSmartCallsCounterFromListForProfile(const QString &profile, qint64 rowId);
+    void setCallCounterForProfile(const QString &profile, qint64 rowId);
+
+    // The conditions that keep a location's hidden own numbers out of lists and counts.
+    SqlFragment hiddenLinesConditionForProfile(const QString &profile) const;
+
+    // The profile number a profile text stands for (its leading integer).
+    static qint64 profileNumber(const QString &profile);
+
+private:
+    struct LocationListSettings
+    {
+        QStringList hiddenLines;
+        QString dateFormat;
+    };
+    static LocationListSettings listSettingsForProfile(qint64 profile);
+    static SqlFragment hiddenLinesCondition(const QStringList &hiddenLines);
+    static bool belongsToCurrentLocation(qint64 profile);
+
+    qint64 newCallsReferenceForProfile(qint64 profile);
+    qint64 readNewestCallDate(qint64 profile, bool *found);
+    qint64 smartListCount(SqliteDatabase &db, qint64 profile, const SqlFragment &condition,
+                          const SqlFragment &hidden);
+    QList<SmartCondition> readSmartConditions(SqliteDatabase &db, qint64 rowId);
+    SqlFragment conditionForRules(const QList<SmartCondition> &rules, qint64 profile);
+    qint64 readLoadTime(qint64 profile, RefreshTimeKind kind, bool *found);
+    void updateLoadTime(qint64 profile, RefreshTimeKind kind);
+    bool insertConditions(SqliteDatabase &db, qint64 rowId, const QList<SmartCondition> &conditions);
+    bool createSchema();
+
+    QString m_databasePath;
+    bool m_valid = false;
+
+    std::atomic<qint64> m_lastSavedDateForNewCalls{0};
+    mutable QMutex m_mutex;
+    QList<CallinglistItem> m_csvList;
+    int m_currentListCounter = 0;
+    std::optional<CallsCounterArray> m_callsCounter;
+};
+
+} // namespace quorvel

@@ -1,0 +1,127 @@
+#include "SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace quorvel {
+
+SqliteDatabase::SqliteDatabase(const QString &path, int busyTimeoutMs) : m_path(path)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        m_openError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return;
+    }
+    m_db = db;
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    close();
+}
+
+SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_path(std::move(other.m_path))
+    , m_openError(std::move(other.m_openError))
+{
+}
+
+SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+        m_openError = std::move(other.m_openError);
+    }
+    return *this;
+}
+
+void SqliteDatabase::close()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+QString SqliteDatabase::errorMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_openError;
+}
+
+SqliteStatement SqliteDatabase::prepare(const QString &sql)
+{
+    if (!m_db)
+        return SqliteStatement();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return SqliteStatement(m_db, nullptr);
+    }
+    return SqliteStatement(m_db, stmt);
+}
+
+bool SqliteDatabase::execute(const QString &sql, const QVariantList &values)
+{
+    SqliteStatement statement = prepare(sql);
+    if (!statement.isValid() || !statement.bindAll(values))
+        return false;
+    return statement.execute();
+}
+
+QVariant SqliteDatabase::scalar(const QString &sql, const QVariantList &values)
+{
+    SqliteStatement statement = prepare(sql);
+    if (!statement.isValid() || !statement.bindAll(values) || statement.step() != SqliteStatement::Step::Row)
+        return QVariant();
+    return statement.valueAt(0);
+}
+
+qint64 SqliteDatabase::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int SqliteDatabase::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDatabase &db) : m_db(db)
+{
+    m_active = m_db.execute(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;"));
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    rollback();
+}
+
+bool SqliteTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_db.execute(QStringLiteral("COMMIT TRANSACTION;")))
+        return true;
+    m_db.execute(QStringLiteral("ROLLBACK TRANSACTION;"));
+    return false;
+}
+
+void SqliteTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_db.execute(QStringLiteral("ROLLBACK TRANSACTION;"));
+}
+
+} // namespace quorvel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "SqliteStatement.h"
+
+#include <QString>
+#include <QVariantList>
+
+struct sqlite3;
+
+namespace quorvel {
+
+// One connection to an SQLite file, closed when the object goes away. A connection that meets
+// another connection's lock waits (busy timeout) rather than failing at once.
+class SqliteDatabase
+{
+public:
+    static constexpr int defaultBusyTimeoutMs = 30000;
+
+    SqliteDatabase() = default;
+    explicit SqliteDatabase(const QString &path, int busyTimeoutMs = defaultBusyTimeoutMs);
+    ~SqliteDatabase();
+    SqliteDatabase(SqliteDatabase &&other) noexcept;
+    SqliteDatabase &operator=(SqliteDatabase &&other) noexcept;
+    SqliteDatabase(const SqliteDatabase &) = delete;
+    SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    QString errorMessage() const;
+
+    // An invalid statement when the SQL does not compile (or the connection is closed).
+    SqliteStatement prepare(const QString &sql);
+    // Prepares, binds and runs a statement to its end.
+    bool execute(const QString &sql, const QVariantList &values = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    void close();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QString m_openError;
+};
+
+// "BEGIN EXCLUSIVE TRANSACTION" for the lifetime of the object; rolled back unless committed.
+class SqliteTransaction
+{
+public:
+    explicit SqliteTransaction(SqliteDatabase &db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit();
+    void rollback();
+
+private:
+    SqliteDatabase &m_db;
+    bool m_active = false;
+};
+
+} // namespace quorvel

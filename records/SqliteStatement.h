@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvel {
+
+// One prepared statement. Values are only ever bound ("?" parameters, from 1), columns are
+// read by name. The statement is finalized when the object goes away.
+class SqliteStatement
+{
+public:
+    enum class Step { Row, Done, Error };
+
+    SqliteStatement() = default;
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt);
+    ~SqliteStatement();
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&other) noexcept;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+
+    // Integers (also bool) bind as integers, floating point and dates as seconds since 1970
+    // (a double), texts as UTF-8, a null or invalid QVariant as NULL.
+    bool bind(int index, const QVariant &value);
+    bool bindAll(const QVariantList &values);
+
+    Step step();
+    // Steps until the statement is done; false on an error.
+    bool execute();
+    // Makes the statement ready to run again with new values.
+    void reset();
+
+    int columnCount() const;
+    // -1 when the result has no such column.
+    int columnIndex(const QByteArray &name) const;
+    // A missing column or a NULL reads as 0, "" or the epoch.
+    qint64 int64(const QByteArray &name) const;
+    double real(const QByteArray &name) const;
+    QString text(const QByteArray &name) const;
+    QDateTime date(const QByteArray &name) const;
+    bool isNull(const QByteArray &name) const;
+
+    qint64 int64At(int column) const;
+    double realAt(int column) const;
+    QString textAt(int column) const;
+    // The column's value in its stored kind (integer, real, text, bytes), invalid for NULL.
+    QVariant valueAt(int column) const;
+
+    QString errorMessage() const;
+
+private:
+    void finalize();
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    mutable QHash<QByteArray, int> m_columns;
+};
+
+} // namespace quorvel

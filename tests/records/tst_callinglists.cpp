@@ -1,0 +1,340 @@
+#include "CallDateFormatter.h"
+#include "CallinglistFixture.h"
+#include "QVCallinglist.h"
+
+#include <QTest>
+
+using namespace quorvel;
+using quorvel::testing::CallinglistFixture;
+
+namespace {
+
+// A list of texts written as literals.
+inline QStringList strings(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+const QString profile = QStringLiteral("1");
+
+// The list as compact text: "H:<count>" for a header, the number for a call.
+QStringList shape(const QList<CallinglistItem> &items)
+{
+    QStringList out;
+    for (const CallinglistItem &item : items) {
+        if (isDayHeader(item))
+            out << QStringLiteral("H:") + std::get<CallinglistDayHeaderRow>(item).callCount;
+        else
+            out << std::get<CallinglistRow>(item).phoneNumber;
+    }
+    return out;
+}
+
+QStringList numbers(const QList<CallinglistItem> &items)
+{
+    QStringList out;
+    for (const CallinglistItem &item : items) {
+        if (!isDayHeader(item))
+            out << std::get<CallinglistRow>(item).phoneNumber;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestCallinglists : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList list(CallinglistFixture &fixture, int filter, const QString &search = QString(),
+                     const QString &order = QStringLiteral("callinglist.calldate"),
+                     const QString &direction = QStringLiteral("DESC"), int limit = 50,
+                     const QString &searchColumn = QString())
+    {
+        fixture.store().getCallerlistForProfile(profile, filter, search, searchColumn, order, direction, limit);
+        return numbers(fixture.store().csvList());
+    }
+
+    // Calls of profile 1 on three days with each state, one call of profile 2, bookkeeping rows.
+    void fillStandard(CallinglistFixture &fixture)
+    {
+        fixture.insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 9, 0), QStringLiteral("0301"),
+                           QStringLiteral("Küche"), QStringLiteral("5551"));
+        fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 3, 8, 0), QStringLiteral("0302"),
+                           QStringLiteral("Fon 1"), QStringLiteral("5552"));
+        fixture.insertCall(1, 3, CallinglistFixture::local(2025, 6, 2, 18, 0), QStringLiteral("0303"),
+                           QStringLiteral("Fon 1"), QStringLiteral("5551"));
+        fixture.insertCall(1, 1, CallinglistFixture::local(2025, 6, 1, 7, 30), QStringLiteral("0304"),
+                           QStringLiteral("Büro"), QStringLiteral("5551"));
+        fixture.insertCall(2, 1, CallinglistFixture::local(2025, 6, 3, 10, 0), QStringLiteral("0399"));
+        fixture.store().updateLastDateForVoicemailForProfile(profile);
+        fixture.store().updateLastDateForFaxForProfile(profile);
+        fixture.db().execute(QStringLiteral("INSERT INTO callinglist VALUES (-1, 0, ?, '', '', '', '')"),
+                             {CallinglistFixture::local(2025, 6, 4)});
+        fixture.insertCaller(QStringLiteral("0301"), QStringLiteral("Anna O'Brien"), QStringLiteral("AB-1"),
+                             QStringLiteral("mobile"));
+        fixture.insertCaller(QStringLiteral("0303"), QStringLiteral("100% Meyer_Co"));
+        fixture.insertCaller(QStringLiteral("0304"), QStringLiteral("Zed"));
+    }
+
+private slots:
+    void rowsAndDayHeadersInTheirPositions()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        QVCallinglist &store = fixture.store();
+        QCOMPARE(list(fixture, 0), strings({"0301", "0302", "0303", "0304"}));
+        QCOMPARE(shape(store.csvList()), strings({"H:2", "0301", "0302", "H:1", "0303", "H:1", "0304"}));
+        QCOMPARE(store.currentListCounter(), 4);
+
+        const auto items = store.csvList();
+        const auto &header = std::get<CallinglistDayHeaderRow>(items.at(0));
+        const CallDateFormatter dayFormat(CallDateFormatter::patternFromTemplate(QStringLiteral("ddMMyyyy"), {}));
+        QCOMPARE(header.value(0).toString(), dayFormat.format(CallinglistFixture::local(2025, 6, 3)));
+        QCOMPARE(header.value(1).toString(), QStringLiteral("2"));
+        for (int position = 2; position < 8; ++position)
+            QCOMPARE(header.value(position), QVariant(QString()));
+        QCOMPARE(header.value(8).toInt(), -1);
+        QCOMPARE(header.value(9).toInt(), -1);
+
+        const auto &call = std::get<CallinglistRow>(items.at(1));
+        const QVariantList expected = {QStringLiteral("03.06.2025 09:00"),
+                                       QStringLiteral("Anna O'Brien"),
+                                       QStringLiteral("0301"),
+                                       QStringLiteral("Küche"),
+                                       QStringLiteral("5551"),
+                                       QStringLiteral("0:01"),
+                                       QStringLiteral("AB-1"),
+                                       QStringLiteral("mobile"),
+                                       1,
+                                       call.rowId,
+                                       CallinglistFixture::local(2025, 6, 3, 9, 0)};
+        for (int position = 0; position < CallinglistRow::positionCount; ++position)
+            QCOMPARE(call.value(position), expected.at(position));
+        QVERIFY(call.rowId > 0);
+        // A call without a cached name has empty texts, not missing ones.
+        const auto &unnamed = std::get<CallinglistRow>(items.at(2));
+        QCOMPARE(unnamed.name, QString());
+        QVERIFY(!unnamed.name.isNull());
+    }
+
+    void emptyResult()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        fixture.store().getCallerlistForProfile(QStringLiteral("9"), 0, QString(), QString(), QString(), QString(), 50);
+        QVERIFY(fixture.store().csvList().isEmpty());
+        QCOMPARE(fixture.store().currentListCounter(), 0);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all = strings({"0301", "0302", "0303", "0304"});
+        QTest::newRow("incoming") << 1 << strings({"0301", "0304"});
+        QTest::newRow("missed") << 2 << strings({"0302"});
+        QTest::newRow("outgoing") << 3 << strings({"0303"});
+        for (int code : {0, 4, 5, -3, 1000})
+            QTest::addRow("all calls %d", code) << code << all;
+        // No smart list exists: the smart-list codes select every call.
+        QTest::newRow("missing smart list") << 12 << all;
+    }
+
+    void filters()
+    {
+        QFETCH(int, filter);
+        QFETCH(QStringList, expected);
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        QCOMPARE(list(fixture, filter), expected);
+    }
+
+    void smartListCodes()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        QVCallinglist &store = fixture.store();
+        store.insertSmartList(profile, QStringLiteral("Missed"), {{6, 2, QString()}});
+        store.insertSmartList(profile, QStringLiteral("Outgoing"), {{6, 1, QString()}});
+        for (int code : {7, 8, 9})
+            QCOMPARE(list(fixture, code), strings({"0302"}));
+        QCOMPARE(list(fixture, 10), strings({"0303"}));
+        QCOMPARE(list(fixture, 11).size(), 4);
+    }
+
+    void pagingLimitsCallRows()
+    {
+        CallinglistFixture fixture;
+        const QDateTime start = CallinglistFixture::local(2025, 1, 1, 0, 30);
+        for (int i = 0; i < 60; ++i)
+            fixture.insertCall(1, 1 + i % 3, start.addSecs(i * 6 * 3600), QStringLiteral("0%1").arg(i));
+        QCOMPARE(list(fixture, 0, {}, QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50).size(), 50);
+        QCOMPARE(fixture.store().currentListCounter(), 50);
+        // Four calls a day: 50 calls span 13 runs, each with its header.
+        QCOMPARE(fixture.store().csvList().size(), 50 + 13);
+        QCOMPARE(list(fixture, 0, {}, QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 0).size(), 60);
+    }
+
+    void sortingAndHeadersPerRun()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        // Sorted by name ("" first), each run of one day gets its own header.
+        QCOMPARE(list(fixture, 0, {}, QStringLiteral("name"), QStringLiteral("ASC")),
+                 strings({"0302", "0303", "0301", "0304"}));
+        QCOMPARE(shape(fixture.store().csvList()),
+                 strings({"H:1", "0302", "H:1", "0303", "H:1", "0301", "H:1", "0304"}));
+        // Column identifiers of the call table work too.
+        QCOMPARE(list(fixture, 0, {}, QStringLiteral("number"), QStringLiteral("ASC")),
+                 strings({"0301", "0302", "0303", "0304"}));
+        QCOMPARE(list(fixture, 0, {}, QStringLiteral("date"), QStringLiteral("asc")),
+                 strings({"0304", "0303", "0302", "0301"}));
+    }
+
+    void sortOutsideTheAllowedTableFallsBack()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        const QStringList newestFirst = strings({"0301", "0302", "0303", "0304"});
+        QCOMPARE(list(fixture, 0, {}, QStringLiteral("(SELECT 1); DROP TABLE caller"), QStringLiteral("ASC")),
+                 strings({"0304", "0303", "0302", "0301"}));
+        QCOMPARE(list(fixture, 0, {}, QStringLiteral("callinglist.calldate"), QStringLiteral("ASC; DROP TABLE caller")),
+                 newestFirst);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM caller")), 3);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("searchColumn");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("number") << "0302" << "" << strings({"0302"});
+        QTest::newRow("extension") << "üro" << "" << strings({"0304"});
+        QTest::newRow("own number") << "5552" << "" << strings({"0302"});
+        QTest::newRow("cached name") << "brien" << "" << strings({"0301"});
+        QTest::newRow("apostrophe") << "O'Brien" << "" << strings({"0301"});
+        QTest::newRow("percent is literal") << "100%" << "" << strings({"0303"});
+        QTest::newRow("underscore is literal") << "r_C" << "" << strings({"0303"});
+        QTest::newRow("lone percent") << "%" << "" << strings({"0303"});
+        QTest::newRow("date as shown") << "02.06.2025" << "" << strings({"0303"});
+        QTest::newRow("time as shown") << "07:30" << "" << strings({"0304"});
+        QTest::newRow("nothing") << "zzz" << "" << strings({});
+        QTest::newRow("one column") << "555" << "callinglist.line" << strings({"0301", "0302", "0303", "0304"});
+        QTest::newRow("one column misses") << "0301" << "callinglist.line" << strings({});
+        QTest::newRow("unknown column searches all")
+            << "0302" << "phonenumber) OR (1=1" << strings({"0302"});
+    }
+
+    void search()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, searchColumn);
+        QFETCH(QStringList, expected);
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        QCOMPARE(list(fixture, 0, search, QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50,
+                      searchColumn),
+                 expected);
+    }
+
+    void newCalls()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        QVCallinglist &store = fixture.store();
+        // Right after start the newest stored call is the reference: nothing is new.
+        QCOMPARE(store.getNewCallsCounterFromListForProfile(profile), 0);
+        QCOMPARE(store.lastSavedDateForNewCalls(), CallinglistFixture::local(2025, 6, 3, 9, 0).toSecsSinceEpoch());
+        QVERIFY(list(fixture, 6).isEmpty());
+
+        for (int i = 1; i <= 4; ++i)
+            fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 5, 8 + i), QStringLiteral("05%1").arg(i));
+        QCOMPARE(store.getNewCallsCounterFromListForProfile(profile), 4);
+        QCOMPARE(list(fixture, 6), strings({"054", "053", "052", "051"}));
+
+        store.setLastDateForNewCallsForProfile(profile);
+        QCOMPARE(store.getNewCallsCounterFromListForProfile(profile), 0);
+
+        // A location switch forgets the reference; the next use reads it again.
+        fixture.insertCall(1, 1, CallinglistFixture::local(2025, 6, 6), QStringLiteral("06"));
+        store.unsetlastSavedDateForNewCalls();
+        QCOMPARE(store.lastSavedDateForNewCalls(), 0);
+        QCOMPARE(store.currentListCounter(), 0);
+        QCOMPARE(store.getNewCallsCounterFromListForProfile(profile), 0);
+        // Marking a location without calls leaves the reference as it was.
+        const qint64 before = store.lastSavedDateForNewCalls();
+        store.setLastDateForNewCallsForProfile(QStringLiteral("77"));
+        QCOMPARE(store.lastSavedDateForNewCalls(), before);
+    }
+
+    void countersInSideTableOrder()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        QVCallinglist &store = fixture.store();
+        QVERIFY(!store.callsCounter().has_value());
+        // A router type outside 1 to 3 counts only among all calls.
+        fixture.insertCall(1, 9, CallinglistFixture::local(2025, 5, 1), QStringLiteral("0309"));
+        store.getNewCallsCounterFromListForProfile(profile);
+        fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 9), QStringLiteral("0310"));
+        fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 9, 13), QStringLiteral("0311"));
+        store.insertSmartList(profile, QStringLiteral("Missed"), {{6, 2, QString()}});
+        store.insertSmartList(profile, QStringLiteral("June 2nd"), {{0, 3, QStringLiteral("02")}});
+
+        store.refreshCallsCounterForProfile(profile);
+        const auto counter = store.callsCounter();
+        QVERIFY(counter.has_value());
+        QCOMPARE(counter->toList(), (QList<qint64>{2, 1, 3, 7, 0, 2, 0, 0, 3, 1}));
+        QCOMPARE(counter->size(), 10);
+        QCOMPARE(counter->at(CallsCounterArray::Outgoing), 1);
+        QCOMPARE(counter->at(CallsCounterArray::Missed), 3);
+    }
+
+    void dayHeadersAtTheTurnOfTheYear()
+    {
+        CallinglistFixture fixture;
+        fixture.insertCall(1, 1, CallinglistFixture::local(2025, 12, 30, 10, 0), QStringLiteral("1230"));
+        fixture.insertCall(1, 1, CallinglistFixture::local(2025, 12, 31, 23, 59), QStringLiteral("1231"));
+        fixture.insertCall(1, 1, CallinglistFixture::local(2026, 1, 1, 0, 1), QStringLiteral("0101"));
+        fixture.store().getCallerlistForProfile(profile, 0, {}, {}, {}, QStringLiteral("DESC"), 50);
+        const auto items = fixture.store().csvList();
+        QCOMPARE(items.size(), 6);
+        const auto day = [&](int index) { return std::get<CallinglistDayHeaderRow>(items.at(index)).dayText; };
+        QVERIFY2(day(0).contains(QLatin1String("2026")), qPrintable(day(0)));
+        QVERIFY2(day(2).contains(QLatin1String("2025")) && !day(2).contains(QLatin1String("2026")), qPrintable(day(2)));
+        QVERIFY2(day(4).contains(QLatin1String("2025")) && !day(4).contains(QLatin1String("2026")), qPrintable(day(4)));
+        QCOMPARE(std::get<CallinglistRow>(items.at(3)).dateText, QStringLiteral("31.12.2025 23:59"));
+
+        // A pattern written with the week-based year still shows the calendar year.
+        const CallDateFormatter weekYear(QStringLiteral("dd.MM.YYYY"));
+        QCOMPARE(weekYear.format(CallinglistFixture::local(2025, 12, 30)), QStringLiteral("30.12.2025"));
+        QCOMPARE(weekYear.format(CallinglistFixture::local(2024, 12, 31)), QStringLiteral("31.12.2024"));
+        QCOMPARE(CallDateFormatter(QStringLiteral("'Year' YYYY")).format(CallinglistFixture::local(2025, 12, 31)),
+                 QStringLiteral("Year 2025"));
+    }
+
+    void convertedSQLDateFormat_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("german") << "dd.MM.yyyy HH:mm" << "%d.%m.%Y %H:%M";
+        QTest::newRow("week year") << "dd.MM.YYYY HH:mm" << "%d.%m.%Y %H:%M";
+        QTest::newRow("us") << "MM/dd/yy, h:mm a" << "%m/%d/%Y, h:%M a";
+        QTest::newRow("single letters stay") << "d.M.y" << "d.m.Y";
+    }
+
+    void convertedSQLDateFormat()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        QCOMPARE(QVCallinglist::convertedSQLDateFormat(pattern), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCallinglists)
+#include "tst_callinglists.moc"

@@ -1,0 +1,127 @@
+#include "SqliteDatabase.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+
+class TestSqlite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("test-%1.db").arg(++m_counter));
+    }
+
+    void bindsEveryKindAndReadsColumnsByName()
+    {
+        SqliteDatabase db(m_path);
+        QVERIFY(db.isOpen());
+        QVERIFY(db.execute(QStringLiteral("CREATE TABLE t (i integer, r real, s text, d integer, n integer)")));
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250);
+        const QString quoted = QStringLiteral("O'Brien; DROP TABLE t; --");
+        QVERIFY(db.execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"),
+                           {qint64(1) << 40, 2.5, quoted, when, QVariant()}));
+        QCOMPARE(db.lastInsertRowId(), 1);
+
+        SqliteStatement select = db.prepare(QStringLiteral("SELECT rowid, * FROM t"));
+        QCOMPARE(select.step(), SqliteStatement::Step::Row);
+        QCOMPARE(select.int64("i"), qint64(1) << 40);
+        QCOMPARE(select.real("r"), 2.5);
+        QCOMPARE(select.text("s"), quoted);
+        // A date goes in as floating seconds and keeps its fraction of a second.
+        QCOMPARE(select.real("d"), 1'700'000'000.25);
+        QCOMPARE(select.date("d"), when);
+        QCOMPARE(select.int64("d"), 1'700'000'000);
+        // NULL and unknown columns read as zero and empty.
+        QVERIFY(select.isNull("n"));
+        QCOMPARE(select.int64("n"), 0);
+        QCOMPARE(select.text("missing"), QString());
+        QCOMPARE(select.columnIndex("missing"), -1);
+        QCOMPARE(select.step(), SqliteStatement::Step::Done);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 1);
+    }
+
+    void invalidSqlGivesAnInvalidStatement()
+    {
+        SqliteDatabase db(m_path);
+        SqliteStatement statement = db.prepare(QStringLiteral("SELEC nothing"));
+        QVERIFY(!statement.isValid());
+        QCOMPARE(statement.step(), SqliteStatement::Step::Error);
+        QVERIFY(!db.errorMessage().isEmpty());
+        QVERIFY(!db.execute(QStringLiteral("INSERT INTO missing VALUES (1)")));
+    }
+
+    void unopenableFileReportsAnError()
+    {
+        SqliteDatabase db(m_dir.filePath(QStringLiteral("no/such/folder/x.db")));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!db.errorMessage().isEmpty());
+        QVERIFY(!db.prepare(QStringLiteral("SELECT 1")).isValid());
+        QVERIFY(!db.scalar(QStringLiteral("SELECT 1")).isValid());
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        SqliteDatabase db(m_path);
+        db.execute(QStringLiteral("CREATE TABLE t (v integer)"));
+        {
+            SqliteTransaction transaction(db);
+            QVERIFY(transaction.isActive());
+            db.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 0);
+        {
+            SqliteTransaction transaction(db);
+            db.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+            QVERIFY(transaction.commit());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 1);
+    }
+
+    void exclusiveTransactionKeepsOtherWritersOut()
+    {
+        SqliteDatabase first(m_path);
+        first.execute(QStringLiteral("CREATE TABLE t (v integer)"));
+        SqliteDatabase second(m_path, 20);
+        SqliteTransaction holding(first);
+        QVERIFY(holding.isActive());
+        {
+            // The other connection waits its (short) busy time, then gives up.
+            SqliteTransaction blocked(second);
+            QVERIFY(!blocked.isActive());
+            QVERIFY(!second.execute(QStringLiteral("INSERT INTO t VALUES (2)")));
+        }
+        first.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        QVERIFY(holding.commit());
+        SqliteTransaction now(second);
+        QVERIFY(now.isActive());
+        QVERIFY(second.execute(QStringLiteral("INSERT INTO t VALUES (2)")));
+        QVERIFY(now.commit());
+        QCOMPARE(first.scalar(QStringLiteral("SELECT sum(v) FROM t")).toLongLong(), 3);
+    }
+
+    void statementRunsAgainAfterReset()
+    {
+        SqliteDatabase db(m_path);
+        db.execute(QStringLiteral("CREATE TABLE t (v text)"));
+        SqliteStatement insert = db.prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
+        for (const QString &value : {QStringLiteral("a"), QStringLiteral("b'"), QStringLiteral("%")}) {
+            insert.reset();
+            QVERIFY(insert.bind(1, value));
+            QVERIFY(insert.execute());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(v, '|') FROM t")).toString(), QStringLiteral("a|b'|%"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_counter = 0;
+};
+
+QTEST_GUILESS_MAIN(TestSqlite)
+#include "tst_sqlite.moc"
