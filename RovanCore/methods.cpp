@@ -440,4 +440,28 @@ void methods::threadExecuteScriptInBackground(const QString &path)
     std::thread([path] { executeAppleScriptAtPath(path); }).detach();
 }
 
+QString methods::cleanNumber(const QString &number)
+{
+    const auto prefs = QVPreferencesManager::sharedManager().currentPreferences();
+    const QStringList prefixis = prefs ? prefs->prefixis() : QStringList();
+    return cleanNumber(number, prefixis.value(0), prefixis.value(1));
+}
+
+QString methods::cleanNumber(const QString &number, const QString &internationalPrefix, const QString &countryCode)
+{
+    QString cleaned;
+    cleaned.reserve(number.size());
+    for (const QChar c : number) {
+        if (!QStringView(u"()./- ").contains(c))
+            cleaned += c;
+    }
+    // New locations start with empty prefixes; "+" and the country form then stay as typed.
+    if (!internationalPrefix.isEmpty() && cleaned.startsWith(u'+'))
+        cleaned.replace(0, 1, internationalPrefix);
+    const QString ownCountry = internationalPrefix + countryCode;
+    if (!internationalPrefix.isEmpty() && !countryCode.isEmpty() && cleaned.startsWith(ownCountry))
+        cleaned.replace(0, ownCountry.size(), QStringLiteral("0"));
+    return cleaned;
+}
+
 } // namespace quorvel

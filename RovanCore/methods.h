@@ -82,6 +82,12 @@ public:
     // The count on the application's launcher entry; null or "" hides it.
     static void updateDockIcon(const QString &text);
 
+    // A number brought into the form the router dials, with the current location's prefixes:
+    // "()./- " removed, a leading "+" made the international prefix, the own country's
+    // international form made national ("0"). A step whose prefix is empty is skipped.
+    static QString cleanNumber(const QString &number);
+    static QString cleanNumber(const QString &number, const QString &internationalPrefix, const QString &countryCode);
+
     // User scripts
 
     // The folder of the user's scripts: "Applescript" in the application's folder.

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QThreadPool>
@@ -151,22 +152,32 @@ qint64 QVCallinglist::profileNumber(const QString &profile)
 
 std::shared_ptr<QVPreferences> QVCallinglist::prefsForProfile(const QString &profile)
 {
-    Q_UNUSED(profile);
+    const auto current = QVPreferencesManager::sharedManager().currentPreferences();
+    if (current && current->activeProfileInt() == profileNumber(profile))
+        return current;
     return nullptr;
 }
 
 QVCallinglist::LocationListSettings QVCallinglist::listSettingsForProfile(qint64 profile)
 {
-    Q_UNUSED(profile);
     LocationListSettings settings;
     settings.dateFormat = defaultRowDateFormat;
+    const auto prefs = prefsForProfile(QString::number(profile));
+    if (!prefs)
+        return settings;
+    for (const LineEntry &line : prefs->lines()) {
+        if (line.hideList)
+            settings.hiddenLines.append(line.line);
+    }
+    if (!prefs->dateFormatString().isEmpty())
+        settings.dateFormat = prefs->dateFormatString();
     return settings;
 }
 
 bool QVCallinglist::belongsToCurrentLocation(qint64 profile)
 {
-    Q_UNUSED(profile);
-    return false;
+    const auto current = QVPreferencesManager::sharedManager().currentPreferences();
+    return current && current->activeProfileInt() == profile;
 }
 
 SqlFragment QVCallinglist::hiddenLinesCondition(const QStringList &hiddenLines)
@@ -406,7 +417,9 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
         m_currentListCounter = 0;
     }
 
-    const CallDateFormatter rowFormat(settings.dateFormat);
+    // The location's format is a Qt date format; the day headers use the locale's own pattern.
+    const QLocale locale;
+    const QString rowFormat = CallDateFormatter::withCalendarYear(settings.dateFormat);
     const CallDateFormatter dayFormat(
         CallDateFormatter::patternFromTemplate(QStringLiteral("ddMMyyyy"), defaultDayFormat));
 
@@ -424,7 +437,7 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     while (select.step() == SqliteStatement::Step::Row) {
         CallinglistRow row;
         row.callDate = select.date("calldate");
-        row.dateText = rowFormat.format(row.callDate);
+        row.dateText = locale.toString(row.callDate, rowFormat);
         row.name = select.text("name");
         row.phoneNumber = select.text("phonenumber");
         row.extension = select.text("extension");
@@ -587,7 +600,7 @@ void QVCallinglist::refreshCallsCounter()
         QVCallinglist *store = sharedInstance();
         const auto current = QVPreferencesManager::sharedManager().currentPreferences();
         if (store && current)
-            store->refreshCallsCounterForProfile(QString());
+            store->refreshCallsCounterForProfile(current->activeProfile());
         NotificationCenter::defaultCenter().post(QStringLiteral("UPDATESIDETABLE"));
     });
 }

@@ -1,6 +1,7 @@
 #include "CallDateFormatter.h"
 #include "CallinglistFixture.h"
 #include "QVCallinglist.h"
+#include "QVPreferencesManager.h"
 
 #include <QTest>
 
@@ -81,7 +82,16 @@ private:
         fixture.insertCaller(QStringLiteral("0304"), QStringLiteral("Zed"));
     }
 
+    static std::shared_ptr<QVPreferences> makeCurrentLocation(qint64 number)
+    {
+        auto prefs = QVPreferences::initWithProfileID(number);
+        QVPreferencesManager::sharedManager().setCurrentPreferences(prefs);
+        return prefs;
+    }
+
 private slots:
+    void cleanup() { QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr); }
+
     void rowsAndDayHeadersInTheirPositions()
     {
         CallinglistFixture fixture;
@@ -293,6 +303,81 @@ private slots:
         QCOMPARE(counter->size(), 10);
         QCOMPARE(counter->at(CallsCounterArray::Outgoing), 1);
         QCOMPARE(counter->at(CallsCounterArray::Missed), 3);
+    }
+
+    void hiddenOwnNumbersAndDateFormatOfTheLocation()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        QVCallinglist &store = fixture.store();
+        auto prefs = makeCurrentLocation(1);
+        LineEntry shown;
+        shown.line = QStringLiteral("5551");
+        LineEntry hidden;
+        hidden.line = QStringLiteral("5552");
+        hidden.hideList = true;
+        // A wildcard in a hidden number hides only that very text.
+        LineEntry wildcard;
+        wildcard.line = QStringLiteral("5_51");
+        wildcard.hideList = true;
+        prefs->setLines({shown, hidden, wildcard});
+        prefs->setDateFormatString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        fixture.insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 9, 30), QStringLiteral("0308"),
+                           QStringLiteral("Fon 1"), QStringLiteral("SIP 5552 (home)"));
+
+        QCOMPARE(list(fixture, 0), strings({"0301", "0303", "0304"}));
+        QCOMPARE(list(fixture, 2), QStringList());
+        QCOMPARE(list(fixture, 0, QStringLiteral("0302")), QStringList());
+        list(fixture, 0);
+        QCOMPARE(std::get<CallinglistRow>(store.csvList().at(1)).dateText, QStringLiteral("2025-06-03 09:00"));
+        // The search matches the date as this location shows it.
+        QCOMPARE(list(fixture, 0, QStringLiteral("2025-06-02")), strings({"0303"}));
+        QCOMPARE(list(fixture, 0, QStringLiteral("02.06.2025")), QStringList());
+
+        store.insertSmartList(QStringLiteral("1"), QStringLiteral("Missed"), {{6, 2, QString()}});
+        store.refreshCallsCounterForProfile(QStringLiteral("1"));
+        QCOMPARE(store.callsCounter()->toList(), (QList<qint64>{2, 1, 0, 3, 0, 0, 0, 0, 0}));
+        fixture.insertCall(1, 2, CallinglistFixture::local(2025, 7, 1), QStringLiteral("0309"), QString(),
+                           QStringLiteral("5552"));
+        QCOMPARE(store.getNewCallsCounterFromListForProfile(QStringLiteral("1")), 0);
+        QCOMPARE(store.getSmartCallsCounterFromListForProfile(QStringLiteral("1"),
+                                                              store.getAllSmartListIDsForProfile(QStringLiteral("1")).first()),
+                 0);
+    }
+
+    void smartListCountsStayWithTheCurrentLocation()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture);
+        QVCallinglist &store = fixture.store();
+        makeCurrentLocation(1);
+        const QString one = QStringLiteral("1");
+        // Before the first refresh there are no counters to place a count in.
+        store.insertSmartList(one, QStringLiteral("Early"), {});
+        QVERIFY(!store.callsCounter().has_value());
+        store.deleteSmartListForID(store.getAllSmartListIDsForProfile(one).first(), 8);
+
+        store.refreshCallsCounterForProfile(one);
+        QCOMPARE(store.callsCounter()->size(), 8);
+        const qint64 missed = store.insertSmartList(one, QStringLiteral("Missed"), {{6, 2, QString()}});
+        QCOMPARE(store.callsCounter()->toList().mid(8), QList<qint64>{1});
+        // A new location's default list does not land among the current location's counts.
+        store.insertSmartList(QStringLiteral("2"), QStringLiteral("Today"), {{0, 0, QString()}});
+        QCOMPARE(store.callsCounter()->size(), 9);
+        const qint64 outgoing = store.insertSmartList(one, QStringLiteral("Outgoing"), {{6, 1, QString()}});
+        store.insertSmartList(one, QStringLiteral("Incoming"), {{6, 0, QString()}});
+        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64>{1, 1, 2}));
+
+        // After deleting the second of three lists, the former third stands at position 9.
+        store.deleteSmartListForID(outgoing, 9);
+        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64>{1, 2}));
+        store.updateSmartListForProfile(one, QStringLiteral("All"), {}, missed);
+        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64>{4, 2}));
+        // A row outside the smart lists is never removed.
+        store.deleteSmartListForID(987, 3);
+        QCOMPARE(store.callsCounter()->size(), 10);
+        store.refreshCallsCounterForProfile(one);
+        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64>{4, 2}));
     }
 
     void dayHeadersAtTheTurnOfTheYear()
