@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Keyring.h"
+#include "QVSessionManager.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxPhoneHelper.h"
 #include "RVUserDefaults.h"
@@ -157,6 +158,7 @@ std::shared_ptr<QVPreferences> QVPreferences::initWithLocationUID(const QString 
 {
     auto location = std::make_shared<QVPreferences>();
     location->loadPreferencesWithLocationUID(uid);
+    location->setSessionManager(std::make_shared<QVSessionManager>());
     return location;
 }
 
@@ -164,6 +166,7 @@ std::shared_ptr<QVPreferences> QVPreferences::initWithProfileID(qint64 profile)
 {
     auto location = std::make_shared<QVPreferences>();
     location->setActiveProfileInt(profile);
+    location->setSessionManager(std::make_shared<QVSessionManager>());
     return location;
 }
 
@@ -249,6 +252,7 @@ void QVPreferences::setDefaultsLocked()
     m_remoteUserName.clear();
     m_remotePassWord.clear();
     m_remotesslPort = 443;
+    m_remoteCertSHA256.clear();
     m_remoteAccess = false;
     m_autoRemoteAccess = false;
     m_broadcastaddress.clear();
@@ -336,6 +340,7 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_remotesslPort = int(integer(entry, QStringLiteral("RemoteSSLPort")));
     if (m_remotesslPort == 0)
         m_remotesslPort = 443;
+    m_remoteCertSHA256 = text(entry, QStringLiteral("RemoteCertSHA256"));
     m_remoteAccess = integer(entry, QStringLiteral("RemoteAccess")) != 0;
     m_autoRemoteAccess = integer(entry, QStringLiteral("AutoRemoteAccess")) != 0;
     m_broadcastaddress = text(entry, QStringLiteral("Broadcast"));
@@ -392,6 +397,7 @@ Result<void> QVPreferences::save()
             {QStringLiteral("RemoteHost"), m_remoteHostName},
             {QStringLiteral("RemoteUser"), m_remoteUserName},
             {QStringLiteral("RemoteSSLPort"), m_remotesslPort},
+            {QStringLiteral("RemoteCertSHA256"), m_remoteCertSHA256},
             {QStringLiteral("RemoteAccess"), m_remoteAccess},
             {QStringLiteral("AutoRemoteAccess"), m_autoRemoteAccess},
             {QStringLiteral("Broadcast"), m_broadcastaddress},
@@ -447,6 +453,23 @@ Result<void> QVPreferences::save()
     if (!written)
         return Result<void>::failure(0, QStringLiteral("The settings file could not be written."));
     return {};
+}
+
+void QVPreferences::saveRemoteCertSHA256()
+{
+    const QString uid = this->uid();
+    if (uid.isEmpty())
+        return;
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    QVariantMap locations = defaults.value(kLocations).toMap();
+    if (!locations.contains(uid))
+        return;
+    QVariantMap entry = locations.value(uid).toMap();
+    entry.insert(QStringLiteral("RemoteCertSHA256"), remoteCertSHA256());
+    locations.insert(uid, entry);
+    defaults.setValue(kLocations, locations);
+    if (!defaults.synchronize())
+        qCWarning(lcPreferences) << "the confirmed certificate could not be stored";
 }
 
 QString QVPreferences::currentHostname() const

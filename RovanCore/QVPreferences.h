@@ -135,6 +135,12 @@ public:
     void setRemotePassWord(const QString &v) { set(m_remotePassWord, v); }
     int remotesslPort() const { return get(m_remotesslPort); }
     void setRemotesslPort(int v) { set(m_remotesslPort, v); }
+    // SHA-256 fingerprint of the remote host's certificate that the user confirmed ("RemoteCertSHA256");
+    // "" until the first contact.
+    QString remoteCertSHA256() const { return get(m_remoteCertSHA256); }
+    void setRemoteCertSHA256(const QString &v) { set(m_remoteCertSHA256, v); }
+    // Writes only "RemoteCertSHA256" into the stored entry (nothing for an unsaved location).
+    void saveRemoteCertSHA256();
     bool remoteAccess() const { return get(m_remoteAccess); }
     void setRemoteAccess(bool v) { set(m_remoteAccess, v); }
     bool autoRemoteAccess() const { return get(m_autoRemoteAccess); }
@@ -247,6 +253,7 @@ private:
     QString m_remoteUserName;
     QString m_remotePassWord;
     int m_remotesslPort = 443;
+    QString m_remoteCertSHA256;
     bool m_remoteAccess = false;
     bool m_autoRemoteAccess = false;
     QString m_broadcastaddress;

@@ -1,4 +1,6 @@
 #include "MessageBoxAlertPresenter.h"
+#include "MessageBoxCertificateConfirmer.h"
+#include "RVCertificatePinning.h"
 #include "RVApplicationHelper.h"
 #include "SignalQuit.h"
 #include "TrayIcon.h"
@@ -20,11 +22,14 @@ int main(int argc, char *argv[])
     quorvel::SignalQuit signalQuit;
     quorvel::MessageBoxAlertPresenter alerts;
     quorvel::RVApplicationHelper::setAlertPresenter(&alerts);
+    quorvel::MessageBoxCertificateConfirmer certificates;
+    quorvel::RVCertificatePinning::setConfirmer(&certificates);
 
     quorvel::TrayIcon tray;
     qCInfo(lcMain) << "Quorvel started";
 
     const int rc = QApplication::exec();
+    quorvel::RVCertificatePinning::setConfirmer(nullptr);
     quorvel::RVApplicationHelper::setAlertPresenter(nullptr);
     return rc;
 }

@@ -1,0 +1,657 @@
+#include "QVAction.h"
+
+#include "AlertParams.h"
+#include "Base64.h"
+#include "LocalizedStrings.h"
+#include "PropertyList.h"
+#include "QVErrorManager.h"
+#include "QVPreferences.h"
+#include "QVSessionManager.h"
+#include "RVApplicationHelper.h"
+#include "RVBoxConnectionHelper.h"
+#include "RVBoxSystemHelper.h"
+#include "RVNetworkHelper.h"
+#include "RVSOAPConnection.h"
+#include "RVStringHelper.h"
+#include "RegexAdditions.h"
+#include "RouterPorts.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAction, "quorvel.router.action")
+
+namespace quorvel {
+
+namespace {
+
+const QString kWebcm = QStringLiteral("/cgi-bin/webcm");
+const QString kClickToDial = QStringLiteral("&telcfg:settings/UseClickToDial=1&telcfg:command/Dial=");
+const QString kHangup = QStringLiteral("&telcfg:command/Dial=&telcfg:command/Hangup=");
+const QString kVoipService = QStringLiteral("X_VoIP:1");
+const QString kVoipControl = QStringLiteral("x_voip");
+
+QString enc(const QString &value)
+{
+    return RVStringHelper::urlencode(value);
+}
+
+void setTR064(QVAction::RequestDescription &d, const QString &service, const QString &control, const QString &action,
+              const QString &body)
+{
+    d.tr064 = true;
+    d.service = service;
+    d.control = control;
+    d.action = action;
+    d.actionBody = body;
+}
+
+void dialNumber(QVAction::RequestDescription &d, const QString &number)
+{
+    setTR064(d, kVoipService, kVoipControl, QStringLiteral("X_AVM-DE_DialNumber"), RVSOAPConnection::dialNumberBody(number));
+}
+
+void dialHangup(QVAction::RequestDescription &d)
+{
+    setTR064(d, kVoipService, kVoipControl, QStringLiteral("X_AVM-DE_DialHangup"), RVSOAPConnection::dialHangupBody());
+}
+
+void webcm(QVAction::RequestDescription &d, const QString &parameters)
+{
+    d.path = kWebcm;
+    d.parameters = parameters;
+}
+
+void lua(QVAction::RequestDescription &d, const QString &page, bool withExpected = true)
+{
+    d.path = page;
+    if (withExpected)
+        d.expected = QStringLiteral("<!-- pagename:") + page + QStringLiteral("-->");
+}
+
+void getUtf8(QVAction::RequestDescription &d, const QString &path, const QString &parameters)
+{
+    d.get = true;
+    d.utf8 = true;
+    d.path = path;
+    d.parameters = parameters;
+}
+
+QString baseAddress(const QVPreferences &location)
+{
+    if (location.remoteAccess())
+        return QStringLiteral("https://") + location.remoteHostName() + QLatin1Char(':')
+               + QString::number(location.remotesslPort());
+    return QStringLiteral("http://") + location.hostName();
+}
+
+QUrl tr064Address(const QVPreferences &location, const QString &control)
+{
+    if (location.remoteAccess())
+        return QUrl(baseAddress(location) + QStringLiteral("/tr064/upnp/control/") + control);
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(RouterExchange::hostOf(location.hostName()));
+    url.setPort(RouterPorts::tr064.load());
+    url.setPath(QStringLiteral("/upnp/control/") + control);
+    return url;
+}
+
+QByteArray basicAuthorization(const QVPreferences &location)
+{
+    const QByteArray pair = (location.remoteUserName() + QLatin1Char(':') + location.remotePassWord()).toLatin1();
+    const std::string encoded =
+        Base64::encode(reinterpret_cast<const unsigned char *>(pair.constData()), static_cast<std::size_t>(pair.size()));
+    return QByteArrayLiteral("Basic ") + QByteArray::fromStdString(encoded);
+}
+
+void showError(const QString &body, std::optional<bool> ignoreErrorMessageShown = std::nullopt)
+{
+    RVApplicationHelper::showAlertWithParams(AlertParams{tr_(QStringLiteral("Error")), body, ignoreErrorMessageShown});
+}
+
+} // namespace
+
+QString QVAction::dialAlphabet(const QString &number)
+{
+    QString dialable;
+    for (const QChar c : number) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('*') || c == QLatin1Char('#')
+            || c == QLatin1Char('+'))
+            dialable.append(c);
+    }
+    return dialable;
+}
+
+QString QVAction::redactedForDebug(const QString &text)
+{
+    return RegexAdditions::stringByReplacingOccurrencesOfRegex(
+        text, QStringLiteral("(password=|sid=|response=)[^&\\s\"'<>]*"), QStringLiteral("$1***"));
+}
+
+quint32 QVAction::neededDialBoxAdminForConfig(const QVPreferences &location)
+{
+    return location.remoteAccess() ? RightBoxAdminRemote : RightBoxAdminLocal;
+}
+
+quint32 QVAction::neededPhoneRightForConfig(const QVPreferences &location)
+{
+    return location.remoteAccess() ? QVSessionRightPhoneRemote : QVSessionRightPhoneLocal;
+}
+
+quint32 QVAction::neededDialRightForConfig(const QVPreferences &location)
+{
+    return location.remoteAccess() ? QVSessionRightDialRemote : QVSessionRightDialLocal;
+}
+
+QString QVAction::debugUserRight(quint32 rights)
+{
+    struct Name
+    {
+        quint32 bit;
+        const char *name;
+    };
+    static const Name names[] = {
+        {RightBoxAdminNone, "RightBoxAdminNone"},
+        {RightBoxAdminLocal, "RightBoxAdminLocal"},
+        {RightBoxAdminRemote, "RightBoxAdminRemote"},
+        {RightNASNone, "RightNASNone"},
+        {RightNASLocal, "RightNASLocal"},
+        {RightNASRemote, "RightNASRemote"},
+        {QVSessionRightDialNone, "QVSessionRightDialNone"},
+        {QVSessionRightDialLocal, "QVSessionRightDialLocal"},
+        {QVSessionRightDialRemote, "QVSessionRightDialRemote"},
+        {QVSessionRightPhoneNone, "QVSessionRightPhoneNone"},
+        {QVSessionRightPhoneLocal, "QVSessionRightPhoneLocal"},
+        {QVSessionRightPhoneRemote, "QVSessionRightPhoneRemote"},
+        {RightTR064, "RightTR064"},
+    };
+    QString text;
+    for (const Name &name : names) {
+        if (rights & name.bit)
+            text += QLatin1String(name.name) + QLatin1Char(' ');
+    }
+    return text;
+}
+
+QVAction::RequestDescription QVAction::describe(const QString &action, const QString &number, const QString &port,
+                                                const QVPreferences &location, int luaType, int csvType)
+{
+    RequestDescription d;
+    const bool newer = location.useLUA();
+    const QString lang = location.boxLanguage();
+    const QString &c = action;
+    auto is = [&c](const char *name) { return c == QLatin1String(name); };
+
+    if (is("login")) {
+        d.menuPage = true;
+    } else if (is("loginScreen")) {
+        webcm(d, QStringLiteral("getpage=../html/logincheck.html"));
+    } else if (is("passcheck")) {
+        webcm(d, QString());
+        d.menuPage = true;
+    } else if (is("call")) {
+        if (newer) {
+            d.portCheck = port;
+            dialNumber(d, dialAlphabet(number));
+        } else {
+            webcm(d, QStringLiteral("&telcfg:settings/DialPort=") + enc(port) + kClickToDial + enc(dialAlphabet(number)));
+        }
+    } else if (is("cancelCall")) {
+        if (newer)
+            dialHangup(d);
+        else
+            webcm(d, QStringLiteral("&telcfg:settings/DialPort=") + enc(port)
+                         + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
+    } else if (is("testExtension")) {
+        if (newer) {
+            d.portCheck = QStringLiteral("50");
+            dialNumber(d, QStringLiteral("**") + dialAlphabet(port));
+        } else {
+            webcm(d, QStringLiteral("&telcfg:settings/DialPort=50") + kClickToDial + QStringLiteral("**") + enc(port));
+        }
+    } else if (is("cancelTestExtension")) {
+        if (newer) {
+            d.portCheck = QStringLiteral("50");
+            dialHangup(d);
+        } else {
+            webcm(d, QStringLiteral("&telcfg:settings/DialPort=") + enc(port)
+                         + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
+        }
+    } else if (is("CALLon") || is("CALLoff")) {
+        const QString code = is("CALLon") ? QStringLiteral("#96*5*") : QStringLiteral("#96*4*");
+        if (newer) {
+            d.portCheck = QStringLiteral("50");
+            dialNumber(d, code);
+        } else {
+            webcm(d, QStringLiteral("&telcfg:settings/DialPort=50") + kClickToDial + code);
+        }
+        d.restore = true;
+    } else if (is("restoreCall")) {
+        if (newer)
+            dialHangup(d);
+        else
+            webcm(d, QStringLiteral("&telcfg:settings/DialPort=50&telcfg:settings/UseClickToDial=1") + kHangup);
+    } else if (is("setPhonePort")) {
+        d.path = QStringLiteral("/fon_num/dial_foncalls.lua");
+        d.parameters = QStringLiteral("&clicktodial=on&port=") + enc(port) + QStringLiteral("&btn_apply=");
+    } else if (is("WLANon") || is("WLANoff")) {
+        const QChar v = is("WLANon") ? QLatin1Char('1') : QLatin1Char('0');
+        if (newer)
+            d.wlanPair = true;
+        else
+            webcm(d, QStringLiteral("&wlan:settings/ap_enabled=") + v + QStringLiteral("&wlan:settings/ap_enabled_scnd=") + v);
+    } else if (is("WLAN2on") || is("WLAN2off")) {
+        const bool on = is("WLAN2on");
+        if (newer)
+            setTR064(d, QStringLiteral("WLANConfiguration:1"), QStringLiteral("wlanconfig1"), QStringLiteral("SetEnable"),
+                     RVSOAPConnection::setEnableBody(on));
+        else
+            webcm(d, QStringLiteral("&wlan:settings/ap_enabled=") + (on ? QLatin1Char('1') : QLatin1Char('0')));
+    } else if (is("WLAN5on") || is("WLAN5off")) {
+        const bool on = is("WLAN5on");
+        if (newer)
+            setTR064(d, QStringLiteral("WLANConfiguration:2"), QStringLiteral("wlanconfig2"), QStringLiteral("SetEnable"),
+                     RVSOAPConnection::setEnableBody(on));
+        else
+            webcm(d, QStringLiteral("&wlan:settings/ap_enabled_scnd=") + (on ? QLatin1Char('1') : QLatin1Char('0')));
+    } else if (is("refreshFoncalls")) {
+        if (newer) {
+            d.path = QStringLiteral("/fon_num/foncalls_list.lua");
+            d.parameters = QStringLiteral("&usejournal=on&refresh=&callstab=all");
+        } else if (luaType & 2) {
+            webcm(d, QStringLiteral("&telcfg:settings/RefreshJournal=:-)&var%3Apagename=foncalls"));
+        } else {
+            webcm(d, QStringLiteral("&var%3Alang%3D") + lang
+                         + QStringLiteral("&var%3Amenu%3Dfon&var%3Apagename%3Dfoncalls"));
+            d.expected = QStringLiteral("name=\"var:pagename\" value=\"foncalls\"");
+            d.menuPage = true;
+        }
+    } else if (is("csv")) {
+        if (csvType & 2) {
+            d.path = QStringLiteral("/fon_num/foncalls_list.lua?csv=");
+            d.utf8 = true;
+        } else {
+            QString page;
+            if (!port.isEmpty())
+                page = QStringLiteral("getpage=") + enc(port);
+            else if (lang == QLatin1String("de"))
+                page = QStringLiteral("getpage=..%2Fhtml%2Fde%2FFRITZ%21Box_Anrufliste.csv");
+            else
+                page = QStringLiteral("getpage=..%2Fhtml%2Fen%2FFRITZ%21Box_Calllist.csv");
+            webcm(d, page
+                         + QStringLiteral("&telcfg:settings/RefreshJournal=:-)&telcfg:command/RefreshJournal=:-)"
+                                          "&telcfg:settings/UseJournal=1"));
+        }
+        d.expected = QStringLiteral("sep=;");
+    } else if (is("query")) {
+        if (newer) {
+            getUtf8(d, QStringLiteral("/query.lua"), number);
+            d.neededRight = neededDialBoxAdminForConfig(location);
+        } else {
+            webcm(d, number + QStringLiteral("&getpage=../html/query.txt"));
+            d.utf8 = true;
+        }
+    } else if (is("userrights")) {
+        getUtf8(d, QStringLiteral("/query.lua"), number);
+    } else if (is("config.def")) {
+        d.get = true;
+        d.path = QStringLiteral("/html/config.def");
+        d.needsSession = false;
+    } else if (is("jason_boxinfo")) {
+        d.get = true;
+        d.path = QStringLiteral("/jason_boxinfo.xml");
+        d.needsSession = false;
+    } else if (is("model_firmware")) {
+        webcm(d, QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
+                     + RVBoxConnectionHelper::stringForQueryVariable(QStringLiteral("logic:status/nspver"), 0, false));
+    } else if (is("getWLAN")) {
+        if (luaType & 1) {
+            lua(d, QStringLiteral("/wlan/wlan_settings.lua"));
+        } else {
+            d.parameters = QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=common&var%3Amenu=wlan");
+            d.expected = QStringLiteral("name=\"var:pagename\" value=\"common\"");
+            d.menuPage = true;
+        }
+    } else if (is("guestwlan")) {
+        d.path = QStringLiteral("/wlan/guest_access.lua");
+        d.parameters = number;
+    } else if (is("boxLanguage")) {
+        if (luaType & 1)
+            lua(d, QStringLiteral("/home/home.lua"));
+        else
+            webcm(d, lang == QLatin1String("de") ? QStringLiteral("&var%3Alang=de&var%3Amenu=home&var%3Apagename=home")
+                                                 : QStringLiteral("&var%3Alang=en&var%3Amenu=home&var%3Apagename=home"));
+    } else if (is("firmware")) {
+        if (luaType & 1)
+            lua(d, QStringLiteral("/system/update.lua"));
+        else
+            webcm(d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=update&var%3Amenu=system"));
+    } else if (is("filter")) {
+        if (luaType & 2) {
+            lua(d, QStringLiteral("/fon_num/callthrough.lua"));
+        } else {
+            webcm(d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=isdn&var%3Amenu=fon"));
+            d.expected = QStringLiteral("name=\"var:pagename\" value=\"isdn\"");
+            d.menuPage = true;
+        }
+    } else if (is("refreshDiversity")) {
+        if (newer)
+            d.notForNewerFirmware = true;
+        else
+            webcm(d, QStringLiteral("&telcfg:command/RefreshDiversity="));
+    } else if (is("querylua")) {
+        getUtf8(d, QStringLiteral("/query.lua"), number);
+        d.neededRight = neededDialBoxAdminForConfig(location);
+    } else if (is("fonbuch")) {
+        if (newer) {
+            lua(d, QStringLiteral("/fon_num/fonbook_entry.lua"));
+            d.parameters = number;
+        } else {
+            webcm(d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=fonbuch2&var%3Amenu=home&")
+                         + number);
+            d.menuPage = true;
+        }
+    } else if (is("newfonbuchentry")) {
+        const QString variable = QStringLiteral("telcfg:settings/Phonebook/Entry/newid");
+        if (newer) {
+            getUtf8(d, QStringLiteral("/query.lua"), RVBoxConnectionHelper::stringForQueryVariable(variable, 0, true));
+            d.neededRight = neededDialBoxAdminForConfig(location);
+        } else {
+            webcm(d, QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
+                         + RVBoxConnectionHelper::stringForQueryVariable(variable, 0, false));
+        }
+    } else if (is("rulall")) {
+        if (luaType & 2) {
+            lua(d, QStringLiteral("/fon_num/rul_list.lua"));
+            d.utf8 = true;
+        } else {
+            webcm(d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=rulall&var%3Amenu=fon"));
+            d.expected = QStringLiteral("onclick=\"uiDoNewRul(");
+            d.menuPage = true;
+        }
+    } else if (is("setruf") || is("setruflua") || is("delruf") || is("setcmd") || is("addruf")) {
+        webcm(d, number);
+    } else if (is("wakeonlan")) {
+        webcm(d, QStringLiteral("&wakeup:settings/mac=") + enc(number));
+    } else if (is("systemlog")) {
+        if (luaType & 1) {
+            getUtf8(d, QStringLiteral("/system/syslog.lua?tab="), enc(number));
+        } else {
+            webcm(d, QStringLiteral("&var%3Apagename=syslog&var%3Amenu=system&logger:settings/filter=") + enc(port));
+            d.utf8 = true;
+            d.expected = QStringLiteral("\"system\"/\"syslog\" -->");
+            d.menuPage = true;
+        }
+    } else if (is("systemlog_old")) {
+        webcm(d, QStringLiteral("&var%3Apagename=syslog&var%3Amenu=system&logger:settings/filter=") + enc(number));
+        d.utf8 = true;
+    } else if (is("smart_getcmd")) {
+        QString parameters = QStringLiteral("&switchcmd=") + enc(number);
+        if (!port.isEmpty())
+            parameters += QStringLiteral("&ain=") + enc(port);
+        getUtf8(d, QStringLiteral("/webservices/homeautoswitch.lua"), parameters);
+    } else if (is("smart")) {
+        getUtf8(d, QStringLiteral("/net/home_auto_overview.lua"), QString());
+    } else if (is("smartswitch")) {
+        if (newer) {
+            getUtf8(d, QStringLiteral("/webservices/homeautoswitch.lua"),
+                    QStringLiteral("&switchcmd=")
+                        + (number == QLatin1String("1") ? QStringLiteral("setswitchon") : QStringLiteral("setswitchoff"))
+                        + QStringLiteral("&ain=") + enc(port));
+        } else {
+            d.path = QStringLiteral("/net/home_auto_query.lua");
+            d.parameters = QStringLiteral("&command=SwitchOnOff&value_to_set=") + enc(number) + QStringLiteral("&id=")
+                           + enc(port) + QStringLiteral("&xhr=1");
+        }
+    } else if (is("smartstats")) {
+        d.get = true;
+        d.path = QStringLiteral("/net/home_auto_query.lua");
+        d.parameters = QStringLiteral("&command=EnergyStats_10&id=") + enc(port) + QStringLiteral("&xhr=1");
+    } else if (is("startSendingFax")) {
+        d.get = true;
+        d.path = QStringLiteral("/fon_devices/fax_send.lua");
+        d.parameters = QStringLiteral("&progress=start");
+    } else if (is("faxStatus")) {
+        d.get = true;
+        d.path = QStringLiteral("/fon_devices/fax_send.lua");
+        d.parameters = QStringLiteral("&useajax=1&query=refresh&xhr=1");
+    } else if (is("setDECT")) {
+        if (newer) {
+            d.path = QStringLiteral("/dect/dect_settings.lua");
+            d.parameters = port == QLatin1String("0") ? QStringLiteral("&dect_assi=0&btnSave=")
+                                                      : QStringLiteral("&dect_activ=on&dect_pin=****&btnSave=");
+        } else {
+            webcm(d, QStringLiteral("&dect:settings/enabled=") + enc(port));
+        }
+    }
+    // Any other name: a logged-in request to the base address that only refreshes the session.
+    return d;
+}
+
+QString QVAction::dialWithAction(const QString &action, const QString &number, const QString &port,
+                                 const std::shared_ptr<QVPreferences> &location)
+{
+    return perform(action, number, port, location, false);
+}
+
+void QVAction::ensureDialPort(const QString &wanted, const std::shared_ptr<QVPreferences> &location)
+{
+    const QStringList values =
+        RVBoxConnectionHelper::componentsArrayForVariables({QStringLiteral("telcfg:settings/DialPort")}, location);
+    if (!values.isEmpty() && values.first() != wanted)
+        perform(QStringLiteral("setPhonePort"), QStringLiteral(""), wanted, location, true);
+}
+
+QString QVAction::perform(const QString &action, QString number, QString port,
+                          const std::shared_ptr<QVPreferences> &location, bool portRuleApplied)
+{
+    m_finished = false;
+    if (!location)
+        return RouterAnswerMarkers::refused();
+    if (number.isNull())
+        number = QStringLiteral("");
+    if (port.isNull())
+        port = QStringLiteral("50");
+    // The router numbers extensions 610 and up as 60 and up when dialing; applied once.
+    if (action == QLatin1String("call") && !portRuleApplied && port.startsWith(QLatin1String("61")))
+        port.replace(QLatin1String("61"), QLatin1String("6"));
+
+    QVPreferences &prefs = *location;
+    const std::shared_ptr<QVSessionManager> session = prefs.sessionManager();
+    const bool remote = prefs.remoteAccess();
+    const QString base = baseAddress(prefs);
+
+    RequestDescription d =
+        describe(action, number, port, prefs, session ? session->luaType() : 0, session ? session->csvType() : 0);
+    if (d.wlanPair) {
+        const quint64 status = prefs.WLANStatus();
+        const bool on = action == QLatin1String("WLANon");
+        perform(on ? QStringLiteral("WLAN2on") : QStringLiteral("WLAN2off"), QStringLiteral(""), QStringLiteral(""),
+                location, true);
+        if (!(status & 32))
+            perform(on ? QStringLiteral("WLAN5on") : QStringLiteral("WLAN5off"), QStringLiteral(""), QStringLiteral(""),
+                    location, true);
+        return QStringLiteral("");
+    }
+    if (d.notForNewerFirmware)
+        qCInfo(lcAction) << "TODO: refreshDiversity";
+    if (!d.portCheck.isNull())
+        ensureDialPort(d.portCheck, location);
+
+    QString path = d.path;
+    QString parameters = d.parameters;
+    if (d.get) {
+        if (!path.contains(QLatin1Char('?')) && !parameters.contains(QLatin1Char('?')))
+            path += QLatin1Char('?');
+        path += parameters;
+        parameters.clear();
+    }
+    if (d.menuPage) {
+        const QString menu =
+            QStringLiteral("&getpage=../html/") + RVBoxSystemHelper::getboxLanguage() + QStringLiteral("/menus/menu2.html");
+        if (d.get)
+            path += menu;
+        else
+            parameters += menu;
+    }
+
+    RouterExchange::Request request;
+    QString address;
+    if (d.tr064) {
+        request.url = tr064Address(prefs, d.control);
+        address = request.url.toString();
+        const QByteArray body = RVSOAPConnection::envelope(d.service, d.actionBody).toUtf8();
+        request.method = QByteArrayLiteral("POST");
+        request.body = body;
+        request.headers = {
+            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
+            {QByteArrayLiteral("User-Agent"), QByteArrayLiteral("AVM UPnP/1.0 Client 1.0")},
+            {QByteArrayLiteral("SOAPAction"),
+             (QStringLiteral("urn:dslforum-org:service:") + d.service + QLatin1Char('#') + d.action).toUtf8()},
+            {QByteArrayLiteral("Content-Length"), QByteArray::number(body.size())},
+        };
+    } else {
+        address = base + path;
+        if (d.needsSession && session) {
+            session->currentSessionIDUsePreferences(location);
+            const int result = session->sessionResult();
+            if (result == QVSessionNetworkError) {
+                qCInfo(lcAction).noquote()
+                    << QStringLiteral("Show Error? network available: %1").arg(RVNetworkHelper::isInternetConnection() ? 1 : 0);
+                const QString message = session->errorMessage();
+                if (message.isEmpty())
+                    return RouterAnswerMarkers::refused();
+                if (QVErrorDelegate *delegate = QVErrorManager::sharedManager().delegate())
+                    delegate->errorWithMessage(message + QLatin1Char(' ') + base);
+                else
+                    showError(message + QStringLiteral("\n\n") + base);
+                return RouterAnswerMarkers::refused();
+            }
+            if ((session->userRights() & d.neededRight) != d.neededRight) {
+                const QString report = QStringLiteral("\nbenötigtes Recht: ") + debugUserRight(d.neededRight)
+                                       + QStringLiteral("\nvorhandene Rechte: ") + debugUserRight(session->userRights());
+                qCInfo(lcAction).noquote() << report;
+                // The session id is a secret: the report shows only that there is one.
+                const QString body = QStringLiteral("%1 - %2 - %3 - %4 / %5 - %6: %7")
+                                         .arg(action)
+                                         .arg(result)
+                                         .arg(QStringLiteral("***"))
+                                         .arg(prefs.updateTime(), 0, 'f', 6)
+                                         .arg(QVSessionManager::now(), 0, 'f', 6)
+                                         .arg(report, tr_(QStringLiteral("missingUserRights")));
+                showError(body, false);
+                return RouterAnswerMarkers::refused();
+            }
+            if (result != QVSessionLoggedIn)
+                return RouterAnswerMarkers::refused();
+
+            const QString sessionID = remote ? prefs.remoteSessionID() : prefs.sessionID();
+            QString attachment;
+            if (sessionID == RouterAnswerMarkers::noSessionFirmware()) {
+                attachment = QStringLiteral("&login:command/password=") + RVStringHelper::urlencode(prefs.passWord());
+            } else if (sessionID == RouterAnswerMarkers::networkError()) {
+                prefs.setSessionID(QStringLiteral(""));
+                prefs.setRemoteSessionID(QStringLiteral(""));
+                if (remote && !prefs.loginError() && !session->errorMessage().isEmpty()) {
+                    prefs.setLoginError(true);
+                    showError(session->errorMessage());
+                }
+                return QStringLiteral("");
+            } else {
+                attachment = QStringLiteral("&sid=") + sessionID;
+            }
+            if (d.get)
+                address += attachment;
+            else
+                parameters += attachment;
+        }
+        request.url = QUrl::fromEncoded(address.toUtf8(), QUrl::TolerantMode);
+        request.method = d.get ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
+        if (!d.get) {
+            request.body = parameters.toUtf8();
+            request.headers.append(
+                {QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
+        }
+        if (remote)
+            request.headers.append({QByteArrayLiteral("Authorization"), basicAuthorization(prefs)});
+    }
+
+    const RouterExchange::Encoding encoding = d.utf8 ? RouterExchange::Encoding::Utf8 : RouterExchange::Encoding::Ascii;
+    QString answer;
+    if (d.tr064) {
+        if (!session || !(session->userRights() & RightTR064)) {
+            showError(tr_(QStringLiteral("errorTR064")));
+            answer = QStringLiteral("");
+        } else {
+            RVSOAPConnection connection;
+            if (!m_cancelOnString.isEmpty())
+                connection.setCancelOnString(m_cancelOnString);
+            answer = connection.startWithRequest(request, true, encoding, location);
+            RVSOAPConnection::checkAnswerForFault(answer);
+        }
+    } else {
+        RVConnection connection;
+        if (!m_cancelOnString.isEmpty())
+            connection.setCancelOnString(m_cancelOnString);
+        answer = connection.startWithRequest(request, true, encoding, location);
+    }
+
+    if (action == QLatin1String("refreshFoncalls") && session) {
+        const bool namesFile =
+            !RegexAdditions::stringByMatching(answer, QStringLiteral(".*value=\"(.*).csv\".*")).value_or(QString()).isEmpty();
+        session->setCsvType(namesFile ? QVCsvTypeNamedFile : QVCsvTypeListPage);
+    }
+
+    const bool loginScreen = action == QLatin1String("loginScreen");
+    const bool isLoginPage = answer.contains(loginPageMarker());
+    if (!loginScreen && !isLoginPage && !d.expected.isEmpty() && !answer.contains(d.expected))
+        writeDebugRecord(action, session ? session->luaType() : 0, address, parameters, answer);
+
+    if (d.restore)
+        perform(QStringLiteral("restoreCall"), number, port, location, true);
+
+    if (!loginScreen && !prefs.loginError() && isLoginPage) {
+        // The router sent its login page: the session ran out. Log in once more and repeat once.
+        prefs.setSessionID(QStringLiteral(""));
+        prefs.setRemoteSessionID(QStringLiteral(""));
+        prefs.setUpdateTime(0);
+        prefs.setRemoteUpdateTime(0);
+        if (session)
+            session->currentSessionIDUsePreferences(location);
+        prefs.setLoginError(true);
+        return perform(action, number, port, location, true);
+    }
+    if (!loginScreen && prefs.loginError() && isLoginPage) {
+        showError(tr_(prefs.passWord().isEmpty() ? QStringLiteral("errorWrongPassEmptyLocale")
+                                                 : QStringLiteral("errorWrongPass")));
+        return answer;
+    }
+    if (!loginScreen && prefs.loginError() && answer.contains(QLatin1String("AuthorizationRequired"))) {
+        qCInfo(lcAction).noquote() << QStringLiteral("AuthorizationRequired:%1").arg(action);
+        showError(tr_(QStringLiteral("missingUserRights")), true);
+        return RouterAnswerMarkers::refused();
+    }
+    prefs.setLoginError(false);
+    prefs.setErrorMessageShown(false);
+    return answer;
+}
+
+void QVAction::writeDebugRecord(const QString &action, int luaType, const QString &address, const QString &parameters,
+                                const QString &answer)
+{
+    const QString folder = RVApplicationHelper::applicationSupportFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    QVariantMap record;
+    record.insert(QStringLiteral("doThis"), action);
+    record.insert(QStringLiteral("luaType"), luaType);
+    record.insert(QStringLiteral("baseLink"), redactedForDebug(address));
+    record.insert(QStringLiteral("parameterComponent"), redactedForDebug(parameters));
+    record.insert(QStringLiteral("output"), redactedForDebug(answer));
+    const auto written = PropertyList::writeFile(folder + QStringLiteral("/debug.plist"), record);
+    if (!written)
+        qCInfo(lcAction).noquote() << "debug.plist not written:" << written.message();
+}
+
+} // namespace quorvel

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "RouterTypes.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace quorvel {
+
+class QVPreferences;
+
+// Carries out one router command (RouterActionName) for a location: builds the web-interface
+// or TR-064 request, gets the session, sends it, and handles the answer (one re-login and
+// repeat on the login page, alerts for failures, debug.plist for an unexpected page).
+class QVAction
+{
+public:
+    // What a command sends, fixed before sending.
+    struct RequestDescription
+    {
+        QString path;
+        QString parameters;
+        bool get = false;
+        bool utf8 = false;
+        QString expected;
+        bool needsSession = true;
+        quint32 neededRight = QVSessionRightBase;
+        bool menuPage = false;
+        bool restore = false;
+        // TR-064 request
+        bool tr064 = false;
+        QString service;
+        QString control;
+        QString action;
+        QString actionBody;
+        // The dial port to make sure of before sending (null: no check).
+        QString portCheck;
+        // "WLANon"/"WLANoff" on newer firmware: two switch commands, answer "".
+        bool wlanPair = false;
+        // A command the newer firmware does not know, sent as a plain request.
+        bool notForNewerFirmware = false;
+    };
+
+    QVAction() = default;
+    QVAction(const QVAction &) = delete;
+    QVAction &operator=(const QVAction &) = delete;
+
+    // The whole road of one command; see RVBoxConnectionHelper::dialWithAction.
+    QString dialWithAction(const QString &action, const QString &number, const QString &port,
+                           const std::shared_ptr<QVPreferences> &location);
+
+    void setCancelOnString(const QString &marker) { m_cancelOnString = marker; }
+    QString cancelOnString() const { return m_cancelOnString; }
+    void finish() { m_finished = true; }
+    bool isFinished() const { return m_finished; }
+
+    // The request of a command; number and port already defaulted ("" and "50").
+    static RequestDescription describe(const QString &action, const QString &number, const QString &port,
+                                       const QVPreferences &location, int luaType, int csvType);
+
+    // The names of the set rights, each followed by one blank, in report order.
+    static QString debugUserRight(quint32 rights);
+    static quint32 neededDialBoxAdminForConfig(const QVPreferences &location);
+    static quint32 neededPhoneRightForConfig(const QVPreferences &location);
+    static quint32 neededDialRightForConfig(const QVPreferences &location);
+
+    // The number reduced to what a telephone can dial: digits, "*", "#" and "+".
+    static QString dialAlphabet(const QString &number);
+    // The values of "password=", "sid=" and "response=" replaced by "***".
+    static QString redactedForDebug(const QString &text);
+
+private:
+    QString perform(const QString &action, QString number, QString port, const std::shared_ptr<QVPreferences> &location,
+                    bool portRuleApplied);
+    void ensureDialPort(const QString &wanted, const std::shared_ptr<QVPreferences> &location);
+    static void writeDebugRecord(const QString &action, int luaType, const QString &address, const QString &parameters,
+                                 const QString &answer);
+
+    QString m_cancelOnString;
+    bool m_finished = false;
+};
+
+} // namespace quorvel

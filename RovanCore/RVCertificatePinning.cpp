@@ -1,0 +1,76 @@
+#include "RVCertificatePinning.h"
+
+#include "AlertParams.h"
+#include "CertificateConfirmer.h"
+#include "LocalizedStrings.h"
+#include "MainThread.h"
+#include "QVPreferences.h"
+#include "RVApplicationHelper.h"
+
+#include <QLoggingCategory>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcPinning, "quorvel.router.tls")
+
+namespace quorvel {
+
+namespace {
+std::atomic<CertificateConfirmer *> s_confirmer{nullptr};
+// One question at a time; a second first contact meanwhile is refused rather than asked twice.
+std::atomic<bool> s_asking{false};
+
+QString normalized(QString fingerprint)
+{
+    return fingerprint.remove(QLatin1Char(':')).toUpper();
+}
+} // namespace
+
+void RVCertificatePinning::setConfirmer(CertificateConfirmer *confirmer)
+{
+    s_confirmer.store(confirmer);
+}
+
+CertificateConfirmer *RVCertificatePinning::confirmer()
+{
+    return s_confirmer.load();
+}
+
+QString RVCertificatePinning::fingerprint(const QSslCertificate &certificate)
+{
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+bool RVCertificatePinning::acceptCertificate(const std::shared_ptr<QVPreferences> &location, const QString &host,
+                                             int port, const QSslCertificate &certificate)
+{
+    if (!location || certificate.isNull())
+        return false;
+    const QString seen = fingerprint(certificate);
+    const QString pinned = location->remoteCertSHA256();
+    if (!pinned.isEmpty()) {
+        if (normalized(pinned) == normalized(seen))
+            return true;
+        qCWarning(lcPinning).noquote() << "certificate of" << host << "changed, refused:" << seen;
+        RVApplicationHelper::showAlertWithParams(
+            AlertParams::make(tr_(QStringLiteral("Error")),
+                              tr_(QStringLiteral("errorCertificateChanged")).arg(host, seen)));
+        return false;
+    }
+    CertificateConfirmer *asker = s_confirmer.load();
+    bool expected = false;
+    if (!asker || !s_asking.compare_exchange_strong(expected, true)) {
+        qCWarning(lcPinning).noquote() << "unconfirmed certificate of" << host << "refused";
+        return false;
+    }
+    bool confirmed = false;
+    runOnMainThread([&] { confirmed = asker->confirmCertificate(host, port, seen); }, true);
+    s_asking.store(false);
+    if (!confirmed)
+        return false;
+    location->setRemoteCertSHA256(seen);
+    location->saveRemoteCertSHA256();
+    return true;
+}
+
+} // namespace quorvel

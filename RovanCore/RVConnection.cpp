@@ -1,0 +1,33 @@
+#include "RVConnection.h"
+
+#include "AlertParams.h"
+#include "LocalizedStrings.h"
+#include "QVPreferences.h"
+#include "RVApplicationHelper.h"
+#include "Timeouts.h"
+
+namespace quorvel {
+
+QString RVConnection::startWithRequest(const RouterExchange::Request &request, bool, RouterExchange::Encoding encoding,
+                                       const std::shared_ptr<QVPreferences> &config)
+{
+    m_config = config;
+    RouterExchange::Options options;
+    options.firstResponseMs = Timeouts::routerCommandMs.load();
+    options.stallMs = Timeouts::routerStallMs.load();
+    options.cancelOnString = m_cancelOnString;
+    options.encoding = encoding;
+    options.location = config;
+    options.credentials = m_credentials;
+    // A 401 marks the exchange's own location, whichever location is current.
+    options.onResponse = [config](int status) {
+        if (status != 401 || !config || config->loginError())
+            return;
+        config->setLoginError(true);
+        RVApplicationHelper::showAlertWithParams(
+            AlertParams::make(tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass"))));
+    };
+    return RouterExchange::answerText(RouterExchange::run(request, options), encoding);
+}
+
+} // namespace quorvel

@@ -1,0 +1,232 @@
+#include "RouterExchange.h"
+
+#include "MainThread.h"
+#include "QVPreferences.h"
+#include "RVCertificatePinning.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QThreadStorage>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcExchange, "quorvel.router.exchange")
+
+namespace quorvel {
+
+namespace {
+
+QNetworkAccessManager *newManager(QObject *parent)
+{
+    auto *manager = new QNetworkAccessManager(parent);
+    // Credentials and session ids must never follow a redirect to another place.
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return manager;
+}
+
+// One manager per thread: a manager belongs to the thread that made it.
+QNetworkAccessManager *threadManager()
+{
+    if (QCoreApplication::instance() && isMainThread()) {
+        static QPointer<QNetworkAccessManager> mainManager;
+        if (!mainManager)
+            mainManager = newManager(QCoreApplication::instance());
+        return mainManager;
+    }
+    static QThreadStorage<QNetworkAccessManager *> managers;
+    if (!managers.hasLocalData())
+        managers.setLocalData(newManager(nullptr));
+    return managers.localData();
+}
+
+// Errors that only describe the HTTP status of an answer that did arrive.
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = error;
+    return (code >= 201 && code <= 299) || (code >= 301 && code <= 399) || (code >= 401 && code <= 499);
+}
+
+bool sameHost(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The pair that may answer a challenge from url: the remote credentials for the remote host,
+// the local ones for the home host, nothing for any other place.
+std::optional<std::pair<QString, QString>> credentialsFor(const QVPreferences &location, const QUrl &url,
+                                                          RouterExchange::Credentials kind)
+{
+    const QString host = url.host();
+    if (location.remoteAccess()) {
+        if (url.scheme() == QLatin1String("https") && sameHost(host, location.remoteHostName())
+            && url.port(443) == location.remotesslPort())
+            return std::make_pair(location.remoteUserName(), location.remotePassWord());
+        return std::nullopt;
+    }
+    if (!sameHost(host, RouterExchange::hostOf(location.hostName())))
+        return std::nullopt;
+    QString user = location.userName();
+    if (user.isEmpty() && kind == RouterExchange::Credentials::Soap)
+        user = QStringLiteral("dslf-config");
+    return std::make_pair(user, location.passWord());
+}
+
+} // namespace
+
+QString RouterExchange::hostOf(const QString &hostSetting)
+{
+    const QUrl url(QStringLiteral("http://") + hostSetting);
+    return url.isValid() && !url.host().isEmpty() ? url.host() : hostSetting;
+}
+
+QString RouterExchange::decode(const QByteArray &bytes, Encoding encoding)
+{
+    // Bytes outside ASCII are kept as Latin-1 rather than dropped.
+    return encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+QString RouterExchange::answerText(const Outcome &outcome, Encoding encoding)
+{
+    if (outcome.failed)
+        return QStringLiteral("-2");
+    if (!outcome.responded)
+        return QString();
+    return decode(outcome.bytes, encoding);
+}
+
+RouterExchange::Outcome RouterExchange::run(const Request &request, const Options &options)
+{
+    Outcome outcome;
+    QNetworkAccessManager *manager = threadManager();
+
+    QNetworkRequest netRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        netRequest.setRawHeader(name, value);
+    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    QNetworkReply *reply = request.body.isNull() && request.method == "GET"
+                               ? manager->get(netRequest)
+                               : manager->sendCustomRequest(netRequest, request.method, request.body);
+
+    QEventLoop loop;
+    QTimer firstTimer;
+    firstTimer.setSingleShot(true);
+    QTimer stallTimer;
+    stallTimer.setSingleShot(true);
+    bool done = false;
+    int challenges = 0;
+    const bool watchMarker = !options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;");
+
+    auto finish = [&] {
+        if (done)
+            return;
+        done = true;
+        firstTimer.stop();
+        stallTimer.stop();
+        loop.quit();
+    };
+    auto giveUp = [&] {
+        outcome.failed = true;
+        outcome.timedOut = true;
+        reply->disconnect();
+        reply->abort();
+        finish();
+    };
+    auto noteResponse = [&] {
+        if (outcome.responded)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return;
+        outcome.responded = true;
+        outcome.status = status.toInt();
+        outcome.bytes.clear();
+        firstTimer.stop();
+        stallTimer.start(options.stallMs);
+        if (options.onResponse)
+            options.onResponse(outcome.status);
+    };
+
+    QObject::connect(&firstTimer, &QTimer::timeout, &loop, [&] {
+        if (!outcome.responded) {
+            qCInfo(lcExchange) << "customCancel";
+            giveUp();
+        }
+    });
+    QObject::connect(&stallTimer, &QTimer::timeout, &loop, [&] {
+        qCInfo(lcExchange) << "answer stalled";
+        giveUp();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, noteResponse);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        noteResponse();
+        outcome.bytes += reply->readAll();
+        if (done)
+            return;
+        stallTimer.start(options.stallMs);
+        if (watchMarker && decode(outcome.bytes, options.encoding).contains(options.cancelOnString)) {
+            reply->disconnect();
+            reply->abort();
+            finish();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+        noteResponse();
+        outcome.bytes += reply->readAll();
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error != QNetworkReply::NoError && !(outcome.responded && isHttpStatusError(error))) {
+            outcome.failed = true;
+            outcome.errorCode = error;
+            outcome.errorString = reply->errorString();
+            outcome.bytes.clear();
+            qCInfo(lcExchange) << "RVConnection didFailWithError" << error << reply->errorString();
+        }
+        finish();
+    });
+    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
+        QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
+        if (certificate.isNull() && !errors.isEmpty())
+            certificate = errors.first().certificate();
+        // The user may take a while to answer; that is no router delay.
+        const bool waiting = firstTimer.isActive();
+        firstTimer.stop();
+        const QUrl url = reply->url();
+        if (RVCertificatePinning::acceptCertificate(options.location, url.host(), url.port(443), certificate))
+            reply->ignoreSslErrors(errors);
+        if (waiting && !done)
+            firstTimer.start(options.firstResponseMs);
+    });
+    QObject::connect(manager, &QNetworkAccessManager::authenticationRequired, &loop,
+                     [&](QNetworkReply *challenged, QAuthenticator *authenticator) {
+                         if (challenged != reply)
+                             return;
+                         // A second challenge means the first answer was refused: let the 401 through.
+                         if (++challenges > 1 || !options.location)
+                             return;
+                         const auto pair = credentialsFor(*options.location, reply->url(), options.credentials);
+                         if (!pair) {
+                             qCInfo(lcExchange) << "challenge from a foreign host cancelled:" << reply->url().host();
+                             return;
+                         }
+                         authenticator->setUser(pair->first);
+                         authenticator->setPassword(pair->second);
+                     });
+
+    firstTimer.start(options.firstResponseMs);
+    if (!done)
+        loop.exec();
+
+    reply->disconnect();
+    if (!reply->isFinished())
+        reply->abort();
+    delete reply;
+    return outcome;
+}
+
+} // namespace quorvel

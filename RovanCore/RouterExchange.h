@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace quorvel {
+
+class QVPreferences;
+
+// One synchronous HTTP exchange with a router, on the calling thread: the thread's own network
+// manager sends the request and a local event loop waits for the answer, a failure, the
+// no-response timer (first bytes) or the stall timer (an answer that stops half-way). A reply
+// given up on is aborted and deleted before the call returns, so nothing of it reaches a later
+// exchange. Authentication challenges are answered only for the location's own hosts, and a
+// certificate that fails the system's checks is accepted only when it is the one the user
+// pinned for the location.
+class RouterExchange
+{
+public:
+    enum class Encoding { Ascii, Utf8 };
+    // Which user answers a challenge at home: the login user, or for TR-064 "dslf-config" when
+    // the location has none.
+    enum class Credentials { Web, Soap };
+
+    struct Request
+    {
+        QUrl url;
+        QByteArray method = QByteArrayLiteral("GET");
+        QByteArray body;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+    };
+
+    struct Options
+    {
+        int firstResponseMs = 20'000;
+        int stallMs = 20'000;
+        // The download ends early once the decoded bytes contain this text ("" and ";;" never).
+        QString cancelOnString;
+        Encoding encoding = Encoding::Ascii;
+        std::shared_ptr<QVPreferences> location;
+        Credentials credentials = Credentials::Web;
+        // Called with the HTTP status when the response header arrives.
+        std::function<void(int status)> onResponse;
+    };
+
+    struct Outcome
+    {
+        bool failed = false;
+        bool timedOut = false;
+        bool responded = false;
+        int status = 0;
+        QByteArray bytes;
+        int errorCode = 0;
+        QString errorString;
+    };
+
+    static Outcome run(const Request &request, const Options &options);
+
+    static QString decode(const QByteArray &bytes, Encoding encoding);
+    // "-2" for a failure, "" when nothing arrived, else the decoded bytes.
+    static QString answerText(const Outcome &outcome, Encoding encoding);
+
+    // The host part of a location's host setting, which may carry a port ("192.168.178.1:8080").
+    static QString hostOf(const QString &hostSetting);
+};
+
+} // namespace quorvel
