@@ -202,7 +202,13 @@ qint64 QVCallinglist::getMaxProfileNumber()
 
 void QVCallinglist::deleteProfile(const QString &profile)
 {
-    const qint64 p = profileNumber(profile);
+    // Only a whole number names a location; anything else matches no row.
+    bool ok = false;
+    const qint64 p = profile.trimmed().toLongLong(&ok);
+    if (!ok) {
+        qCWarning(lcCallinglist) << "Not deleting the data of profile" << profile;
+        return;
+    }
     SqliteDatabase db = openDatabase();
     {
         SqliteTransaction transaction(db);
@@ -226,15 +232,38 @@ void QVCallinglist::deleteProfile(const QString &profile)
 
 void QVCallinglist::deleteCallinglistForProfile(const QString &profile)
 {
-    {
+    bool ok = false;
+    const qint64 p = profile.trimmed().toLongLong(&ok);
+    if (ok) {
         SqliteDatabase db = openDatabase();
         SqliteTransaction transaction(db);
-        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ?"), {profileNumber(profile)});
+        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ?"), {p});
         transaction.commit();
     }
     refreshCallsCounterForProfile(profile);
     NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCOUNTER"), this);
     NotificationCenter::defaultCenter().post(QStringLiteral("GETNEWCALLERLIST"), this);
+}
+
+bool QVCallinglist::addUpdatingProfile(const QString &profile)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_updatingProfiles.contains(profile))
+        return false;
+    m_updatingProfiles.append(profile);
+    return true;
+}
+
+void QVCallinglist::removeUpdatingProfile(const QString &profile)
+{
+    QMutexLocker lock(&m_mutex);
+    m_updatingProfiles.removeAll(profile);
+}
+
+QStringList QVCallinglist::updatingProfiles() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_updatingProfiles;
 }
 
 // --- Bookkeeping rows ---

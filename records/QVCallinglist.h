@@ -122,6 +122,12 @@ public:
     // The conditions that keep a location's hidden own numbers out of lists and counts.
     SqlFragment hiddenLinesConditionForProfile(const QString &profile) const;
 
+    // The locations whose import is running (profile texts). Adding checks and adds in one step:
+    // false when the location is already being imported.
+    bool addUpdatingProfile(const QString &profile);
+    void removeUpdatingProfile(const QString &profile);
+    QStringList updatingProfiles() const;
+
     // The profile number a profile text stands for (its leading integer).
     static qint64 profileNumber(const QString &profile);
 
@@ -154,6 +160,7 @@ private:
     QList<CallinglistItem> m_csvList;
     int m_currentListCounter = 0;
     std::optional<CallsCounterArray> m_callsCounter;
+    QStringList m_updatingProfiles;
 };
 
 } // namespace quorvel

@@ -119,6 +119,38 @@ private slots:
         // Memos and the shared name cache stay.
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM memos")), 1);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM caller")), 1);
+
+        // A profile text that is no number deletes nothing (not the rows of profile 0).
+        fixture.insertCall(0, 1, CallinglistFixture::local(2025, 1, 1), QStringLiteral("0300"));
+        for (const QString &junk : {QString(), QStringLiteral("abc"), QStringLiteral("5 OR 1=1")})
+            store.deleteProfile(junk);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist")), 5);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartlist")), 1);
+    }
+
+    void deleteCallinglistKeepsBookkeepingRows()
+    {
+        CallinglistFixture fixture;
+        fixture.insertCall(2, 1, CallinglistFixture::local(2025, 1, 1), QStringLiteral("0301"));
+        fixture.insertCall(3, 1, CallinglistFixture::local(2025, 1, 1), QStringLiteral("0301"));
+        fixture.store().updateLastDateForVoicemailForProfile(QStringLiteral("2"));
+        fixture.store().deleteCallinglistForProfile(QStringLiteral("2"));
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 2")), 0);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -2")), 1);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 3")), 1);
+        QCOMPARE(fixture.store().callsCounter()->all, 0);
+    }
+
+    void oneImportPerLocation()
+    {
+        CallinglistFixture fixture;
+        QVCallinglist &store = fixture.store();
+        QVERIFY(store.addUpdatingProfile(QStringLiteral("1")));
+        QVERIFY(!store.addUpdatingProfile(QStringLiteral("1")));
+        QVERIFY(store.addUpdatingProfile(QStringLiteral("2")));
+        store.removeUpdatingProfile(QStringLiteral("1"));
+        QCOMPARE(store.updatingProfiles(), QStringList{QStringLiteral("2")});
+        QVERIFY(store.addUpdatingProfile(QStringLiteral("1")));
     }
 
     void loadTimesAreBookkeepingRows()
