@@ -139,13 +139,7 @@ SqliteDatabase QVCallinglist::openDatabase() const
 
 qint64 QVCallinglist::profileNumber(const QString &profile)
 {
-    const QString trimmed = profile.trimmed();
-    qsizetype end = 0;
-    if (end < trimmed.size() && (trimmed.at(end) == u'-' || trimmed.at(end) == u'+'))
-        ++end;
-    while (end < trimmed.size() && trimmed.at(end) >= u'0' && trimmed.at(end) <= u'9')
-        ++end;
-    return trimmed.left(end).toLongLong();
+    return SmartListConditions::leadingInteger(profile);
 }
 
 // --- Locations ---
@@ -327,44 +321,37 @@ void QVCallinglist::updateLoadTime(qint64 profile, RefreshTimeKind kind)
 
 // --- Row deletions ---
 
-bool QVCallinglist::deleteItemFromCallingListwithID(qint64 rowId)
+bool QVCallinglist::deleteRows(const QString &table, const QString &column, const QVariant &value)
 {
+    const bool allowed = table == QLatin1String("callinglist") ? isCallinglistColumn(column) : isCallerColumn(column);
+    if (!allowed) {
+        qCWarning(lcCallinglist) << "Refused to delete from" << table << "by unknown column" << column;
+        return false;
+    }
     SqliteDatabase db = openDatabase();
     SqliteTransaction transaction(db);
-    const bool ok = db.execute(QStringLiteral("DELETE FROM callinglist WHERE rowid = ?"), {rowId});
+    const bool ok = db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {value});
     return transaction.commit() && ok;
+}
+
+bool QVCallinglist::deleteItemFromCallingListwithID(qint64 rowId)
+{
+    return deleteRows(QStringLiteral("callinglist"), QStringLiteral("rowid"), rowId);
 }
 
 bool QVCallinglist::deleteItemFromCallingListwithColumn(const QString &column, const QVariant &value)
 {
-    if (!isCallinglistColumn(column)) {
-        qCWarning(lcCallinglist) << "Refused to delete calls by unknown column" << column;
-        return false;
-    }
-    SqliteDatabase db = openDatabase();
-    SqliteTransaction transaction(db);
-    const bool ok = db.execute(QStringLiteral("DELETE FROM callinglist WHERE %1 = ?").arg(column), {value});
-    return transaction.commit() && ok;
+    return deleteRows(QStringLiteral("callinglist"), column, value);
 }
 
 bool QVCallinglist::deleteItemFromCallerwithID(qint64 rowId)
 {
-    SqliteDatabase db = openDatabase();
-    SqliteTransaction transaction(db);
-    const bool ok = db.execute(QStringLiteral("DELETE FROM caller WHERE rowid = ?"), {rowId});
-    return transaction.commit() && ok;
+    return deleteRows(QStringLiteral("caller"), QStringLiteral("rowid"), rowId);
 }
 
 bool QVCallinglist::deleteItemFromCallerwithColumn(const QString &column, const QVariant &value)
 {
-    if (!isCallerColumn(column)) {
-        qCWarning(lcCallinglist) << "Refused to delete names by unknown column" << column;
-        return false;
-    }
-    SqliteDatabase db = openDatabase();
-    SqliteTransaction transaction(db);
-    const bool ok = db.execute(QStringLiteral("DELETE FROM caller WHERE %1 = ?").arg(column), {value});
-    return transaction.commit() && ok;
+    return deleteRows(QStringLiteral("caller"), column, value);
 }
 
 // --- Lists ---

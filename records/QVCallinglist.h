@@ -140,6 +140,8 @@ private:
     static LocationListSettings listSettingsForProfile(qint64 profile);
     static SqlFragment hiddenLinesCondition(const QStringList &hiddenLines);
     static bool belongsToCurrentLocation(qint64 profile);
+    // Deletes the rows whose column (one of the table's own, else refused) holds the value.
+    bool deleteRows(const QString &table, const QString &column, const QVariant &value);
 
     qint64 newCallsReferenceForProfile(qint64 profile);
     qint64 readNewestCallDate(qint64 profile, bool *found);

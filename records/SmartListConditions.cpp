@@ -30,24 +30,23 @@ QString textField(int column)
     }
 }
 
-// The leading integer of a text, as a lenient number reader would take it ("3 days" is 3).
-qint64 leadingInteger(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    qsizetype end = 0;
-    if (end < trimmed.size() && (trimmed.at(end) == u'-' || trimmed.at(end) == u'+'))
-        ++end;
-    while (end < trimmed.size() && trimmed.at(end).isDigit())
-        ++end;
-    return trimmed.left(end).toLongLong();
-}
-
 QString daysBack(qint64 days)
 {
     return QStringLiteral("-%1 day").arg(days);
 }
 
 } // namespace
+
+qint64 SmartListConditions::leadingInteger(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed.at(end) == u'-' || trimmed.at(end) == u'+'))
+        ++end;
+    while (end < trimmed.size() && trimmed.at(end) >= u'0' && trimmed.at(end) <= u'9')
+        ++end;
+    return trimmed.left(end).toLongLong();
+}
 
 bool SmartListConditions::needsNewCallsReference(const QList<SmartCondition> &rules)
 {

@@ -16,6 +16,9 @@ public:
     // nowSecs: the moment taken as now; newCallsReference: the new-calls reference time.
     static SqlFragment conditionFor(const QList<SmartCondition> &rules, qint64 nowSecs, qint64 newCallsReference);
 
+    // The leading integer of a text, as a lenient number reader takes it ("3 days" is 3, "x" 0).
+    static qint64 leadingInteger(const QString &text);
+
     // True when a rule needs the new-calls reference time.
     static bool needsNewCallsReference(const QList<SmartCondition> &rules);
 

@@ -5,12 +5,22 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <memory>
 
 namespace quorvel::testing {
+
+// A list of texts written as literals.
+inline QStringList strings(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
 
 // A store on a fresh file in its own temporary folder, with helpers that write rows the way
 // an import does.

@@ -7,17 +7,9 @@
 
 using namespace quorvel;
 using quorvel::testing::CallinglistFixture;
+using quorvel::testing::strings;
 
 namespace {
-
-// A list of texts written as literals.
-inline QStringList strings(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *text : texts)
-        list << QString::fromUtf8(text);
-    return list;
-}
 
 const QString profile = QStringLiteral("1");
 
