@@ -1,0 +1,182 @@
+#include "FakeBoxConfig.h"
+
+#include <QJsonArray>
+
+namespace quorvel::fakebox {
+
+namespace {
+
+struct KindName
+{
+    FirmwareKind kind;
+    const char *name;
+};
+
+constexpr KindName kKindNames[] = {
+    {FirmwareKind::Lua, "lua"},
+    {FirmwareKind::LuaWithoutRights, "lua-without-rights"},
+    {FirmwareKind::Webcm, "webcm"},
+    {FirmwareKind::NoChallenge, "no-challenge"},
+};
+
+QString text(const QJsonObject &json, const char *key, const QString &fallback)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    return fallback;
+}
+
+} // namespace
+
+QString firmwareKindName(FirmwareKind kind)
+{
+    for (const KindName &entry : kKindNames) {
+        if (entry.kind == kind)
+            return QLatin1String(entry.name);
+    }
+    return {};
+}
+
+bool firmwareKindFromName(const QString &name, FirmwareKind *kind)
+{
+    for (const KindName &entry : kKindNames) {
+        if (name == QLatin1String(entry.name)) {
+            *kind = entry.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+QMap<QString, QString> defaultVariables()
+{
+    return {
+        {QStringLiteral("telcfg:settings/DialPort"), QStringLiteral("50")},
+        {QStringLiteral("tr064:settings/enabled"), QStringLiteral("1")},
+        {QStringLiteral("wlan:settings/ap_enabled"), QStringLiteral("1")},
+        {QStringLiteral("wlan:settings/ap_enabled_scnd"), QStringLiteral("1")},
+        {QStringLiteral("wlan:settings/ssid"), QStringLiteral("FakeBox")},
+        {QStringLiteral("wlan:settings/ssid_scnd"), QStringLiteral("FakeBox 5GHz")},
+        {QStringLiteral("dect:settings/enabled"), QStringLiteral("1")},
+        {QStringLiteral("logic:status/nspver"), QStringLiteral("84.06.85")},
+        {QStringLiteral("telcfg:settings/Phonebook/Entry/newid"), QStringLiteral("12")},
+    };
+}
+
+FakeBoxConfig FakeBoxConfig::demo()
+{
+    FakeBoxConfig config;
+    config.users = {makeUser(QStringLiteral("quorvel"), QStringLiteral("demo"))};
+    config.remoteUser = QStringLiteral("quorvel");
+    config.remotePassword = QStringLiteral("demo");
+    config.variables.insert(QStringLiteral("telcfg:settings/MSN/Port0/Name"), QStringLiteral("Kitchen"));
+    config.variables.insert(QStringLiteral("telcfg:settings/MSN/Port1/Name"), QStringLiteral("Office"));
+    config.callList = {
+        {QStringLiteral("1"), QStringLiteral("14.12.26 09:12"), QStringLiteral("Erika Mustermann"),
+         QStringLiteral("030123456"), QStringLiteral("Kitchen"), QStringLiteral("987654"), QStringLiteral("0:03")},
+        {QStringLiteral("2"), QStringLiteral("14.12.26 08:40"), QString(), QStringLiteral("01701234567"),
+         QString(), QStringLiteral("987654"), QStringLiteral("0:00")},
+        {QStringLiteral("3"), QStringLiteral("13.12.26 18:05"), QStringLiteral("Pizza Roma"),
+         QStringLiteral("0309876543"), QStringLiteral("Office"), QStringLiteral("987654"), QStringLiteral("0:02")},
+        {QStringLiteral("1"), QStringLiteral("13.12.26 11:30"), QString(), QStringLiteral("0897654321"),
+         QStringLiteral("Office"), QStringLiteral("987655"), QStringLiteral("0:12")},
+        {QStringLiteral("4"), QStringLiteral("12.12.26 20:01"), QStringLiteral("Max Mustermann"),
+         QStringLiteral("040555666"), QStringLiteral("Kitchen"), QStringLiteral("987654"), QStringLiteral("0:25")},
+    };
+    return config;
+}
+
+BoxUser makeUser(const QString &name, const QString &password)
+{
+    BoxUser user;
+    user.name = name;
+    user.password = password;
+    return user;
+}
+
+FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json)
+{
+    return fromJson(json, FakeBoxConfig());
+}
+
+FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConfig &base)
+{
+    FakeBoxConfig config = base;
+    if (json.contains(QLatin1String("firmware")))
+        firmwareKindFromName(json.value(QLatin1String("firmware")).toString(), &config.firmware);
+    if (json.value(QLatin1String("users")).isArray()) {
+        config.users.clear();
+        const QJsonArray users = json.value(QLatin1String("users")).toArray();
+        for (const QJsonValue &value : users) {
+            const QJsonObject u = value.toObject();
+            BoxUser user;
+            user.name = text(u, "name", user.name);
+            user.password = text(u, "password", user.password);
+            user.boxAdminRights = text(u, "box_admin_rights", user.boxAdminRights);
+            user.nasRights = text(u, "nas_rights", user.nasRights);
+            user.phoneRights = text(u, "phone_rights", user.phoneRights);
+            user.dialRights = text(u, "dial_rights", user.dialRights);
+            user.email = text(u, "email", user.email);
+            config.users.append(user);
+        }
+    }
+    config.compatibilityMode = text(json, "compatibility_mode", config.compatibilityMode);
+    config.remoteUser = text(json, "remote_user", config.remoteUser);
+    config.remotePassword = text(json, "remote_password", config.remotePassword);
+    config.language = text(json, "language", config.language);
+    config.productName = text(json, "product_name", config.productName);
+    config.firmwareVersion = text(json, "firmware_version", config.firmwareVersion);
+    if (json.value(QLatin1String("block_times")).isArray()) {
+        config.blockTimes.clear();
+        const QJsonArray times = json.value(QLatin1String("block_times")).toArray();
+        for (const QJsonValue &value : times)
+            config.blockTimes.append(value.toInt());
+    }
+    config.sessionLifetimeSec = json.value(QLatin1String("session_lifetime")).toInt(config.sessionLifetimeSec);
+    config.callListChunkLines = json.value(QLatin1String("call_list_chunk_lines")).toInt(config.callListChunkLines);
+    const QJsonObject variables = json.value(QLatin1String("variables")).toObject();
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        config.variables.insert(it.key(), it.value().toString());
+    if (json.value(QLatin1String("call_list")).isArray()) {
+        config.callList.clear();
+        const QJsonArray rows = json.value(QLatin1String("call_list")).toArray();
+        for (const QJsonValue &value : rows) {
+            const QJsonObject r = value.toObject();
+            config.callList.append({text(r, "type", QString()), text(r, "date", QString()), text(r, "name", QString()),
+                                    text(r, "number", QString()), text(r, "extension", QString()),
+                                    text(r, "line", QString()), text(r, "duration", QString())});
+        }
+    }
+    return config;
+}
+
+const BoxUser *FakeBoxConfig::findUser(const QString &name) const
+{
+    if (users.isEmpty())
+        return nullptr;
+    if (name.isEmpty())
+        return &users.first();
+    for (const BoxUser &user : users) {
+        if (user.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &user;
+    }
+    return nullptr;
+}
+
+bool FakeBoxConfig::passwordFor(const QString &name, QString *password) const
+{
+    if (const BoxUser *user = findUser(name)) {
+        *password = user->password;
+        return true;
+    }
+    if (!remoteUser.isEmpty() && name == remoteUser) {
+        *password = remotePassword;
+        return true;
+    }
+    return false;
+}
+
+} // namespace quorvel::fakebox

@@ -1,0 +1,134 @@
+#include "LoginService.h"
+
+#include "FakeBoxConfig.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+namespace quorvel::fakebox {
+
+namespace {
+
+constexpr int kLiveChallenges = 16;
+
+QString randomHex(int digits)
+{
+    QString out;
+    auto *random = QRandomGenerator::global();
+    for (int i = 0; i < digits; ++i)
+        out += QLatin1Char("0123456789abcdef"[random->bounded(16)]);
+    return out;
+}
+
+} // namespace
+
+LoginService::LoginService(const FakeBoxConfig &config, std::function<qint64()> nowMs)
+    : m_config(config)
+    , m_nowMs(std::move(nowMs))
+{
+}
+
+QString LoginService::md5Response(const QString &challenge, const QString &password)
+{
+    QString text = challenge + u'-' + password;
+    for (QChar &c : text) {
+        if (c.unicode() > 0xFF)
+            c = u'.';
+    }
+    QByteArray utf16le;
+    utf16le.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        utf16le.append(char(c.unicode() & 0xFF));
+        utf16le.append(char(c.unicode() >> 8));
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(utf16le, QCryptographicHash::Md5).toHex());
+}
+
+QString LoginService::issueChallenge()
+{
+    const QString challenge = randomHex(8);
+    m_challenges.append(challenge);
+    while (m_challenges.size() > kLiveChallenges)
+        m_challenges.removeFirst();
+    return challenge;
+}
+
+LoginService::Attempt LoginService::login(const QString &response, const QString &userName, bool remote,
+                                         bool withBlockTime)
+{
+    Attempt attempt;
+    if (const int remaining = blockTimeRemaining(); withBlockTime && remaining > 0) {
+        attempt.blockTime = remaining; // the router refuses every login while it blocks
+        return attempt;
+    }
+    const qsizetype dash = response.indexOf(u'-');
+    const QString challenge = dash < 0 ? QString() : response.left(dash);
+    QString password;
+    const bool knownUser = m_config.passwordFor(userName, &password);
+    const bool challengeLive = !challenge.isEmpty() && m_challenges.removeOne(challenge);
+    if (knownUser && challengeLive && response == challenge + u'-' + md5Response(challenge, password)) {
+        m_refusedInRow = 0;
+        m_blockedUntilMs = 0;
+        attempt.accepted = true;
+        attempt.sid = newSid();
+        attempt.user = userName.isEmpty() && !m_config.users.isEmpty() ? m_config.users.first().name : userName;
+        m_sessions.insert(attempt.sid, Session{attempt.user, remote, m_nowMs()});
+        return attempt;
+    }
+    ++m_refusedInRow;
+    if (withBlockTime && !m_config.blockTimes.isEmpty())
+        attempt.blockTime = m_config.blockTimes.value(qMin(m_refusedInRow, int(m_config.blockTimes.size())) - 1);
+    m_blockedUntilMs = m_nowMs() + qint64(attempt.blockTime) * 1000;
+    return attempt;
+}
+
+int LoginService::blockTimeRemaining() const
+{
+    const qint64 left = m_blockedUntilMs - m_nowMs();
+    return left > 0 ? int((left + 999) / 1000) : 0;
+}
+
+bool LoginService::touchSession(const QString &sid)
+{
+    auto it = m_sessions.find(sid);
+    if (it == m_sessions.end())
+        return false;
+    const qint64 now = m_nowMs();
+    if (now - it->lastUseMs > qint64(m_config.sessionLifetimeSec) * 1000) {
+        m_sessions.erase(it);
+        return false;
+    }
+    it->lastUseMs = now;
+    return true;
+}
+
+QString LoginService::sessionUser(const QString &sid) const
+{
+    return m_sessions.value(sid).user;
+}
+
+bool LoginService::isRemoteSession(const QString &sid) const
+{
+    return m_sessions.value(sid).remote;
+}
+
+void LoginService::endSession(const QString &sid)
+{
+    m_sessions.remove(sid);
+}
+
+void LoginService::expireAll()
+{
+    m_sessions.clear();
+}
+
+QString LoginService::newSid() const
+{
+    QString sid;
+    do {
+        sid = randomHex(16);
+    } while (sid == QLatin1String(kNoSession) || m_sessions.contains(sid));
+    return sid;
+}
+
+} // namespace quorvel::fakebox

@@ -1,0 +1,200 @@
+// fakebox: the router simulator as a program, for trying Quorvel without a router and for tests
+// that want it in a separate process.
+
+#include "FakeBox.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace quorvel::fakebox;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+void say(const QString &line)
+{
+    out() << "fakebox: " << line << Qt::endl;
+}
+
+bool readPort(const QCommandLineParser &parser, const QString &option, quint16 *port)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const uint value = parser.value(option).toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    *port = quint16(value);
+    return true;
+}
+
+// "MODE[:PATH[:TIMES]]"
+bool parseFailure(const QString &text, FailureRule *rule)
+{
+    const QStringList parts = text.split(u':');
+    if (!failureModeFromName(parts.value(0), &rule->mode))
+        return false;
+    rule->pathContains = parts.value(1);
+    rule->remaining = parts.size() > 2 ? parts.value(2).toInt() : -1;
+    return rule->remaining != 0;
+}
+
+// Control commands read from standard input, one per line.
+QString runCommand(FakeBox &box, const QString &line)
+{
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    const QString command = words.value(0);
+    if (command == QLatin1String("fail")) {
+        FailureRule rule;
+        if (!failureModeFromName(words.value(1), &rule.mode))
+            return QStringLiteral("unknown failure mode");
+        rule.pathContains = words.value(2);
+        rule.remaining = words.size() > 3 ? words.value(3).toInt() : 1;
+        box.addFailure(rule);
+    } else if (command == QLatin1String("clear-failures")) {
+        box.clearFailures();
+    } else if (command == QLatin1String("expire-sessions")) {
+        box.expireSessions();
+    } else if (command == QLatin1String("renew-certificate")) {
+        if (!box.renewCertificate())
+            return box.errorString();
+        say(QStringLiteral("certificate sha256 ") + box.certificateFingerprint());
+    } else if (command == QLatin1String("fault") && words.size() >= 3) {
+        box.setTr064Fault(words[1], words[2], words.mid(3).join(u' '));
+    } else if (command == QLatin1String("clear-faults")) {
+        box.clearTr064Faults();
+    } else if (command == QLatin1String("set") && words.size() >= 2) {
+        box.setVariable(words[1], words.mid(2).join(u' '));
+    } else if (command == QLatin1String("quit")) {
+        QCoreApplication::quit();
+    } else {
+        return QStringLiteral("unknown command");
+    }
+    return QString();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fakebox"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A router simulator on a loopback address."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("address"), QStringLiteral("Loopback address to listen on."), QStringLiteral("addr"),
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("scenario"), QStringLiteral("\"demo\" or a scenario JSON file."), QStringLiteral("scenario")},
+        {QStringLiteral("firmware"), QStringLiteral("lua, lua-without-rights, webcm or no-challenge."),
+         QStringLiteral("kind")},
+        {QStringLiteral("user"), QStringLiteral("Only user of the router."), QStringLiteral("name")},
+        {QStringLiteral("password"), QStringLiteral("Password of that user."), QStringLiteral("password")},
+        {QStringLiteral("http-port"), QStringLiteral("Web interface port (80)."), QStringLiteral("port")},
+        {QStringLiteral("tr064-port"), QStringLiteral("TR-064 port (49000)."), QStringLiteral("port")},
+        {QStringLiteral("https-port"), QStringLiteral("Remote-access port (443)."), QStringLiteral("port")},
+        {QStringLiteral("any-ports"), QStringLiteral("Pick free ports instead of the router's.")},
+        {QStringLiteral("no-port-fallback"), QStringLiteral("Fail instead of moving a privileged port.")},
+        {QStringLiteral("fail"), QStringLiteral("Failure rule MODE[:PATH[:TIMES]] (repeatable)."),
+         QStringLiteral("rule")},
+        {QStringLiteral("quiet"), QStringLiteral("Do not print requests.")},
+    });
+    parser.process(app);
+
+    FakeBoxConfig config;
+    const QString scenario = parser.value(QStringLiteral("scenario"));
+    if (scenario == QLatin1String("demo")) {
+        config = FakeBoxConfig::demo();
+    } else if (!scenario.isEmpty()) {
+        QFile file(scenario);
+        QJsonParseError error{};
+        const QJsonDocument json =
+            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+        if (!json.isObject()) {
+            say(QStringLiteral("cannot read scenario %1").arg(scenario));
+            return 2;
+        }
+        config = FakeBoxConfig::fromJson(json.object());
+    }
+    if (parser.isSet(QStringLiteral("firmware"))
+        && !firmwareKindFromName(parser.value(QStringLiteral("firmware")), &config.firmware)) {
+        say(QStringLiteral("unknown firmware kind"));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("user")) || parser.isSet(QStringLiteral("password"))) {
+        BoxUser user;
+        user.name = parser.value(QStringLiteral("user"));
+        user.password = parser.value(QStringLiteral("password"));
+        config.users = {user};
+    }
+
+    FakeBoxPorts ports = parser.isSet(QStringLiteral("any-ports")) ? FakeBoxPorts::any() : FakeBoxPorts::real();
+    if (!readPort(parser, QStringLiteral("http-port"), &ports.http)
+        || !readPort(parser, QStringLiteral("tr064-port"), &ports.tr064)
+        || !readPort(parser, QStringLiteral("https-port"), &ports.https)) {
+        say(QStringLiteral("bad port"));
+        return 2;
+    }
+
+    FakeBox box(config);
+    const QStringList failures = parser.values(QStringLiteral("fail"));
+    for (const QString &text : failures) {
+        FailureRule rule;
+        if (!parseFailure(text, &rule)) {
+            say(QStringLiteral("bad failure rule %1").arg(text));
+            return 2;
+        }
+        box.addFailure(rule);
+    }
+    if (!box.start(parser.value(QStringLiteral("address")), ports, !parser.isSet(QStringLiteral("no-port-fallback")))) {
+        say(box.errorString());
+        return 1;
+    }
+    if (!parser.isSet(QStringLiteral("quiet"))) {
+        QObject::connect(&box, &FakeBox::requestLogged, &box,
+                         [&box](int index) { say(box.requestLog().all().value(index).maskedSummary()); });
+        QObject::connect(&box, &FakeBox::eventRecorded, &box, [&box](int index) {
+            const BoxEvent event = box.events().value(index);
+            say(QStringLiteral("event %1 %2 port=%3").arg(event.kind, event.value, event.port));
+        });
+    }
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &box, [&box, &input] {
+        char line[1024];
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (n <= 0) {
+            input.setEnabled(false); // no more commands; keep serving
+            return;
+        }
+        const QStringList commands = QString::fromUtf8(line, n).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &command : commands) {
+            const QString error = runCommand(box, command.trimmed());
+            say(error.isEmpty() ? QStringLiteral("ok ") + command.trimmed() : QStringLiteral("error ") + error);
+        }
+    });
+
+    const FakeBoxPorts actual = box.ports();
+    const QString host = box.address().toString();
+    say(QStringLiteral("firmware %1, user %2").arg(firmwareKindName(box.config().firmware),
+                                                   box.config().users.value(0).name));
+    say(QStringLiteral("http %1:%2").arg(host).arg(actual.http));
+    say(QStringLiteral("tr064 %1:%2").arg(host).arg(actual.tr064));
+    say(QStringLiteral("https %1:%2").arg(host).arg(actual.https));
+    say(QStringLiteral("certificate sha256 ") + box.certificateFingerprint());
+    say(QStringLiteral("ready"));
+    return app.exec();
+}
