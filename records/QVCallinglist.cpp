@@ -292,6 +292,11 @@ void QVCallinglist::updateLastDateForFaxForProfile(const QString &profile)
 qint64 QVCallinglist::readLoadTime(qint64 profile, RefreshTimeKind kind, bool *found)
 {
     SqliteDatabase db = openDatabase();
+    return readLoadTime(db, profile, kind, found);
+}
+
+qint64 QVCallinglist::readLoadTime(SqliteDatabase &db, qint64 profile, RefreshTimeKind kind, bool *found)
+{
     SqliteStatement select = db.prepare(QStringLiteral(
         "SELECT rowid, calldate, callstate FROM callinglist WHERE profile = -? AND callstate = ? "
         "ORDER BY calldate DESC LIMIT 1"));
@@ -304,11 +309,12 @@ qint64 QVCallinglist::readLoadTime(qint64 profile, RefreshTimeKind kind, bool *f
 
 void QVCallinglist::updateLoadTime(qint64 profile, RefreshTimeKind kind)
 {
-    bool found = false;
-    readLoadTime(profile, kind, &found);
     const QDateTime now = Clock::current().now();
     SqliteDatabase db = openDatabase();
+    // The look-up belongs to the transaction, so two writers never both insert the row.
     SqliteTransaction transaction(db);
+    bool found = false;
+    readLoadTime(db, profile, kind, &found);
     if (found)
         db.execute(QStringLiteral("UPDATE callinglist SET calldate = ? WHERE profile = -? AND callstate = ?"),
                    {now, profile, static_cast<int>(kind)});

@@ -150,9 +150,9 @@ private:
     QList<SmartCondition> readSmartConditions(SqliteDatabase &db, qint64 rowId);
     SqlFragment conditionForRules(const QList<SmartCondition> &rules, qint64 profile);
     qint64 readLoadTime(qint64 profile, RefreshTimeKind kind, bool *found);
+    static qint64 readLoadTime(SqliteDatabase &db, qint64 profile, RefreshTimeKind kind, bool *found);
     void updateLoadTime(qint64 profile, RefreshTimeKind kind);
     bool insertConditions(SqliteDatabase &db, qint64 rowId, const QList<SmartCondition> &conditions);
-    bool createSchema();
 
     QString m_databasePath;
     bool m_valid = false;

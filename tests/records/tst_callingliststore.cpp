@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 using namespace quorvel;
 using quorvel::testing::CallinglistFixture;
 
@@ -139,6 +142,29 @@ private slots:
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -2")), 1);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 3")), 1);
         QCOMPARE(fixture.store().callsCounter()->all, 0);
+    }
+
+    void writersOnSeveralThreadsWaitForEachOther()
+    {
+        CallinglistFixture fixture;
+        QVCallinglist &store = fixture.store();
+        std::vector<std::thread> threads;
+        for (int t = 1; t <= 4; ++t) {
+            threads.emplace_back([&store, t] {
+                const QString profile = QString::number(t);
+                for (int i = 0; i < 25; ++i) {
+                    // All threads also stamp one shared location: still one row for it.
+                    store.updateLastDateForFaxForProfile(profile);
+                    store.updateLastDateForVoicemailForProfile(QStringLiteral("9"));
+                    store.insertSmartList(profile, QStringLiteral("L%1").arg(i), {{6, 2, QString()}});
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist")), 5);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartlist")), 100);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartconditions")), 100);
     }
 
     void oneImportPerLocation()
