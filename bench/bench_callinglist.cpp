@@ -10,12 +10,11 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <random>
+#include <sqlite3.h>
 
 using namespace quorvel;
 
@@ -54,21 +53,24 @@ private:
         for (int i = 0; i < callCount; ++i) {
             insert.reset();
             const qint64 when = now - span + span * i / callCount;
-            insert.bindAll({statePick(random), double(when - when % 60), QStringLiteral("030%1").arg(numberPick(random), 6, 10, QLatin1Char('0')),
-                            QStringLiteral("Fon %1").arg(i % 4), QStringLiteral("555%1").arg(i % 3),
-                            QStringLiteral("0:%1").arg(i % 60, 2, 10, QLatin1Char('0'))});
+            insert.bindAll({ statePick(random), double(when - when % 60),
+                QStringLiteral("030%1").arg(numberPick(random), 6, 10, QLatin1Char('0')),
+                QStringLiteral("Fon %1").arg(i % 4), QStringLiteral("555%1").arg(i % 3),
+                QStringLiteral("0:%1").arg(i % 60, 2, 10, QLatin1Char('0')) });
             insert.execute();
         }
-        SqliteStatement caller =
-            db.prepare(QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')"));
+        SqliteStatement caller
+            = db.prepare(QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')"));
         for (int n = 0; n < 4000; n += 2) {
             caller.reset();
-            caller.bindAll({QStringLiteral("030%1").arg(n, 6, 10, QLatin1Char('0')), QStringLiteral("Caller %1").arg(n)});
+            caller.bindAll(
+                { QStringLiteral("030%1").arg(n, 6, 10, QLatin1Char('0')), QStringLiteral("Caller %1").arg(n) });
             caller.execute();
         }
         transaction.commit();
-        m_store->insertSmartList(profile, QStringLiteral("Today"), {{0, 0, QString()}});
-        m_store->insertSmartList(profile, QStringLiteral("Missed Meyer"), {{6, 2, QString()}, {1, 2, QStringLiteral("12")}});
+        m_store->insertSmartList(profile, QStringLiteral("Today"), { { 0, 0, QString() } });
+        m_store->insertSmartList(
+            profile, QStringLiteral("Missed Meyer"), { { 6, 2, QString() }, { 1, 2, QStringLiteral("12") } });
         m_bare = SqliteDatabase(path);
     }
 
@@ -114,20 +116,21 @@ void compare(benchmark::State &state, const std::function<void()> &storeWork, co
     state.counters["ratio"] = bareTotal > 0 ? storeTotal / bareTotal : 0.0;
 }
 
-const char *const listSql =
-    "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE( caller.name,  '' ) AS name, "
-    "COALESCE( caller.abid,  '' ) AS abid, COALESCE( caller.label,  '' ) AS label FROM callinglist "
-    "LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = 1 ";
+const char *const listSql
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE( caller.name,  '' ) AS name, "
+      "COALESCE( caller.abid,  '' ) AS abid, COALESCE( caller.label,  '' ) AS label FROM callinglist "
+      "LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = 1 ";
 
 void BM_FirstPageAllCalls(benchmark::State &state)
 {
     StoreFixture &fixture = StoreFixture::instance();
-    const std::string sql = std::string(listSql) + " GROUP BY callinglist.rowid ORDER BY callinglist.calldate DESC LIMIT 50";
+    const std::string sql
+        = std::string(listSql) + " GROUP BY callinglist.rowid ORDER BY callinglist.calldate DESC LIMIT 50";
     compare(
         state,
         [&] {
-            fixture.store().getCallerlistForProfile(profile, 0, QString(), QString(),
-                                                    QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
+            fixture.store().getCallerlistForProfile(
+                profile, 0, QString(), QString(), QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
         },
         [&] { bareQuery(fixture.bare(), sql.c_str(), [](sqlite3_stmt *) {}); });
     state.counters["rows"] = static_cast<double>(fixture.store().csvList().size());
@@ -145,11 +148,11 @@ void BM_Search(benchmark::State &state)
         state,
         [&] {
             fixture.store().getCallerlistForProfile(profile, 0, QStringLiteral("1234"), QString(),
-                                                    QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
+                QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
         },
         [&] {
             bareQuery(fixture.bare(), sql.c_str(),
-                      [](sqlite3_stmt *stmt) { sqlite3_bind_text(stmt, 1, "%1234%", -1, SQLITE_STATIC); });
+                [](sqlite3_stmt *stmt) { sqlite3_bind_text(stmt, 1, "%1234%", -1, SQLITE_STATIC); });
         });
     state.counters["calls"] = fixture.store().currentListCounter();
 }
@@ -159,24 +162,25 @@ void BM_Counters(benchmark::State &state)
     StoreFixture &fixture = StoreFixture::instance();
     const qint64 reference = QDateTime(QDate(2025, 6, 1), QTime(0, 0)).toSecsSinceEpoch();
     fixture.store().unsetlastSavedDateForNewCalls();
-    const std::string today = std::string("SELECT count(callinglist.rowid) as cnt FROM callinglist LEFT JOIN caller ON "
-                                          "callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = 1 AND ( "
-                                          "STRFTIME('%Y-%m-%d',callinglist.calldate,'unixepoch','localtime') = "
-                                          "STRFTIME('%Y-%m-%d',?,'unixepoch','localtime') ) ");
-    const std::string missedMeyer = std::string("SELECT count(callinglist.rowid) as cnt FROM callinglist LEFT JOIN caller ON "
-                                                "callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = 1 "
-                                                "AND ( callinglist.callstate = 2 AND caller.name LIKE '%12%' ESCAPE '\\' ) ");
+    const std::string today
+        = std::string("SELECT count(callinglist.rowid) as cnt FROM callinglist LEFT JOIN caller ON "
+                      "callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = 1 AND ( "
+                      "STRFTIME('%Y-%m-%d',callinglist.calldate,'unixepoch','localtime') = "
+                      "STRFTIME('%Y-%m-%d',?,'unixepoch','localtime') ) ");
+    const std::string missedMeyer
+        = std::string("SELECT count(callinglist.rowid) as cnt FROM callinglist LEFT JOIN caller ON "
+                      "callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = 1 "
+                      "AND ( callinglist.callstate = 2 AND caller.name LIKE '%12%' ESCAPE '\\' ) ");
     compare(
         state, [&] { fixture.store().refreshCallsCounterForProfile(profile); },
         [&] {
             sqlite3 *db = fixture.bare();
             bareQuery(db, "SELECT count(rowid) as cnt, callstate FROM callinglist WHERE profile = 1 GROUP BY callstate",
-                      [](sqlite3_stmt *) {});
+                [](sqlite3_stmt *) {});
             bareQuery(db, "SELECT count(rowid) as cnt FROM callinglist WHERE callinglist.profile = 1 AND calldate > ?",
-                      [&](sqlite3_stmt *stmt) { sqlite3_bind_int64(stmt, 1, reference); });
-            bareQuery(db, today.c_str(), [](sqlite3_stmt *stmt) {
-                sqlite3_bind_int64(stmt, 1, QDateTime::currentSecsSinceEpoch());
-            });
+                [&](sqlite3_stmt *stmt) { sqlite3_bind_int64(stmt, 1, reference); });
+            bareQuery(db, today.c_str(),
+                [](sqlite3_stmt *stmt) { sqlite3_bind_int64(stmt, 1, QDateTime::currentSecsSinceEpoch()); });
             bareQuery(db, missedMeyer.c_str(), [](sqlite3_stmt *) {});
         });
     state.counters["entries"] = fixture.store().callsCounter() ? fixture.store().callsCounter()->size() : 0;

@@ -27,12 +27,13 @@ struct CallDateFormatter::Private
     UDateFormat *format = nullptr;
 };
 
-CallDateFormatter::CallDateFormatter(const QString &pattern) : d(std::make_unique<Private>()), m_pattern(withCalendarYear(pattern))
+CallDateFormatter::CallDateFormatter(const QString &pattern)
+    : d(std::make_unique<Private>()), m_pattern(withCalendarYear(pattern))
 {
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray locale = icuLocale();
     d->format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), nullptr, 0, utf16(m_pattern),
-                          static_cast<int32_t>(m_pattern.size()), &status);
+        static_cast<int32_t>(m_pattern.size()), &status);
     if (U_FAILURE(status)) {
         udat_close(d->format);
         d->format = nullptr;
@@ -72,8 +73,8 @@ QString CallDateFormatter::patternFromTemplate(const QString &skeleton, const QS
     if (U_FAILURE(status))
         return fallback;
     UChar buffer[128];
-    const int32_t length = udatpg_getBestPattern(generator, utf16(skeleton), static_cast<int32_t>(skeleton.size()),
-                                                 buffer, 128, &status);
+    const int32_t length = udatpg_getBestPattern(
+        generator, utf16(skeleton), static_cast<int32_t>(skeleton.size()), buffer, 128, &status);
     udatpg_close(generator);
     if (U_FAILURE(status) || length <= 0)
         return fallback;

@@ -42,26 +42,29 @@ SortDescriptor CallinglistMethods::getSortDescriptorForCallinglist()
     QString identifier;
     bool ascending = false;
     if (!savedSortOrder(&identifier, &ascending))
-        return SortDescriptor{QStringLiteral("callinglist.calldate"), QStringLiteral("DESC")};
+        return SortDescriptor { QStringLiteral("callinglist.calldate"), QStringLiteral("DESC") };
     QString expression = QVCallinglist::sortExpressionFor(identifier);
     if (expression.isEmpty())
         expression = QStringLiteral("callinglist.calldate");
-    return SortDescriptor{expression, direction(ascending)};
+    return SortDescriptor { expression, direction(ascending) };
 }
 
 SortDescriptor CallinglistMethods::getSortDescriptorForVoicemail()
 {
     static const QHash<QString, QString> keys = {
-        {QStringLiteral("callstateimg"), QStringLiteral("date")}, {QStringLiteral("date"), QStringLiteral("date")},
-        {QStringLiteral("extension"), QStringLiteral("date")},    {QStringLiteral("duration"), QStringLiteral("date")},
-        {QStringLiteral("name"), QStringLiteral("name")},         {QStringLiteral("number"), QStringLiteral("number")},
-        {QStringLiteral("line"), QStringLiteral("line")},
+        { QStringLiteral("callstateimg"), QStringLiteral("date") },
+        { QStringLiteral("date"), QStringLiteral("date") },
+        { QStringLiteral("extension"), QStringLiteral("date") },
+        { QStringLiteral("duration"), QStringLiteral("date") },
+        { QStringLiteral("name"), QStringLiteral("name") },
+        { QStringLiteral("number"), QStringLiteral("number") },
+        { QStringLiteral("line"), QStringLiteral("line") },
     };
     QString identifier;
     bool ascending = false;
     if (!savedSortOrder(&identifier, &ascending))
-        return SortDescriptor{QStringLiteral("date"), QStringLiteral("DESC")};
-    return SortDescriptor{keys.value(identifier, QStringLiteral("date")), direction(ascending)};
+        return SortDescriptor { QStringLiteral("date"), QStringLiteral("DESC") };
+    return SortDescriptor { keys.value(identifier, QStringLiteral("date")), direction(ascending) };
 }
 
 void CallinglistMethods::getCallerlistWithCallState(int callState, const QString &searchString, int limit)
@@ -70,8 +73,8 @@ void CallinglistMethods::getCallerlistWithCallState(int callState, const QString
     if (!store)
         return;
     const SortDescriptor order = getSortDescriptorForCallinglist();
-    store->getCallerlistForProfile(currentProfile(), callState, searchString, QString(), order.expression,
-                                   order.direction, limit);
+    store->getCallerlistForProfile(
+        currentProfile(), callState, searchString, QString(), order.expression, order.direction, limit);
 }
 
 void CallinglistMethods::unsetlastSavedDateForNewCalls()

@@ -22,8 +22,9 @@ const QStringList &versionOneStatements()
         QStringLiteral("CREATE TABLE IF NOT EXISTS memos (profile integer, phonenumber text, calldate date, "
                        "subject text, body text, category integer)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS smartlist (profile integer, name text)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS smartconditions (sid integer, listcolumn integer, condition integer, "
-                       "condvalue text)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS smartconditions (sid integer, listcolumn integer, condition integer, "
+            "condvalue text)"),
     };
     return statements;
 }

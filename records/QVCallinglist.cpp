@@ -27,22 +27,22 @@ namespace {
 const QString defaultRowDateFormat = QStringLiteral("dd.MM.yyyy HH:mm");
 const QString defaultDayFormat = QStringLiteral("dd.MM.yyyy");
 
-const QString listSelect = QStringLiteral(
-    "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE( caller.name,  '' ) AS name, "
-    "COALESCE( caller.abid,  '' ) AS abid, COALESCE( caller.label,  '' ) AS label FROM callinglist "
-    "LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = ? ");
+const QString listSelect
+    = QStringLiteral("SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE( caller.name,  '' ) AS name, "
+                     "COALESCE( caller.abid,  '' ) AS abid, COALESCE( caller.label,  '' ) AS label FROM callinglist "
+                     "LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = ? ");
 
 // Sort column identifiers of the call table and the expressions they stand for.
 const QHash<QString, QString> &sortExpressions()
 {
     static const QHash<QString, QString> table = {
-        {QStringLiteral("callstateimg"), QStringLiteral("callinglist.callstate")},
-        {QStringLiteral("date"), QStringLiteral("callinglist.calldate")},
-        {QStringLiteral("name"), QStringLiteral("name")},
-        {QStringLiteral("number"), QStringLiteral("callinglist.phonenumber")},
-        {QStringLiteral("extension"), QStringLiteral("callinglist.extension")},
-        {QStringLiteral("line"), QStringLiteral("callinglist.line")},
-        {QStringLiteral("duration"), QStringLiteral("callinglist.duration")},
+        { QStringLiteral("callstateimg"), QStringLiteral("callinglist.callstate") },
+        { QStringLiteral("date"), QStringLiteral("callinglist.calldate") },
+        { QStringLiteral("name"), QStringLiteral("name") },
+        { QStringLiteral("number"), QStringLiteral("callinglist.phonenumber") },
+        { QStringLiteral("extension"), QStringLiteral("callinglist.extension") },
+        { QStringLiteral("line"), QStringLiteral("callinglist.line") },
+        { QStringLiteral("duration"), QStringLiteral("callinglist.duration") },
     };
     return table;
 }
@@ -51,10 +51,14 @@ const QHash<QString, QString> &sortExpressions()
 bool isSearchColumn(const QString &column)
 {
     static const QStringList allowed = {
-        QStringLiteral("callinglist.phonenumber"), QStringLiteral("callinglist.extension"),
-        QStringLiteral("callinglist.line"),        QStringLiteral("callinglist.duration"),
-        QStringLiteral("callinglist.callstate"),   QStringLiteral("caller.name"),
-        QStringLiteral("caller.label"),            QStringLiteral("caller.abid"),
+        QStringLiteral("callinglist.phonenumber"),
+        QStringLiteral("callinglist.extension"),
+        QStringLiteral("callinglist.line"),
+        QStringLiteral("callinglist.duration"),
+        QStringLiteral("callinglist.callstate"),
+        QStringLiteral("caller.name"),
+        QStringLiteral("caller.label"),
+        QStringLiteral("caller.abid"),
     };
     return allowed.contains(column);
 }
@@ -62,16 +66,22 @@ bool isSearchColumn(const QString &column)
 bool isCallinglistColumn(const QString &column)
 {
     static const QStringList allowed = {
-        QStringLiteral("rowid"), QStringLiteral("profile"),   QStringLiteral("callstate"), QStringLiteral("calldate"),
-        QStringLiteral("phonenumber"), QStringLiteral("extension"), QStringLiteral("line"), QStringLiteral("duration"),
+        QStringLiteral("rowid"),
+        QStringLiteral("profile"),
+        QStringLiteral("callstate"),
+        QStringLiteral("calldate"),
+        QStringLiteral("phonenumber"),
+        QStringLiteral("extension"),
+        QStringLiteral("line"),
+        QStringLiteral("duration"),
     };
     return allowed.contains(column);
 }
 
 bool isCallerColumn(const QString &column)
 {
-    static const QStringList allowed = {QStringLiteral("rowid"), QStringLiteral("phonenumber"), QStringLiteral("name"),
-                                        QStringLiteral("abid"), QStringLiteral("label")};
+    static const QStringList allowed = { QStringLiteral("rowid"), QStringLiteral("phonenumber"), QStringLiteral("name"),
+        QStringLiteral("abid"), QStringLiteral("label") };
     return allowed.contains(column);
 }
 
@@ -178,8 +188,8 @@ SqlFragment QVCallinglist::hiddenLinesCondition(const QStringList &hiddenLines)
 {
     SqlFragment fragment;
     for (const QString &line : hiddenLines)
-        fragment.append(QStringLiteral(" AND callinglist.line NOT LIKE ? ESCAPE '\\' "),
-                        {SqlFragment::containsPattern(line)});
+        fragment.append(
+            QStringLiteral(" AND callinglist.line NOT LIKE ? ESCAPE '\\' "), { SqlFragment::containsPattern(line) });
     return fragment;
 }
 
@@ -206,21 +216,21 @@ void QVCallinglist::deleteProfile(const QString &profile)
     SqliteDatabase db = openDatabase();
     {
         SqliteTransaction transaction(db);
-        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ?"), {p});
-        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = -?"), {p});
+        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ?"), { p });
+        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = -?"), { p });
         transaction.commit();
     }
     QList<qint64> lists;
     {
         SqliteStatement select = db.prepare(QStringLiteral("SELECT rowid FROM smartlist WHERE profile = ?"));
-        select.bindAll({p});
+        select.bindAll({ p });
         while (select.step() == SqliteStatement::Step::Row)
             lists.append(select.int64("rowid"));
     }
     SqliteTransaction transaction(db);
     for (const qint64 rowId : lists)
-        db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), {rowId});
-    db.execute(QStringLiteral("DELETE FROM smartlist WHERE profile = ?"), {p});
+        db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), { rowId });
+    db.execute(QStringLiteral("DELETE FROM smartlist WHERE profile = ?"), { p });
     transaction.commit();
 }
 
@@ -231,7 +241,7 @@ void QVCallinglist::deleteCallinglistForProfile(const QString &profile)
     if (ok) {
         SqliteDatabase db = openDatabase();
         SqliteTransaction transaction(db);
-        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ?"), {p});
+        db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ?"), { p });
         transaction.commit();
     }
     refreshCallsCounterForProfile(profile);
@@ -297,10 +307,10 @@ qint64 QVCallinglist::readLoadTime(qint64 profile, RefreshTimeKind kind, bool *f
 
 qint64 QVCallinglist::readLoadTime(SqliteDatabase &db, qint64 profile, RefreshTimeKind kind, bool *found)
 {
-    SqliteStatement select = db.prepare(QStringLiteral(
-        "SELECT rowid, calldate, callstate FROM callinglist WHERE profile = -? AND callstate = ? "
-        "ORDER BY calldate DESC LIMIT 1"));
-    select.bindAll({profile, static_cast<int>(kind)});
+    SqliteStatement select = db.prepare(
+        QStringLiteral("SELECT rowid, calldate, callstate FROM callinglist WHERE profile = -? AND callstate = ? "
+                       "ORDER BY calldate DESC LIMIT 1"));
+    select.bindAll({ profile, static_cast<int>(kind) });
     const bool hasRow = select.step() == SqliteStatement::Step::Row;
     if (found)
         *found = hasRow;
@@ -317,11 +327,11 @@ void QVCallinglist::updateLoadTime(qint64 profile, RefreshTimeKind kind)
     readLoadTime(db, profile, kind, &found);
     if (found)
         db.execute(QStringLiteral("UPDATE callinglist SET calldate = ? WHERE profile = -? AND callstate = ?"),
-                   {now, profile, static_cast<int>(kind)});
+            { now, profile, static_cast<int>(kind) });
     else
         db.execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
                                   "line, duration) VALUES (-?, ?, ?, '', '', '', '')"),
-                   {profile, static_cast<int>(kind), now});
+            { profile, static_cast<int>(kind), now });
     transaction.commit();
 }
 
@@ -336,7 +346,7 @@ bool QVCallinglist::deleteRows(const QString &table, const QString &column, cons
     }
     SqliteDatabase db = openDatabase();
     SqliteTransaction transaction(db);
-    const bool ok = db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {value});
+    const bool ok = db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), { value });
     return transaction.commit() && ok;
 }
 
@@ -377,8 +387,8 @@ QString QVCallinglist::sortExpressionFor(const QString &columnOrExpression)
 
 QString QVCallinglist::convertedSQLDateFormat(const QString &dateFormat)
 {
-    QString format = RegexAdditions::stringByReplacingOccurrencesOfRegex(dateFormat, QStringLiteral("([a-zA-Z])\\1+"),
-                                                                         QStringLiteral("%$1"));
+    QString format = RegexAdditions::stringByReplacingOccurrencesOfRegex(
+        dateFormat, QStringLiteral("([a-zA-Z])\\1+"), QStringLiteral("%$1"));
     format.replace(u'y', u'Y');
     format.replace(u'm', u'1').replace(u'M', u'2');
     format.replace(u'1', u'M').replace(u'2', u'm');
@@ -386,18 +396,17 @@ QString QVCallinglist::convertedSQLDateFormat(const QString &dateFormat)
 }
 
 void QVCallinglist::getCallerlistForProfile(const QString &profile, int callState, const QString &searchString,
-                                            const QString &searchColumn, const QString &orderBy,
-                                            const QString &orderDirection, int limit)
+    const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit)
 {
     const qint64 p = profileNumber(profile);
     const LocationListSettings settings = listSettingsForProfile(p);
 
     SqlFragment query;
-    query.append(listSelect, {p});
+    query.append(listSelect, { p });
     if (callState >= CallListIncoming && callState <= CallListOutgoing) {
-        query.append(QStringLiteral(" AND callinglist.callstate = ? "), {callState});
+        query.append(QStringLiteral(" AND callinglist.callstate = ? "), { callState });
     } else if (callState == CallListNewCalls) {
-        query.append(QStringLiteral(" AND calldate > ?"), {newCallsReferenceForProfile(p)});
+        query.append(QStringLiteral(" AND calldate > ?"), { newCallsReferenceForProfile(p) });
     } else if (callState >= 7) {
         const SmartListRow list = getSmartListForProfile(profile, callState - CallListFirstSmartList);
         if (list.isValid())
@@ -407,17 +416,18 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
 
     if (!searchColumn.isEmpty() && isSearchColumn(searchColumn)) {
         query.append(QStringLiteral(" AND %1 LIKE ? ESCAPE '\\' ").arg(searchColumn),
-                     {SqlFragment::containsPattern(searchString)});
+            { SqlFragment::containsPattern(searchString) });
     } else {
         if (!searchColumn.isEmpty())
             qCWarning(lcCallinglist) << "Unknown search column" << searchColumn << "; searching all fields";
         if (!searchString.isEmpty()) {
             const QString pattern = SqlFragment::containsPattern(searchString);
-            query.append(QStringLiteral(
-                             " AND ( callinglist.phonenumber LIKE ? ESCAPE '\\' OR callinglist.extension LIKE ? ESCAPE '\\' "
-                             "OR callinglist.line LIKE ? ESCAPE '\\' OR caller.name LIKE ? ESCAPE '\\' "
-                             "OR STRFTIME(?,calldate,'unixepoch','localtime') LIKE ? ESCAPE '\\' ) "),
-                         {pattern, pattern, pattern, pattern, convertedSQLDateFormat(settings.dateFormat), pattern});
+            query.append(
+                QStringLiteral(
+                    " AND ( callinglist.phonenumber LIKE ? ESCAPE '\\' OR callinglist.extension LIKE ? ESCAPE '\\' "
+                    "OR callinglist.line LIKE ? ESCAPE '\\' OR caller.name LIKE ? ESCAPE '\\' "
+                    "OR STRFTIME(?,calldate,'unixepoch','localtime') LIKE ? ESCAPE '\\' ) "),
+                { pattern, pattern, pattern, pattern, convertedSQLDateFormat(settings.dateFormat), pattern });
         }
     }
 
@@ -432,7 +442,7 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
         : QStringLiteral("DESC");
     query.append(QStringLiteral(" GROUP BY callinglist.rowid ORDER BY %1 %2").arg(expression, direction));
     if (limit > 0)
-        query.append(QStringLiteral(" LIMIT ?"), {limit});
+        query.append(QStringLiteral(" LIMIT ?"), { limit });
 
     {
         QMutexLocker lock(&m_mutex);
@@ -474,7 +484,7 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
         if (headerIndex < 0 || day != previousDay) {
             if (headerIndex >= 0)
                 std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
-            rows.append(CallinglistDayHeaderRow{day, QString()});
+            rows.append(CallinglistDayHeaderRow { day, QString() });
             headerIndex = rows.size() - 1;
             runCount = 0;
             previousDay = day;
@@ -507,9 +517,9 @@ QStringList QVCallinglist::getLinesForProfile(const QString &profile)
 {
     QStringList lines;
     SqliteDatabase db = openDatabase();
-    SqliteStatement select =
-        db.prepare(QStringLiteral("SELECT line FROM callinglist WHERE callinglist.profile = ? GROUP BY line"));
-    select.bindAll({profileNumber(profile)});
+    SqliteStatement select
+        = db.prepare(QStringLiteral("SELECT line FROM callinglist WHERE callinglist.profile = ? GROUP BY line"));
+    select.bindAll({ profileNumber(profile) });
     while (select.step() == SqliteStatement::Step::Row) {
         const QString digits = digitsOnly(select.text("line"));
         if (!digits.isEmpty())
@@ -525,7 +535,7 @@ qint64 QVCallinglist::readNewestCallDate(qint64 profile, bool *found)
     SqliteDatabase db = openDatabase();
     SqliteStatement select = db.prepare(
         QStringLiteral("SELECT rowid,* FROM callinglist WHERE profile = ? ORDER BY calldate DESC LIMIT 1"));
-    select.bindAll({profile});
+    select.bindAll({ profile });
     *found = select.step() == SqliteStatement::Step::Row;
     return *found ? select.int64("calldate") : 0;
 }
@@ -557,8 +567,8 @@ qint64 QVCallinglist::getNewCallsCounterFromListForProfile(const QString &profil
     const qint64 p = profileNumber(profile);
     const qint64 reference = newCallsReferenceForProfile(p);
     SqlFragment query;
-    query.append(QStringLiteral("SELECT count(rowid) as cnt FROM callinglist WHERE callinglist.profile = ?"), {p});
-    query.append(QStringLiteral(" AND calldate > ?"), {reference});
+    query.append(QStringLiteral("SELECT count(rowid) as cnt FROM callinglist WHERE callinglist.profile = ?"), { p });
+    query.append(QStringLiteral(" AND calldate > ?"), { reference });
     query.append(hiddenLinesCondition(listSettingsForProfile(p).hiddenLines));
     SqliteDatabase db = openDatabase();
     return db.scalar(query.sql, query.values).toLongLong();
@@ -573,7 +583,7 @@ void QVCallinglist::refreshCallsCounterForProfile(const QString &profile)
     CallsCounterArray counter;
     {
         SqlFragment query;
-        query.append(QStringLiteral("SELECT count(rowid) as cnt, callstate FROM callinglist WHERE profile = ?"), {p});
+        query.append(QStringLiteral("SELECT count(rowid) as cnt, callstate FROM callinglist WHERE profile = ?"), { p });
         query.append(hidden);
         query.append(QStringLiteral(" GROUP BY callstate"));
         SqliteDatabase db = openDatabase();
@@ -632,19 +642,19 @@ void QVCallinglist::refreshCallsCounter()
 bool QVCallinglist::insertConditions(SqliteDatabase &db, qint64 rowId, const QList<SmartCondition> &conditions)
 {
     SqliteTransaction transaction(db);
-    SqliteStatement insert = db.prepare(QStringLiteral(
-        "INSERT INTO smartconditions (sid, listcolumn, condition, condvalue) VALUES (?, ?, ?, ?)"));
+    SqliteStatement insert = db.prepare(
+        QStringLiteral("INSERT INTO smartconditions (sid, listcolumn, condition, condvalue) VALUES (?, ?, ?, ?)"));
     bool ok = insert.isValid();
     for (const SmartCondition &rule : conditions) {
         insert.reset();
-        insert.bindAll({rowId, rule.column, rule.condition, rule.value});
+        insert.bindAll({ rowId, rule.column, rule.condition, rule.value });
         ok = insert.execute() && ok;
     }
     return transaction.commit() && ok;
 }
 
-qint64 QVCallinglist::insertSmartList(const QString &profile, const QString &name,
-                                      const QList<SmartCondition> &conditions)
+qint64 QVCallinglist::insertSmartList(
+    const QString &profile, const QString &name, const QList<SmartCondition> &conditions)
 {
     qint64 rowId = 0;
     {
@@ -652,7 +662,7 @@ qint64 QVCallinglist::insertSmartList(const QString &profile, const QString &nam
         {
             SqliteTransaction transaction(db);
             if (db.execute(QStringLiteral("INSERT INTO smartlist (profile, name) VALUES (?, ?)"),
-                           {profileNumber(profile), name}))
+                    { profileNumber(profile), name }))
                 rowId = db.lastInsertRowId();
             if (!transaction.commit())
                 rowId = 0;
@@ -667,21 +677,21 @@ qint64 QVCallinglist::insertSmartList(const QString &profile, const QString &nam
     return rowId;
 }
 
-void QVCallinglist::insertSmartListForProfile(const QString &profile, const QString &name,
-                                              const QList<SmartCondition> &conditions)
+void QVCallinglist::insertSmartListForProfile(
+    const QString &profile, const QString &name, const QList<SmartCondition> &conditions)
 {
     insertSmartList(profile, name, conditions);
 }
 
-void QVCallinglist::updateSmartListForProfile(const QString &profile, const QString &name,
-                                              const QList<SmartCondition> &conditions, qint64 rowId)
+void QVCallinglist::updateSmartListForProfile(
+    const QString &profile, const QString &name, const QList<SmartCondition> &conditions, qint64 rowId)
 {
     {
         SqliteDatabase db = openDatabase();
         {
             SqliteTransaction transaction(db);
-            db.execute(QStringLiteral("UPDATE smartlist SET name = ? WHERE rowid = ?"), {name, rowId});
-            db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), {rowId});
+            db.execute(QStringLiteral("UPDATE smartlist SET name = ? WHERE rowid = ?"), { name, rowId });
+            db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), { rowId });
             transaction.commit();
         }
         insertConditions(db, rowId, conditions);
@@ -694,8 +704,8 @@ void QVCallinglist::deleteSmartListForID(qint64 rowId, int sideTableRow)
     {
         SqliteDatabase db = openDatabase();
         SqliteTransaction transaction(db);
-        db.execute(QStringLiteral("DELETE FROM smartlist WHERE rowid = ?"), {rowId});
-        db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), {rowId});
+        db.execute(QStringLiteral("DELETE FROM smartlist WHERE rowid = ?"), { rowId });
+        db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), { rowId });
         transaction.commit();
     }
     QMutexLocker lock(&m_mutex);
@@ -710,23 +720,23 @@ void QVCallinglist::deleteSmartListForID(qint64 rowId, int sideTableRow)
 SmartListRow QVCallinglist::getSmartListForProfile(const QString &profile, int position)
 {
     SqliteDatabase db = openDatabase();
-    SqliteStatement select =
-        db.prepare(QStringLiteral("SELECT rowid,* FROM smartlist WHERE profile = ? ORDER BY rowid ASC LIMIT ?, 1"));
-    select.bindAll({profileNumber(profile), qMax(position, 0)});
+    SqliteStatement select
+        = db.prepare(QStringLiteral("SELECT rowid,* FROM smartlist WHERE profile = ? ORDER BY rowid ASC LIMIT ?, 1"));
+    select.bindAll({ profileNumber(profile), qMax(position, 0) });
     if (select.step() != SqliteStatement::Step::Row)
         return SmartListRow();
-    return SmartListRow{select.int64("rowid"), select.text("name")};
+    return SmartListRow { select.int64("rowid"), select.text("name") };
 }
 
 QList<SmartCondition> QVCallinglist::readSmartConditions(SqliteDatabase &db, qint64 rowId)
 {
     QList<SmartCondition> rules;
-    SqliteStatement select =
-        db.prepare(QStringLiteral("SELECT rowid,* FROM smartconditions WHERE sid = ? ORDER BY rowid ASC"));
-    select.bindAll({rowId});
+    SqliteStatement select
+        = db.prepare(QStringLiteral("SELECT rowid,* FROM smartconditions WHERE sid = ? ORDER BY rowid ASC"));
+    select.bindAll({ rowId });
     while (select.step() == SqliteStatement::Step::Row)
-        rules.append(SmartCondition{static_cast<int>(select.int64("listcolumn")),
-                                    static_cast<int>(select.int64("condition")), select.text("condvalue")});
+        rules.append(SmartCondition { static_cast<int>(select.int64("listcolumn")),
+            static_cast<int>(select.int64("condition")), select.text("condvalue") });
     return rules;
 }
 
@@ -740,8 +750,9 @@ QList<qint64> QVCallinglist::getAllSmartListIDsForProfile(const QString &profile
 {
     QList<qint64> ids;
     SqliteDatabase db = openDatabase();
-    SqliteStatement select = db.prepare(QStringLiteral("SELECT rowid FROM smartlist WHERE profile = ? ORDER BY rowid ASC"));
-    select.bindAll({profileNumber(profile)});
+    SqliteStatement select
+        = db.prepare(QStringLiteral("SELECT rowid FROM smartlist WHERE profile = ? ORDER BY rowid ASC"));
+    select.bindAll({ profileNumber(profile) });
     while (select.step() == SqliteStatement::Step::Row)
         ids.append(select.int64("rowid"));
     return ids;
@@ -751,9 +762,9 @@ QStringList QVCallinglist::getAllSmartListNamesForProfile(const QString &profile
 {
     QStringList names;
     SqliteDatabase db = openDatabase();
-    SqliteStatement select =
-        db.prepare(QStringLiteral("SELECT name FROM smartlist WHERE profile = ? ORDER BY rowid ASC"));
-    select.bindAll({profileNumber(profile)});
+    SqliteStatement select
+        = db.prepare(QStringLiteral("SELECT name FROM smartlist WHERE profile = ? ORDER BY rowid ASC"));
+    select.bindAll({ profileNumber(profile) });
     while (select.step() == SqliteStatement::Step::Row)
         names.append(select.text("name"));
     return names;
@@ -761,26 +772,26 @@ QStringList QVCallinglist::getAllSmartListNamesForProfile(const QString &profile
 
 SqlFragment QVCallinglist::conditionForRules(const QList<SmartCondition> &rules, qint64 profile)
 {
-    const qint64 reference =
-        SmartListConditions::needsNewCallsReference(rules) ? newCallsReferenceForProfile(profile) : 0;
+    const qint64 reference
+        = SmartListConditions::needsNewCallsReference(rules) ? newCallsReferenceForProfile(profile) : 0;
     return SmartListConditions::conditionFor(rules, Clock::current().secsSinceEpoch(), reference);
 }
 
 SqlFragment QVCallinglist::getConditionSearchStringForID(qint64 rowId)
 {
     SqliteDatabase db = openDatabase();
-    const qint64 profile =
-        db.scalar(QStringLiteral("SELECT profile FROM smartlist WHERE rowid = ?"), {rowId}).toLongLong();
+    const qint64 profile
+        = db.scalar(QStringLiteral("SELECT profile FROM smartlist WHERE rowid = ?"), { rowId }).toLongLong();
     return conditionForRules(readSmartConditions(db, rowId), profile);
 }
 
-qint64 QVCallinglist::smartListCount(SqliteDatabase &db, qint64 profile, const SqlFragment &condition,
-                                     const SqlFragment &hidden)
+qint64 QVCallinglist::smartListCount(
+    SqliteDatabase &db, qint64 profile, const SqlFragment &condition, const SqlFragment &hidden)
 {
     SqlFragment query;
     query.append(QStringLiteral("SELECT count(callinglist.rowid) as cnt FROM callinglist LEFT JOIN caller ON "
                                 "callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = ?"),
-                 {profile});
+        { profile });
     query.append(condition).append(hidden);
     return db.scalar(query.sql, query.values).toLongLong();
 }

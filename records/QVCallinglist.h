@@ -53,8 +53,8 @@ public:
     qint64 getMaxProfileNumber() override;
     void deleteProfile(const QString &profile) override;
     void deleteCallinglistForProfile(const QString &profile);
-    void insertSmartListForProfile(const QString &profile, const QString &name,
-                                   const QList<SmartCondition> &conditions) override;
+    void insertSmartListForProfile(
+        const QString &profile, const QString &name, const QList<SmartCondition> &conditions) override;
 
     // The location with that profile number, or nullptr.
     static std::shared_ptr<QVPreferences> prefsForProfile(const QString &profile);
@@ -78,8 +78,7 @@ public:
     // column, order expression and direction are taken only from the allowed tables; anything
     // else falls back to a search of all fields, "callinglist.calldate" and "DESC".
     void getCallerlistForProfile(const QString &profile, int callState, const QString &searchString,
-                                 const QString &searchColumn, const QString &orderBy, const QString &orderDirection,
-                                 int limit);
+        const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit);
     QList<CallinglistItem> csvList() const;
     int currentListCounter() const;
 
@@ -106,8 +105,8 @@ public:
     // --- Smart lists ---
     // Stores a new list with its rules and answers its row id (0 on failure).
     qint64 insertSmartList(const QString &profile, const QString &name, const QList<SmartCondition> &conditions);
-    void updateSmartListForProfile(const QString &profile, const QString &name,
-                                   const QList<SmartCondition> &conditions, qint64 rowId);
+    void updateSmartListForProfile(
+        const QString &profile, const QString &name, const QList<SmartCondition> &conditions, qint64 rowId);
     void deleteSmartListForID(qint64 rowId, int sideTableRow);
     SmartListRow getSmartListForProfile(const QString &profile, int position);
     QList<SmartCondition> getSmartConditionsForID(qint64 rowId);
@@ -145,8 +144,7 @@ private:
 
     qint64 newCallsReferenceForProfile(qint64 profile);
     qint64 readNewestCallDate(qint64 profile, bool *found);
-    qint64 smartListCount(SqliteDatabase &db, qint64 profile, const SqlFragment &condition,
-                          const SqlFragment &hidden);
+    qint64 smartListCount(SqliteDatabase &db, qint64 profile, const SqlFragment &condition, const SqlFragment &hidden);
     QList<SmartCondition> readSmartConditions(SqliteDatabase &db, qint64 rowId);
     SqlFragment conditionForRules(const QList<SmartCondition> &rules, qint64 profile);
     qint64 readLoadTime(qint64 profile, RefreshTimeKind kind, bool *found);
@@ -157,7 +155,7 @@ private:
     QString m_databasePath;
     bool m_valid = false;
 
-    std::atomic<qint64> m_lastSavedDateForNewCalls{0};
+    std::atomic<qint64> m_lastSavedDateForNewCalls { 0 };
     mutable QMutex m_mutex;
     QList<CallinglistItem> m_csvList;
     int m_currentListCounter = 0;

@@ -62,36 +62,37 @@ SqlFragment SmartListConditions::ruleCondition(const SmartCondition &rule, qint6
     SqlFragment fragment;
     if (rule.column == SmartColumnDate) {
         auto localPart = [](const char *part) {
-            return QStringLiteral("STRFTIME('%1',callinglist.calldate,'unixepoch','localtime')").arg(QLatin1String(part));
+            return QStringLiteral("STRFTIME('%1',callinglist.calldate,'unixepoch','localtime')")
+                .arg(QLatin1String(part));
         };
         auto nowPart = [](const char *part) {
             return QStringLiteral("STRFTIME('%1',?,'unixepoch','localtime')").arg(QLatin1String(part));
         };
         switch (rule.condition) {
         case SmartDateToday:
-            return fragment.append(localDay + QStringLiteral(" = ") + nowPart("%Y-%m-%d"), {nowSecs});
+            return fragment.append(localDay + QStringLiteral(" = ") + nowPart("%Y-%m-%d"), { nowSecs });
         case SmartDateThisMonth:
-            return fragment.append(localPart("%m") + QStringLiteral(" = ") + nowPart("%m"), {nowSecs});
+            return fragment.append(localPart("%m") + QStringLiteral(" = ") + nowPart("%m"), { nowSecs });
         case SmartDateThisYear:
-            return fragment.append(localPart("%Y") + QStringLiteral(" = ") + nowPart("%Y"), {nowSecs});
+            return fragment.append(localPart("%Y") + QStringLiteral(" = ") + nowPart("%Y"), { nowSecs });
         case SmartDateDayIs:
-            return fragment.append(localPart("%d") + QStringLiteral(" = ?"), {rule.value});
+            return fragment.append(localPart("%d") + QStringLiteral(" = ?"), { rule.value });
         case SmartDateMonthIs:
-            return fragment.append(localPart("%m") + QStringLiteral(" = ?"), {rule.value});
+            return fragment.append(localPart("%m") + QStringLiteral(" = ?"), { rule.value });
         case SmartDateYearIs:
-            return fragment.append(localPart("%Y") + QStringLiteral(" = ?"), {rule.value});
+            return fragment.append(localPart("%Y") + QStringLiteral(" = ?"), { rule.value });
         case SmartDateWithinLastDays:
             // Seconds of the moment v days ago. Taken without 'localtime': "%s" of a local time
             // would be off by the UTC offset. An unreadable value gives NULL, matching nothing.
-            return fragment.append(QStringLiteral("callinglist.calldate > STRFTIME('%s',?,'unixepoch','-' || ? || ' day')"),
-                                   {nowSecs, rule.value.trimmed()});
+            return fragment.append(
+                QStringLiteral("callinglist.calldate > STRFTIME('%s',?,'unixepoch','-' || ? || ' day')"),
+                { nowSecs, rule.value.trimmed() });
         case SmartDateDaysAgo: {
             const qint64 days = leadingInteger(rule.value);
             return fragment.append(QStringLiteral("( ") + localDay
-                                       + QStringLiteral(" <= STRFTIME('%Y-%m-%d',?,'unixepoch','localtime',?) AND ")
-                                       + localDay
-                                       + QStringLiteral(" > STRFTIME('%Y-%m-%d',?,'unixepoch','localtime',?))"),
-                                   {nowSecs, daysBack(days), nowSecs, daysBack(days + 1)});
+                    + QStringLiteral(" <= STRFTIME('%Y-%m-%d',?,'unixepoch','localtime',?) AND ") + localDay
+                    + QStringLiteral(" > STRFTIME('%Y-%m-%d',?,'unixepoch','localtime',?))"),
+                { nowSecs, daysBack(days), nowSecs, daysBack(days + 1) });
         }
         default:
             return fragment;
@@ -106,7 +107,7 @@ SqlFragment SmartListConditions::ruleCondition(const SmartCondition &rule, qint6
         case SmartCallMissed:
             return fragment.append(QStringLiteral("callinglist.callstate = 2"));
         case SmartCallNew:
-            return fragment.append(QStringLiteral("callinglist.calldate > ?"), {newCallsReference});
+            return fragment.append(QStringLiteral("callinglist.calldate > ?"), { newCallsReference });
         default:
             return fragment;
         }
@@ -116,21 +117,22 @@ SqlFragment SmartListConditions::ruleCondition(const SmartCondition &rule, qint6
         return fragment;
     switch (rule.condition) {
     case SmartTextIs:
-        return fragment.append(field + QStringLiteral(" = ?"), {rule.value});
+        return fragment.append(field + QStringLiteral(" = ?"), { rule.value });
     case SmartTextIsNot:
-        return fragment.append(field + QStringLiteral(" != ?"), {rule.value});
+        return fragment.append(field + QStringLiteral(" != ?"), { rule.value });
     case SmartTextContains:
-        return fragment.append(field + QStringLiteral(" LIKE ? ESCAPE '\\'"), {SqlFragment::containsPattern(rule.value)});
+        return fragment.append(
+            field + QStringLiteral(" LIKE ? ESCAPE '\\'"), { SqlFragment::containsPattern(rule.value) });
     case SmartTextDoesNotContain:
-        return fragment.append(field + QStringLiteral(" NOT LIKE ? ESCAPE '\\'"),
-                               {SqlFragment::containsPattern(rule.value)});
+        return fragment.append(
+            field + QStringLiteral(" NOT LIKE ? ESCAPE '\\'"), { SqlFragment::containsPattern(rule.value) });
     default:
         return fragment;
     }
 }
 
-SqlFragment SmartListConditions::conditionFor(const QList<SmartCondition> &rules, qint64 nowSecs,
-                                              qint64 newCallsReference)
+SqlFragment SmartListConditions::conditionFor(
+    const QList<SmartCondition> &rules, qint64 nowSecs, qint64 newCallsReference)
 {
     SqlFragment group;
     bool first = true;
@@ -143,8 +145,9 @@ SqlFragment SmartListConditions::conditionFor(const QList<SmartCondition> &rules
         }
         // "Days ago" rules after the first are alternatives: (1 day ago) OR (2 days ago).
         if (!first)
-            group.append(rule.condition == SmartDateDaysAgo && rule.column == SmartColumnDate ? QStringLiteral(" OR ")
-                                                                                               : QStringLiteral(" AND "));
+            group.append(rule.condition == SmartDateDaysAgo && rule.column == SmartColumnDate
+                    ? QStringLiteral(" OR ")
+                    : QStringLiteral(" AND "));
         group.append(condition);
         first = false;
     }

@@ -1,13 +1,12 @@
 #include "SqliteStatement.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
+#include <sqlite3.h>
 #include <utility>
 
 namespace quorvel {
 
-SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) { }
 
 SqliteStatement::~SqliteStatement()
 {
@@ -15,11 +14,9 @@ SqliteStatement::~SqliteStatement()
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr))
-    , m_stmt(std::exchange(other.m_stmt, nullptr))
-    , m_columns(std::move(other.m_columns))
-{
-}
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_columns(std::move(other.m_columns))
+{ }
 
 SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
 {
@@ -67,7 +64,8 @@ bool SqliteStatement::bind(int index, const QVariant &value)
             rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
             break;
         case QMetaType::QDateTime:
-            rc = sqlite3_bind_double(m_stmt, index, static_cast<double>(value.toDateTime().toMSecsSinceEpoch()) / 1000.0);
+            rc = sqlite3_bind_double(
+                m_stmt, index, static_cast<double>(value.toDateTime().toMSecsSinceEpoch()) / 1000.0);
             break;
         default: {
             const QByteArray utf8 = value.toString().toUtf8();
@@ -104,8 +102,7 @@ SqliteStatement::Step SqliteStatement::step()
 bool SqliteStatement::execute()
 {
     Step result;
-    while ((result = step()) == Step::Row) {
-    }
+    while ((result = step()) == Step::Row) { }
     return result == Step::Done;
 }
 

@@ -27,7 +27,7 @@ inline QStringList strings(std::initializer_list<const char *> texts)
 class CallinglistFixture
 {
 public:
-    CallinglistFixture() : m_store(std::make_unique<QVCallinglist>(path())) {}
+    CallinglistFixture() : m_store(std::make_unique<QVCallinglist>(path())) { }
 
     QString path() const { return m_dir.filePath(QStringLiteral("Quorvel.db")); }
     QVCallinglist &store() { return *m_store; }
@@ -40,21 +40,21 @@ public:
     }
 
     qint64 insertCall(qint64 profile, int callState, const QDateTime &when, const QString &number,
-                      const QString &extension = QStringLiteral("Fon 1"), const QString &line = QStringLiteral("5551"),
-                      const QString &duration = QStringLiteral("0:01"))
+        const QString &extension = QStringLiteral("Fon 1"), const QString &line = QStringLiteral("5551"),
+        const QString &duration = QStringLiteral("0:01"))
     {
         SqliteDatabase connection = db();
         connection.execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, "
                                           "extension, line, duration) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                           {profile, callState, when, number, extension, line, duration});
+            { profile, callState, when, number, extension, line, duration });
         return connection.lastInsertRowId();
     }
 
-    void insertCaller(const QString &number, const QString &name, const QString &abid = QString(),
-                      const QString &label = QString())
+    void insertCaller(
+        const QString &number, const QString &name, const QString &abid = QString(), const QString &label = QString())
     {
         db().execute(QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"),
-                     {number, name, abid, label});
+            { number, name, abid, label });
     }
 
     qint64 count(const QString &sql, const QVariantList &values = {}) const

@@ -27,21 +27,35 @@ private slots:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("direction");
         QTest::addColumn<QString>("voicemailKey");
-        QTest::newRow("nothing saved") << QVariant() << "callinglist.calldate" << "DESC" << "date";
-        QTest::newRow("empty list") << QVariant(QVariantList{}) << "callinglist.calldate" << "DESC" << "date";
-        QTest::newRow("name ascending") << QVariant(QVariantList{QStringLiteral("name"), true}) << "name" << "ASC"
+        QTest::newRow("nothing saved") << QVariant() << "callinglist.calldate"
+                                       << "DESC"
+                                       << "date";
+        QTest::newRow("empty list") << QVariant(QVariantList {}) << "callinglist.calldate"
+                                    << "DESC"
+                                    << "date";
+        QTest::newRow("name ascending") << QVariant(QVariantList { QStringLiteral("name"), true }) << "name"
+                                        << "ASC"
                                         << "name";
-        QTest::newRow("number descending") << QVariant(QVariantList{QStringLiteral("number"), false})
-                                           << "callinglist.phonenumber" << "DESC" << "number";
-        QTest::newRow("state image") << QVariant(QVariantList{QStringLiteral("callstateimg"), true})
-                                     << "callinglist.callstate" << "ASC" << "date";
-        QTest::newRow("duration") << QVariant(QVariantList{QStringLiteral("duration"), true}) << "callinglist.duration"
-                                  << "ASC" << "date";
+        QTest::newRow("number descending")
+            << QVariant(QVariantList { QStringLiteral("number"), false }) << "callinglist.phonenumber"
+            << "DESC"
+            << "number";
+        QTest::newRow("state image") << QVariant(QVariantList { QStringLiteral("callstateimg"), true })
+                                     << "callinglist.callstate"
+                                     << "ASC"
+                                     << "date";
+        QTest::newRow("duration") << QVariant(QVariantList { QStringLiteral("duration"), true })
+                                  << "callinglist.duration"
+                                  << "ASC"
+                                  << "date";
         QTest::newRow("list of descriptors")
-            << QVariant(QVariantList{QVariantList{QStringLiteral("line"), true}}) << "callinglist.line" << "ASC"
+            << QVariant(QVariantList { QVariantList { QStringLiteral("line"), true } }) << "callinglist.line"
+            << "ASC"
             << "line";
-        QTest::newRow("unknown column") << QVariant(QVariantList{QStringLiteral("rowid; DROP TABLE x"), true})
-                                        << "callinglist.calldate" << "ASC" << "date";
+        QTest::newRow("unknown column") << QVariant(QVariantList { QStringLiteral("rowid; DROP TABLE x"), true })
+                                        << "callinglist.calldate"
+                                        << "ASC"
+                                        << "date";
     }
 
     void sortDescriptors()
@@ -51,7 +65,7 @@ private slots:
         QFETCH(QString, direction);
         QFETCH(QString, voicemailKey);
         UserDefaults::standard().setValue(CallinglistMethods::sortOrderingKey, saved);
-        QCOMPARE(CallinglistMethods::getSortDescriptorForCallinglist(), (SortDescriptor{expression, direction}));
+        QCOMPARE(CallinglistMethods::getSortDescriptorForCallinglist(), (SortDescriptor { expression, direction }));
         QCOMPARE(CallinglistMethods::getSortDescriptorForVoicemail().expression, voicemailKey);
         QCOMPARE(CallinglistMethods::getSortDescriptorForVoicemail().direction, direction);
     }
@@ -72,16 +86,17 @@ private slots:
             SqliteDatabase db = store->openDatabase();
             for (int i = 0; i < 3; ++i)
                 db.execute(QStringLiteral("INSERT INTO callinglist VALUES (4, ?, ?, ?, '', '', '')"),
-                           {1 + i, QDateTime(QDate(2025, 3, 1 + i), QTime(8, 0)), QStringLiteral("07%1").arg(i)});
+                    { 1 + i, QDateTime(QDate(2025, 3, 1 + i), QTime(8, 0)), QStringLiteral("07%1").arg(i) });
         }
         store->insertSmartList(QStringLiteral("4"), QStringLiteral("First"), {});
-        store->insertSmartList(QStringLiteral("4"), QStringLiteral("Second"), {{6, 2, QString()}});
-        QCOMPARE(CallinglistMethods::getAllSmartListNames(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+        store->insertSmartList(QStringLiteral("4"), QStringLiteral("Second"), { { 6, 2, QString() } });
+        QCOMPARE(CallinglistMethods::getAllSmartListNames(),
+            (QStringList { QStringLiteral("First"), QStringLiteral("Second") }));
         QCOMPARE(CallinglistMethods::getSmartListForRow(1).name, QStringLiteral("Second"));
         QVERIFY(!CallinglistMethods::getSmartListForRow(2).isValid());
 
-        UserDefaults::standard().setValue(CallinglistMethods::sortOrderingKey,
-                                          QVariantList{QStringLiteral("number"), true});
+        UserDefaults::standard().setValue(
+            CallinglistMethods::sortOrderingKey, QVariantList { QStringLiteral("number"), true });
         CallinglistMethods::getCallerlistWithCallState(0, QString(), 2);
         QCOMPARE(store->currentListCounter(), 2);
         QCOMPARE(std::get<CallinglistRow>(store->csvList().at(1)).phoneNumber, QStringLiteral("070"));
@@ -96,7 +111,7 @@ private slots:
         // The counter thread refreshes the current location's counts.
         QVCallinglist::refreshCallsCounter();
         QTRY_VERIFY(store->callsCounter().has_value());
-        QCOMPARE(store->callsCounter()->toList(), (QList<qint64>{1, 1, 1, 3, 0, 0, 0, 0, 3, 1}));
+        QCOMPARE(store->callsCounter()->toList(), (QList<qint64> { 1, 1, 1, 3, 0, 0, 0, 0, 3, 1 }));
     }
 };
 

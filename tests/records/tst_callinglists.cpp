@@ -44,9 +44,8 @@ class TestCallinglists : public QObject
 
 private:
     QStringList list(CallinglistFixture &fixture, int filter, const QString &search = QString(),
-                     const QString &order = QStringLiteral("callinglist.calldate"),
-                     const QString &direction = QStringLiteral("DESC"), int limit = 50,
-                     const QString &searchColumn = QString())
+        const QString &order = QStringLiteral("callinglist.calldate"),
+        const QString &direction = QStringLiteral("DESC"), int limit = 50, const QString &searchColumn = QString())
     {
         fixture.store().getCallerlistForProfile(profile, filter, search, searchColumn, order, direction, limit);
         return numbers(fixture.store().csvList());
@@ -56,20 +55,20 @@ private:
     void fillStandard(CallinglistFixture &fixture)
     {
         fixture.insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 9, 0), QStringLiteral("0301"),
-                           QStringLiteral("Küche"), QStringLiteral("5551"));
+            QStringLiteral("Küche"), QStringLiteral("5551"));
         fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 3, 8, 0), QStringLiteral("0302"),
-                           QStringLiteral("Fon 1"), QStringLiteral("5552"));
+            QStringLiteral("Fon 1"), QStringLiteral("5552"));
         fixture.insertCall(1, 3, CallinglistFixture::local(2025, 6, 2, 18, 0), QStringLiteral("0303"),
-                           QStringLiteral("Fon 1"), QStringLiteral("5551"));
+            QStringLiteral("Fon 1"), QStringLiteral("5551"));
         fixture.insertCall(1, 1, CallinglistFixture::local(2025, 6, 1, 7, 30), QStringLiteral("0304"),
-                           QStringLiteral("Büro"), QStringLiteral("5551"));
+            QStringLiteral("Büro"), QStringLiteral("5551"));
         fixture.insertCall(2, 1, CallinglistFixture::local(2025, 6, 3, 10, 0), QStringLiteral("0399"));
         fixture.store().updateLastDateForVoicemailForProfile(profile);
         fixture.store().updateLastDateForFaxForProfile(profile);
         fixture.db().execute(QStringLiteral("INSERT INTO callinglist VALUES (-1, 0, ?, '', '', '', '')"),
-                             {CallinglistFixture::local(2025, 6, 4)});
-        fixture.insertCaller(QStringLiteral("0301"), QStringLiteral("Anna O'Brien"), QStringLiteral("AB-1"),
-                             QStringLiteral("mobile"));
+            { CallinglistFixture::local(2025, 6, 4) });
+        fixture.insertCaller(
+            QStringLiteral("0301"), QStringLiteral("Anna O'Brien"), QStringLiteral("AB-1"), QStringLiteral("mobile"));
         fixture.insertCaller(QStringLiteral("0303"), QStringLiteral("100% Meyer_Co"));
         fixture.insertCaller(QStringLiteral("0304"), QStringLiteral("Zed"));
     }
@@ -89,8 +88,8 @@ private slots:
         CallinglistFixture fixture;
         fillStandard(fixture);
         QVCallinglist &store = fixture.store();
-        QCOMPARE(list(fixture, 0), strings({"0301", "0302", "0303", "0304"}));
-        QCOMPARE(shape(store.csvList()), strings({"H:2", "0301", "0302", "H:1", "0303", "H:1", "0304"}));
+        QCOMPARE(list(fixture, 0), strings({ "0301", "0302", "0303", "0304" }));
+        QCOMPARE(shape(store.csvList()), strings({ "H:2", "0301", "0302", "H:1", "0303", "H:1", "0304" }));
         QCOMPARE(store.currentListCounter(), 4);
 
         const auto items = store.csvList();
@@ -104,17 +103,10 @@ private slots:
         QCOMPARE(header.value(9).toInt(), -1);
 
         const auto &call = std::get<CallinglistRow>(items.at(1));
-        const QVariantList expected = {QStringLiteral("03.06.2025 09:00"),
-                                       QStringLiteral("Anna O'Brien"),
-                                       QStringLiteral("0301"),
-                                       QStringLiteral("Küche"),
-                                       QStringLiteral("5551"),
-                                       QStringLiteral("0:01"),
-                                       QStringLiteral("AB-1"),
-                                       QStringLiteral("mobile"),
-                                       1,
-                                       call.rowId,
-                                       CallinglistFixture::local(2025, 6, 3, 9, 0)};
+        const QVariantList expected
+            = { QStringLiteral("03.06.2025 09:00"), QStringLiteral("Anna O'Brien"), QStringLiteral("0301"),
+                  QStringLiteral("Küche"), QStringLiteral("5551"), QStringLiteral("0:01"), QStringLiteral("AB-1"),
+                  QStringLiteral("mobile"), 1, call.rowId, CallinglistFixture::local(2025, 6, 3, 9, 0) };
         for (int position = 0; position < CallinglistRow::positionCount; ++position)
             QCOMPARE(call.value(position), expected.at(position));
         QVERIFY(call.rowId > 0);
@@ -137,11 +129,11 @@ private slots:
     {
         QTest::addColumn<int>("filter");
         QTest::addColumn<QStringList>("expected");
-        const QStringList all = strings({"0301", "0302", "0303", "0304"});
-        QTest::newRow("incoming") << 1 << strings({"0301", "0304"});
-        QTest::newRow("missed") << 2 << strings({"0302"});
-        QTest::newRow("outgoing") << 3 << strings({"0303"});
-        for (int code : {0, 4, 5, -3, 1000})
+        const QStringList all = strings({ "0301", "0302", "0303", "0304" });
+        QTest::newRow("incoming") << 1 << strings({ "0301", "0304" });
+        QTest::newRow("missed") << 2 << strings({ "0302" });
+        QTest::newRow("outgoing") << 3 << strings({ "0303" });
+        for (int code : { 0, 4, 5, -3, 1000 })
             QTest::addRow("all calls %d", code) << code << all;
         // No smart list exists: the smart-list codes select every call.
         QTest::newRow("missing smart list") << 12 << all;
@@ -161,11 +153,11 @@ private slots:
         CallinglistFixture fixture;
         fillStandard(fixture);
         QVCallinglist &store = fixture.store();
-        store.insertSmartList(profile, QStringLiteral("Missed"), {{6, 2, QString()}});
-        store.insertSmartList(profile, QStringLiteral("Outgoing"), {{6, 1, QString()}});
-        for (int code : {7, 8, 9})
-            QCOMPARE(list(fixture, code), strings({"0302"}));
-        QCOMPARE(list(fixture, 10), strings({"0303"}));
+        store.insertSmartList(profile, QStringLiteral("Missed"), { { 6, 2, QString() } });
+        store.insertSmartList(profile, QStringLiteral("Outgoing"), { { 6, 1, QString() } });
+        for (int code : { 7, 8, 9 })
+            QCOMPARE(list(fixture, code), strings({ "0302" }));
+        QCOMPARE(list(fixture, 10), strings({ "0303" }));
         QCOMPARE(list(fixture, 11).size(), 4);
     }
 
@@ -188,25 +180,25 @@ private slots:
         fillStandard(fixture);
         // Sorted by name ("" first), each run of one day gets its own header.
         QCOMPARE(list(fixture, 0, {}, QStringLiteral("name"), QStringLiteral("ASC")),
-                 strings({"0302", "0303", "0301", "0304"}));
-        QCOMPARE(shape(fixture.store().csvList()),
-                 strings({"H:1", "0302", "H:1", "0303", "H:1", "0301", "H:1", "0304"}));
+            strings({ "0302", "0303", "0301", "0304" }));
+        QCOMPARE(
+            shape(fixture.store().csvList()), strings({ "H:1", "0302", "H:1", "0303", "H:1", "0301", "H:1", "0304" }));
         // Column identifiers of the call table work too.
         QCOMPARE(list(fixture, 0, {}, QStringLiteral("number"), QStringLiteral("ASC")),
-                 strings({"0301", "0302", "0303", "0304"}));
+            strings({ "0301", "0302", "0303", "0304" }));
         QCOMPARE(list(fixture, 0, {}, QStringLiteral("date"), QStringLiteral("asc")),
-                 strings({"0304", "0303", "0302", "0301"}));
+            strings({ "0304", "0303", "0302", "0301" }));
     }
 
     void sortOutsideTheAllowedTableFallsBack()
     {
         CallinglistFixture fixture;
         fillStandard(fixture);
-        const QStringList newestFirst = strings({"0301", "0302", "0303", "0304"});
+        const QStringList newestFirst = strings({ "0301", "0302", "0303", "0304" });
         QCOMPARE(list(fixture, 0, {}, QStringLiteral("(SELECT 1); DROP TABLE caller"), QStringLiteral("ASC")),
-                 strings({"0304", "0303", "0302", "0301"}));
+            strings({ "0304", "0303", "0302", "0301" }));
         QCOMPARE(list(fixture, 0, {}, QStringLiteral("callinglist.calldate"), QStringLiteral("ASC; DROP TABLE caller")),
-                 newestFirst);
+            newestFirst);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM caller")), 3);
     }
 
@@ -215,21 +207,34 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("searchColumn");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("number") << "0302" << "" << strings({"0302"});
-        QTest::newRow("extension") << "üro" << "" << strings({"0304"});
-        QTest::newRow("own number") << "5552" << "" << strings({"0302"});
-        QTest::newRow("cached name") << "brien" << "" << strings({"0301"});
-        QTest::newRow("apostrophe") << "O'Brien" << "" << strings({"0301"});
-        QTest::newRow("percent is literal") << "100%" << "" << strings({"0303"});
-        QTest::newRow("underscore is literal") << "r_C" << "" << strings({"0303"});
-        QTest::newRow("lone percent") << "%" << "" << strings({"0303"});
-        QTest::newRow("date as shown") << "02.06.2025" << "" << strings({"0303"});
-        QTest::newRow("time as shown") << "07:30" << "" << strings({"0304"});
-        QTest::newRow("nothing") << "zzz" << "" << strings({});
-        QTest::newRow("one column") << "555" << "callinglist.line" << strings({"0301", "0302", "0303", "0304"});
-        QTest::newRow("one column misses") << "0301" << "callinglist.line" << strings({});
-        QTest::newRow("unknown column searches all")
-            << "0302" << "phonenumber) OR (1=1" << strings({"0302"});
+        QTest::newRow("number") << "0302"
+                                << "" << strings({ "0302" });
+        QTest::newRow("extension") << "üro"
+                                   << "" << strings({ "0304" });
+        QTest::newRow("own number") << "5552"
+                                    << "" << strings({ "0302" });
+        QTest::newRow("cached name") << "brien"
+                                     << "" << strings({ "0301" });
+        QTest::newRow("apostrophe") << "O'Brien"
+                                    << "" << strings({ "0301" });
+        QTest::newRow("percent is literal") << "100%"
+                                            << "" << strings({ "0303" });
+        QTest::newRow("underscore is literal") << "r_C"
+                                               << "" << strings({ "0303" });
+        QTest::newRow("lone percent") << "%"
+                                      << "" << strings({ "0303" });
+        QTest::newRow("date as shown") << "02.06.2025"
+                                       << "" << strings({ "0303" });
+        QTest::newRow("time as shown") << "07:30"
+                                       << "" << strings({ "0304" });
+        QTest::newRow("nothing") << "zzz"
+                                 << "" << strings({});
+        QTest::newRow("one column") << "555"
+                                    << "callinglist.line" << strings({ "0301", "0302", "0303", "0304" });
+        QTest::newRow("one column misses") << "0301"
+                                           << "callinglist.line" << strings({});
+        QTest::newRow("unknown column searches all") << "0302"
+                                                     << "phonenumber) OR (1=1" << strings({ "0302" });
     }
 
     void search()
@@ -239,9 +244,9 @@ private slots:
         QFETCH(QStringList, expected);
         CallinglistFixture fixture;
         fillStandard(fixture);
-        QCOMPARE(list(fixture, 0, search, QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50,
-                      searchColumn),
-                 expected);
+        QCOMPARE(
+            list(fixture, 0, search, QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50, searchColumn),
+            expected);
     }
 
     void newCalls()
@@ -257,7 +262,7 @@ private slots:
         for (int i = 1; i <= 4; ++i)
             fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 5, 8 + i), QStringLiteral("05%1").arg(i));
         QCOMPARE(store.getNewCallsCounterFromListForProfile(profile), 4);
-        QCOMPARE(list(fixture, 6), strings({"054", "053", "052", "051"}));
+        QCOMPARE(list(fixture, 6), strings({ "054", "053", "052", "051" }));
 
         store.setLastDateForNewCallsForProfile(profile);
         QCOMPARE(store.getNewCallsCounterFromListForProfile(profile), 0);
@@ -285,13 +290,13 @@ private slots:
         store.getNewCallsCounterFromListForProfile(profile);
         fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 9), QStringLiteral("0310"));
         fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 9, 13), QStringLiteral("0311"));
-        store.insertSmartList(profile, QStringLiteral("Missed"), {{6, 2, QString()}});
-        store.insertSmartList(profile, QStringLiteral("June 2nd"), {{0, 3, QStringLiteral("02")}});
+        store.insertSmartList(profile, QStringLiteral("Missed"), { { 6, 2, QString() } });
+        store.insertSmartList(profile, QStringLiteral("June 2nd"), { { 0, 3, QStringLiteral("02") } });
 
         store.refreshCallsCounterForProfile(profile);
         const auto counter = store.callsCounter();
         QVERIFY(counter.has_value());
-        QCOMPARE(counter->toList(), (QList<qint64>{2, 1, 3, 7, 0, 2, 0, 0, 3, 1}));
+        QCOMPARE(counter->toList(), (QList<qint64> { 2, 1, 3, 7, 0, 2, 0, 0, 3, 1 }));
         QCOMPARE(counter->size(), 10);
         QCOMPARE(counter->at(CallsCounterArray::Outgoing), 1);
         QCOMPARE(counter->at(CallsCounterArray::Missed), 3);
@@ -312,29 +317,29 @@ private slots:
         LineEntry wildcard;
         wildcard.line = QStringLiteral("5_51");
         wildcard.hideList = true;
-        prefs->setLines({shown, hidden, wildcard});
+        prefs->setLines({ shown, hidden, wildcard });
         prefs->setDateFormatString(QStringLiteral("yyyy-MM-dd HH:mm"));
         fixture.insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 9, 30), QStringLiteral("0308"),
-                           QStringLiteral("Fon 1"), QStringLiteral("SIP 5552 (home)"));
+            QStringLiteral("Fon 1"), QStringLiteral("SIP 5552 (home)"));
 
-        QCOMPARE(list(fixture, 0), strings({"0301", "0303", "0304"}));
+        QCOMPARE(list(fixture, 0), strings({ "0301", "0303", "0304" }));
         QCOMPARE(list(fixture, 2), QStringList());
         QCOMPARE(list(fixture, 0, QStringLiteral("0302")), QStringList());
         list(fixture, 0);
         QCOMPARE(std::get<CallinglistRow>(store.csvList().at(1)).dateText, QStringLiteral("2025-06-03 09:00"));
         // The search matches the date as this location shows it.
-        QCOMPARE(list(fixture, 0, QStringLiteral("2025-06-02")), strings({"0303"}));
+        QCOMPARE(list(fixture, 0, QStringLiteral("2025-06-02")), strings({ "0303" }));
         QCOMPARE(list(fixture, 0, QStringLiteral("02.06.2025")), QStringList());
 
-        store.insertSmartList(QStringLiteral("1"), QStringLiteral("Missed"), {{6, 2, QString()}});
+        store.insertSmartList(QStringLiteral("1"), QStringLiteral("Missed"), { { 6, 2, QString() } });
         store.refreshCallsCounterForProfile(QStringLiteral("1"));
-        QCOMPARE(store.callsCounter()->toList(), (QList<qint64>{2, 1, 0, 3, 0, 0, 0, 0, 0}));
-        fixture.insertCall(1, 2, CallinglistFixture::local(2025, 7, 1), QStringLiteral("0309"), QString(),
-                           QStringLiteral("5552"));
+        QCOMPARE(store.callsCounter()->toList(), (QList<qint64> { 2, 1, 0, 3, 0, 0, 0, 0, 0 }));
+        fixture.insertCall(
+            1, 2, CallinglistFixture::local(2025, 7, 1), QStringLiteral("0309"), QString(), QStringLiteral("5552"));
         QCOMPARE(store.getNewCallsCounterFromListForProfile(QStringLiteral("1")), 0);
-        QCOMPARE(store.getSmartCallsCounterFromListForProfile(QStringLiteral("1"),
-                                                              store.getAllSmartListIDsForProfile(QStringLiteral("1")).first()),
-                 0);
+        QCOMPARE(store.getSmartCallsCounterFromListForProfile(
+                     QStringLiteral("1"), store.getAllSmartListIDsForProfile(QStringLiteral("1")).first()),
+            0);
     }
 
     void smartListCountsStayWithTheCurrentLocation()
@@ -351,25 +356,25 @@ private slots:
 
         store.refreshCallsCounterForProfile(one);
         QCOMPARE(store.callsCounter()->size(), 8);
-        const qint64 missed = store.insertSmartList(one, QStringLiteral("Missed"), {{6, 2, QString()}});
-        QCOMPARE(store.callsCounter()->toList().mid(8), QList<qint64>{1});
+        const qint64 missed = store.insertSmartList(one, QStringLiteral("Missed"), { { 6, 2, QString() } });
+        QCOMPARE(store.callsCounter()->toList().mid(8), QList<qint64> { 1 });
         // A new location's default list does not land among the current location's counts.
-        store.insertSmartList(QStringLiteral("2"), QStringLiteral("Today"), {{0, 0, QString()}});
+        store.insertSmartList(QStringLiteral("2"), QStringLiteral("Today"), { { 0, 0, QString() } });
         QCOMPARE(store.callsCounter()->size(), 9);
-        const qint64 outgoing = store.insertSmartList(one, QStringLiteral("Outgoing"), {{6, 1, QString()}});
-        store.insertSmartList(one, QStringLiteral("Incoming"), {{6, 0, QString()}});
-        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64>{1, 1, 2}));
+        const qint64 outgoing = store.insertSmartList(one, QStringLiteral("Outgoing"), { { 6, 1, QString() } });
+        store.insertSmartList(one, QStringLiteral("Incoming"), { { 6, 0, QString() } });
+        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64> { 1, 1, 2 }));
 
         // After deleting the second of three lists, the former third stands at position 9.
         store.deleteSmartListForID(outgoing, 9);
-        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64>{1, 2}));
+        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64> { 1, 2 }));
         store.updateSmartListForProfile(one, QStringLiteral("All"), {}, missed);
-        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64>{4, 2}));
+        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64> { 4, 2 }));
         // A row outside the smart lists is never removed.
         store.deleteSmartListForID(987, 3);
         QCOMPARE(store.callsCounter()->size(), 10);
         store.refreshCallsCounterForProfile(one);
-        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64>{4, 2}));
+        QCOMPARE(store.callsCounter()->toList().mid(8), (QList<qint64> { 4, 2 }));
     }
 
     void dayHeadersAtTheTurnOfTheYear()
@@ -392,17 +397,21 @@ private slots:
         QCOMPARE(weekYear.format(CallinglistFixture::local(2025, 12, 30)), QStringLiteral("30.12.2025"));
         QCOMPARE(weekYear.format(CallinglistFixture::local(2024, 12, 31)), QStringLiteral("31.12.2024"));
         QCOMPARE(CallDateFormatter(QStringLiteral("'Year' YYYY")).format(CallinglistFixture::local(2025, 12, 31)),
-                 QStringLiteral("Year 2025"));
+            QStringLiteral("Year 2025"));
     }
 
     void convertedSQLDateFormat_data()
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("german") << "dd.MM.yyyy HH:mm" << "%d.%m.%Y %H:%M";
-        QTest::newRow("week year") << "dd.MM.YYYY HH:mm" << "%d.%m.%Y %H:%M";
-        QTest::newRow("us") << "MM/dd/yy, h:mm a" << "%m/%d/%Y, h:%M a";
-        QTest::newRow("single letters stay") << "d.M.y" << "d.m.Y";
+        QTest::newRow("german") << "dd.MM.yyyy HH:mm"
+                                << "%d.%m.%Y %H:%M";
+        QTest::newRow("week year") << "dd.MM.YYYY HH:mm"
+                                   << "%d.%m.%Y %H:%M";
+        QTest::newRow("us") << "MM/dd/yy, h:mm a"
+                            << "%m/%d/%Y, h:%M a";
+        QTest::newRow("single letters stay") << "d.M.y"
+                                             << "d.m.Y";
     }
 
     void convertedSQLDateFormat()

@@ -20,12 +20,13 @@ private slots:
     {
         CallinglistFixture fixture;
         QVERIFY(fixture.store().isValid());
-        const QStringList tables = {QStringLiteral("callinglist"), QStringLiteral("caller"), QStringLiteral("memos"),
-                                    QStringLiteral("smartlist"), QStringLiteral("smartconditions")};
+        const QStringList tables = { QStringLiteral("callinglist"), QStringLiteral("caller"), QStringLiteral("memos"),
+            QStringLiteral("smartlist"), QStringLiteral("smartconditions") };
         for (const QString &table : tables)
-            QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                   {table}),
-                     1);
+            QCOMPARE(
+                fixture.count(
+                    QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), { table }),
+                1);
         {
             SqliteDatabase db = fixture.db();
             QCOMPARE(CallinglistSchema::version(db), CallinglistSchema::currentVersion);
@@ -55,7 +56,8 @@ private slots:
         SqliteDatabase db(path);
         QCOMPARE(CallinglistSchema::version(db), CallinglistSchema::currentVersion);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM callinglist")).toLongLong(), 1);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'smartlist'")).toLongLong(), 1);
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'smartlist'")).toLongLong(), 1);
 
         db.execute(QStringLiteral("PRAGMA user_version = 99"));
         QVCallinglist newer(path);
@@ -105,8 +107,9 @@ private slots:
         QList<qint64> lists;
         for (int i = 0; i < 3; ++i)
             lists.append(store.insertSmartList(QStringLiteral("2"), QStringLiteral("List %1").arg(i),
-                                               {{0, 0, QString()}, {1, 2, QStringLiteral("x")}}));
-        const qint64 otherList = store.insertSmartList(QStringLiteral("5"), QStringLiteral("Other"), {{6, 2, QString()}});
+                { { 0, 0, QString() }, { 1, 2, QStringLiteral("x") } }));
+        const qint64 otherList
+            = store.insertSmartList(QStringLiteral("5"), QStringLiteral("Other"), { { 6, 2, QString() } });
         fixture.db().execute(QStringLiteral("INSERT INTO memos VALUES (2, '0301', 0, 's', 'b', 0)"));
         fixture.insertCaller(QStringLiteral("0301"), QStringLiteral("Anna"));
 
@@ -116,7 +119,7 @@ private slots:
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 5")), 3);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -5")), 1);
         for (const qint64 id : lists)
-            QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartconditions WHERE sid = ?"), {id}), 0);
+            QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartconditions WHERE sid = ?"), { id }), 0);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartlist")), 1);
         QCOMPARE(store.getSmartConditionsForID(otherList).size(), 1);
         // Memos and the shared name cache stay.
@@ -125,7 +128,7 @@ private slots:
 
         // A profile text that is no number deletes nothing (not the rows of profile 0).
         fixture.insertCall(0, 1, CallinglistFixture::local(2025, 1, 1), QStringLiteral("0300"));
-        for (const QString &junk : {QString(), QStringLiteral("abc"), QStringLiteral("5 OR 1=1")})
+        for (const QString &junk : { QString(), QStringLiteral("abc"), QStringLiteral("5 OR 1=1") })
             store.deleteProfile(junk);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist")), 5);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartlist")), 1);
@@ -156,7 +159,7 @@ private slots:
                     // All threads also stamp one shared location: still one row for it.
                     store.updateLastDateForFaxForProfile(profile);
                     store.updateLastDateForVoicemailForProfile(QStringLiteral("9"));
-                    store.insertSmartList(profile, QStringLiteral("L%1").arg(i), {{6, 2, QString()}});
+                    store.insertSmartList(profile, QStringLiteral("L%1").arg(i), { { 6, 2, QString() } });
                 }
             });
         }
@@ -175,7 +178,7 @@ private slots:
         QVERIFY(!store.addUpdatingProfile(QStringLiteral("1")));
         QVERIFY(store.addUpdatingProfile(QStringLiteral("2")));
         store.removeUpdatingProfile(QStringLiteral("1"));
-        QCOMPARE(store.updatingProfiles(), QStringList{QStringLiteral("2")});
+        QCOMPARE(store.updatingProfiles(), QStringList { QStringLiteral("2") });
         QVERIFY(store.addUpdatingProfile(QStringLiteral("1")));
     }
 
@@ -186,8 +189,8 @@ private slots:
         ManualClock clock(QDateTime::fromMSecsSinceEpoch(1'734'000'000'500));
         ScopedClock scoped(&clock);
 
-        QCOMPARE(store.getCallingListRefreshDateForProfile(QStringLiteral("3")),
-                 QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+        QCOMPARE(
+            store.getCallingListRefreshDateForProfile(QStringLiteral("3")), QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
         QCOMPARE(store.getLastDateForVoicemailForProfile(QStringLiteral("3")), 0);
         QCOMPARE(store.getLastDateForFaxForProfile(QStringLiteral("3")), 0);
 
@@ -201,14 +204,16 @@ private slots:
         QCOMPARE(store.getLastDateForFaxForProfile(QStringLiteral("3")), 1'734'000'060);
         // One row per kind, under the negative profile, with empty texts.
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -3")), 2);
-        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -3 AND phonenumber = '' "
-                                              "AND extension = '' AND line = '' AND duration = ''")),
-                 2);
+        QCOMPARE(
+            fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -3 AND phonenumber = '' "
+                                         "AND extension = '' AND line = '' AND duration = ''")),
+            2);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 3")), 0);
         // The stored time keeps the fraction of a second.
         SqliteDatabase db = fixture.db();
-        QCOMPARE(db.scalar(QStringLiteral("SELECT calldate FROM callinglist WHERE profile = -3 AND callstate = 1")).toDouble(),
-                 1'734'000'120.5);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT calldate FROM callinglist WHERE profile = -3 AND callstate = 1"))
+                     .toDouble(),
+            1'734'000'120.5);
 
         db.execute(QStringLiteral("INSERT INTO callinglist VALUES (-3, 0, 1734000000, '', '', '', '')"));
         QCOMPARE(store.getCallingListRefreshDateForProfile(QStringLiteral("3")).toSecsSinceEpoch(), 1'734'000'000);
@@ -248,7 +253,7 @@ private slots:
         fixture.insertCall(1, 1, when, QStringLiteral("4"), QString(), QStringLiteral("0301234"));
         fixture.insertCall(2, 1, when, QStringLiteral("5"), QString(), QStringLiteral("999"));
         QCOMPARE(fixture.store().getLinesForProfile(QStringLiteral("1")),
-                 (QStringList{QStringLiteral("0301234"), QStringLiteral("5551"), QStringLiteral("5551")}));
+            (QStringList { QStringLiteral("0301234"), QStringLiteral("5551"), QStringLiteral("5551") }));
     }
 };
 

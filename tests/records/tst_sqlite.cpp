@@ -24,7 +24,7 @@ private slots:
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250);
         const QString quoted = QStringLiteral("O'Brien; DROP TABLE t; --");
         QVERIFY(db.execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"),
-                           {qint64(1) << 40, 2.5, quoted, when, QVariant()}));
+            { qint64(1) << 40, 2.5, quoted, when, QVariant() }));
         QCOMPARE(db.lastInsertRowId(), 1);
 
         SqliteStatement select = db.prepare(QStringLiteral("SELECT rowid, * FROM t"));
@@ -109,7 +109,7 @@ private slots:
         SqliteDatabase db(m_path);
         db.execute(QStringLiteral("CREATE TABLE t (v text)"));
         SqliteStatement insert = db.prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
-        for (const QString &value : {QStringLiteral("a"), QStringLiteral("b'"), QStringLiteral("%")}) {
+        for (const QString &value : { QStringLiteral("a"), QStringLiteral("b'"), QStringLiteral("%") }) {
             insert.reset();
             QVERIFY(insert.bind(1, value));
             QVERIFY(insert.execute());
