@@ -1,0 +1,105 @@
+#pragma once
+
+// A router simulator on a loopback address of the test's own, a location pointing at it, an
+// injected clock shared by both, and a recorder in place of the alert box.
+#include "AlertPresenter.h"
+#include "CertificateConfirmer.h"
+#include "Clock.h"
+#include "FakeBox.h"
+#include "LocalizedStrings.h"
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
+#include "QVSessionManager.h"
+#include "RVApplicationHelper.h"
+#include "RVCertificatePinning.h"
+#include "RouterPorts.h"
+#include "Timeouts.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace quorvel::testing {
+
+class RecordingPresenter final : public AlertPresenter
+{
+public:
+    void present(const QString &title, const QString &body) override { shown.append({title, body}); }
+    QStringList bodies() const
+    {
+        QStringList out;
+        for (const auto &alert : shown)
+            out << alert.second;
+        return out;
+    }
+    QList<QPair<QString, QString>> shown;
+};
+
+class AnsweringConfirmer final : public CertificateConfirmer
+{
+public:
+    bool confirmCertificate(const QString &, int, const QString &fingerprint) override
+    {
+        asked.append(fingerprint);
+        return answer;
+    }
+    bool answer = true;
+    QStringList asked;
+};
+
+class RouterFixture
+{
+public:
+    explicit RouterFixture(const QString &address, fakebox::FakeBoxConfig config = fakebox::FakeBoxConfig())
+        : m_scopedClock(&clock)
+        , box(std::move(config))
+    {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        box.setClock([this] { return clock.msecsSinceEpoch(); });
+        started = box.start(address, fakebox::FakeBoxPorts::any(), true);
+        RouterPorts::tr064 = box.ports().tr064;
+        RVApplicationHelper::setAlertPresenter(&alerts);
+        RVCertificatePinning::setConfirmer(&confirmer);
+
+        location = QVPreferences::initWithProfileID(1);
+        location->setHostName(address + QLatin1Char(':') + QString::number(box.ports().http));
+        location->setPassWord(box.config().users.first().password);
+        location->setRemoteHostName(address);
+        location->setRemotesslPort(box.ports().https);
+        location->setRemoteUserName(box.config().remoteUser);
+        location->setRemotePassWord(box.config().remotePassword);
+        location->setUseLUA(box.config().firmware == fakebox::FirmwareKind::Lua
+                            || box.config().firmware == fakebox::FirmwareKind::LuaWithoutRights);
+        QVPreferencesManager::sharedManager().setCurrentPreferences(location);
+    }
+
+    ~RouterFixture()
+    {
+        QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
+        RVCertificatePinning::setConfirmer(nullptr);
+        RVApplicationHelper::setAlertPresenter(nullptr);
+        RouterPorts::restoreDefaults();
+        Timeouts::restoreDefaults();
+        box.stop();
+    }
+
+    QVSessionManager &session() const { return *location->sessionManager(); }
+
+    // Requests the box saw for a path, in order.
+    QList<fakebox::LoggedRequest> requestsFor(const QString &path) const { return box.requestLog().forPath(path); }
+    int count(const QString &path) const { return static_cast<int>(requestsFor(path).size()); }
+
+    ManualClock clock;
+
+private:
+    ScopedClock m_scopedClock;
+
+public:
+    fakebox::FakeBox box;
+    bool started = false;
+    RecordingPresenter alerts;
+    AnsweringConfirmer confirmer;
+    std::shared_ptr<QVPreferences> location;
+};
+
+} // namespace quorvel::testing
