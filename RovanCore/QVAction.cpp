@@ -1,7 +1,6 @@
 #include "QVAction.h"
 
 #include "AlertParams.h"
-#include "Base64.h"
 #include "LocalizedStrings.h"
 #include "PropertyList.h"
 #include "QVErrorManager.h"
@@ -77,32 +76,16 @@ void getUtf8(QVAction::RequestDescription &d, const QString &path, const QString
     d.parameters = parameters;
 }
 
-QString baseAddress(const QVPreferences &location)
-{
-    if (location.remoteAccess())
-        return QStringLiteral("https://") + location.remoteHostName() + QLatin1Char(':')
-               + QString::number(location.remotesslPort());
-    return QStringLiteral("http://") + location.hostName();
-}
-
 QUrl tr064Address(const QVPreferences &location, const QString &control)
 {
     if (location.remoteAccess())
-        return QUrl(baseAddress(location) + QStringLiteral("/tr064/upnp/control/") + control);
+        return QUrl(location.currentHostnameWithPort() + QStringLiteral("/tr064/upnp/control/") + control);
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(RouterExchange::hostOf(location.hostName()));
     url.setPort(RouterPorts::tr064.load());
     url.setPath(QStringLiteral("/upnp/control/") + control);
     return url;
-}
-
-QByteArray basicAuthorization(const QVPreferences &location)
-{
-    const QByteArray pair = (location.remoteUserName() + QLatin1Char(':') + location.remotePassWord()).toLatin1();
-    const std::string encoded =
-        Base64::encode(reinterpret_cast<const unsigned char *>(pair.constData()), static_cast<std::size_t>(pair.size()));
-    return QByteArrayLiteral("Basic ") + QByteArray::fromStdString(encoded);
 }
 
 void showError(const QString &body, std::optional<bool> ignoreErrorMessageShown = std::nullopt)
@@ -460,7 +443,7 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     QVPreferences &prefs = *location;
     const std::shared_ptr<QVSessionManager> session = prefs.sessionManager();
     const bool remote = prefs.remoteAccess();
-    const QString base = baseAddress(prefs);
+    const QString base = prefs.currentHostnameWithPort();
 
     RequestDescription d =
         describe(action, number, port, prefs, session ? session->luaType() : 0, session ? session->csvType() : 0);
@@ -574,7 +557,7 @@ QString QVAction::perform(const QString &action, QString number, QString port,
                 {QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
         }
         if (remote)
-            request.headers.append({QByteArrayLiteral("Authorization"), basicAuthorization(prefs)});
+            request.headers.append({QByteArrayLiteral("Authorization"), RouterExchange::basicAuthorization(prefs.remoteUserName(), prefs.remotePassWord())});
     }
 
     const RouterExchange::Encoding encoding = d.utf8 ? RouterExchange::Encoding::Utf8 : RouterExchange::Encoding::Ascii;

@@ -1,7 +1,6 @@
 #include "QVSessionManager.h"
 
 #include "AlertParams.h"
-#include "Base64.h"
 #include "Clock.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
@@ -246,12 +245,9 @@ RouterExchange::Request QVSessionManager::requestForSessionCommand(const QString
         request.body = body.toUtf8();
         request.headers.append({QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
     }
-    if (creds.remoteAccess) {
-        const QByteArray pair = (creds.remoteUserName + QLatin1Char(':') + creds.remotePassWord).toLatin1();
-        const std::string encoded =
-            Base64::encode(reinterpret_cast<const unsigned char *>(pair.constData()), static_cast<std::size_t>(pair.size()));
-        request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Basic ") + QByteArray::fromStdString(encoded)});
-    }
+    if (creds.remoteAccess)
+        request.headers.append({QByteArrayLiteral("Authorization"),
+                                RouterExchange::basicAuthorization(creds.remoteUserName, creds.remotePassWord)});
     return request;
 }
 

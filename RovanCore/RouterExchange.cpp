@@ -1,5 +1,6 @@
 #include "RouterExchange.h"
 
+#include "Base64.h"
 #include "MainThread.h"
 #include "QVPreferences.h"
 #include "RVCertificatePinning.h"
@@ -77,6 +78,14 @@ std::optional<std::pair<QString, QString>> credentialsFor(const QVPreferences &l
 }
 
 } // namespace
+
+QByteArray RouterExchange::basicAuthorization(const QString &user, const QString &password)
+{
+    const QByteArray pair = (user + QLatin1Char(':') + password).toLatin1();
+    const std::string encoded =
+        Base64::encode(reinterpret_cast<const unsigned char *>(pair.constData()), static_cast<std::size_t>(pair.size()));
+    return QByteArrayLiteral("Basic ") + QByteArray::fromStdString(encoded);
+}
 
 QString RouterExchange::hostOf(const QString &hostSetting)
 {

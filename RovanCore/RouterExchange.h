@@ -66,6 +66,9 @@ public:
     // "-2" for a failure, "" when nothing arrived, else the decoded bytes.
     static QString answerText(const Outcome &outcome, Encoding encoding);
 
+    // "Basic " and the Base64 of user, ":" and password in ISO 8859-1.
+    static QByteArray basicAuthorization(const QString &user, const QString &password);
+
     // The host part of a location's host setting, which may carry a port ("192.168.178.1:8080").
     static QString hostOf(const QString &hostSetting);
 };

@@ -2,7 +2,7 @@
 
 // A router simulator on a loopback address of the test's own, a location pointing at it, an
 // injected clock shared by both, and a recorder in place of the alert box.
-#include "AlertPresenter.h"
+#include "RecordingPresenter.h"
 #include "CertificateConfirmer.h"
 #include "Clock.h"
 #include "FakeBox.h"
@@ -20,20 +20,6 @@
 #include <memory>
 
 namespace quorvel::testing {
-
-class RecordingPresenter final : public AlertPresenter
-{
-public:
-    void present(const QString &title, const QString &body) override { shown.append({title, body}); }
-    QStringList bodies() const
-    {
-        QStringList out;
-        for (const auto &alert : shown)
-            out << alert.second;
-        return out;
-    }
-    QList<QPair<QString, QString>> shown;
-};
 
 class AnsweringConfirmer final : public CertificateConfirmer
 {

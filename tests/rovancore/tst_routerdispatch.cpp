@@ -38,6 +38,22 @@ QString send(RouterFixture &f, const QString &action, const QString &number = QS
     return RVBoxConnectionHelper::dialWithAction(action, number, port, f.location);
 }
 
+// Sends from a thread of its own while this thread keeps the simulator's events flowing. The
+// thread has its own connections, so a changed certificate is met at a fresh handshake.
+QString sendFromWorker(RouterFixture &f, const QString &action, const QString &number = QString(),
+                       const QString &port = QString())
+{
+    std::atomic<bool> done{false};
+    QString answer;
+    std::thread worker([&] {
+        answer = send(f, action, number, port);
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    worker.join();
+    return finished ? answer : QStringLiteral("(no answer)");
+}
+
 QStringList eventsOf(const RouterFixture &f, const QString &kind)
 {
     QStringList values;
@@ -213,20 +229,11 @@ private slots:
         QVERIFY(soap.last().header("Authorization").startsWith("Digest "));
         QVERIFY(f.alerts.shown.isEmpty());
 
-        // A different certificate later is refused without asking. (A new thread has its own
-        // connections, so the new certificate is met at a fresh handshake.)
+        // A different certificate later is refused without asking.
         QVERIFY(f.box.renewCertificate());
         f.location->setRemoteSessionID(QString());
         f.box.clearRequests();
-        std::atomic<bool> done{false};
-        QString refused;
-        std::thread worker([&] {
-            refused = send(f, QStringLiteral("passcheck"));
-            done = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
-        worker.join();
-        QCOMPARE(refused, QStringLiteral(" "));
+        QCOMPARE(sendFromWorker(f, QStringLiteral("passcheck")), QStringLiteral(" "));
         QCOMPARE(f.confirmer.asked.size(), 1);
         QVERIFY(f.box.requests().isEmpty());
         const QString expected = tr_(QStringLiteral("errorCertificateChanged"))
@@ -326,15 +333,7 @@ private slots:
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("admin"));
-        std::atomic<bool> done{false};
-        QString answer;
-        std::thread worker([&] {
-            answer = send(f, QStringLiteral("call"), QStringLiteral("0301234"), QStringLiteral("1"));
-            done = true;
-        });
-        // The simulator lives on this thread; keep its events flowing while the worker waits.
-        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
-        worker.join();
+        const QString answer = sendFromWorker(f, QStringLiteral("call"), QStringLiteral("0301234"), QStringLiteral("1"));
         QVERIFY2(answer.contains(QStringLiteral("X_AVM-DE_DialNumberResponse")), qPrintable(answer));
         QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList{QStringLiteral("0301234")});
     }

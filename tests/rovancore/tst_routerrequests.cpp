@@ -1,5 +1,5 @@
 // Request building and answer reading of the router access, without a router.
-#include "AlertPresenter.h"
+#include "RecordingPresenter.h"
 #include "LocalizedStrings.h"
 #include "QVAction.h"
 #include "QVPreferences.h"
@@ -13,15 +13,9 @@
 #include <QTest>
 
 using namespace quorvel;
+using quorvel::testing::RecordingPresenter;
 
 namespace {
-
-class RecordingPresenter final : public AlertPresenter
-{
-public:
-    void present(const QString &title, const QString &body) override { shown.append({title, body}); }
-    QList<QPair<QString, QString>> shown;
-};
 
 // Names whose query texts add up to exactly `length` characters (newer firmware: "&n=n", so
 // 2 * name + 2 each; length must be even).
