@@ -496,7 +496,10 @@ QString QVAction::perform(const QString &action, QString number, QString port,
         };
     } else {
         address = base + path;
-        if (d.needsSession && session) {
+        // A location without a session manager (the placeholder while none is stored) never logs in.
+        if (d.needsSession && !session)
+            return RouterAnswerMarkers::refused();
+        if (d.needsSession) {
             session->currentSessionIDUsePreferences(location);
             const int result = session->sessionResult();
             if (result == QVSessionNetworkError) {

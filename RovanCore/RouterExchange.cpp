@@ -131,6 +131,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     bool done = false;
     int challenges = 0;
     const bool watchMarker = !options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;");
+    const qsizetype markerBytes = options.cancelOnString.toUtf8().size() + 4;
+    qsizetype searchedUpTo = 0;
 
     auto finish = [&] {
         if (done)
@@ -156,6 +158,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         outcome.responded = true;
         outcome.status = status.toInt();
         outcome.bytes.clear();
+        searchedUpTo = 0;
         firstTimer.stop();
         stallTimer.start(options.stallMs);
         if (options.onResponse)
@@ -179,7 +182,10 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         if (done)
             return;
         stallTimer.start(options.stallMs);
-        if (watchMarker && decode(outcome.bytes, options.encoding).contains(options.cancelOnString)) {
+        // Only the new bytes and enough before them to hold a marker split across reads.
+        const qsizetype from = qMax<qsizetype>(0, searchedUpTo - markerBytes);
+        searchedUpTo = outcome.bytes.size();
+        if (watchMarker && decode(outcome.bytes.mid(from), options.encoding).contains(options.cancelOnString)) {
             reply->disconnect();
             reply->abort();
             finish();

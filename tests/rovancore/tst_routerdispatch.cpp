@@ -119,6 +119,23 @@ private slots:
         QCOMPARE(eventsOf(f, QStringLiteral("hangup")).size(), 1);
     }
 
+    void definitionsNeedNoLoginAndUnknownNamesRefreshTheSession()
+    {
+        RouterFixture f(kAddress, configFor(FirmwareKind::Webcm));
+        QVERIFY(f.started);
+        f.location->setPassWord(QStringLiteral("wrong"));
+        QVERIFY(send(f, QStringLiteral("config.def")).contains(QStringLiteral("ProduktName")));
+        QCOMPARE(f.count(QStringLiteral("/login_sid.lua")) + f.count(QStringLiteral("/cgi-bin/webcm")), 0);
+        QVERIFY(f.alerts.shown.isEmpty());
+
+        f.location->setPassWord(QStringLiteral("secret"));
+        QVERIFY(send(f, QStringLiteral("getWLANDECT")).contains(QStringLiteral("menu")));
+        const auto posted = f.requestsFor(QStringLiteral("/"));
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().method, QByteArray("POST"));
+        QCOMPARE(posted.first().body, QByteArray("&sid=") + f.location->sessionID().toUtf8());
+    }
+
     void wlanSwitching_data()
     {
         QTest::addColumn<quint64>("status");
@@ -326,6 +343,39 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(f.location->sessionID().toUtf8()));
         QVERIFY(map.contains(QStringLiteral("luaType")));
+    }
+
+    void callListDownloadStopsAtTheMarker_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("newest stored call") << QStringLiteral(";14.12.26 09:12;") << true;
+        QTest::newRow("empty marker") << QString() << false;
+        QTest::newRow(";;") << QStringLiteral(";;") << false;
+    }
+
+    void callListDownloadStopsAtTheMarker()
+    {
+        QFETCH(QString, marker);
+        QFETCH(bool, stops);
+        RouterFixture f(kAddress, FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        Timeouts::routerStallMs = 500;
+        QVAction action;
+        action.dialWithAction(QStringLiteral("refreshFoncalls"), QStringLiteral(""), QStringLiteral(""), f.location);
+        QCOMPARE(f.session().csvType(), int(QVCsvTypeListPage));
+        // Half of the list arrives and the rest never does: only the marker ends the download.
+        f.box.failNext(FailureMode::StallMidBody, QStringLiteral("/fon_num/foncalls_list.lua"));
+        action.setCancelOnString(marker);
+        const QString answer = action.dialWithAction(QStringLiteral("csv"), QStringLiteral(""), QStringLiteral(""), f.location);
+        action.finish();
+        if (stops) {
+            QVERIFY2(answer.startsWith(QStringLiteral("sep=;")), qPrintable(answer));
+            QVERIFY(answer.contains(marker));
+        } else {
+            QCOMPARE(answer, QStringLiteral("-2"));
+        }
     }
 
     void commandFromWorkerThread()
