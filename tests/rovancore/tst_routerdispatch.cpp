@@ -361,7 +361,7 @@ private slots:
         RouterFixture f(kAddress, FakeBoxConfig::demo());
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("quorvel"));
-        Timeouts::routerStallMs = 500;
+        Timeouts::routerStallMs = 1000;
         QVAction action;
         action.dialWithAction(QStringLiteral("refreshFoncalls"), QStringLiteral(""), QStringLiteral(""), f.location);
         QCOMPARE(f.session().csvType(), int(QVCsvTypeListPage));

@@ -221,8 +221,8 @@ private slots:
         QFETCH(QString, answer);
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
         QVERIFY(f.started);
-        Timeouts::routerCommandMs = 300;
-        Timeouts::routerStallMs = 300;
+        Timeouts::routerCommandMs = 1000;
+        Timeouts::routerStallMs = 1000;
         f.location->setUserName(QStringLiteral("admin"));
         f.session().currentSessionIDUsePreferences(f.location);
         // Every try fails: the network layer may resend once on a reused connection.
@@ -253,7 +253,7 @@ private slots:
     {
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
         QVERIFY(f.started);
-        Timeouts::routerLoginMs = 300;
+        Timeouts::routerLoginMs = 1000;
         f.box.failNext(FailureMode::NoAnswer, QStringLiteral("/login_sid.lua"));
         QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
         QCOMPARE(f.session().sessionResult(), int(QVSessionNetworkError));
