@@ -1,12 +1,14 @@
 #include "MessageBoxAlertPresenter.h"
 #include "MessageBoxCertificateConfirmer.h"
 #include "RVCertificatePinning.h"
+#include "QVStatusMenu.h"
 #include "RVApplicationHelper.h"
 #include "SignalQuit.h"
-#include "TrayIcon.h"
+#include "StatusItemView.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QMenu>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
 
@@ -25,7 +27,13 @@ int main(int argc, char *argv[])
     quorvel::MessageBoxCertificateConfirmer certificates;
     quorvel::RVCertificatePinning::setConfirmer(&certificates);
 
-    quorvel::TrayIcon tray;
+    // The status menu; the shell keeps it, the status item shows it.
+    QMenu statusMenu;
+    QObject::connect(
+        statusMenu.addAction(QObject::tr("Quit Quorvel")), &QAction::triggered, &app, &QCoreApplication::quit);
+    quorvel::QVStatusMenu &statusItem = quorvel::QVStatusMenu::sharedInstance();
+    quorvel::StatusItemView statusItemView(statusItem);
+    statusItem.alloc_status_item(&statusMenu);
     qCInfo(lcMain) << "Quorvel started";
 
     const int rc = QApplication::exec();

@@ -1,0 +1,168 @@
+#include "LocalizedStrings.h"
+#include "QVStatusMenu.h"
+#include "StatusIcon.h"
+#include "StatusItemView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using namespace quorvel;
+
+// Renders the tray icon in its states. The pictures are written as test artifacts for people to
+// look at (build/test-output/tst_statusitemview); nothing is compared by pixel.
+class TestStatusItemView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_output;
+
+    static bool hasVisiblePixels(const QImage &image)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    static QImage trayImage(const StatusItemView &view, int size, QIcon::Mode mode = QIcon::Normal)
+    {
+        return view.trayIcon()->icon().pixmap(QSize(size, size), 1.0, mode).toImage();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_statusitemview");
+        QVERIFY(QDir().mkpath(m_output));
+    }
+
+    void everyPictureExistsInBothThemes()
+    {
+        for (const StatusIcon::Theme theme : { StatusIcon::Theme::Light, StatusIcon::Theme::Dark }) {
+            for (const QString &name : { QVStatusMenu::pictureDisconnected, QVStatusMenu::pictureConnected,
+                     QVStatusMenu::pictureCounter, QVStatusMenu::pictureHighlighted }) {
+                const QImage image = StatusIcon::render(name, QString(), theme, 32);
+                QVERIFY2(!image.isNull() && hasVisiblePixels(image), qPrintable(StatusIcon::picturePath(name, theme)));
+            }
+        }
+        QVERIFY(StatusIcon::render(QStringLiteral("nosuchpicture"), QString(), StatusIcon::Theme::Light, 32).isNull());
+        QVERIFY(StatusIcon::render(QString(), QString(), StatusIcon::Theme::Light, 32).isNull());
+    }
+
+    void themeFollowsThePanel()
+    {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        QCOMPARE(StatusIcon::themeForPalette(dark), StatusIcon::Theme::Dark);
+        QPalette light;
+        light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+        QCOMPARE(StatusIcon::themeForPalette(light), StatusIcon::Theme::Light);
+    }
+
+    void showsTheModel()
+    {
+        QVStatusMenu model;
+        QMenu menu;
+        QAction *connection = menu.addAction(QStringLiteral("Call monitor"));
+        StatusItemView view(model);
+        view.setConnectionEntry(connection);
+        QVERIFY(connection->isCheckable());
+
+        // Nothing in the tray until the item is put there.
+        model.setStatusItemTitle(QStringLiteral("4"));
+        QVERIFY(!view.trayIcon()->isVisible());
+
+        QVERIFY(model.alloc_status_item(&menu));
+        QVERIFY(view.trayIcon()->isVisible());
+        QCOMPARE(view.trayIcon()->contextMenu(), &menu);
+        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel"));
+        const QImage plain = trayImage(view, 32);
+        QVERIFY(hasVisiblePixels(plain));
+
+        model.setStatusItemState(true);
+        QVERIFY(connection->isChecked());
+        model.setStatusItemTitle(QStringLiteral("12"));
+        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel: 12 new calls"));
+        QVERIFY(trayImage(view, 32) != plain);
+        // The highlighted picture is the icon's selected mode.
+        QVERIFY(trayImage(view, 32, QIcon::Selected) != trayImage(view, 32));
+
+        model.setStatusItemState(false);
+        QVERIFY(!connection->isChecked());
+        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel: 12 new calls"));
+        model.setStatusItemTitle(QStringLiteral("0"));
+        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel"));
+
+        model.release_status_item();
+        QVERIFY(!view.trayIcon()->isVisible());
+    }
+
+    void screenshots()
+    {
+        struct Case
+        {
+            const char *file;
+            bool connected;
+            QString title;
+        };
+        const QList<Case> cases { { "disconnected", false, QString() }, { "connected", true, QString() },
+            { "counter-3", true, QStringLiteral("3") }, { "counter-12", true, QStringLiteral("12") },
+            { "counter-128", true, QStringLiteral("128") }, { "counter-disconnected", false, QStringLiteral("5") } };
+        const QList<int> sizes { 16, 22, 32, 64 };
+
+        for (const StatusIcon::Theme theme : { StatusIcon::Theme::Light, StatusIcon::Theme::Dark }) {
+            const QString themeName
+                = theme == StatusIcon::Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            // One sheet per theme: a row per state, a column per size, on a panel-like background.
+            const int cell = 72;
+            QImage sheet(cell * (sizes.size() + 1), cell * static_cast<int>(cases.size()), QImage::Format_ARGB32);
+            sheet.fill(theme == StatusIcon::Theme::Dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xf0, 0xf0, 0xf0));
+            QPainter painter(&sheet);
+
+            for (int row = 0; row < cases.size(); ++row) {
+                const Case &c = cases.at(row);
+                QVStatusMenu model;
+                QMenu menu;
+                StatusItemView view(model);
+                view.setTheme(theme);
+                QVERIFY(model.alloc_status_item(&menu));
+                // The counter first: a later "not connected" then shows over it.
+                model.setStatusItemTitle(c.title);
+                model.setStatusItemState(c.connected);
+
+                const QImage large = trayImage(view, 64);
+                QVERIFY(hasVisiblePixels(large));
+                const QString file = m_output + QLatin1Char('/') + themeName + QLatin1Char('-') + QLatin1String(c.file)
+                    + QStringLiteral(".png");
+                QVERIFY2(large.save(file), qPrintable(file));
+
+                for (int col = 0; col < sizes.size(); ++col) {
+                    const int size = sizes.at(col);
+                    const QPoint at(col * cell + (cell - size) / 2, row * cell + (cell - size) / 2);
+                    painter.drawImage(at, trayImage(view, size));
+                }
+                const int size = 32;
+                painter.fillRect(
+                    QRect(sizes.size() * cell + 4, row * cell + 4, cell - 8, cell - 8), QColor(0x30, 0x6e, 0xd8));
+                painter.drawImage(QPoint(sizes.size() * cell + (cell - size) / 2, row * cell + (cell - size) / 2),
+                    trayImage(view, size, QIcon::Selected));
+            }
+            painter.end();
+            const QString file = m_output + QStringLiteral("/sheet-") + themeName + QStringLiteral(".png");
+            QVERIFY2(sheet.save(file), qPrintable(file));
+        }
+    }
+};
+
+QTEST_MAIN(TestStatusItemView)
+#include "tst_statusitemview.moc"
