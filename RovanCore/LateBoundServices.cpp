@@ -9,7 +9,6 @@ namespace {
 struct Registry
 {
     QMutex mutex;
-    LateBoundServices::DialWithAction dial;
     LateBoundServices::WLANStatusCheck wlanStatus;
     LateBoundServices::NotifierRunning notifierRunning;
 };
@@ -35,16 +34,6 @@ template<typename T> T load(T Registry::*member)
 }
 
 } // namespace
-
-void LateBoundServices::setDialWithAction(DialWithAction dial)
-{
-    store(&Registry::dial, std::move(dial));
-}
-
-LateBoundServices::DialWithAction LateBoundServices::dialWithAction()
-{
-    return load(&Registry::dial);
-}
 
 void LateBoundServices::setWLANStatusCheck(WLANStatusCheck check)
 {

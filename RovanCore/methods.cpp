@@ -5,6 +5,7 @@
 #include "LocalizedStrings.h"
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
+#include "RVBoxConnectionHelper.h"
 #include "RVUserDefaults.h"
 #include "Timeouts.h"
 
@@ -301,13 +302,13 @@ QString methods::matchExpressionInString(const QString &text)
 
 QString methods::getFirmwareVersionUsePreferences(const std::shared_ptr<QVPreferences> &preferences)
 {
-    const auto dial = LateBoundServices::dialWithAction();
-    if (!dial) {
-        qCWarning(lcMethods) << "no router command dispatcher; firmware version unknown";
-        return QString(QLatin1String(""));
-    }
-    const QStringList lines
-        = dial(QStringLiteral("model_firmware"), QString(), QString(), preferences).split(QLatin1Char('\n'));
+    return firmwareVersionFromAnswer(
+        RVBoxConnectionHelper::dialWithAction(QStringLiteral("model_firmware"), QString(), QString(), preferences));
+}
+
+QString methods::firmwareVersionFromAnswer(const QString &answer)
+{
+    const QStringList lines = answer.split(QLatin1Char('\n'));
     if (lines.size() == 2 || lines.size() == 3)
         return lines.first();
     return QString(QLatin1String(""));

@@ -69,6 +69,8 @@ public:
     // The firmware version the router reports for the location ("model_firmware"): the answer's
     // first line when the answer has two or three lines, else "".
     static QString getFirmwareVersionUsePreferences(const std::shared_ptr<QVPreferences> &preferences);
+    // The version in a "model_firmware" answer, as above.
+    static QString firmwareVersionFromAnswer(const QString &answer);
     // The model name for the part of a firmware version before its first ".".
     static QString getModelForFirmware(const QString &version);
     // Asks the router for its WLAN state on a thread of its own and returns at once.

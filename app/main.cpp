@@ -1,8 +1,8 @@
 #include "MessageBoxAlertPresenter.h"
 #include "MessageBoxCertificateConfirmer.h"
-#include "RVCertificatePinning.h"
 #include "QVStatusMenu.h"
 #include "RVApplicationHelper.h"
+#include "RVCertificatePinning.h"
 #include "SignalQuit.h"
 #include "StatusItemView.h"
 

@@ -3,6 +3,7 @@
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
+#include "Timeouts.h"
 #include "UserDefaults.h"
 #include "WakeOnLan.h"
 #include "methods.h"
@@ -42,7 +43,6 @@ private slots:
 
     void cleanup()
     {
-        LateBoundServices::setDialWithAction({});
         LateBoundServices::setWLANStatusCheck({});
         LateBoundServices::setNotifierRunning({});
     }
@@ -223,20 +223,18 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, expected);
-        const auto location = std::make_shared<QVPreferences>();
-        QStringList sent;
-        LateBoundServices::setDialWithAction([&](const QString &action, const QString &number, const QString &port,
-                                                 const std::shared_ptr<QVPreferences> &preferences) {
-            sent << action << number << port;
-            return preferences == location ? answer : QStringLiteral("wrong location");
-        });
-        QCOMPARE(methods::getFirmwareVersionUsePreferences(location), expected);
-        QCOMPARE(sent, (QStringList { QStringLiteral("model_firmware"), QString(), QString() }));
+        QCOMPARE(methods::firmwareVersionFromAnswer(answer), expected);
     }
 
-    void firmwareVersionWithoutDispatcher()
+    void firmwareVersionOfARouterThatDoesNotAnswer()
     {
-        QCOMPARE(methods::getFirmwareVersionUsePreferences(std::make_shared<QVPreferences>()), QString());
+        // Nothing listens on this loopback address: the dispatcher's failure marker gives "".
+        Timeouts::routerCommandMs = 2000;
+        Timeouts::routerLoginMs = 2000;
+        auto location = std::make_shared<QVPreferences>();
+        location->setHostName(QStringLiteral("127.0.0.43"));
+        QCOMPARE(methods::getFirmwareVersionUsePreferences(location), QString());
+        Timeouts::restoreDefaults();
     }
 
     void wlanStatusRunsOnItsOwnThread()
