@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonValue>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QUrl>
@@ -402,29 +403,14 @@ QStringList methods::descriptorForArray(const QVariantList &arguments)
     QStringList argv;
     argv.reserve(arguments.size());
     for (const QVariant &argument : arguments) {
-        switch (argument.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Double:
-        case QMetaType::Float:
+        // The JSON kinds sort the arguments into lists, numbers (flags included) and texts.
+        const QJsonValue kind = QJsonValue::fromVariant(argument);
+        if (kind.isArray())
+            argv.append(QString::fromUtf8(QJsonDocument(kind.toArray()).toJson(QJsonDocument::Compact)));
+        else if (kind.isDouble() || kind.isBool())
             argv.append(QString::number(static_cast<qint32>(argument.toLongLong())));
-            break;
-        case QMetaType::QVariantList:
-        case QMetaType::QStringList:
-            argv.append(QString::fromUtf8(
-                QJsonDocument(QJsonArray::fromVariantList(argument.toList())).toJson(QJsonDocument::Compact)));
-            break;
-        default:
+        else
             argv.append(argument.toString());
-            break;
-        }
     }
     return argv;
 }
