@@ -1,5 +1,7 @@
+#include "Keyring.h"
 #include "LateBoundServices.h"
 #include "LocalizedStrings.h"
+#include "MemoryKeyring.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
@@ -263,17 +265,27 @@ private slots:
         QFETCH(int, notifier);
         QFETCH(bool, useNotifier);
         QFETCH(bool, expected);
+        // A stored location, so that activation finds it as it was saved.
+        MemoryKeyring keyring;
+        Keyring::setShared(&keyring);
+        const QString uid = QStringLiteral("notifier-location");
         auto location = std::make_shared<QVPreferences>();
+        location->setUid(uid);
         location->setUseNotifier(useNotifier);
+        QVERIFY(location->save());
+        UserDefaults::standard().setValue(QStringLiteral("CurrentLocation"), uid);
         QVPreferencesManager::sharedManager().setCurrentPreferences(location);
         if (notifier >= 0)
             LateBoundServices::setNotifierRunning([notifier] { return notifier == 1; });
 
         methods::loadPreferences();
-        QCOMPARE(location->useNotifier(), expected);
-        // Only in memory: nothing was written for the location.
-        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("Locations")));
+        QCOMPARE(QVPreferencesManager::sharedManager().currentPreferences()->useNotifier(), expected);
+        // Only in memory: the stored location keeps its setting.
+        const QVariantMap stored
+            = UserDefaults::standard().value(QStringLiteral("Locations")).toMap().value(uid).toMap();
+        QCOMPARE(stored.value(QStringLiteral("showNotifierMonitor")).toBool(), useNotifier);
         QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
+        Keyring::setShared(nullptr);
     }
 
     void wakeOnLanPacket()
