@@ -36,7 +36,7 @@ QString enc(const QString &value)
 }
 
 void setTR064(QVAction::RequestDescription &d, const QString &service, const QString &control, const QString &action,
-              const QString &body)
+    const QString &body)
 {
     d.tr064 = true;
     d.service = service;
@@ -47,7 +47,8 @@ void setTR064(QVAction::RequestDescription &d, const QString &service, const QSt
 
 void dialNumber(QVAction::RequestDescription &d, const QString &number)
 {
-    setTR064(d, kVoipService, kVoipControl, QStringLiteral("X_AVM-DE_DialNumber"), RVSOAPConnection::dialNumberBody(number));
+    setTR064(
+        d, kVoipService, kVoipControl, QStringLiteral("X_AVM-DE_DialNumber"), RVSOAPConnection::dialNumberBody(number));
 }
 
 void dialHangup(QVAction::RequestDescription &d)
@@ -90,7 +91,8 @@ QUrl tr064Address(const QVPreferences &location, const QString &control)
 
 void showError(const QString &body, std::optional<bool> ignoreErrorMessageShown = std::nullopt)
 {
-    RVApplicationHelper::showAlertWithParams(AlertParams{tr_(QStringLiteral("Error")), body, ignoreErrorMessageShown});
+    RVApplicationHelper::showAlertWithParams(
+        AlertParams { tr_(QStringLiteral("Error")), body, ignoreErrorMessageShown });
 }
 
 } // namespace
@@ -135,19 +137,19 @@ QString QVAction::debugUserRight(quint32 rights)
         const char *name;
     };
     static const Name names[] = {
-        {RightBoxAdminNone, "RightBoxAdminNone"},
-        {RightBoxAdminLocal, "RightBoxAdminLocal"},
-        {RightBoxAdminRemote, "RightBoxAdminRemote"},
-        {RightNASNone, "RightNASNone"},
-        {RightNASLocal, "RightNASLocal"},
-        {RightNASRemote, "RightNASRemote"},
-        {QVSessionRightDialNone, "QVSessionRightDialNone"},
-        {QVSessionRightDialLocal, "QVSessionRightDialLocal"},
-        {QVSessionRightDialRemote, "QVSessionRightDialRemote"},
-        {QVSessionRightPhoneNone, "QVSessionRightPhoneNone"},
-        {QVSessionRightPhoneLocal, "QVSessionRightPhoneLocal"},
-        {QVSessionRightPhoneRemote, "QVSessionRightPhoneRemote"},
-        {RightTR064, "RightTR064"},
+        { RightBoxAdminNone, "RightBoxAdminNone" },
+        { RightBoxAdminLocal, "RightBoxAdminLocal" },
+        { RightBoxAdminRemote, "RightBoxAdminRemote" },
+        { RightNASNone, "RightNASNone" },
+        { RightNASLocal, "RightNASLocal" },
+        { RightNASRemote, "RightNASRemote" },
+        { QVSessionRightDialNone, "QVSessionRightDialNone" },
+        { QVSessionRightDialLocal, "QVSessionRightDialLocal" },
+        { QVSessionRightDialRemote, "QVSessionRightDialRemote" },
+        { QVSessionRightPhoneNone, "QVSessionRightPhoneNone" },
+        { QVSessionRightPhoneLocal, "QVSessionRightPhoneLocal" },
+        { QVSessionRightPhoneRemote, "QVSessionRightPhoneRemote" },
+        { RightTR064, "RightTR064" },
     };
     QString text;
     for (const Name &name : names) {
@@ -158,7 +160,7 @@ QString QVAction::debugUserRight(quint32 rights)
 }
 
 QVAction::RequestDescription QVAction::describe(const QString &action, const QString &number, const QString &port,
-                                                const QVPreferences &location, int luaType, int csvType)
+    const QVPreferences &location, int luaType, int csvType)
 {
     RequestDescription d;
     const bool newer = location.useLUA();
@@ -178,14 +180,16 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
             d.portCheck = port;
             dialNumber(d, dialAlphabet(number));
         } else {
-            webcm(d, QStringLiteral("&telcfg:settings/DialPort=") + enc(port) + kClickToDial + enc(dialAlphabet(number)));
+            webcm(
+                d, QStringLiteral("&telcfg:settings/DialPort=") + enc(port) + kClickToDial + enc(dialAlphabet(number)));
         }
     } else if (is("cancelCall")) {
         if (newer)
             dialHangup(d);
         else
-            webcm(d, QStringLiteral("&telcfg:settings/DialPort=") + enc(port)
-                         + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
+            webcm(d,
+                QStringLiteral("&telcfg:settings/DialPort=") + enc(port)
+                    + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
     } else if (is("testExtension")) {
         if (newer) {
             d.portCheck = QStringLiteral("50");
@@ -198,8 +202,9 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
             d.portCheck = QStringLiteral("50");
             dialHangup(d);
         } else {
-            webcm(d, QStringLiteral("&telcfg:settings/DialPort=") + enc(port)
-                         + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
+            webcm(d,
+                QStringLiteral("&telcfg:settings/DialPort=") + enc(port)
+                    + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
         }
     } else if (is("CALLon") || is("CALLoff")) {
         const QString code = is("CALLon") ? QStringLiteral("#96*5*") : QStringLiteral("#96*4*");
@@ -223,19 +228,21 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
         if (newer)
             d.wlanPair = true;
         else
-            webcm(d, QStringLiteral("&wlan:settings/ap_enabled=") + v + QStringLiteral("&wlan:settings/ap_enabled_scnd=") + v);
+            webcm(d,
+                QStringLiteral("&wlan:settings/ap_enabled=") + v + QStringLiteral("&wlan:settings/ap_enabled_scnd=")
+                    + v);
     } else if (is("WLAN2on") || is("WLAN2off")) {
         const bool on = is("WLAN2on");
         if (newer)
-            setTR064(d, QStringLiteral("WLANConfiguration:1"), QStringLiteral("wlanconfig1"), QStringLiteral("SetEnable"),
-                     RVSOAPConnection::setEnableBody(on));
+            setTR064(d, QStringLiteral("WLANConfiguration:1"), QStringLiteral("wlanconfig1"),
+                QStringLiteral("SetEnable"), RVSOAPConnection::setEnableBody(on));
         else
             webcm(d, QStringLiteral("&wlan:settings/ap_enabled=") + (on ? QLatin1Char('1') : QLatin1Char('0')));
     } else if (is("WLAN5on") || is("WLAN5off")) {
         const bool on = is("WLAN5on");
         if (newer)
-            setTR064(d, QStringLiteral("WLANConfiguration:2"), QStringLiteral("wlanconfig2"), QStringLiteral("SetEnable"),
-                     RVSOAPConnection::setEnableBody(on));
+            setTR064(d, QStringLiteral("WLANConfiguration:2"), QStringLiteral("wlanconfig2"),
+                QStringLiteral("SetEnable"), RVSOAPConnection::setEnableBody(on));
         else
             webcm(d, QStringLiteral("&wlan:settings/ap_enabled_scnd=") + (on ? QLatin1Char('1') : QLatin1Char('0')));
     } else if (is("refreshFoncalls")) {
@@ -245,8 +252,9 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
         } else if (luaType & 2) {
             webcm(d, QStringLiteral("&telcfg:settings/RefreshJournal=:-)&var%3Apagename=foncalls"));
         } else {
-            webcm(d, QStringLiteral("&var%3Alang%3D") + lang
-                         + QStringLiteral("&var%3Amenu%3Dfon&var%3Apagename%3Dfoncalls"));
+            webcm(d,
+                QStringLiteral("&var%3Alang%3D") + lang
+                    + QStringLiteral("&var%3Amenu%3Dfon&var%3Apagename%3Dfoncalls"));
             d.expected = QStringLiteral("name=\"var:pagename\" value=\"foncalls\"");
             d.menuPage = true;
         }
@@ -262,9 +270,10 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
                 page = QStringLiteral("getpage=..%2Fhtml%2Fde%2FFRITZ%21Box_Anrufliste.csv");
             else
                 page = QStringLiteral("getpage=..%2Fhtml%2Fen%2FFRITZ%21Box_Calllist.csv");
-            webcm(d, page
-                         + QStringLiteral("&telcfg:settings/RefreshJournal=:-)&telcfg:command/RefreshJournal=:-)"
-                                          "&telcfg:settings/UseJournal=1"));
+            webcm(d,
+                page
+                    + QStringLiteral("&telcfg:settings/RefreshJournal=:-)&telcfg:command/RefreshJournal=:-)"
+                                     "&telcfg:settings/UseJournal=1"));
         }
         d.expected = QStringLiteral("sep=;");
     } else if (is("query")) {
@@ -286,13 +295,15 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
         d.path = QStringLiteral("/jason_boxinfo.xml");
         d.needsSession = false;
     } else if (is("model_firmware")) {
-        webcm(d, QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
-                     + RVBoxConnectionHelper::stringForQueryVariable(QStringLiteral("logic:status/nspver"), 0, false));
+        webcm(d,
+            QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
+                + RVBoxConnectionHelper::stringForQueryVariable(QStringLiteral("logic:status/nspver"), 0, false));
     } else if (is("getWLAN")) {
         if (luaType & 1) {
             lua(d, QStringLiteral("/wlan/wlan_settings.lua"));
         } else {
-            d.parameters = QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=common&var%3Amenu=wlan");
+            d.parameters
+                = QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=common&var%3Amenu=wlan");
             d.expected = QStringLiteral("name=\"var:pagename\" value=\"common\"");
             d.menuPage = true;
         }
@@ -303,13 +314,15 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
         if (luaType & 1)
             lua(d, QStringLiteral("/home/home.lua"));
         else
-            webcm(d, lang == QLatin1String("de") ? QStringLiteral("&var%3Alang=de&var%3Amenu=home&var%3Apagename=home")
-                                                 : QStringLiteral("&var%3Alang=en&var%3Amenu=home&var%3Apagename=home"));
+            webcm(d,
+                lang == QLatin1String("de") ? QStringLiteral("&var%3Alang=de&var%3Amenu=home&var%3Apagename=home")
+                                            : QStringLiteral("&var%3Alang=en&var%3Amenu=home&var%3Apagename=home"));
     } else if (is("firmware")) {
         if (luaType & 1)
             lua(d, QStringLiteral("/system/update.lua"));
         else
-            webcm(d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=update&var%3Amenu=system"));
+            webcm(
+                d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=update&var%3Amenu=system"));
     } else if (is("filter")) {
         if (luaType & 2) {
             lua(d, QStringLiteral("/fon_num/callthrough.lua"));
@@ -331,8 +344,9 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
             lua(d, QStringLiteral("/fon_num/fonbook_entry.lua"));
             d.parameters = number;
         } else {
-            webcm(d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=fonbuch2&var%3Amenu=home&")
-                         + number);
+            webcm(d,
+                QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=fonbuch2&var%3Amenu=home&")
+                    + number);
             d.menuPage = true;
         }
     } else if (is("newfonbuchentry")) {
@@ -341,8 +355,9 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
             getUtf8(d, QStringLiteral("/query.lua"), RVBoxConnectionHelper::stringForQueryVariable(variable, 0, true));
             d.neededRight = neededDialBoxAdminForConfig(location);
         } else {
-            webcm(d, QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
-                         + RVBoxConnectionHelper::stringForQueryVariable(variable, 0, false));
+            webcm(d,
+                QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
+                    + RVBoxConnectionHelper::stringForQueryVariable(variable, 0, false));
         }
     } else if (is("rulall")) {
         if (luaType & 2) {
@@ -379,13 +394,13 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
     } else if (is("smartswitch")) {
         if (newer) {
             getUtf8(d, QStringLiteral("/webservices/homeautoswitch.lua"),
-                    QStringLiteral("&switchcmd=")
-                        + (number == QLatin1String("1") ? QStringLiteral("setswitchon") : QStringLiteral("setswitchoff"))
-                        + QStringLiteral("&ain=") + enc(port));
+                QStringLiteral("&switchcmd=")
+                    + (number == QLatin1String("1") ? QStringLiteral("setswitchon") : QStringLiteral("setswitchoff"))
+                    + QStringLiteral("&ain=") + enc(port));
         } else {
             d.path = QStringLiteral("/net/home_auto_query.lua");
             d.parameters = QStringLiteral("&command=SwitchOnOff&value_to_set=") + enc(number) + QStringLiteral("&id=")
-                           + enc(port) + QStringLiteral("&xhr=1");
+                + enc(port) + QStringLiteral("&xhr=1");
         }
     } else if (is("smartstats")) {
         d.get = true;
@@ -412,22 +427,22 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
     return d;
 }
 
-QString QVAction::dialWithAction(const QString &action, const QString &number, const QString &port,
-                                 const std::shared_ptr<QVPreferences> &location)
+QString QVAction::dialWithAction(
+    const QString &action, const QString &number, const QString &port, const std::shared_ptr<QVPreferences> &location)
 {
     return perform(action, number, port, location, false);
 }
 
 void QVAction::ensureDialPort(const QString &wanted, const std::shared_ptr<QVPreferences> &location)
 {
-    const QStringList values =
-        RVBoxConnectionHelper::componentsArrayForVariables({QStringLiteral("telcfg:settings/DialPort")}, location);
+    const QStringList values
+        = RVBoxConnectionHelper::componentsArrayForVariables({ QStringLiteral("telcfg:settings/DialPort") }, location);
     if (!values.isEmpty() && values.first() != wanted)
         perform(QStringLiteral("setPhonePort"), QStringLiteral(""), wanted, location, true);
 }
 
 QString QVAction::perform(const QString &action, QString number, QString port,
-                          const std::shared_ptr<QVPreferences> &location, bool portRuleApplied)
+    const std::shared_ptr<QVPreferences> &location, bool portRuleApplied)
 {
     m_finished = false;
     if (!location)
@@ -445,16 +460,16 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     const bool remote = prefs.remoteAccess();
     const QString base = prefs.currentHostnameWithPort();
 
-    RequestDescription d =
-        describe(action, number, port, prefs, session ? session->luaType() : 0, session ? session->csvType() : 0);
+    RequestDescription d
+        = describe(action, number, port, prefs, session ? session->luaType() : 0, session ? session->csvType() : 0);
     if (d.wlanPair) {
         const quint64 status = prefs.WLANStatus();
         const bool on = action == QLatin1String("WLANon");
         perform(on ? QStringLiteral("WLAN2on") : QStringLiteral("WLAN2off"), QStringLiteral(""), QStringLiteral(""),
-                location, true);
+            location, true);
         if (!(status & 32))
             perform(on ? QStringLiteral("WLAN5on") : QStringLiteral("WLAN5off"), QStringLiteral(""), QStringLiteral(""),
-                    location, true);
+                location, true);
         return QStringLiteral("");
     }
     if (d.notForNewerFirmware)
@@ -471,8 +486,8 @@ QString QVAction::perform(const QString &action, QString number, QString port,
         parameters.clear();
     }
     if (d.menuPage) {
-        const QString menu =
-            QStringLiteral("&getpage=../html/") + RVBoxSystemHelper::getboxLanguage() + QStringLiteral("/menus/menu2.html");
+        const QString menu = QStringLiteral("&getpage=../html/") + RVBoxSystemHelper::getboxLanguage()
+            + QStringLiteral("/menus/menu2.html");
         if (d.get)
             path += menu;
         else
@@ -488,11 +503,11 @@ QString QVAction::perform(const QString &action, QString number, QString port,
         request.method = QByteArrayLiteral("POST");
         request.body = body;
         request.headers = {
-            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
-            {QByteArrayLiteral("User-Agent"), QByteArrayLiteral("AVM UPnP/1.0 Client 1.0")},
-            {QByteArrayLiteral("SOAPAction"),
-             (QStringLiteral("urn:dslforum-org:service:") + d.service + QLatin1Char('#') + d.action).toUtf8()},
-            {QByteArrayLiteral("Content-Length"), QByteArray::number(body.size())},
+            { QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8") },
+            { QByteArrayLiteral("User-Agent"), QByteArrayLiteral("AVM UPnP/1.0 Client 1.0") },
+            { QByteArrayLiteral("SOAPAction"),
+                (QStringLiteral("urn:dslforum-org:service:") + d.service + QLatin1Char('#') + d.action).toUtf8() },
+            { QByteArrayLiteral("Content-Length"), QByteArray::number(body.size()) },
         };
     } else {
         address = base + path;
@@ -503,8 +518,8 @@ QString QVAction::perform(const QString &action, QString number, QString port,
             session->currentSessionIDUsePreferences(location);
             const int result = session->sessionResult();
             if (result == QVSessionNetworkError) {
-                qCInfo(lcAction).noquote()
-                    << QStringLiteral("Show Error? network available: %1").arg(RVNetworkHelper::isInternetConnection() ? 1 : 0);
+                qCInfo(lcAction).noquote() << QStringLiteral("Show Error? network available: %1")
+                                                  .arg(RVNetworkHelper::isInternetConnection() ? 1 : 0);
                 const QString message = session->errorMessage();
                 if (message.isEmpty())
                     return RouterAnswerMarkers::refused();
@@ -516,7 +531,7 @@ QString QVAction::perform(const QString &action, QString number, QString port,
             }
             if ((session->userRights() & d.neededRight) != d.neededRight) {
                 const QString report = QStringLiteral("\nbenötigtes Recht: ") + debugUserRight(d.neededRight)
-                                       + QStringLiteral("\nvorhandene Rechte: ") + debugUserRight(session->userRights());
+                    + QStringLiteral("\nvorhandene Rechte: ") + debugUserRight(session->userRights());
                 qCInfo(lcAction).noquote() << report;
                 // The session id is a secret: the report shows only that there is one.
                 const QString body = QStringLiteral("%1 - %2 - %3 - %4 / %5 - %6: %7")
@@ -557,10 +572,11 @@ QString QVAction::perform(const QString &action, QString number, QString port,
         if (!d.get) {
             request.body = parameters.toUtf8();
             request.headers.append(
-                {QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
+                { QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded") });
         }
         if (remote)
-            request.headers.append({QByteArrayLiteral("Authorization"), RouterExchange::basicAuthorization(prefs.remoteUserName(), prefs.remotePassWord())});
+            request.headers.append({ QByteArrayLiteral("Authorization"),
+                RouterExchange::basicAuthorization(prefs.remoteUserName(), prefs.remotePassWord()) });
     }
 
     const RouterExchange::Encoding encoding = d.utf8 ? RouterExchange::Encoding::Utf8 : RouterExchange::Encoding::Ascii;
@@ -584,8 +600,9 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     }
 
     if (action == QLatin1String("refreshFoncalls") && session) {
-        const bool namesFile =
-            !RegexAdditions::stringByMatching(answer, QStringLiteral(".*value=\"(.*).csv\".*")).value_or(QString()).isEmpty();
+        const bool namesFile = !RegexAdditions::stringByMatching(answer, QStringLiteral(".*value=\"(.*).csv\".*"))
+                                    .value_or(QString())
+                                    .isEmpty();
         session->setCsvType(namesFile ? QVCsvTypeNamedFile : QVCsvTypeListPage);
     }
 
@@ -623,8 +640,8 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     return answer;
 }
 
-void QVAction::writeDebugRecord(const QString &action, int luaType, const QString &address, const QString &parameters,
-                                const QString &answer)
+void QVAction::writeDebugRecord(
+    const QString &action, int luaType, const QString &address, const QString &parameters, const QString &answer)
 {
     const QString folder = RVApplicationHelper::applicationSupportFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))

@@ -48,7 +48,7 @@ public:
 
     // The whole road of one command; see RVBoxConnectionHelper::dialWithAction.
     QString dialWithAction(const QString &action, const QString &number, const QString &port,
-                           const std::shared_ptr<QVPreferences> &location);
+        const std::shared_ptr<QVPreferences> &location);
 
     void setCancelOnString(const QString &marker) { m_cancelOnString = marker; }
     QString cancelOnString() const { return m_cancelOnString; }
@@ -57,7 +57,7 @@ public:
 
     // The request of a command; number and port already defaulted ("" and "50").
     static RequestDescription describe(const QString &action, const QString &number, const QString &port,
-                                       const QVPreferences &location, int luaType, int csvType);
+        const QVPreferences &location, int luaType, int csvType);
 
     // The names of the set rights, each followed by one blank, in report order.
     static QString debugUserRight(quint32 rights);
@@ -72,10 +72,10 @@ public:
 
 private:
     QString perform(const QString &action, QString number, QString port, const std::shared_ptr<QVPreferences> &location,
-                    bool portRuleApplied);
+        bool portRuleApplied);
     void ensureDialPort(const QString &wanted, const std::shared_ptr<QVPreferences> &location);
-    static void writeDebugRecord(const QString &action, int luaType, const QString &address, const QString &parameters,
-                                 const QString &answer);
+    static void writeDebugRecord(
+        const QString &action, int luaType, const QString &address, const QString &parameters, const QString &answer);
 
     QString m_cancelOnString;
     bool m_finished = false;

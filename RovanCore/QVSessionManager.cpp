@@ -106,10 +106,9 @@ void QVSessionManager::currentSessionIDUsePreferences(const std::shared_ptr<QVPr
     QMutexLocker lock(&m_theLock);
     {
         QMutexLocker fields(&m_fieldsMutex);
-        m_credentials = Credentials{location->hostName(),       location->userName(),
-                                    location->passWord(),       location->remoteHostName(),
-                                    location->remoteUserName(), location->remotePassWord(),
-                                    location->remotesslPort(),  location->remoteAccess()};
+        m_credentials = Credentials { location->hostName(), location->userName(), location->passWord(),
+            location->remoteHostName(), location->remoteUserName(), location->remotePassWord(),
+            location->remotesslPort(), location->remoteAccess() };
     }
     const double present = now();
     if (m_sessionResult.load() == QVSessionBlocked && m_blockUntil.load() > present)
@@ -164,18 +163,18 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     else
         assignDefaultUserRights();
 
-    const QStringList values =
-        RVBoxConnectionHelper::componentsArrayForVariables({QStringLiteral("tr064:settings/enabled")}, location);
+    const QStringList values
+        = RVBoxConnectionHelper::componentsArrayForVariables({ QStringLiteral("tr064:settings/enabled") }, location);
     if (!values.isEmpty() && values.first() == QLatin1String("1"))
         m_userRights |= RightTR064;
 }
 
-int QVSessionManager::retrieveSessionIDForRequest(const std::shared_ptr<QVPreferences> &location,
-                                                  const QString &command, bool useLUA)
+int QVSessionManager::retrieveSessionIDForRequest(
+    const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA)
 {
     const QString page = startWithRequest(location, requestForSessionCommand(command, QString()));
-    const QString challenge =
-        RegexAdditions::stringByMatching(page, QStringLiteral(".*<Challenge>(.*)</Challenge>.*")).value_or(QString());
+    const QString challenge
+        = RegexAdditions::stringByMatching(page, QStringLiteral(".*<Challenge>(.*)</Challenge>.*")).value_or(QString());
     if (challenge.isEmpty()) {
         if (page == RouterAnswerMarkers::networkError()) {
             location->setSessionID(RouterAnswerMarkers::networkError());
@@ -196,10 +195,10 @@ int QVSessionManager::retrieveSessionIDForRequest(const std::shared_ptr<QVPrefer
 
     const Credentials creds = credentials();
     const QString password = creds.remoteAccess && useLUA ? creds.remotePassWord : creds.passWord;
-    const QString response =
-        challenge + QLatin1Char('-') + RVBoxSystemHelper::md5ResponseFromString(challenge + QLatin1Char('-') + password);
-    const QString answer = startWithRequest(
-        location, requestForSessionCommand(useLUA ? QStringLiteral("responselua") : QStringLiteral("response"), response));
+    const QString response = challenge + QLatin1Char('-')
+        + RVBoxSystemHelper::md5ResponseFromString(challenge + QLatin1Char('-') + password);
+    const QString answer = startWithRequest(location,
+        requestForSessionCommand(useLUA ? QStringLiteral("responselua") : QStringLiteral("response"), response));
     if (hasBlockTimeError(answer))
         return QVSessionBlocked;
     if (answer == RouterAnswerMarkers::networkError()) {
@@ -211,12 +210,12 @@ int QVSessionManager::retrieveSessionIDForRequest(const std::shared_ptr<QVPrefer
     return handleSessionLoginOutput(location, answer);
 }
 
-RouterExchange::Request QVSessionManager::requestForSessionCommand(const QString &command,
-                                                                   const QString &parameter) const
+RouterExchange::Request QVSessionManager::requestForSessionCommand(
+    const QString &command, const QString &parameter) const
 {
     const Credentials creds = credentials();
-    const QString base = creds.remoteAccess ? QString(QStringLiteral("https://") + creds.remoteHostName + QLatin1Char(':')
-                                                          + QString::number(creds.remotesslPort))
+    const QString base = creds.remoteAccess ? QString(QStringLiteral("https://") + creds.remoteHostName
+                             + QLatin1Char(':') + QString::number(creds.remotesslPort))
                                             : QString(QStringLiteral("http://") + creds.hostName);
     QString path;
     QString body;
@@ -235,7 +234,7 @@ RouterExchange::Request QVSessionManager::requestForSessionCommand(const QString
     } else if (command == QLatin1String("response")) {
         path = QStringLiteral("/cgi-bin/webcm");
         body = QStringLiteral("getpage=..%2Fhtml%2Flogin_sid.xml&login:command/response=")
-               + RVStringHelper::urlencode(parameter);
+            + RVStringHelper::urlencode(parameter);
     }
 
     RouterExchange::Request request;
@@ -243,16 +242,17 @@ RouterExchange::Request QVSessionManager::requestForSessionCommand(const QString
     if (!body.isEmpty()) {
         request.method = QByteArrayLiteral("POST");
         request.body = body.toUtf8();
-        request.headers.append({QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
+        request.headers.append(
+            { QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded") });
     }
     if (creds.remoteAccess)
-        request.headers.append({QByteArrayLiteral("Authorization"),
-                                RouterExchange::basicAuthorization(creds.remoteUserName, creds.remotePassWord)});
+        request.headers.append({ QByteArrayLiteral("Authorization"),
+            RouterExchange::basicAuthorization(creds.remoteUserName, creds.remotePassWord) });
     return request;
 }
 
-QString QVSessionManager::startWithRequest(const std::shared_ptr<QVPreferences> &location,
-                                           const RouterExchange::Request &request)
+QString QVSessionManager::startWithRequest(
+    const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request)
 {
     RouterExchange::Options options;
     options.firstResponseMs = Timeouts::routerLoginMs.load();
@@ -263,14 +263,14 @@ QString QVSessionManager::startWithRequest(const std::shared_ptr<QVPreferences> 
             return;
         location->setLoginError(true);
         const bool emptyRemote = location->remoteAccess() && location->remotePassWord().isEmpty();
-        RVApplicationHelper::showAlertWithParams(AlertParams::make(
-            tr_(QStringLiteral("Error")),
+        RVApplicationHelper::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")),
             tr_(emptyRemote ? QStringLiteral("errorWrongPassEmptyRemote") : QStringLiteral("errorWrongRemoteLogin"))));
     };
     const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
     if (outcome.failed) {
         const bool network = RVNetworkHelper::isInternetConnection();
-        qCInfo(lcSession).noquote() << QStringLiteral("Session didFailWithError %1 %2").arg(outcome.errorCode).arg(outcome.errorString);
+        qCInfo(lcSession).noquote()
+            << QStringLiteral("Session didFailWithError %1 %2").arg(outcome.errorCode).arg(outcome.errorString);
         qCInfo(lcSession).noquote() << QStringLiteral("Session network available: %1").arg(network ? 1 : 0);
         QMutexLocker lock(&m_fieldsMutex);
         if (network && !isUnreachableError(outcome))
@@ -283,15 +283,15 @@ QString QVSessionManager::startWithRequest(const std::shared_ptr<QVPreferences> 
 
 bool QVSessionManager::hasBlockTimeError(const QString &page)
 {
-    const QString blockTime =
-        RegexAdditions::stringByMatching(page, QStringLiteral(".*<BlockTime>(.*)</BlockTime>.*")).value_or(QString());
+    const QString blockTime
+        = RegexAdditions::stringByMatching(page, QStringLiteral(".*<BlockTime>(.*)</BlockTime>.*")).value_or(QString());
     if (blockTime.isEmpty())
         return false;
     const qint64 seconds = leadingInteger(blockTime);
     if (seconds < 1)
         return false;
-    RVApplicationHelper::showAlertWithParams(AlertParams{tr_(QStringLiteral("Error")),
-                                                         tr_(QStringLiteral("errorBlockTime")).arg(blockTime), true});
+    RVApplicationHelper::showAlertWithParams(
+        AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorBlockTime")).arg(blockTime), true });
     m_blockUntil = now() + static_cast<double>(seconds);
     NotificationCenter::defaultCenter().post(QStringLiteral("ADDSTATUSBAR"));
     return true;
@@ -299,8 +299,8 @@ bool QVSessionManager::hasBlockTimeError(const QString &page)
 
 int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const QString &answer)
 {
-    const QString sessionID =
-        RegexAdditions::stringByMatching(answer, QStringLiteral(".*<SID>(.*)</SID>.*")).value_or(QString());
+    const QString sessionID
+        = RegexAdditions::stringByMatching(answer, QStringLiteral(".*<SID>(.*)</SID>.*")).value_or(QString());
     if (sessionID.isEmpty()) {
         // A challenge was answered but no session came back: not logged in.
         return QVSessionRefused;
@@ -319,7 +319,7 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
     }
     qCInfo(lcSession) << "-####";
     RVApplicationHelper::showAlertWithParams(
-        AlertParams{tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass")), false});
+        AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass")), false });
     return QVSessionRefused;
 }
 
@@ -338,10 +338,10 @@ void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &lo
         quint32 none, local, remote;
     };
     static const Row rows[] = {
-        {"box_admin_rights", RightBoxAdminNone, RightBoxAdminLocal, RightBoxAdminRemote},
-        {"dial_rights", QVSessionRightDialNone, QVSessionRightDialLocal, QVSessionRightDialRemote},
-        {"nas_rights", RightNASNone, RightNASLocal, RightNASRemote},
-        {"phone_rights", QVSessionRightPhoneNone, QVSessionRightPhoneLocal, QVSessionRightPhoneRemote},
+        { "box_admin_rights", RightBoxAdminNone, RightBoxAdminLocal, RightBoxAdminRemote },
+        { "dial_rights", QVSessionRightDialNone, QVSessionRightDialLocal, QVSessionRightDialRemote },
+        { "nas_rights", RightNASNone, RightNASLocal, RightNASRemote },
+        { "phone_rights", QVSessionRightPhoneNone, QVSessionRightPhoneLocal, QVSessionRightPhoneRemote },
     };
     for (const Row &row : rows) {
         const QString value = rights.value(QLatin1String(row.key));
@@ -360,8 +360,8 @@ void QVSessionManager::assignDefaultUserRights()
     const Credentials creds = credentials();
     quint32 bits = QVSessionRightBase | RightNASNone;
     if (creds.remoteAccess) {
-        bits |= QVSessionRightDialLocal | QVSessionRightDialRemote | QVSessionRightPhoneLocal | QVSessionRightPhoneRemote
-                | RightBoxAdminLocal | RightBoxAdminRemote;
+        bits |= QVSessionRightDialLocal | QVSessionRightDialRemote | QVSessionRightPhoneLocal
+            | QVSessionRightPhoneRemote | RightBoxAdminLocal | RightBoxAdminRemote;
     } else if (!creds.userName.isEmpty()) {
         bits |= RightBoxAdminLocal | QVSessionRightDialLocal | QVSessionRightPhoneLocal;
     }

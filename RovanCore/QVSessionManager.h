@@ -58,7 +58,8 @@ private:
     };
 
     void updatedSessionID(const std::shared_ptr<QVPreferences> &location);
-    int retrieveSessionIDForRequest(const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA);
+    int retrieveSessionIDForRequest(
+        const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA);
     RouterExchange::Request requestForSessionCommand(const QString &command, const QString &parameter) const;
     QString startWithRequest(const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request);
     bool hasBlockTimeError(const QString &page);
@@ -72,12 +73,12 @@ private:
     Credentials m_credentials;
     std::weak_ptr<QVPreferences> m_currentPreferences;
     QString m_errorMessage;
-    std::atomic<int> m_sessionResult{QVSessionNotTried};
-    std::atomic<double> m_blockUntil{0};
-    std::atomic<quint32> m_userRights{QVSessionRightBase};
-    std::atomic<int> m_luaType{QVLuaTypeNone};
-    std::atomic<int> m_csvType{QVCsvTypeUnknown};
-    std::atomic<bool> m_hasUserRights{false};
+    std::atomic<int> m_sessionResult { QVSessionNotTried };
+    std::atomic<double> m_blockUntil { 0 };
+    std::atomic<quint32> m_userRights { QVSessionRightBase };
+    std::atomic<int> m_luaType { QVLuaTypeNone };
+    std::atomic<int> m_csvType { QVCsvTypeUnknown };
+    std::atomic<bool> m_hasUserRights { false };
 };
 
 } // namespace quorvel

@@ -15,8 +15,8 @@ constexpr int kBatchLimit = 12001;
 constexpr int kBatchOverhead = 550;
 } // namespace
 
-QString RVBoxConnectionHelper::dialWithAction(const QString &action, const QString &number, const QString &port,
-                                              const std::shared_ptr<QVPreferences> &location)
+QString RVBoxConnectionHelper::dialWithAction(
+    const QString &action, const QString &number, const QString &port, const std::shared_ptr<QVPreferences> &location)
 {
     QVAction command;
     const QString answer = command.dialWithAction(action, number, port, location);
@@ -29,12 +29,12 @@ QString RVBoxConnectionHelper::stringForQueryVariable(const QString &name, int i
     if (useLUA)
         return QStringLiteral("&%1=%1").arg(name);
     const QString n = QString::number(index);
-    return QStringLiteral("&var:n[") + n + QStringLiteral("]=") + name + QStringLiteral("&var:n") + n
-           + QLatin1Char('=') + name;
+    return QStringLiteral("&var:n[") + n + QStringLiteral("]=") + name + QStringLiteral("&var:n") + n + QLatin1Char('=')
+        + name;
 }
 
-QList<RVBoxConnectionHelper::QueryBatch> RVBoxConnectionHelper::queryBatchesForVariables(const QStringList &variables,
-                                                                                          bool useLUA)
+QList<RVBoxConnectionHelper::QueryBatch> RVBoxConnectionHelper::queryBatchesForVariables(
+    const QStringList &variables, bool useLUA)
 {
     QList<QueryBatch> batches;
     QueryBatch batch;
@@ -54,8 +54,8 @@ QList<RVBoxConnectionHelper::QueryBatch> RVBoxConnectionHelper::queryBatchesForV
     return batches;
 }
 
-QStringList RVBoxConnectionHelper::componentsArrayForResultString(const QString &answer, const QStringList &variables,
-                                                                  bool useLUA)
+QStringList RVBoxConnectionHelper::componentsArrayForResultString(
+    const QString &answer, const QStringList &variables, bool useLUA)
 {
     // A failure, a refusal, no data or the login page carries no values, whatever its lines.
     if (answer.isEmpty() || answer == RouterAnswerMarkers::networkError() || answer == RouterAnswerMarkers::refused()
@@ -76,8 +76,8 @@ QStringList RVBoxConnectionHelper::componentsArrayForResultString(const QString 
     return values;
 }
 
-QStringList RVBoxConnectionHelper::componentsArrayForVariables(const QStringList &variables,
-                                                               const std::shared_ptr<QVPreferences> &location)
+QStringList RVBoxConnectionHelper::componentsArrayForVariables(
+    const QStringList &variables, const std::shared_ptr<QVPreferences> &location)
 {
     if (!location)
         return {};

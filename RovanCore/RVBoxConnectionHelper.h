@@ -16,12 +16,12 @@ public:
     // Sends the command for the location and returns the router's answer or a marker ("-2"
     // failure, "" no data, " " refused). A null number counts as "", a null port as "50".
     static QString dialWithAction(const QString &action, const QString &number, const QString &port,
-                                  const std::shared_ptr<QVPreferences> &location);
+        const std::shared_ptr<QVPreferences> &location);
 
     // The values of the variables, one per name in order, or an empty list when an answer was
     // not valid.
-    static QStringList componentsArrayForVariables(const QStringList &variables,
-                                                   const std::shared_ptr<QVPreferences> &location);
+    static QStringList componentsArrayForVariables(
+        const QStringList &variables, const std::shared_ptr<QVPreferences> &location);
 
     struct QueryBatch
     {

@@ -12,12 +12,12 @@ namespace quorvel {
 
 namespace {
 // Only what the rights need: no passwords or e-mail addresses of the router's users.
-const QString kUserListQuery = QStringLiteral(
-    "?users=boxusers:settings/user/list(name,box_admin_rights,nas_rights,phone_rights,dial_rights)"
-    "&compatibility_mode=boxusers:settings/compatibility_mode");
+const QString kUserListQuery
+    = QStringLiteral("?users=boxusers:settings/user/list(name,box_admin_rights,nas_rights,phone_rights,dial_rights)"
+                     "&compatibility_mode=boxusers:settings/compatibility_mode");
 
-const QString kRightsKeys[] = {QStringLiteral("box_admin_rights"), QStringLiteral("dial_rights"),
-                               QStringLiteral("nas_rights"), QStringLiteral("phone_rights")};
+const QString kRightsKeys[] = { QStringLiteral("box_admin_rights"), QStringLiteral("dial_rights"),
+    QStringLiteral("nas_rights"), QStringLiteral("phone_rights") };
 } // namespace
 
 QString RVBoxSystemHelper::md5ResponseFromString(const QString &text)
@@ -34,17 +34,17 @@ QString RVBoxSystemHelper::md5ResponseFromString(const QString &text)
 
 std::optional<QJsonObject> RVBoxSystemHelper::boxusersForConfiguration(const std::shared_ptr<QVPreferences> &location)
 {
-    const QString answer =
-        RVBoxConnectionHelper::dialWithAction(QStringLiteral("userrights"), kUserListQuery, QString(), location);
-    QJsonParseError error{};
+    const QString answer
+        = RVBoxConnectionHelper::dialWithAction(QStringLiteral("userrights"), kUserListQuery, QString(), location);
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(answer.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
 }
 
-QMap<QString, QString> RVBoxSystemHelper::rightsForUserInRecord(const QString &userName,
-                                                                const std::optional<QJsonObject> &record)
+QMap<QString, QString> RVBoxSystemHelper::rightsForUserInRecord(
+    const QString &userName, const std::optional<QJsonObject> &record)
 {
     QMap<QString, QString> rights;
     if (!record)
@@ -69,8 +69,8 @@ QMap<QString, QString> RVBoxSystemHelper::rightsForUserInRecord(const QString &u
     return rights;
 }
 
-QMap<QString, QString> RVBoxSystemHelper::rightsForUser(const QString &userName,
-                                                        const std::shared_ptr<QVPreferences> &location)
+QMap<QString, QString> RVBoxSystemHelper::rightsForUser(
+    const QString &userName, const std::shared_ptr<QVPreferences> &location)
 {
     return rightsForUserInRecord(userName, boxusersForConfiguration(location));
 }

@@ -23,8 +23,10 @@ public:
     static std::optional<QJsonObject> boxusersForConfiguration(const std::shared_ptr<QVPreferences> &location);
     // The rights fields of the user (names compared in upper case), the full rights of the
     // compatibility mode, or an empty map.
-    static QMap<QString, QString> rightsForUser(const QString &userName, const std::shared_ptr<QVPreferences> &location);
-    static QMap<QString, QString> rightsForUserInRecord(const QString &userName, const std::optional<QJsonObject> &record);
+    static QMap<QString, QString> rightsForUser(
+        const QString &userName, const std::shared_ptr<QVPreferences> &location);
+    static QMap<QString, QString> rightsForUserInRecord(
+        const QString &userName, const std::optional<QJsonObject> &record);
 
     // The current location's web-interface language.
     static QString getboxLanguage();

@@ -16,9 +16,9 @@ Q_LOGGING_CATEGORY(lcPinning, "quorvel.router.tls")
 namespace quorvel {
 
 namespace {
-std::atomic<CertificateConfirmer *> s_confirmer{nullptr};
+std::atomic<CertificateConfirmer *> s_confirmer { nullptr };
 // One question at a time; a second first contact meanwhile is refused rather than asked twice.
-std::atomic<bool> s_asking{false};
+std::atomic<bool> s_asking { false };
 
 QString normalized(QString fingerprint)
 {
@@ -41,8 +41,8 @@ QString RVCertificatePinning::fingerprint(const QSslCertificate &certificate)
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
-bool RVCertificatePinning::acceptCertificate(const std::shared_ptr<QVPreferences> &location, const QString &host,
-                                             int port, const QSslCertificate &certificate)
+bool RVCertificatePinning::acceptCertificate(
+    const std::shared_ptr<QVPreferences> &location, const QString &host, int port, const QSslCertificate &certificate)
 {
     if (!location || certificate.isNull())
         return false;
@@ -52,9 +52,8 @@ bool RVCertificatePinning::acceptCertificate(const std::shared_ptr<QVPreferences
         if (normalized(pinned) == normalized(seen))
             return true;
         qCWarning(lcPinning).noquote() << "certificate of" << host << "changed, refused:" << seen;
-        RVApplicationHelper::showAlertWithParams(
-            AlertParams::make(tr_(QStringLiteral("Error")),
-                              tr_(QStringLiteral("errorCertificateChanged")).arg(host, seen)));
+        RVApplicationHelper::showAlertWithParams(AlertParams::make(
+            tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorCertificateChanged")).arg(host, seen)));
         return false;
     }
     CertificateConfirmer *asker = s_confirmer.load();

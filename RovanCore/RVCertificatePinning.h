@@ -26,7 +26,7 @@ public:
     // Called for a certificate the system does not trust: true when it is the one pinned for
     // the location, or the user confirmed it now (it is then pinned and saved).
     static bool acceptCertificate(const std::shared_ptr<QVPreferences> &location, const QString &host, int port,
-                                  const QSslCertificate &certificate);
+        const QSslCertificate &certificate);
 };
 
 } // namespace quorvel

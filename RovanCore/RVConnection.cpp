@@ -9,7 +9,7 @@
 namespace quorvel {
 
 QString RVConnection::startWithRequest(const RouterExchange::Request &request, bool, RouterExchange::Encoding encoding,
-                                       const std::shared_ptr<QVPreferences> &config)
+    const std::shared_ptr<QVPreferences> &config)
 {
     m_config = config;
     RouterExchange::Options options;

@@ -28,10 +28,10 @@ public:
     void setConfig(const std::shared_ptr<QVPreferences> &config) { m_config = config; }
 
     QString startWithRequest(const RouterExchange::Request &request, bool needsOutput,
-                             RouterExchange::Encoding encoding, const std::shared_ptr<QVPreferences> &config);
+        RouterExchange::Encoding encoding, const std::shared_ptr<QVPreferences> &config);
 
 protected:
-    explicit RVConnection(RouterExchange::Credentials credentials) : m_credentials(credentials) {}
+    explicit RVConnection(RouterExchange::Credentials credentials) : m_credentials(credentials) { }
 
 private:
     RouterExchange::Credentials m_credentials = RouterExchange::Credentials::Web;

@@ -12,25 +12,25 @@ QString RVSOAPConnection::envelope(const QString &service, const QString &action
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
                           "xmlns:ns1=\"urn:dslforum-org:service:")
-           + service.toHtmlEscaped()
-           + QStringLiteral("\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                            "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-                            "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-                            "<SOAP-ENV:Body>")
-           + actionBody + QStringLiteral("</SOAP-ENV:Body></SOAP-ENV:Envelope>\n");
+        + service.toHtmlEscaped()
+        + QStringLiteral("\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                         "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+                         "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                         "<SOAP-ENV:Body>")
+        + actionBody + QStringLiteral("</SOAP-ENV:Body></SOAP-ENV:Envelope>\n");
 }
 
 QString RVSOAPConnection::setEnableBody(bool on)
 {
-    return QStringLiteral("<ns1:SetEnable><NewEnable xsi:type=\"xsd:int\">") + (on ? QLatin1Char('1') : QLatin1Char('0'))
-           + QStringLiteral("</NewEnable></ns1:SetEnable>");
+    return QStringLiteral("<ns1:SetEnable><NewEnable xsi:type=\"xsd:int\">")
+        + (on ? QLatin1Char('1') : QLatin1Char('0')) + QStringLiteral("</NewEnable></ns1:SetEnable>");
 }
 
 QString RVSOAPConnection::dialNumberBody(const QString &number)
 {
     return QStringLiteral("<ns1:X_AVM-DE_DialNumber><NewX_AVM-DE_PhoneNumber xsi:type=\"xsd:string\">")
-           + number.toHtmlEscaped() + QStringLiteral("</NewX_AVM-DE_PhoneNumber></ns1:X_AVM-DE_DialNumber>");
+        + number.toHtmlEscaped() + QStringLiteral("</NewX_AVM-DE_PhoneNumber></ns1:X_AVM-DE_DialNumber>");
 }
 
 QString RVSOAPConnection::dialHangupBody()
@@ -40,8 +40,8 @@ QString RVSOAPConnection::dialHangupBody()
 
 void RVSOAPConnection::checkAnswerForFault(const QString &answer)
 {
-    const QString code =
-        RegexAdditions::stringByMatching(answer, QStringLiteral(".*<errorCode>(.*)</errorCode>.*")).value_or(QString());
+    const QString code = RegexAdditions::stringByMatching(answer, QStringLiteral(".*<errorCode>(.*)</errorCode>.*"))
+                             .value_or(QString());
     if (code.isEmpty())
         return;
     if (code == QLatin1String("606")) {
@@ -49,9 +49,9 @@ void RVSOAPConnection::checkAnswerForFault(const QString &answer)
             AlertParams::make(tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorTR064_606"))));
         return;
     }
-    QString description =
-        RegexAdditions::stringByMatching(answer, QStringLiteral(".*<errorDescription>(.*)</errorDescription>.*"))
-            .value_or(QString());
+    QString description
+        = RegexAdditions::stringByMatching(answer, QStringLiteral(".*<errorDescription>(.*)</errorDescription>.*"))
+              .value_or(QString());
     if (description.isEmpty())
         description = tr_(QStringLiteral("unknown"));
     RVApplicationHelper::showAlertWithParams(AlertParams::make(

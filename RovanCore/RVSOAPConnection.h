@@ -9,7 +9,7 @@ namespace quorvel {
 class RVSOAPConnection final : public RVConnection
 {
 public:
-    RVSOAPConnection() : RVConnection(RouterExchange::Credentials::Soap) {}
+    RVSOAPConnection() : RVConnection(RouterExchange::Credentials::Soap) { }
 
     // The SOAP 1.1 envelope around an action body, as the router expects it byte for byte.
     static QString envelope(const QString &service, const QString &actionBody);

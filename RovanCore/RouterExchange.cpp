@@ -59,8 +59,8 @@ bool sameHost(const QString &a, const QString &b)
 
 // The pair that may answer a challenge from url: the remote credentials for the remote host,
 // the local ones for the home host, nothing for any other place.
-std::optional<std::pair<QString, QString>> credentialsFor(const QVPreferences &location, const QUrl &url,
-                                                          RouterExchange::Credentials kind)
+std::optional<std::pair<QString, QString>> credentialsFor(
+    const QVPreferences &location, const QUrl &url, RouterExchange::Credentials kind)
 {
     const QString host = url.host();
     if (location.remoteAccess()) {
@@ -82,8 +82,8 @@ std::optional<std::pair<QString, QString>> credentialsFor(const QVPreferences &l
 QByteArray RouterExchange::basicAuthorization(const QString &user, const QString &password)
 {
     const QByteArray pair = (user + QLatin1Char(':') + password).toLatin1();
-    const std::string encoded =
-        Base64::encode(reinterpret_cast<const unsigned char *>(pair.constData()), static_cast<std::size_t>(pair.size()));
+    const std::string encoded = Base64::encode(
+        reinterpret_cast<const unsigned char *>(pair.constData()), static_cast<std::size_t>(pair.size()));
     return QByteArrayLiteral("Basic ") + QByteArray::fromStdString(encoded);
 }
 
@@ -120,8 +120,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
     QNetworkReply *reply = request.body.isNull() && request.method == "GET"
-                               ? manager->get(netRequest)
-                               : manager->sendCustomRequest(netRequest, request.method, request.body);
+        ? manager->get(netRequest)
+        : manager->sendCustomRequest(netRequest, request.method, request.body);
 
     QEventLoop loop;
     QTimer firstTimer;
@@ -218,20 +218,20 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
             firstTimer.start(options.firstResponseMs);
     });
     QObject::connect(manager, &QNetworkAccessManager::authenticationRequired, &loop,
-                     [&](QNetworkReply *challenged, QAuthenticator *authenticator) {
-                         if (challenged != reply)
-                             return;
-                         // A second challenge means the first answer was refused: let the 401 through.
-                         if (++challenges > 1 || !options.location)
-                             return;
-                         const auto pair = credentialsFor(*options.location, reply->url(), options.credentials);
-                         if (!pair) {
-                             qCInfo(lcExchange) << "challenge from a foreign host cancelled:" << reply->url().host();
-                             return;
-                         }
-                         authenticator->setUser(pair->first);
-                         authenticator->setPassword(pair->second);
-                     });
+        [&](QNetworkReply *challenged, QAuthenticator *authenticator) {
+            if (challenged != reply)
+                return;
+            // A second challenge means the first answer was refused: let the 401 through.
+            if (++challenges > 1 || !options.location)
+                return;
+            const auto pair = credentialsFor(*options.location, reply->url(), options.credentials);
+            if (!pair) {
+                qCInfo(lcExchange) << "challenge from a foreign host cancelled:" << reply->url().host();
+                return;
+            }
+            authenticator->setUser(pair->first);
+            authenticator->setPassword(pair->second);
+        });
 
     firstTimer.start(options.firstResponseMs);
     if (!done)

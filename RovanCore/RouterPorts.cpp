@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-std::atomic<int> RouterPorts::tr064{49000};
+std::atomic<int> RouterPorts::tr064 { 49000 };
 
 void RouterPorts::restoreDefaults()
 {

@@ -54,14 +54,26 @@ enum QVCsvType : int {
 // Answer texts of a router request with a fixed meaning.
 namespace RouterAnswerMarkers {
 // The exchange failed on the network or brought no answer in time.
-inline QString networkError() { return QStringLiteral("-2"); }
+inline QString networkError()
+{
+    return QStringLiteral("-2");
+}
 // No data arrived.
-inline QString noData() { return QString(); }
+inline QString noData()
+{
+    return QString();
+}
 // The command was refused (not logged in, logins blocked, a right missing, or the router asked
 // for authorization after a failed login).
-inline QString refused() { return QStringLiteral(" "); }
+inline QString refused()
+{
+    return QStringLiteral(" ");
+}
 // Session id of firmware without session ids: requests carry the password.
-inline QString noSessionFirmware() { return QStringLiteral("-1"); }
+inline QString noSessionFirmware()
+{
+    return QStringLiteral("-1");
+}
 } // namespace RouterAnswerMarkers
 
 // How long a session id is reused after its login, in seconds.

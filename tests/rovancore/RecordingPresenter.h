@@ -12,7 +12,7 @@ namespace quorvel::testing {
 class RecordingPresenter final : public AlertPresenter
 {
 public:
-    void present(const QString &title, const QString &body) override { shown.append({title, body}); }
+    void present(const QString &title, const QString &body) override { shown.append({ title, body }); }
     QStringList bodies() const
     {
         QStringList out;

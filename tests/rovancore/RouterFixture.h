@@ -2,7 +2,6 @@
 
 // A router simulator on a loopback address of the test's own, a location pointing at it, an
 // injected clock shared by both, and a recorder in place of the alert box.
-#include "RecordingPresenter.h"
 #include "CertificateConfirmer.h"
 #include "Clock.h"
 #include "FakeBox.h"
@@ -12,6 +11,7 @@
 #include "QVSessionManager.h"
 #include "RVApplicationHelper.h"
 #include "RVCertificatePinning.h"
+#include "RecordingPresenter.h"
 #include "RouterPorts.h"
 #include "Timeouts.h"
 
@@ -37,8 +37,7 @@ class RouterFixture
 {
 public:
     explicit RouterFixture(const QString &address, fakebox::FakeBoxConfig config = fakebox::FakeBoxConfig())
-        : m_scopedClock(&clock)
-        , box(std::move(config))
+        : m_scopedClock(&clock), box(std::move(config))
     {
         LocalizedStrings::setLanguage(QStringLiteral("en"));
         box.setClock([this] { return clock.msecsSinceEpoch(); });
@@ -55,7 +54,7 @@ public:
         location->setRemoteUserName(box.config().remoteUser);
         location->setRemotePassWord(box.config().remotePassword);
         location->setUseLUA(box.config().firmware == fakebox::FirmwareKind::Lua
-                            || box.config().firmware == fakebox::FirmwareKind::LuaWithoutRights);
+            || box.config().firmware == fakebox::FirmwareKind::LuaWithoutRights);
         QVPreferencesManager::sharedManager().setCurrentPreferences(location);
     }
 

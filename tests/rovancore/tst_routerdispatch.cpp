@@ -1,11 +1,10 @@
 // Router commands against the simulator: TR-064 dialing, hang-up and WLAN at home and away,
 // SOAP faults, certificate pinning, query batches, debug.plist and a command from a worker thread.
-#include "RouterFixture.h"
-
 #include "PropertyList.h"
 #include "QVAction.h"
 #include "RVBoxConnectionHelper.h"
 #include "RVUserDefaults.h"
+#include "RouterFixture.h"
 #include "RouterTypes.h"
 
 #include <QFile>
@@ -29,21 +28,22 @@ FakeBoxConfig configFor(FirmwareKind kind)
 {
     FakeBoxConfig config;
     config.firmware = kind;
-    config.users = {fakebox::makeUser(QStringLiteral("admin"), QStringLiteral("secret"))};
+    config.users = { fakebox::makeUser(QStringLiteral("admin"), QStringLiteral("secret")) };
     return config;
 }
 
-QString send(RouterFixture &f, const QString &action, const QString &number = QString(), const QString &port = QString())
+QString send(
+    RouterFixture &f, const QString &action, const QString &number = QString(), const QString &port = QString())
 {
     return RVBoxConnectionHelper::dialWithAction(action, number, port, f.location);
 }
 
 // Sends from a thread of its own while this thread keeps the simulator's events flowing. The
 // thread has its own connections, so a changed certificate is met at a fresh handshake.
-QString sendFromWorker(RouterFixture &f, const QString &action, const QString &number = QString(),
-                       const QString &port = QString())
+QString sendFromWorker(
+    RouterFixture &f, const QString &action, const QString &number = QString(), const QString &port = QString())
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     QString answer;
     std::thread worker([&] {
         answer = send(f, action, number, port);
@@ -84,8 +84,8 @@ private slots:
         // "611" dials with "61", also after the dial port was set.
         const QString answer = send(f, QStringLiteral("call"), QStringLiteral("030 1234-5"), QStringLiteral("611"));
         QVERIFY2(answer.contains(QStringLiteral("X_AVM-DE_DialNumberResponse")), qPrintable(answer));
-        QCOMPARE(eventsOf(f, QStringLiteral("dialport")), QStringList{QStringLiteral("61")});
-        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList{QStringLiteral("03012345")});
+        QCOMPARE(eventsOf(f, QStringLiteral("dialport")), QStringList { QStringLiteral("61") });
+        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList { QStringLiteral("03012345") });
         QCOMPARE(f.box.events().last().via, Service::Tr064);
         QCOMPARE(f.box.events().last().port, QStringLiteral("61"));
 
@@ -98,7 +98,8 @@ private slots:
 
         // Hang-up needs no port check.
         f.box.clearRequests();
-        QVERIFY(send(f, QStringLiteral("cancelCall"), QString(), QStringLiteral("61")).contains(QStringLiteral("DialHangupResponse")));
+        QVERIFY(send(f, QStringLiteral("cancelCall"), QString(), QStringLiteral("61"))
+                    .contains(QStringLiteral("DialHangupResponse")));
         QCOMPARE(eventsOf(f, QStringLiteral("hangup")).size(), 1);
         QCOMPARE(f.count(QStringLiteral("/query.lua")), 0);
         QVERIFY(f.alerts.shown.isEmpty());
@@ -108,14 +109,15 @@ private slots:
     {
         RouterFixture f(kAddress, configFor(FirmwareKind::Webcm));
         QVERIFY(f.started);
-        QVERIFY(!send(f, QStringLiteral("call"), QStringLiteral("0301&wlan:settings/ap_enabled=0"), QStringLiteral("1")).isEmpty());
-        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList{QStringLiteral("03010")});
+        QVERIFY(!send(f, QStringLiteral("call"), QStringLiteral("0301&wlan:settings/ap_enabled=0"), QStringLiteral("1"))
+                     .isEmpty());
+        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList { QStringLiteral("03010") });
         QVERIFY(eventsOf(f, QStringLiteral("wlan")).isEmpty());
         QCOMPARE(f.box.variable(QStringLiteral("wlan:settings/ap_enabled")), QStringLiteral("1"));
         // The call-monitor switch is followed by the restore.
         f.box.clearEvents();
         send(f, QStringLiteral("CALLon"));
-        QCOMPARE(eventsOf(f, QStringLiteral("callmonitor")), QStringList{QStringLiteral("1")});
+        QCOMPARE(eventsOf(f, QStringLiteral("callmonitor")), QStringList { QStringLiteral("1") });
         QCOMPARE(eventsOf(f, QStringLiteral("hangup")).size(), 1);
     }
 
@@ -142,12 +144,12 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("first");
         QTest::addColumn<QStringList>("second");
-        QTest::newRow("on, two bands") << quint64(4) << QStringLiteral("WLANon") << QStringList{QStringLiteral("1")}
-                                       << QStringList{QStringLiteral("1")};
-        QTest::newRow("off, two bands") << quint64(144) << QStringLiteral("WLANoff") << QStringList{QStringLiteral("0")}
-                                        << QStringList{QStringLiteral("0")};
-        QTest::newRow("on, one band (40)") << quint64(40) << QStringLiteral("WLANon") << QStringList{QStringLiteral("1")}
-                                           << QStringList();
+        QTest::newRow("on, two bands") << quint64(4) << QStringLiteral("WLANon") << QStringList { QStringLiteral("1") }
+                                       << QStringList { QStringLiteral("1") };
+        QTest::newRow("off, two bands") << quint64(144) << QStringLiteral("WLANoff")
+                                        << QStringList { QStringLiteral("0") } << QStringList { QStringLiteral("0") };
+        QTest::newRow("on, one band (40)")
+            << quint64(40) << QStringLiteral("WLANon") << QStringList { QStringLiteral("1") } << QStringList();
     }
 
     void wlanSwitching()
@@ -191,7 +193,7 @@ private slots:
         f.session().currentSessionIDUsePreferences(f.location);
         const QString answer = send(f, QStringLiteral("cancelCall"), QString(), QStringLiteral("1"));
         QVERIFY(answer.contains(QStringLiteral("<errorCode>") + code));
-        QCOMPARE(f.alerts.bodies(), QStringList{alert});
+        QCOMPARE(f.alerts.bodies(), QStringList { alert });
     }
 
     void tr064SwitchedOff()
@@ -203,7 +205,7 @@ private slots:
         f.session().currentSessionIDUsePreferences(f.location);
         QVERIFY(!(f.session().userRights() & RightTR064));
         QCOMPARE(send(f, QStringLiteral("cancelCall"), QString(), QStringLiteral("1")), QString());
-        QCOMPARE(f.alerts.bodies(), QStringList{tr_(QStringLiteral("errorTR064"))});
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorTR064")) });
         QCOMPARE(f.count(QStringLiteral("/upnp/control/x_voip")), 0);
     }
 
@@ -217,7 +219,7 @@ private slots:
         const QString answer = send(f, QStringLiteral("cancelCall"), QString(), QStringLiteral("1"));
         QVERIFY2(answer.contains(QStringLiteral("401")), qPrintable(answer));
         QVERIFY(eventsOf(f, QStringLiteral("hangup")).isEmpty());
-        QCOMPARE(f.alerts.bodies(), QStringList{tr_(QStringLiteral("errorWrongPass"))});
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongPass")) });
     }
 
     void awayFromHomeOverPinnedHttps()
@@ -230,7 +232,7 @@ private slots:
         // First contact asked once and pinned the router's certificate.
         QCOMPARE(f.confirmer.asked.size(), 1);
         QCOMPARE(normalized(f.location->remoteCertSHA256()), normalized(f.box.certificateFingerprint()));
-        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList{QStringLiteral("0301234")});
+        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList { QStringLiteral("0301234") });
         QCOMPARE(f.box.events().last().via, Service::Https);
 
         const auto logins = f.requestsFor(QStringLiteral("/login_sid.lua"));
@@ -277,9 +279,8 @@ private slots:
         f.location->setUid(QStringLiteral("pin-test"));
         f.location->setRemoteAccess(true);
         // A stored entry (the passwords are not needed here, so no keyring).
-        RVUserDefaults::userDefaults().setValue(
-            QStringLiteral("Locations"),
-            QVariantMap{{QStringLiteral("pin-test"), QVariantMap{{QStringLiteral("RemoteAccess"), 1}}}});
+        RVUserDefaults::userDefaults().setValue(QStringLiteral("Locations"),
+            QVariantMap { { QStringLiteral("pin-test"), QVariantMap { { QStringLiteral("RemoteAccess"), 1 } } } });
         send(f, QStringLiteral("passcheck"));
         const auto reloaded = QVPreferences::initWithLocationUID(QStringLiteral("pin-test"));
         QCOMPARE(normalized(reloaded->remoteCertSHA256()), normalized(f.box.certificateFingerprint()));
@@ -319,7 +320,8 @@ private slots:
         const auto sent = f.requestsFor(path);
         QCOMPARE(sent.size(), batches.size());
         for (int i = 0; i < sent.size(); ++i) {
-            QCOMPARE(sent.at(i).fields.value(QStringLiteral("var:cnt")), QString::number(batches.at(i).variables.size()));
+            QCOMPARE(
+                sent.at(i).fields.value(QStringLiteral("var:cnt")), QString::number(batches.at(i).variables.size()));
             const QString text = QString::fromUtf8(f.location->useLUA() ? sent.at(i).query : sent.at(i).body);
             QVERIFY(text.startsWith(batches.at(i).text));
         }
@@ -368,7 +370,8 @@ private slots:
         // Half of the list arrives and the rest never does: only the marker ends the download.
         f.box.failNext(FailureMode::StallMidBody, QStringLiteral("/fon_num/foncalls_list.lua"));
         action.setCancelOnString(marker);
-        const QString answer = action.dialWithAction(QStringLiteral("csv"), QStringLiteral(""), QStringLiteral(""), f.location);
+        const QString answer
+            = action.dialWithAction(QStringLiteral("csv"), QStringLiteral(""), QStringLiteral(""), f.location);
         action.finish();
         if (stops) {
             QVERIFY2(answer.startsWith(QStringLiteral("sep=;")), qPrintable(answer));
@@ -383,9 +386,10 @@ private slots:
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("admin"));
-        const QString answer = sendFromWorker(f, QStringLiteral("call"), QStringLiteral("0301234"), QStringLiteral("1"));
+        const QString answer
+            = sendFromWorker(f, QStringLiteral("call"), QStringLiteral("0301234"), QStringLiteral("1"));
         QVERIFY2(answer.contains(QStringLiteral("X_AVM-DE_DialNumberResponse")), qPrintable(answer));
-        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList{QStringLiteral("0301234")});
+        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList { QStringLiteral("0301234") });
     }
 };
 

@@ -1,5 +1,4 @@
 // Request building and answer reading of the router access, without a router.
-#include "RecordingPresenter.h"
 #include "LocalizedStrings.h"
 #include "QVAction.h"
 #include "QVPreferences.h"
@@ -8,6 +7,7 @@
 #include "RVBoxConnectionHelper.h"
 #include "RVBoxSystemHelper.h"
 #include "RVSOAPConnection.h"
+#include "RecordingPresenter.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -61,10 +61,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("digest");
         // The router maker's published example: "ä" stays (below U+0100).
-        QTest::newRow("latin-1 password") << QStringLiteral("1234567z-äbc") << QStringLiteral("9e224a41eeefa284df7bb0f26c2913e2");
+        QTest::newRow("latin-1 password")
+            << QStringLiteral("1234567z-äbc") << QStringLiteral("9e224a41eeefa284df7bb0f26c2913e2");
         // "€" is above U+00FF and counts as ".".
-        QTest::newRow("euro becomes dot") << QStringLiteral("1234567z-a€b") << QStringLiteral("5d39d7d3ced2f29d8fcf3d1f74ba7e95");
-        QTest::newRow("dot itself") << QStringLiteral("1234567z-a.b") << QStringLiteral("5d39d7d3ced2f29d8fcf3d1f74ba7e95");
+        QTest::newRow("euro becomes dot")
+            << QStringLiteral("1234567z-a€b") << QStringLiteral("5d39d7d3ced2f29d8fcf3d1f74ba7e95");
+        QTest::newRow("dot itself") << QStringLiteral("1234567z-a.b")
+                                    << QStringLiteral("5d39d7d3ced2f29d8fcf3d1f74ba7e95");
     }
 
     void loginDigest()
@@ -76,7 +79,7 @@ private slots:
 
     void batchTexts()
     {
-        const QStringList ab{QStringLiteral("a"), QStringLiteral("b")};
+        const QStringList ab { QStringLiteral("a"), QStringLiteral("b") };
         auto older = RVBoxConnectionHelper::queryBatchesForVariables(ab, false);
         QCOMPARE(older.size(), 1);
         QCOMPARE(older.first().text, QStringLiteral("&var:n[0]=a&var:n0=a&var:n[1]=b&var:n1=b&var:cnt=2"));
@@ -110,7 +113,8 @@ private slots:
         if (expectedFirstCount == 0) {
             QCOMPARE(batches.size(), 2);
             QCOMPARE(batches.first().variables.size(), filled);
-            QCOMPARE(batches.first().text.size(), firstLength + QStringLiteral("&var:cnt=").size() + QString::number(filled).size());
+            QCOMPARE(batches.first().text.size(),
+                firstLength + QStringLiteral("&var:cnt=").size() + QString::number(filled).size());
             QVERIFY(batches.first().text.endsWith(QStringLiteral("&var:cnt=") + QString::number(filled)));
             QCOMPARE(batches.last().text, QStringLiteral("&tail1=tail1&tail2=tail2&var:cnt=2"));
         } else {
@@ -137,7 +141,8 @@ private slots:
                     batch.variables.last(), static_cast<int>(batch.variables.size()) - 1, false);
                 QVERIFY(before - lastEntry.size() + 550 < 12001);
             }
-            QVERIFY(batch.text.startsWith(QStringLiteral("&var:n[0]=") + batch.variables.first() + QStringLiteral("&var:n0=")));
+            QVERIFY(batch.text.startsWith(
+                QStringLiteral("&var:n[0]=") + batch.variables.first() + QStringLiteral("&var:n0=")));
         }
     }
 
@@ -147,19 +152,21 @@ private slots:
         QTest::addColumn<QStringList>("variables");
         QTest::addColumn<bool>("useLUA");
         QTest::addColumn<QStringList>("values");
-        const QStringList two{QStringLiteral("a"), QStringLiteral("b")};
+        const QStringList two { QStringLiteral("a"), QStringLiteral("b") };
         QTest::newRow("older, trailing line") << QStringLiteral("1\n0\n") << two << false
-                                              << QStringList{QStringLiteral("1"), QStringLiteral("0"), QString()};
+                                              << QStringList { QStringLiteral("1"), QStringLiteral("0"), QString() };
         QTest::newRow("older, too few") << QStringLiteral("1") << two << false << QStringList();
         QTest::newRow("older, three extra") << QStringLiteral("1\n0\n\n\n\n") << two << false << QStringList();
         QTest::newRow("newer") << QStringLiteral("{\"b\":\"x\",\"a\":\"1\"}") << two << true
-                               << QStringList{QStringLiteral("1"), QStringLiteral("x")};
+                               << QStringList { QStringLiteral("1"), QStringLiteral("x") };
         QTest::newRow("newer, key missing") << QStringLiteral("{\"a\":\"1\"}") << two << true << QStringList();
-        QTest::newRow("network error") << QStringLiteral("-2") << QStringList{QStringLiteral("a")} << false << QStringList();
-        QTest::newRow("refused") << QStringLiteral(" ") << QStringList{QStringLiteral("a")} << false << QStringList();
-        QTest::newRow("no data") << QString() << QStringList{QStringLiteral("a")} << false << QStringList();
-        QTest::newRow("login page") << QStringLiteral("<input type=\"password\" name=\"pw\">") << QStringList{QStringLiteral("a")}
-                                    << false << QStringList();
+        QTest::newRow("network error") << QStringLiteral("-2") << QStringList { QStringLiteral("a") } << false
+                                       << QStringList();
+        QTest::newRow("refused") << QStringLiteral(" ") << QStringList { QStringLiteral("a") } << false
+                                 << QStringList();
+        QTest::newRow("no data") << QString() << QStringList { QStringLiteral("a") } << false << QStringList();
+        QTest::newRow("login page") << QStringLiteral("<input type=\"password\" name=\"pw\">")
+                                    << QStringList { QStringLiteral("a") } << false << QStringList();
     }
 
     void answers()
@@ -173,7 +180,7 @@ private slots:
 
     void invalidValues()
     {
-        for (const char *bad : {"er", "err", "no-emu"})
+        for (const char *bad : { "er", "err", "no-emu" })
             QVERIFY(!RVBoxConnectionHelper::validQueryResult(QLatin1String(bad)));
         QVERIFY(RVBoxConnectionHelper::validQueryResult(QStringLiteral("")));
         QVERIFY(RVBoxConnectionHelper::validQueryResult(QStringLiteral("error")));
@@ -182,12 +189,12 @@ private slots:
     void rightsReportOrder()
     {
         QCOMPARE(QVAction::debugUserRight(0xFFFFFFFF),
-                 QStringLiteral("RightBoxAdminNone RightBoxAdminLocal RightBoxAdminRemote RightNASNone RightNASLocal "
-                                "RightNASRemote QVSessionRightDialNone QVSessionRightDialLocal QVSessionRightDialRemote "
-                                "QVSessionRightPhoneNone QVSessionRightPhoneLocal QVSessionRightPhoneRemote RightTR064 "));
+            QStringLiteral("RightBoxAdminNone RightBoxAdminLocal RightBoxAdminRemote RightNASNone RightNASLocal "
+                           "RightNASRemote QVSessionRightDialNone QVSessionRightDialLocal QVSessionRightDialRemote "
+                           "QVSessionRightPhoneNone QVSessionRightPhoneLocal QVSessionRightPhoneRemote RightTR064 "));
         QCOMPARE(QVAction::debugUserRight(QVSessionRightBase), QString());
         QCOMPARE(QVAction::debugUserRight(RightTR064 | RightNASNone | QVSessionRightBase),
-                 QStringLiteral("RightNASNone RightTR064 "));
+            QStringLiteral("RightNASNone RightTR064 "));
     }
 
     void valuesCannotAddParameters_data()
@@ -200,18 +207,19 @@ private slots:
                               << QStringLiteral("1")
                               << QStringLiteral("&telcfg:settings/DialPort=1&telcfg:settings/UseClickToDial=1"
                                                 "&telcfg:command/Dial=03010");
-        QTest::newRow("call keeps dial signs") << QStringLiteral("call") << QStringLiteral("+49 (30) 12*3#")
-                                               << QStringLiteral("50")
-                                               << QStringLiteral("&telcfg:settings/DialPort=50&telcfg:settings/"
-                                                                 "UseClickToDial=1&telcfg:command/Dial=%2B493012%2A3%23");
+        QTest::newRow("call keeps dial signs")
+            << QStringLiteral("call") << QStringLiteral("+49 (30) 12*3#") << QStringLiteral("50")
+            << QStringLiteral("&telcfg:settings/DialPort=50&telcfg:settings/"
+                              "UseClickToDial=1&telcfg:command/Dial=%2B493012%2A3%23");
         QTest::newRow("port") << QStringLiteral("cancelCall") << QString() << QStringLiteral("1&x=y")
                               << QStringLiteral("&telcfg:settings/DialPort=1%26x%3Dy&telcfg:settings/UseClickToDial=1"
                                                 "&telcfg:command/Dial=&telcfg:command/Hangup=");
         QTest::newRow("test extension") << QStringLiteral("testExtension") << QString() << QStringLiteral("2")
-                                        << QStringLiteral("&telcfg:settings/DialPort=50&telcfg:settings/UseClickToDial=1"
-                                                          "&telcfg:command/Dial=**2");
-        QTest::newRow("wake on lan") << QStringLiteral("wakeonlan") << QStringLiteral("00:11&a=b") << QStringLiteral("50")
-                                     << QStringLiteral("&wakeup:settings/mac=00%3A11%26a%3Db");
+                                        << QStringLiteral(
+                                               "&telcfg:settings/DialPort=50&telcfg:settings/UseClickToDial=1"
+                                               "&telcfg:command/Dial=**2");
+        QTest::newRow("wake on lan") << QStringLiteral("wakeonlan") << QStringLiteral("00:11&a=b")
+                                     << QStringLiteral("50") << QStringLiteral("&wakeup:settings/mac=00%3A11%26a%3Db");
     }
 
     void valuesCannotAddParameters()
@@ -230,18 +238,21 @@ private slots:
     {
         QVPreferences location;
         location.setUseLUA(true);
-        auto call = QVAction::describe(QStringLiteral("call"), QStringLiteral("0301<b>&amp;"), QStringLiteral("2"), location, 3, 0);
+        auto call = QVAction::describe(
+            QStringLiteral("call"), QStringLiteral("0301<b>&amp;"), QStringLiteral("2"), location, 3, 0);
         QVERIFY(call.tr064);
         QCOMPARE(call.portCheck, QStringLiteral("2"));
         QCOMPARE(call.action, QStringLiteral("X_AVM-DE_DialNumber"));
         QVERIFY(call.actionBody.contains(QStringLiteral(">0301</NewX_AVM-DE_PhoneNumber>")));
         auto wlan = QVAction::describe(QStringLiteral("WLANon"), QString(), QString(), location, 3, 0);
         QVERIFY(wlan.wlanPair);
-        auto query = QVAction::describe(QStringLiteral("query"), QStringLiteral("&a=a&var:cnt=1"), QString(), location, 3, 0);
+        auto query
+            = QVAction::describe(QStringLiteral("query"), QStringLiteral("&a=a&var:cnt=1"), QString(), location, 3, 0);
         QVERIFY(query.get);
         QCOMPARE(query.neededRight, quint32(RightBoxAdminLocal));
         location.setRemoteAccess(true);
-        query = QVAction::describe(QStringLiteral("query"), QStringLiteral("&a=a&var:cnt=1"), QString(), location, 3, 0);
+        query
+            = QVAction::describe(QStringLiteral("query"), QStringLiteral("&a=a&var:cnt=1"), QString(), location, 3, 0);
         QCOMPARE(query.neededRight, quint32(RightBoxAdminRemote));
         auto cancel = QVAction::describe(QStringLiteral("cancelCall"), QString(), QStringLiteral("1"), location, 3, 0);
         QVERIFY(cancel.tr064);
@@ -250,17 +261,19 @@ private slots:
 
     void soapEnvelope()
     {
-        QCOMPARE(RVSOAPConnection::envelope(QStringLiteral("WLANConfiguration:1"), RVSOAPConnection::setEnableBody(true)),
-                 QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                                "xmlns:ns1=\"urn:dslforum-org:service:WLANConfiguration:1\" "
-                                "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                                "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-                                "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-                                "<SOAP-ENV:Body><ns1:SetEnable><NewEnable xsi:type=\"xsd:int\">1</NewEnable>"
-                                "</ns1:SetEnable></SOAP-ENV:Body></SOAP-ENV:Envelope>\n"));
-        QCOMPARE(RVSOAPConnection::dialHangupBody(), QStringLiteral("<ns1:X_AVM-DE_DialHangup></ns1:X_AVM-DE_DialHangup>"));
+        QCOMPARE(
+            RVSOAPConnection::envelope(QStringLiteral("WLANConfiguration:1"), RVSOAPConnection::setEnableBody(true)),
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                           "xmlns:ns1=\"urn:dslforum-org:service:WLANConfiguration:1\" "
+                           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                           "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+                           "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                           "<SOAP-ENV:Body><ns1:SetEnable><NewEnable xsi:type=\"xsd:int\">1</NewEnable>"
+                           "</ns1:SetEnable></SOAP-ENV:Body></SOAP-ENV:Envelope>\n"));
+        QCOMPARE(
+            RVSOAPConnection::dialHangupBody(), QStringLiteral("<ns1:X_AVM-DE_DialHangup></ns1:X_AVM-DE_DialHangup>"));
     }
 
     void soapFaults_data()
@@ -274,7 +287,8 @@ private slots:
             << tr_(QStringLiteral("errorTR064_ErrorCode")).arg(QStringLiteral("401"), tr_(QStringLiteral("unknown")));
         QTest::newRow("714 with description")
             << QStringLiteral("<errorCode>714</errorCode>\n<errorDescription>NoSuchEntryInArray</errorDescription>")
-            << tr_(QStringLiteral("errorTR064_ErrorCode")).arg(QStringLiteral("714"), QStringLiteral("NoSuchEntryInArray"));
+            << tr_(QStringLiteral("errorTR064_ErrorCode"))
+                   .arg(QStringLiteral("714"), QStringLiteral("NoSuchEntryInArray"));
         QTest::newRow("no fault") << QStringLiteral("<u:SetEnableResponse/>") << QString();
     }
 
@@ -296,17 +310,17 @@ private slots:
     void debugRecordHidesSecrets()
     {
         QCOMPARE(QVAction::redactedForDebug(QStringLiteral("http://box/query.lua?&a=a&sid=0123456789abcdef&x=1")),
-                 QStringLiteral("http://box/query.lua?&a=a&sid=***&x=1"));
+            QStringLiteral("http://box/query.lua?&a=a&sid=***&x=1"));
         QCOMPARE(QVAction::redactedForDebug(QStringLiteral("&login:command/password=s%26cret&response=abc-123")),
-                 QStringLiteral("&login:command/password=***&response=***"));
+            QStringLiteral("&login:command/password=***&response=***"));
         QCOMPARE(QVAction::redactedForDebug(QStringLiteral("<a href=\"/x.lua?sid=feed\">")),
-                 QStringLiteral("<a href=\"/x.lua?sid=***\">"));
+            QStringLiteral("<a href=\"/x.lua?sid=***\">"));
     }
 
     void rightsFromUserList()
     {
         const auto record = QJsonDocument::fromJson(
-                                R"({"users":[{"name":"Admin","box_admin_rights":"5","dial_rights":"3","nas_rights":"0",
+            R"({"users":[{"name":"Admin","box_admin_rights":"5","dial_rights":"3","nas_rights":"0",
                                    "phone_rights":"5"}],"compatibility_mode":"0"})")
                                 .object();
         const auto rights = RVBoxSystemHelper::rightsForUserInRecord(QStringLiteral("aDMIN"), record);

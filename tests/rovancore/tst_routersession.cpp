@@ -1,9 +1,8 @@
 // The router login against the simulator: digest, refusal, block time, the older login,
 // firmware without session ids, session reuse, re-login and the answer markers.
-#include "RouterFixture.h"
-
 #include "QVAction.h"
 #include "RVBoxConnectionHelper.h"
+#include "RouterFixture.h"
 #include "RouterTypes.h"
 
 #include <QTest>
@@ -22,11 +21,12 @@ FakeBoxConfig configFor(FirmwareKind kind, const QString &password = QStringLite
 {
     FakeBoxConfig config;
     config.firmware = kind;
-    config.users = {fakebox::makeUser(QStringLiteral("admin"), password)};
+    config.users = { fakebox::makeUser(QStringLiteral("admin"), password) };
     return config;
 }
 
-QString send(RouterFixture &f, const QString &action, const QString &number = QString(), const QString &port = QString())
+QString send(
+    RouterFixture &f, const QString &action, const QString &number = QString(), const QString &port = QString())
 {
     return RVBoxConnectionHelper::dialWithAction(action, number, port, f.location);
 }
@@ -51,8 +51,8 @@ private slots:
         QVERIFY(f.location->sessionID() != QStringLiteral("0000000000000000"));
         // "5" for every right of the router user (the user name differs in case), plus TR-064.
         const quint32 expected = QVSessionRightBase | RightBoxAdminLocal | RightBoxAdminRemote | QVSessionRightDialLocal
-                                 | QVSessionRightDialRemote | RightNASLocal | RightNASRemote | QVSessionRightPhoneLocal
-                                 | QVSessionRightPhoneRemote | RightTR064;
+            | QVSessionRightDialRemote | RightNASLocal | RightNASRemote | QVSessionRightPhoneLocal
+            | QVSessionRightPhoneRemote | RightTR064;
         QCOMPARE(f.session().userRights(), expected);
         QVERIFY(f.alerts.shown.isEmpty());
 
@@ -61,7 +61,7 @@ private slots:
         QVERIFY(!queries.isEmpty());
         const QString userQuery = QString::fromUtf8(QByteArray::fromPercentEncoding(queries.first().query));
         QVERIFY2(userQuery.contains(QStringLiteral("list(name,box_admin_rights,nas_rights,phone_rights,dial_rights)")),
-                 qPrintable(userQuery));
+            qPrintable(userQuery));
         QVERIFY(!userQuery.contains(QStringLiteral("password")));
         QVERIFY(!userQuery.contains(QStringLiteral("email")));
         // The response went out with the user name.
@@ -73,7 +73,7 @@ private slots:
     void refusalThenBlockTimeHoldsLoginsBack()
     {
         FakeBoxConfig config = configFor(FirmwareKind::Lua);
-        config.blockTimes = {0, 0, 30};
+        config.blockTimes = { 0, 0, 30 };
         RouterFixture f(kAddress, config);
         QVERIFY(f.started);
         f.location->setPassWord(QStringLiteral("wrong"));
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
         QCOMPARE(f.session().sessionResult(), int(QVSessionRefused));
         QCOMPARE(f.session().userRights(), quint32(QVSessionRightBase));
-        QCOMPARE(f.alerts.bodies(), QStringList{tr_(QStringLiteral("errorWrongPass"))});
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongPass")) });
         QCOMPARE(f.count(QStringLiteral("/login_sid.lua")), 2);
         QVERIFY(f.count(QStringLiteral("/cgi-bin/webcm")) >= 2);
 
@@ -116,8 +116,9 @@ private slots:
         QVERIFY(webcm.size() >= 2);
         QVERIFY(webcm.at(1).fields.contains(QStringLiteral("login:command/response")));
         // Default rights of a local user with a name, and TR-064 from the router's switch.
-        QCOMPARE(f.session().userRights(), quint32(QVSessionRightBase | RightNASNone | RightBoxAdminLocal
-                                                   | QVSessionRightDialLocal | QVSessionRightPhoneLocal | RightTR064));
+        QCOMPARE(f.session().userRights(),
+            quint32(QVSessionRightBase | RightNASNone | RightBoxAdminLocal | QVSessionRightDialLocal
+                | QVSessionRightPhoneLocal | RightTR064));
     }
 
     void olderFirmwareWithoutUserName()
@@ -151,9 +152,10 @@ private slots:
         QVERIFY(f.started);
         f.box.addPage(QStringLiteral("/cgi-bin/webcm"), [](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
             const bool response = request.fields().contains(QStringLiteral("login:command/response"));
-            return fakebox::HttpResponse::text(
-                200, response ? QByteArray("<SessionInfo><iswriteaccess>0</iswriteaccess></SessionInfo>")
-                              : QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>abc</Challenge></SessionInfo>"));
+            return fakebox::HttpResponse::text(200,
+                response
+                    ? QByteArray("<SessionInfo><iswriteaccess>0</iswriteaccess></SessionInfo>")
+                    : QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>abc</Challenge></SessionInfo>"));
         });
         QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
         QCOMPARE(f.session().sessionResult(), int(QVSessionRefused));
@@ -201,7 +203,7 @@ private slots:
         f.box.failNext(FailureMode::LoginPage, QStringLiteral("/cgi-bin/webcm"), 2);
         QVERIFY(send(f, QStringLiteral("passcheck")).contains(loginPageMarker()));
         QCOMPARE(f.count(QStringLiteral("/cgi-bin/webcm")), 2);
-        QCOMPARE(f.alerts.bodies(), QStringList{tr_(QStringLiteral("errorWrongPass"))});
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongPass")) });
     }
 
     void markers_data()
@@ -245,8 +247,9 @@ private slots:
         QVERIFY(answer != QStringLiteral("-2"));
         // The login command posts the menu page of the current location's language and the session.
         const auto posted = f.requestsFor(QStringLiteral("/")).last();
-        QCOMPARE(posted.body, QByteArray("&getpage=../html/") + f.location->boxLanguage().toUtf8()
-                                  + "/menus/menu2.html&sid=" + f.location->sessionID().toUtf8());
+        QCOMPARE(posted.body,
+            QByteArray("&getpage=../html/") + f.location->boxLanguage().toUtf8()
+                + "/menus/menu2.html&sid=" + f.location->sessionID().toUtf8());
     }
 
     void loginFailingOnTheNetwork()
@@ -273,7 +276,7 @@ private slots:
     {
         QFETCH(QString, situation);
         FakeBoxConfig config = configFor(FirmwareKind::Lua);
-        config.blockTimes = {60};
+        config.blockTimes = { 60 };
         if (situation == QLatin1String("right"))
             config.users.first().boxAdminRights = QStringLiteral("0");
         RouterFixture f(kAddress, config);
@@ -305,12 +308,13 @@ private slots:
         QCOMPARE(f.alerts.shown.size(), 1);
         const QString body = f.alerts.shown.first().second;
         QVERIFY2(body.startsWith(QStringLiteral("query - 5 - *** - 1700000000.000000 / 1700000000.000000 - ")),
-                 qPrintable(body));
-        QVERIFY2(body.endsWith(QStringLiteral("\nbenötigtes Recht: RightBoxAdminLocal \nvorhandene Rechte: RightBoxAdminNone "
-                                              "RightNASLocal QVSessionRightDialLocal QVSessionRightDialRemote "
-                                              "QVSessionRightPhoneNone : ")
-                                   + tr_(QStringLiteral("missingUserRights"))),
-                 qPrintable(body));
+            qPrintable(body));
+        QVERIFY2(body.endsWith(
+                     QStringLiteral("\nbenötigtes Recht: RightBoxAdminLocal \nvorhandene Rechte: RightBoxAdminNone "
+                                    "RightNASLocal QVSessionRightDialLocal QVSessionRightDialRemote "
+                                    "QVSessionRightPhoneNone : ")
+                     + tr_(QStringLiteral("missingUserRights"))),
+            qPrintable(body));
         QVERIFY(!body.contains(f.location->sessionID()));
     }
 
@@ -320,10 +324,11 @@ private slots:
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("admin"));
         f.session().currentSessionIDUsePreferences(f.location);
-        f.box.addFailure({FailureMode::LoginPage, QStringLiteral("/cgi-bin/webcm"), fakebox::Service::Any, 1});
-        f.box.addFailure({FailureMode::AuthorizationRequired, QStringLiteral("/cgi-bin/webcm"), fakebox::Service::Any, 1});
+        f.box.addFailure({ FailureMode::LoginPage, QStringLiteral("/cgi-bin/webcm"), fakebox::Service::Any, 1 });
+        f.box.addFailure(
+            { FailureMode::AuthorizationRequired, QStringLiteral("/cgi-bin/webcm"), fakebox::Service::Any, 1 });
         QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
-        QCOMPARE(f.alerts.bodies(), QStringList{tr_(QStringLiteral("missingUserRights"))});
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("missingUserRights")) });
     }
 
     void unauthorizedMarksTheExchangesOwnLocation()
@@ -338,7 +343,7 @@ private slots:
         const QString answer = send(f, QStringLiteral("passcheck"));
         QVERIFY2(answer.contains(QStringLiteral("401")), qPrintable(answer));
         QVERIFY(!other->loginError());
-        QCOMPARE(f.alerts.bodies(), QStringList{tr_(QStringLiteral("errorWrongPass"))});
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongPass")) });
     }
 };
 
