@@ -381,6 +381,31 @@ private slots:
         }
     }
 
+    void concurrentCommandsLogInOnce()
+    {
+        RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("admin"));
+        std::atomic<int> done { 0 };
+        QString answers[2];
+        std::thread first([&] {
+            answers[0] = send(f, QStringLiteral("passcheck"));
+            ++done;
+        });
+        std::thread second([&] {
+            answers[1] = send(f, QStringLiteral("passcheck"));
+            ++done;
+        });
+        const bool finished = QTest::qWaitFor([&] { return done.load() == 2; }, 20000);
+        first.join();
+        second.join();
+        QVERIFY(finished);
+        QVERIFY(answers[0].contains(QStringLiteral("menu")));
+        QVERIFY(answers[1].contains(QStringLiteral("menu")));
+        // One challenge and one response: the second thread waited and reused the session.
+        QCOMPARE(f.count(QStringLiteral("/login_sid.lua")), 2);
+    }
+
     void commandFromWorkerThread()
     {
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
