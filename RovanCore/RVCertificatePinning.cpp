@@ -56,20 +56,28 @@ bool RVCertificatePinning::acceptCertificate(
             tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorCertificateChanged")).arg(host, seen)));
         return false;
     }
-    CertificateConfirmer *asker = s_confirmer.load();
     bool expected = false;
-    if (!asker || !s_asking.compare_exchange_strong(expected, true)) {
+    if (!s_confirmer.load() || !s_asking.compare_exchange_strong(expected, true)) {
         qCWarning(lcPinning).noquote() << "unconfirmed certificate of" << host << "refused";
         return false;
     }
-    bool confirmed = false;
-    runOnMainThread([&] { confirmed = asker->confirmCertificate(host, port, seen); }, true);
-    s_asking.store(false);
-    if (!confirmed)
-        return false;
-    location->setRemoteCertSHA256(seen);
-    location->saveRemoteCertSHA256();
-    return true;
+    auto ask = [location, host, port, seen] {
+        CertificateConfirmer *asker = s_confirmer.load();
+        const bool confirmed = asker && asker->confirmCertificate(host, port, seen);
+        s_asking.store(false);
+        if (confirmed) {
+            location->setRemoteCertSHA256(seen);
+            location->saveRemoteCertSHA256();
+        }
+        return confirmed;
+    };
+    if (isMainThread())
+        return ask();
+    // A worker must not wait for the main thread here: the main thread may itself be waiting for
+    // this worker's login lock. The question goes up without waiting; this exchange is refused and
+    // the next one after a "yes" passes.
+    runOnMainThread(ask, false);
+    return false;
 }
 
 } // namespace quorvel

@@ -24,7 +24,8 @@ public:
     static QString fingerprint(const QSslCertificate &certificate);
 
     // Called for a certificate the system does not trust: true when it is the one pinned for
-    // the location, or the user confirmed it now (it is then pinned and saved).
+    // the location, or the user confirmed it now (it is then pinned and saved). Off the main
+    // thread the question is asked without waiting and this exchange is refused.
     static bool acceptCertificate(const std::shared_ptr<QVPreferences> &location, const QString &host, int port,
         const QSslCertificate &certificate);
 };

@@ -260,6 +260,19 @@ private slots:
         QTRY_VERIFY(f.alerts.bodies().contains(expected));
     }
 
+    void firstContactFromWorkerAsksWithoutWaiting()
+    {
+        RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
+        QVERIFY(f.started);
+        f.location->setRemoteAccess(true);
+        // The worker's exchange is refused while the question goes to this thread.
+        QCOMPARE(sendFromWorker(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+        QTRY_COMPARE(f.confirmer.asked.size(), 1);
+        QCOMPARE(normalized(f.location->remoteCertSHA256()), normalized(f.box.certificateFingerprint()));
+        QVERIFY(sendFromWorker(f, QStringLiteral("passcheck")).contains(QStringLiteral("menu")));
+        QCOMPARE(f.confirmer.asked.size(), 1);
+    }
+
     void declinedCertificateIsNotPinned()
     {
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
