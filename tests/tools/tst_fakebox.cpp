@@ -505,6 +505,25 @@ void TestFakeBox::tr064WithQtDigestClient()
     QCOMPARE(asked, 1);
     QCOMPARE(box.variable(QStringLiteral("wlan:settings/ap_enabled_scnd")), QStringLiteral("0"));
     reply->deleteLater();
+
+    // A new box on the same address does not know the nonce Qt cached; it says "stale" and the
+    // client retries with its credentials without asking again.
+    const FakeBoxPorts ports = box.ports();
+    box.stop();
+    FakeBox next;
+    QVERIFY2(next.start(kAddress, ports, false), qPrintable(next.errorString()));
+    QNetworkReply *second = nam.post(request, body);
+    QSignalSpy secondFinished(second, &QNetworkReply::finished);
+    QVERIFY(secondFinished.wait(10000));
+    QCOMPARE(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(asked, 1);
+    const QList<LoggedRequest> log = next.requests();
+    QCOMPARE(log.size(), 2);
+    QVERIFY(log[0].header("Authorization").startsWith("Digest "));
+    QCOMPARE(log[0].status, 401);
+    QVERIFY(log[0].header("Authorization") != log[1].header("Authorization"));
+    QCOMPARE(log[1].status, 200);
+    second->deleteLater();
 }
 
 void TestFakeBox::tr064ChecksActionAndAnswersFaults()

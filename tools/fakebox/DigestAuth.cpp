@@ -55,7 +55,7 @@ DigestAuth::DigestAuth(QByteArray realm)
 {
 }
 
-QByteArray DigestAuth::challenge()
+QByteArray DigestAuth::challenge(bool stale)
 {
     QByteArray nonce(16, Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), 4);
@@ -63,7 +63,8 @@ QByteArray DigestAuth::challenge()
     m_nonces.append(nonce);
     while (m_nonces.size() > kLiveNonces)
         m_nonces.removeFirst();
-    return "Digest realm=\"" + m_realm + "\", nonce=\"" + nonce + "\", algorithm=MD5, qop=\"auth\"";
+    return "Digest realm=\"" + m_realm + "\", nonce=\"" + nonce + "\", algorithm=MD5, qop=\"auth\""
+           + (stale ? ", stale=true" : "");
 }
 
 DigestAuth::Outcome DigestAuth::verify(const HttpRequest &request, const PasswordLookup &lookup, QString *user) const
@@ -73,7 +74,7 @@ DigestAuth::Outcome DigestAuth::verify(const HttpRequest &request, const Passwor
         return Outcome::Missing;
     const auto p = parseParameters(header.mid(7));
     const QByteArray nonce = p.value("nonce");
-    if (!m_nonces.contains(nonce) || p.value("realm") != m_realm)
+    if (nonce.isEmpty() || p.value("realm") != m_realm)
         return Outcome::Refused;
     if (p.value("uri") != request.target)
         return Outcome::Refused;
@@ -93,6 +94,10 @@ DigestAuth::Outcome DigestAuth::verify(const HttpRequest &request, const Passwor
         return Outcome::Refused;
     if (expected != p.value("response").toLower())
         return Outcome::Refused;
+    // Right credentials for a nonce this server did not hand out (or no longer keeps), e.g. one
+    // a client cached from an earlier run.
+    if (!m_nonces.contains(nonce))
+        return Outcome::Stale;
     if (user)
         *user = name;
     return Outcome::Accepted;

@@ -15,10 +15,11 @@ class DigestAuth
 public:
     explicit DigestAuth(QByteArray realm);
 
-    // A "WWW-Authenticate" value with a fresh nonce.
-    QByteArray challenge();
+    // A "WWW-Authenticate" value with a fresh nonce; stale tells the client that its
+    // credentials were right but the nonce is no longer valid, so it retries without asking.
+    QByteArray challenge(bool stale = false);
 
-    enum class Outcome { Missing, Refused, Accepted };
+    enum class Outcome { Missing, Refused, Stale, Accepted };
     using PasswordLookup = std::function<bool(const QString &user, QString *password)>;
     // Checks the request's Authorization header; the accepted user name goes to *user.
     Outcome verify(const HttpRequest &request, const PasswordLookup &lookup, QString *user) const;

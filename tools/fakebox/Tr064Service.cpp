@@ -103,12 +103,12 @@ HttpResponse Tr064Service::fault(const QString &code, const QString &description
     return HttpResponse::text(500, faultEnvelope(code, description), "text/xml; charset=\"utf-8\"");
 }
 
-HttpResponse Tr064Service::unauthorized()
+HttpResponse Tr064Service::unauthorized(bool stale)
 {
     HttpResponse response = HttpResponse::text(
         401, "<HTML><HEAD><TITLE>401 Unauthorized (ERR_NONE)</TITLE></HEAD><BODY><H1>401 Unauthorized</H1>"
              "<BR>ERR_NONE<HR><B>Webserver</B></BODY></HTML>\n");
-    response.headers.append(std::pair<QByteArray, QByteArray>("WWW-Authenticate", m_digest.challenge()));
+    response.headers.append(std::pair<QByteArray, QByteArray>("WWW-Authenticate", m_digest.challenge(stale)));
     return response;
 }
 
@@ -150,8 +150,9 @@ HttpResponse Tr064Service::handle(const HttpRequest &request, const QString &con
 
     QString user;
     const auto lookup = [this](const QString &name, QString *password) { return passwordFor(name, password); };
-    if (m_digest.verify(request, lookup, &user) != DigestAuth::Outcome::Accepted)
-        return unauthorized();
+    const DigestAuth::Outcome outcome = m_digest.verify(request, lookup, &user);
+    if (outcome != DigestAuth::Outcome::Accepted)
+        return unauthorized(outcome == DigestAuth::Outcome::Stale);
 
     if (m_box.variable(QStringLiteral("tr064:settings/enabled")) != QLatin1String("1"))
         return HttpResponse::text(503, "<HTML><BODY><H1>503 TR-064 disabled</H1></BODY></HTML>\n");

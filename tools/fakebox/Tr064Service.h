@@ -18,7 +18,7 @@ public:
 
     // controlPath is the request path without a "/tr064" prefix; remote: over HTTPS.
     HttpResponse handle(const HttpRequest &request, const QString &controlPath, bool remote);
-    HttpResponse unauthorized();
+    HttpResponse unauthorized(bool stale = false);
 
     void setFault(const QString &action, const QString &code, const QString &description);
     void clearFaults() { m_faults.clear(); }

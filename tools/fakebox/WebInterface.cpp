@@ -280,7 +280,7 @@ HttpResponse WebInterface::webcm(const FormFields &fields, const QString &user, 
     }
     if (!pagename.isEmpty())
         return HttpResponse::text(200, pagenamePage(pagename));
-    return HttpResponse::text(200, page(QStringLiteral("FRITZ!Box"), QStringLiteral("<div id=\"menu\">Übersicht</div>")));
+    return HttpResponse::text(200, page(QStringLiteral("FRITZ!Box"), QStringLiteral("<div id=\"menu\">Overview</div>")));
 }
 
 QString WebInterface::lookupVariable(const QString &name) const
