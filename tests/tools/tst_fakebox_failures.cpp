@@ -47,6 +47,8 @@ void TestFakeBoxFailures::eachFailureModeSeenByCurl_data()
     QTest::newRow("authorization required") << FailureMode::AuthorizationRequired << kCurlOk << 200
                                             << QByteArray("AuthorizationRequired");
     QTest::newRow("malformed") << FailureMode::Malformed << kCurlUnsupportedProtocol << 0 << QByteArray();
+    QTest::newRow("garbled") << FailureMode::Garbled << kCurlOk << 200 << QByteArray("garbled");
+    QTest::newRow("empty") << FailureMode::Empty << kCurlOk << 200 << QByteArray();
     QTest::newRow("huge") << FailureMode::Huge << kCurlOk << 200 << QByteArray();
 }
 
@@ -78,6 +80,13 @@ void TestFakeBoxFailures::eachFailureModeSeenByCurl()
         break;
     case FailureMode::StallMidBody:
         QVERIFY(failed.body.size() < normal.body.size());
+        break;
+    case FailureMode::Garbled:
+        QVERIFY(failed.body.startsWith(normal.body.left(normal.body.size() / 2)));
+        QVERIFY(failed.body.contains(QByteArray("\xff\xfe\x00", 3)));
+        break;
+    case FailureMode::Empty:
+        QCOMPARE(failed.sizeDownload, 0);
         break;
     case FailureMode::Huge:
         QCOMPARE(failed.sizeDownload, box.hugeAnswerBytes());

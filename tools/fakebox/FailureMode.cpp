@@ -20,6 +20,8 @@ constexpr ModeName kModeNames[] = {
     {FailureMode::LoginPage, "login-page"},
     {FailureMode::AuthorizationRequired, "authorization-required"},
     {FailureMode::Malformed, "malformed"},
+    {FailureMode::Garbled, "garbled"},
+    {FailureMode::Empty, "empty"},
     {FailureMode::Huge, "huge"},
 };
 

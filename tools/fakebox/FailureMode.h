@@ -15,6 +15,8 @@ enum class FailureMode {
     LoginPage,             // the login page in place of the answer, as after a session expired
     AuthorizationRequired, // the page a logged-in user without the right sees
     Malformed,             // bytes that are no HTTP answer at all
+    Garbled,               // a proper HTTP answer whose body breaks off into bytes of no encoding
+    Empty,                 // a proper HTTP answer without a body
     Huge,                  // a well-formed answer of FakeBox::hugeAnswerBytes()
 };
 

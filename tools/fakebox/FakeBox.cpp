@@ -310,6 +310,18 @@ HttpReply FakeBox::handle(Service service, const HttpRequest &request)
         }
         reply.delivery = mode == FailureMode::StallAfterHeader ? Delivery::StallAfterHeader : Delivery::StallMidBody;
         break;
+    case FailureMode::Garbled: {
+        reply.response = route(service, request);
+        const QByteArray whole = reply.response.chunks.isEmpty() ? reply.response.body : reply.response.chunks.join();
+        reply.response.chunks.clear();
+        reply.response.body = whole.left(whole.size() / 2) + QByteArray("\xff\xfe\x00\xc3garbled\x80", 12);
+        break;
+    }
+    case FailureMode::Empty:
+        reply.response = route(service, request);
+        reply.response.body.clear();
+        reply.response.chunks.clear();
+        break;
     case FailureMode::NoAnswer:
         reply.delivery = Delivery::NoAnswer;
         break;
