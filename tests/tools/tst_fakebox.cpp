@@ -71,6 +71,18 @@ QString luaLogin(QNetworkAccessManager &nam, const FakeBox &box, const QString &
     return capture(login.body, QStringLiteral("<SID>(.*)</SID>"));
 }
 
+// The older login through "/cgi-bin/webcm" and "login_sid.xml"; answers the whole login answer.
+QByteArray webcmLogin(QNetworkAccessManager &nam, const FakeBox &box, const QString &password)
+{
+    const QUrl webcm = url(box, QStringLiteral("/cgi-bin/webcm"));
+    const Reply xml = send(nam, webcm, "getpage=..%2Fhtml%2Flogin_sid.xml");
+    const QString challenge = capture(xml.body, QStringLiteral("<Challenge>(.*)</Challenge>"));
+    if (challenge.isEmpty())
+        return {};
+    const QByteArray response = (challenge + u'-' + LoginService::md5Response(challenge, password)).toLatin1();
+    return send(nam, webcm, "getpage=..%2Fhtml%2Flogin_sid.xml&login:command/response=" + response).body;
+}
+
 } // namespace
 
 class TestFakeBox : public QObject
@@ -241,16 +253,11 @@ void TestFakeBox::luaPageWithoutRightsFallsBackToWebcmLogin()
     QVERIFY(!capture(page.body, QStringLiteral("<Challenge>(.*)</Challenge>")).isEmpty());
     QVERIFY(!page.body.contains("<Rights>"));
 
-    const QUrl webcm = url(box, QStringLiteral("/cgi-bin/webcm"));
-    const Reply xml = send(nam, webcm, "getpage=..%2Fhtml%2Flogin_sid.xml");
-    const QString challenge = capture(xml.body, QStringLiteral("<Challenge>(.*)</Challenge>"));
-    QVERIFY(!challenge.isEmpty());
-    const QByteArray response = (challenge + u'-' + LoginService::md5Response(challenge, QStringLiteral("secret"))).toLatin1();
-    const Reply login = send(nam, webcm, "getpage=..%2Fhtml%2Flogin_sid.xml&login:command/response=" + response);
-    const QString sid = capture(login.body, QStringLiteral("<SID>(.*)</SID>"));
+    const QByteArray login = webcmLogin(nam, box, QStringLiteral("secret"));
+    const QString sid = capture(login, QStringLiteral("<SID>(.*)</SID>"));
     QCOMPARE(sid.size(), 16);
     QVERIFY(sid != QLatin1String("0000000000000000"));
-    QVERIFY(!login.body.contains("<Rights>"));
+    QVERIFY(!login.contains("<Rights>"));
 }
 
 void TestFakeBox::webcmFirmwareLoginAndQueryTxt()
@@ -266,21 +273,13 @@ void TestFakeBox::webcmFirmwareLoginAndQueryTxt()
     const Reply def = send(nam, url(box, QStringLiteral("/html/config.def")));
     QVERIFY(def.body.contains("setvariable var:ProduktName 'FRITZ!Box Fon WLAN 7390'\n"));
 
-    const QUrl webcm = url(box, QStringLiteral("/cgi-bin/webcm"));
-    const Reply xml = send(nam, webcm, "getpage=..%2Fhtml%2Flogin_sid.xml");
-    const QString challenge = capture(xml.body, QStringLiteral("<Challenge>(.*)</Challenge>"));
-    const QByteArray wrong = (challenge + u'-' + LoginService::md5Response(challenge, QStringLiteral("nope"))).toLatin1();
-    const Reply refused = send(nam, webcm, "getpage=..%2Fhtml%2Flogin_sid.xml&login:command/response=" + wrong);
-    QCOMPARE(capture(refused.body, QStringLiteral("<SID>(.*)</SID>")), QStringLiteral("0000000000000000"));
-    QVERIFY(!refused.body.contains("BlockTime"));
-
-    const QString fresh = capture(send(nam, webcm, "getpage=..%2Fhtml%2Flogin_sid.xml").body,
-                                  QStringLiteral("<Challenge>(.*)</Challenge>"));
-    const QByteArray right = (fresh + u'-' + LoginService::md5Response(fresh, QStringLiteral("secret"))).toLatin1();
-    const QString sid = capture(send(nam, webcm, "getpage=..%2Fhtml%2Flogin_sid.xml&login:command/response=" + right).body,
-                                QStringLiteral("<SID>(.*)</SID>"));
+    const QByteArray refused = webcmLogin(nam, box, QStringLiteral("nope"));
+    QCOMPARE(capture(refused, QStringLiteral("<SID>(.*)</SID>")), QStringLiteral("0000000000000000"));
+    QVERIFY(!refused.contains("BlockTime"));
+    const QString sid = capture(webcmLogin(nam, box, QStringLiteral("secret")), QStringLiteral("<SID>(.*)</SID>"));
     QCOMPARE(sid.size(), 16);
 
+    const QUrl webcm = url(box, QStringLiteral("/cgi-bin/webcm"));
     const Reply values = send(nam, webcm,
                               "&var:n[0]=telcfg:settings/DialPort&var:n0=telcfg:settings/DialPort"
                               "&var:n[1]=no:such/var&var:n1=no:such/var&var:cnt=2&getpage=../html/query.txt&sid="

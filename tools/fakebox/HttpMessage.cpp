@@ -53,13 +53,18 @@ QString FormFields::value(const QString &key) const
     return {};
 }
 
-QByteArray HttpRequest::header(const QByteArray &name) const
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
 {
     for (const auto &h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
     }
     return {};
+}
+
+QByteArray HttpRequest::header(const QByteArray &name) const
+{
+    return headerValue(headers, name);
 }
 
 FormFields HttpRequest::fields() const

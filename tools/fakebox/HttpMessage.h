@@ -10,6 +10,9 @@ namespace quorvel::fakebox {
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
+// The first header of that name (names compare without case), or an empty value.
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name);
+
 // Form fields of a query text or an urlencoded body, in the order they came.
 struct FormFields
 {

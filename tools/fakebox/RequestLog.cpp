@@ -13,11 +13,7 @@ bool isSecretField(const QString &name)
 
 QByteArray LoggedRequest::header(const QByteArray &name) const
 {
-    for (const auto &h : headers) {
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return h.second;
-    }
-    return {};
+    return headerValue(headers, name);
 }
 
 QString LoggedRequest::maskedSummary() const
