@@ -16,8 +16,8 @@ using namespace quorvel::fakebox;
 
 namespace {
 
-// Every test of this executable runs its simulator here; other test executables use other addresses.
-const QString kAddress = QStringLiteral("127.0.5.1");
+// Every test of this executable runs its simulator on this process's own address.
+const QString kAddress = FakeBox::processLoopbackAddress(5).toString();
 
 struct Reply
 {

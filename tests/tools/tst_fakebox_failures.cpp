@@ -9,8 +9,9 @@ using namespace quorvel::fakebox;
 
 namespace {
 
-const QString kAddress = QStringLiteral("127.0.5.2");
-const QString kProgramAddress = QStringLiteral("127.0.5.3");
+const QString kAddress = FakeBox::processLoopbackAddress(5).toString();
+// The program runs beside this process's own box.
+const QString kProgramAddress = FakeBox::processLoopbackAddress(6).toString();
 
 // curl's exit codes for the faults a client must survive.
 constexpr int kCurlOk = 0;

@@ -3,6 +3,7 @@
 #include "Tr064Service.h"
 #include "WebInterface.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QSslConfiguration>
@@ -41,6 +42,14 @@ FakeBox::FakeBox(FakeBoxConfig config, QObject *parent)
 FakeBox::~FakeBox()
 {
     stop();
+}
+
+QHostAddress FakeBox::processLoopbackAddress(quint8 net)
+{
+    // Process ids stay below 2^22; the lowest 16 bits name the address, avoiding host part 0.
+    const quint32 id = quint32(QCoreApplication::applicationPid()) & 0xFFFF;
+    const quint32 low = id == 0 ? 1 : id;
+    return QHostAddress((127u << 24) | (quint32(net) << 16) | low);
 }
 
 bool FakeBox::start(const QString &address, const FakeBoxPorts &ports, bool allowPortFallback)

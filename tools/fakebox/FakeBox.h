@@ -48,6 +48,11 @@ public:
     explicit FakeBox(FakeBoxConfig config = FakeBoxConfig(), QObject *parent = nullptr);
     ~FakeBox() override;
 
+    // A loopback address of this process's own, 127.<net>.x.y with x.y from the process id, so
+    // that test programs running at the same time (also from other checkouts on one machine)
+    // never compete for the router's fixed ports. net tells the callers' areas apart.
+    static QHostAddress processLoopbackAddress(quint8 net);
+
     // Binds the listeners on a loopback address. A real port (below 1024) that needs privileges
     // the process lacks is replaced by a free port when fallback is allowed; ports() tells.
     bool start(const QHostAddress &address, const FakeBoxPorts &ports = FakeBoxPorts::real(),
