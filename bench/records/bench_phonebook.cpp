@@ -1,0 +1,133 @@
+// The phone index over an address book of 10,000 people with 3 numbers each: how long a build
+// from the vCard folder takes, and what a lookup by number costs next to a plain hash lookup
+// of the same normalised keys ("ratio_to_hash").
+#include "PhoneBook.h"
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
+#include "SearchingAdditions.h"
+#include "VCardAddressBook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace quorvel;
+
+namespace {
+
+constexpr int people = 10000;
+
+struct Folder
+{
+    QTemporaryDir dir;
+    QStringList typedNumbers;
+
+    Folder()
+    {
+        auto prefs = std::make_shared<QVPreferences>();
+        prefs->setPrefixis({QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30")});
+        QVPreferencesManager::sharedManager().setCurrentPreferences(prefs);
+        for (int i = 0; i < people; ++i) {
+            const QString n = QString::number(1000000 + i);
+            const QStringList numbers{QStringLiteral("+49 30 ") + n, QStringLiteral("0171 ") + n, QStringLiteral("(040) ") + n};
+            typedNumbers << numbers;
+            QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:person-" + QByteArray::number(i) + "\r\nN:Last"
+                + QByteArray::number(i) + ";First;;;\r\nFN:First Last" + QByteArray::number(i) + "\r\nORG:Company\r\n"
+                + "TEL;TYPE=HOME:" + numbers[0].toUtf8() + "\r\nTEL;TYPE=CELL:" + numbers[1].toUtf8()
+                + "\r\nTEL;TYPE=WORK:" + numbers[2].toUtf8() + "\r\nEND:VCARD\r\n";
+            QFile f(dir.filePath(QStringLiteral("person-%1.vcf").arg(i)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(card);
+        }
+    }
+};
+
+Folder &folder()
+{
+    static Folder f;
+    return f;
+}
+
+void BM_BuildIndexFromFolder(benchmark::State &state)
+{
+    Folder &f = folder();
+    for (auto _ : state) {
+        auto book = std::make_shared<VCardAddressBook>(f.dir.path());
+        PhoneBook index(book);
+        benchmark::DoNotOptimize(index.allEntries().size());
+    }
+    state.counters["entries"] = people * 3;
+}
+BENCHMARK(BM_BuildIndexFromFolder)->Unit(benchmark::kMillisecond);
+
+void BM_BuildIndexFromLoadedBook(benchmark::State &state)
+{
+    Folder &f = folder();
+    auto book = std::make_shared<VCardAddressBook>(f.dir.path());
+    book->people();
+    for (auto _ : state) {
+        PhoneBook index(book);
+        benchmark::DoNotOptimize(index.allEntries().size());
+    }
+}
+BENCHMARK(BM_BuildIndexFromLoadedBook)->Unit(benchmark::kMillisecond);
+
+void BM_LookupByNumber(benchmark::State &state)
+{
+    Folder &f = folder();
+    auto book = std::make_shared<VCardAddressBook>(f.dir.path());
+    PhoneBook index(book);
+    // The queries as a user types them; every one is in the index.
+    QStringList queries;
+    for (int i = 0; i < people; i += 7)
+        queries << QStringLiteral("0171-") + QString::number(1000000 + i) << QStringLiteral("040 ") + QString::number(1000000 + i);
+    QHash<QString, PhoneBook::EntryPtr> plain;
+    for (const auto &e : index.allEntries())
+        plain.insert(e->unifiedPhoneNumber, e);
+    QStringList normalised;
+    for (const QString &q : std::as_const(queries))
+        normalised << SearchingAdditions::unifiedPhoneNumber(q);
+
+    index.entryForNumber(queries.first()); // builds the number table once
+    for (auto _ : state) {
+        for (const QString &q : std::as_const(queries))
+            benchmark::DoNotOptimize(index.entryForNumber(q));
+    }
+    const auto ours = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString &q : std::as_const(queries))
+            benchmark::DoNotOptimize(index.entryForNumber(q));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto baseline = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString &k : std::as_const(normalised))
+            benchmark::DoNotOptimize(plain.value(k));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double oursBest = 1e9, baseBest = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        oursBest = std::min(oursBest, ours());
+        baseBest = std::min(baseBest, baseline());
+    }
+    state.SetItemsProcessed(state.iterations() * queries.size());
+    state.counters["ratio_to_hash"] = oursBest / baseBest;
+}
+BENCHMARK(BM_LookupByNumber);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
