@@ -2,6 +2,7 @@
 
 #include "CallinglistStore.h"
 #include "CallinglistTypes.h"
+#include "ContactTriple.h"
 #include "SqlFragment.h"
 #include "SqliteDatabase.h"
 
@@ -72,6 +73,18 @@ public:
     bool deleteItemFromCallingListwithColumn(const QString &column, const QVariant &value);
     bool deleteItemFromCallerwithID(qint64 rowId);
     bool deleteItemFromCallerwithColumn(const QString &column, const QVariant &value);
+
+    // --- Caller names (the table "caller", shared by all locations) ---
+
+    // The cached contact of a number; nothing when the number has no row.
+    std::optional<ContactTriple> searchCallerNameForPhoneNumber(const QString &number);
+    // Caches one name in place of the number's rows. Refused for an empty number.
+    bool insertCallerWithName(const QString &name, const QString &number, const QString &abid, const QString &label);
+    // Looks every number of the location's calls up in the address book again, rewrites the
+    // names found and drops rows without a number; posts "RELOADCALLINGLIST".
+    void updateCallerNamesUsePreferences(const std::shared_ptr<QVPreferences> &prefs);
+    // Forgets the number's cached name; posts "RELOADCALLINGLIST".
+    void resetCallerNamesForNumber(const QString &number);
 
     // --- Lists, counters and new calls ---
     // Builds the rows of one list into csvList() and sets currentListCounter(). The search

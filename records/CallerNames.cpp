@@ -1,0 +1,52 @@
+#include "CallerNames.h"
+
+#include "QVCallinglist.h"
+#include "adressbooksearch.h"
+
+namespace quorvel {
+
+namespace {
+
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    return digits;
+}
+
+} // namespace
+
+QString CallerNames::lookupNumber(const QString &number)
+{
+    if (!number.contains(QLatin1Char('(')))
+        return number;
+    if (number.startsWith(QLatin1Char('(')) && number.endsWith(QLatin1Char(')')))
+        return digitsOf(number);
+    return digitsOf(number.left(number.indexOf(QLatin1Char('('))));
+}
+
+ContactTriple CallerNames::searchNameForPhonenumber(const QString &number)
+{
+    return searchNameForPhonenumber(number, QVCallinglist::sharedInstance());
+}
+
+ContactTriple CallerNames::searchNameForPhonenumber(const QString &number, QVCallinglist *store)
+{
+    // A number that cleans to nothing has no caller: "" would match every empty book value.
+    const QString t = lookupNumber(number);
+    if (t.isEmpty())
+        return {};
+    if (store) {
+        if (const auto cached = store->searchCallerNameForPhoneNumber(t))
+            return *cached;
+    }
+    const ContactTriple found = adressbooksearch::searchAdressbookForPhoneNew(t, adressbooksearch::currentPrefixis());
+    if (!found.name.isEmpty() && store)
+        store->insertCallerWithName(found.name, t, found.abid, found.label);
+    return found;
+}
+
+} // namespace quorvel
