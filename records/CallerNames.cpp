@@ -1,6 +1,7 @@
 #include "CallerNames.h"
 
 #include "QVCallinglist.h"
+#include "SearchingAdditions.h"
 #include "adressbooksearch.h"
 
 namespace quorvel {
@@ -9,12 +10,7 @@ namespace {
 
 QString digitsOf(const QString &text)
 {
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    }
-    return digits;
+    return SearchingAdditions::stringByReplacingCharactersInSet(text, CharacterSet::decimalDigits().inverted(), QString());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "LocalizedStrings.h"
 #include "QVPreferencesManager.h"
+#include "SearchingAdditions.h"
 
 #include <QFile>
 #include <QHash>
@@ -11,6 +12,11 @@
 namespace quorvel {
 
 namespace {
+
+QString digitsOnly(const QString &text)
+{
+    return SearchingAdditions::stringByReplacingCharactersInSet(text, CharacterSet::decimalDigits().inverted(), QString());
+}
 
 QString prefix(const QStringList &prefixis, int i)
 {
@@ -53,13 +59,7 @@ QString batchNormalized(const QString &value, const QStringList &prefixis)
 {
     const QString international = prefix(prefixis, 0);
     const QString country = prefix(prefixis, 1);
-    QString v = plusToInternational(value, international);
-    QString digits;
-    digits.reserve(v.size());
-    for (const QChar c : v) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    }
+    QString digits = digitsOnly(plusToInternational(value, international));
     digits = stripPair(digits, international, country);
     return stripLeading(digits, country);
 }
@@ -317,12 +317,7 @@ QString adressbooksearch::standardizePhoneNumber(const QString &number, const QS
         v = QLatin1Char('0') + v.mid(international.size() + country.size());
     if (!country.isEmpty() && v.startsWith(country))
         v = QLatin1Char('0') + v.mid(country.size());
-    QString digits;
-    for (const QChar c : std::as_const(v)) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    }
-    return digits;
+    return digitsOnly(v);
 }
 
 QString adressbooksearch::XMLContactWithName(const QString &name, const QString &home, const QString &work,
