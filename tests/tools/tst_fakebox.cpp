@@ -102,6 +102,7 @@ private Q_SLOTS:
     void webcmCommandsChangeTheBox();
     void queryLuaAnswersVariablesAndUserList();
     void callListIsSentInChunks();
+    void pacedCallListLetsClientsStopEarly();
     void tr064DigestRefusesWrongPassword();
     void tr064WithQtDigestClient();
     void tr064ChecksActionAndAnswersFaults();
@@ -440,6 +441,39 @@ void TestFakeBox::callListIsSentInChunks()
     QCOMPARE(lines.value(2), QByteArray("1;14.12.26 09:12;Erika Mustermann;030123456;Kitchen;987654;0:03"));
     QCOMPARE(lines.size(), 8); // seven lines and the final line break
 
+}
+
+void TestFakeBox::pacedCallListLetsClientsStopEarly()
+{
+    FakeBoxConfig config = FakeBoxConfig::demo();
+    config.callListChunkLines = 3;
+    config.callListChunkDelayMs = 300;
+    FakeBox box(config);
+    QVERIFY2(box.start(kAddress), qPrintable(box.errorString()));
+    QNetworkAccessManager nam;
+    const QString sid = luaLogin(nam, box, QStringLiteral("quorvel"), QStringLiteral("demo"));
+    QNetworkRequest request(QUrl(box.httpUrl().toString() + QStringLiteral("/fon_num/foncalls_list.lua?csv=&sid=") + sid));
+
+    // The first chunk (separator line, header and the newest call) arrives on its own; a client
+    // that found what it wanted there hangs up and the box drops the rest.
+    QNetworkReply *early = nam.get(request);
+    QSignalSpy firstBytes(early, &QNetworkReply::readyRead);
+    QVERIFY(firstBytes.wait(10000));
+    const QByteArray first = early->readAll();
+    QVERIFY(first.contains("Erika Mustermann"));
+    QVERIFY(!first.contains("Max Mustermann"));
+    early->abort();
+    early->deleteLater();
+
+    // Read to the end, the same list comes whole; the connection serves the next request after it.
+    QNetworkReply *whole = nam.get(request);
+    QSignalSpy finished(whole, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    const QByteArray all = whole->readAll();
+    QCOMPARE(all.count('\n'), 7);
+    QVERIFY(all.endsWith("Max Mustermann;040555666;Kitchen;987654;0:25\n"));
+    whole->deleteLater();
+    QCOMPARE(send(nam, url(box, QStringLiteral("/jason_boxinfo.xml"))).status, 200);
 }
 
 void TestFakeBox::tr064DigestRefusesWrongPassword()

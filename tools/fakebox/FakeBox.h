@@ -34,7 +34,8 @@ struct BoxEvent
 
 // A router on loopback: web interface (port 80), TR-064 (49000) and remote access over HTTPS
 // (443), speaking the router's protocols for one configured firmware kind. Lives on the thread
-// that created it; clients on the same thread work as long as they spin an event loop.
+// that created it; clients on the same thread work as long as they spin an event loop. Its
+// members are for that thread only, except requestLog(), which any thread may read.
 class FakeBox final : public QObject
 {
     Q_OBJECT

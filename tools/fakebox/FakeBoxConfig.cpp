@@ -137,6 +137,7 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
     }
     config.sessionLifetimeSec = json.value(QLatin1String("session_lifetime")).toInt(config.sessionLifetimeSec);
     config.callListChunkLines = json.value(QLatin1String("call_list_chunk_lines")).toInt(config.callListChunkLines);
+    config.callListChunkDelayMs = json.value(QLatin1String("call_list_chunk_delay_ms")).toInt(config.callListChunkDelayMs);
     const QJsonObject variables = json.value(QLatin1String("variables")).toObject();
     for (auto it = variables.begin(); it != variables.end(); ++it)
         config.variables.insert(it.key(), it.value().toString());

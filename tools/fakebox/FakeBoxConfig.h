@@ -95,8 +95,10 @@ struct FakeBoxConfig
     QList<CallListEntry> callList;
     // When not empty, served as the call list instead of the rows above (for odd lists).
     QString callListText;
-    // Lines of the call list sent per HTTP chunk.
+    // Lines of the call list sent per HTTP chunk, and the pause before each further chunk (0 sends
+    // them all at once; a pause lets a client stop reading early, as on a slow router).
     int callListChunkLines = 2;
+    int callListChunkDelayMs = 0;
 
     // A modest router with one user and a few calls, used by the demo and as test default.
     static FakeBoxConfig demo();

@@ -50,6 +50,8 @@ struct HttpResponse
     QByteArray body;
     // Non-empty: sent with "Transfer-Encoding: chunked", one HTTP chunk per entry; body is ignored.
     QList<QByteArray> chunks;
+    // Pause before each chunk after the first, so that a client reads them one by one.
+    int chunkDelayMs = 0;
 
     static HttpResponse text(int status, const QByteArray &body,
                              const QByteArray &contentType = "text/html; charset=utf-8");

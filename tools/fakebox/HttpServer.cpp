@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcFakeBoxHttp, "quorvel.fakebox.http")
 
@@ -178,6 +179,15 @@ private:
             break;
         }
 
+        if (!response.chunks.isEmpty() && response.chunkDelayMs > 0 && !headOnly) {
+            m_socket->write(header(response, 0, true, keepAlive));
+            m_pendingChunks = response.chunks;
+            m_chunkDelayMs = response.chunkDelayMs;
+            m_closeAfterChunks = !keepAlive;
+            m_stuck = true; // later requests wait until the last chunk is out
+            writePacedChunk();
+            return;
+        }
         if (!response.chunks.isEmpty()) {
             m_socket->write(header(response, 0, true, keepAlive));
             if (!headOnly) {
@@ -200,6 +210,25 @@ private:
         }
     }
 
+    void writePacedChunk()
+    {
+        if (m_pendingChunks.isEmpty()) {
+            m_socket->write("0\r\n\r\n");
+            if (m_closeAfterChunks) {
+                m_socket->disconnectFromHost();
+                return;
+            }
+            m_stuck = false;
+            readRequests(); // a request that came in meanwhile
+            return;
+        }
+        const QByteArray chunk = m_pendingChunks.takeFirst();
+        if (!chunk.isEmpty())
+            m_socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        // The timer belongs to this connection, so a client that hangs up ends the rest.
+        QTimer::singleShot(m_pendingChunks.isEmpty() ? 0 : m_chunkDelayMs, this, &Connection::writePacedChunk);
+    }
+
     void feedHugeBody()
     {
         if (m_hugeLeft <= 0)
@@ -218,6 +247,9 @@ private:
     QByteArray m_buffer;
     bool m_stuck = false;
     qint64 m_hugeLeft = 0;
+    QList<QByteArray> m_pendingChunks;
+    int m_chunkDelayMs = 0;
+    bool m_closeAfterChunks = false;
 };
 
 HttpServer::HttpServer(Handler handler, QObject *parent)

@@ -434,6 +434,7 @@ HttpResponse WebInterface::callList(bool utf8) const
     HttpResponse response;
     response.contentType = utf8 ? "text/csv; charset=utf-8" : "text/csv; charset=ISO-8859-1";
     response.chunks = callListChunks(utf8);
+    response.chunkDelayMs = m_box.config().callListChunkDelayMs;
     if (response.chunks.isEmpty())
         response.chunks.append(QByteArray("sep=;\n"));
     return response;
