@@ -70,35 +70,53 @@ Error toError(const JobOutcome &outcome, const QString &action)
     }
 }
 
+// QtKeychain queues its jobs on an executor that stays on the thread that first used it, so
+// every job of the process runs on this one thread.
+class KeyringThread
+{
+public:
+    static KeyringThread &instance()
+    {
+        static KeyringThread thread;
+        return thread;
+    }
+
+    void run(const std::function<void()> &work)
+    {
+        if (QThread::currentThread() == &m_thread)
+            work();
+        else
+            QMetaObject::invokeMethod(m_context, work, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    KeyringThread()
+    {
+        m_thread.setObjectName(QStringLiteral("keyring"));
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+        m_thread.start();
+    }
+    ~KeyringThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QThread m_thread;
+    QObject *m_context = nullptr;
+};
+
 } // namespace
 
 SecretServiceKeyring::SecretServiceKeyring(int timeoutMs) : m_timeoutMs(timeoutMs) {}
 
-SecretServiceKeyring::~SecretServiceKeyring()
-{
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-        delete m_context;
-    }
-}
+SecretServiceKeyring::~SecretServiceKeyring() = default;
 
 void SecretServiceKeyring::runOnKeyringThread(const std::function<void()> &work)
 {
-    {
-        QMutexLocker lock(&m_startMutex);
-        if (!m_thread) {
-            m_thread = std::make_unique<QThread>();
-            m_thread->setObjectName(QStringLiteral("keyring"));
-            m_context = new QObject;
-            m_context->moveToThread(m_thread.get());
-            m_thread->start();
-        }
-    }
-    if (QThread::currentThread() == m_thread.get())
-        work();
-    else
-        QMetaObject::invokeMethod(m_context, work, Qt::BlockingQueuedConnection);
+    KeyringThread::instance().run(work);
 }
 
 Result<QString> SecretServiceKeyring::readPassword(const QString &service, const QString &account)

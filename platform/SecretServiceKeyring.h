@@ -2,18 +2,12 @@
 
 #include "Keyring.h"
 
-#include <QMutex>
-
 #include <functional>
-#include <memory>
-
-class QThread;
-class QObject;
 
 namespace quorvel {
 
 // The desktop's secret service (GNOME Keyring, KWallet) through QtKeychain. The keyring jobs
-// need an event loop, so they all run on one thread of this object's own; callers on any thread
+// need an event loop, so they all run on one keyring thread of the process; callers on any thread
 // wait for the answer.
 class SecretServiceKeyring final : public Keyring
 {
@@ -32,9 +26,6 @@ private:
     void runOnKeyringThread(const std::function<void()> &work);
 
     int m_timeoutMs;
-    QMutex m_startMutex;
-    std::unique_ptr<QThread> m_thread;
-    QObject *m_context = nullptr; // lives on m_thread
 };
 
 } // namespace quorvel

@@ -51,7 +51,14 @@ case "$mode" in
             # A non-empty unlock password keeps the daemon from asking a person for one.
             eval "$(printf %s quorvel-test | gnome-keyring-daemon --unlock --components=secrets)"
             eval "$(gnome-keyring-daemon --start --components=secrets)"
-            [ -n "${GNOME_KEYRING_PID:-}" ] && echo "$GNOME_KEYRING_PID" > "$QUORVEL_TEST_SANDBOX/keyring.pid"
+            # Fail loudly when no secret service came up, rather than letting keyring tests
+            # time out; note the daemon so that cleanup can stop it should it outlive the bus.
+            owner=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus / \
+                org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null) || {
+                echo "run-test.sh: no secret service on the test bus" >&2
+                exit 1
+            }
+            echo "${owner##* }" > "$QUORVEL_TEST_SANDBOX/keyring.pid"
             export GNOME_KEYRING_CONTROL
             "$@"
         ' run-test "$@"
