@@ -89,6 +89,12 @@ FaxLineEntry FaxLineEntry::fromVariantMap(const QVariantMap &map)
     return entry;
 }
 
+QVariantList storedArray(const QVariant &value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::QVariantList || type == QMetaType::QStringList ? value.toList() : QVariantList();
+}
+
 QVariantList toVariantList(const QList<ExtensionEntry> &entries)
 {
     return toList(entries);

@@ -46,6 +46,10 @@ struct FaxLineEntry
     bool operator==(const FaxLineEntry &) const = default;
 };
 
+// The stored array, or an empty list for any other kind of value (QVariant on its own would turn
+// a text into a list of its characters).
+QVariantList storedArray(const QVariant &value);
+
 // Conversions between the typed lists and their stored form (a list of dictionaries); elements
 // that are not dictionaries are skipped when reading.
 QVariantList toVariantList(const QList<ExtensionEntry> &entries);

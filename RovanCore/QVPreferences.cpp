@@ -70,6 +70,11 @@ QString readPassword(const QString &service)
     return Keyring::shared().readPassword(service, keyringAccount()).valueOr(QString());
 }
 
+QVariantList list(const QVariantMap &entry, const QString &key)
+{
+    return storedArray(entry.value(key));
+}
+
 QString text(const QVariantMap &entry, const QString &key)
 {
     return entry.value(key).toString();
@@ -131,6 +136,8 @@ QList<bool> loadVoicemailsFrom(const QVariant &stored)
     if (!stored.isValid())
         return defaultLoadVoicemails();
     QList<bool> flags;
+    if (stored.typeId() != QMetaType::QVariantList)
+        return defaultLoadVoicemails();
     for (const auto &value : stored.toList())
         flags.append(value.toBool());
     return flags;
@@ -306,17 +313,17 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_userName = text(entry, QStringLiteral("userName"));
     m_passWord = passWord;
     if (entry.contains(QStringLiteral("Lines")))
-        m_lines = lineEntriesFromVariantList(entry.value(QStringLiteral("Lines")).toList());
+        m_lines = lineEntriesFromVariantList(list(entry, QStringLiteral("Lines")));
     else
-        m_lines = RVBoxPhoneHelper::convertIntoNewLines(entry.value(QStringLiteral("CallMonitorFilter")).toList());
+        m_lines = RVBoxPhoneHelper::convertIntoNewLines(list(entry, QStringLiteral("CallMonitorFilter")));
     if (entry.contains(QStringLiteral("Extensions")))
-        m_extensions = extensionEntriesFromVariantList(entry.value(QStringLiteral("Extensions")).toList());
+        m_extensions = extensionEntriesFromVariantList(list(entry, QStringLiteral("Extensions")));
     else
-        m_extensions = RVBoxPhoneHelper::convertIntoNewExtensions(entry.value(QStringLiteral("Ports")).toList());
-    m_faxLines = faxLineEntriesFromVariantList(entry.value(QStringLiteral("FaxLines")).toList());
+        m_extensions = RVBoxPhoneHelper::convertIntoNewExtensions(list(entry, QStringLiteral("Ports")));
+    m_faxLines = faxLineEntriesFromVariantList(list(entry, QStringLiteral("FaxLines")));
     m_faxHeader = text(entry, QStringLiteral("FaxHeader"));
     m_faxID = text(entry, QStringLiteral("FaxID"));
-    m_appleScripts = scriptTriggerRowsFromVariantList(entry.value(QStringLiteral("AppleScript")).toList());
+    m_appleScripts = scriptTriggerRowsFromVariantList(list(entry, QStringLiteral("AppleScript")));
     m_appleScriptsParams = scriptParams(entry.value(QStringLiteral("AppleScriptParams")));
     m_boxLanguage = text(entry, QStringLiteral("BoxLanguage"));
     m_defaultCallArt = int(integer(entry, QStringLiteral("DefaultCallArt")));
@@ -325,7 +332,7 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_prefixis = entry.value(QStringLiteral("Prefixis")).toStringList();
     m_hideOwnNumber = boolean(entry, QStringLiteral("hideOwnNumber"));
     m_cbcUse = boolean(entry, QStringLiteral("cbcUse"));
-    m_cbcNumbers = callByCallRowsFromVariantList(entry.value(QStringLiteral("cbc")).toList());
+    m_cbcNumbers = callByCallRowsFromVariantList(list(entry, QStringLiteral("cbc")));
     m_useCallmonitor = boolean(entry, QStringLiteral("CallMonitor"));
     m_useNotifier = boolean(entry, QStringLiteral("showNotifierMonitor"));
     m_useNotifications = boolean(entry, QStringLiteral("showUserNC"));
@@ -345,7 +352,7 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_autoRemoteAccess = integer(entry, QStringLiteral("AutoRemoteAccess")) != 0;
     m_broadcastaddress = text(entry, QStringLiteral("Broadcast"));
     m_macaddress = text(entry, QStringLiteral("MAC"));
-    m_wakeOnLan = entry.value(QStringLiteral("WakeOnLan")).toList();
+    m_wakeOnLan = list(entry, QStringLiteral("WakeOnLan"));
     m_loadVoicemails = loadVoicemailsFrom(entry.value(QStringLiteral("LoadVoicemails")));
     m_FTPUsername = text(entry, QStringLiteral("FTPUserName"));
     m_FTPPassWord = ftpPassWord;

@@ -61,7 +61,7 @@ QList<ExtensionEntry> RVBoxPhoneHelper::convertIntoNewExtensions(const QVariantL
 {
     QList<ExtensionEntry> extensions;
     for (int i = 0; i < ports.size(); ++i) {
-        const QVariantList pair = ports.at(i).toList();
+        const QVariantList pair = storedArray(ports.at(i));
         extensions.append({extensionNumberForIndex(i), pair.value(0).toString(), QString(), pair.value(1).toBool()});
     }
     return extensions;
@@ -71,7 +71,7 @@ QList<LineEntry> RVBoxPhoneHelper::convertIntoNewLines(const QVariantList &callM
 {
     QList<LineEntry> lines;
     for (const auto &element : callMonitorFilter) {
-        const QVariantList item = element.toList();
+        const QVariantList item = storedArray(element);
         if (item.size() < 3)
             continue;
         LineEntry line;

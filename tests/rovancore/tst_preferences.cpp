@@ -271,6 +271,24 @@ private slots:
         QCOMPARE(location->passWord(), QString());
     }
 
+    void olderListsAreConvertedWhenTheNewKeysAreMissing()
+    {
+        storeEntry(kUid, {{QStringLiteral("CallMonitorFilter"),
+                           QVariantList{QVariant(QVariantList{QStringLiteral("030"), true, QStringLiteral("Office")})}},
+                          {QStringLiteral("Ports"), QVariantList{QVariant(QVariantList{QStringLiteral("Fax"), false})}}});
+        auto location = QVPreferences::initWithLocationUID(kUid);
+        QCOMPARE(location->lines(), (QList<LineEntry>{{QStringLiteral("030"), QStringLiteral("Office"), true, true, false}}));
+        QCOMPARE(location->extensions(),
+                 (QList<ExtensionEntry>{{QStringLiteral("1"), QStringLiteral("Fax"), QString(), false}}));
+
+        // the current keys win over the older ones
+        storeEntry(kUid, {{QStringLiteral("Lines"), QVariantList()},
+                          {QStringLiteral("CallMonitorFilter"),
+                           QVariantList{QVariant(QVariantList{QStringLiteral("030"), true, QStringLiteral("Office")})}}});
+        location->loadPreferencesWithLocationUID(kUid);
+        QVERIFY(location->lines().isEmpty());
+    }
+
     void storedValuesOfOtherKinds_data()
     {
         QTest::addColumn<QVariant>("dialport");
