@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "Keyring.h"
 #include "QVSessionManager.h"
+#include "RouterTypes.h"
+#include "QVSessionManager.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxPhoneHelper.h"
 #include "RVUserDefaults.h"
@@ -503,6 +505,37 @@ bool QVPreferences::isRemoteAccessConfigured() const
 {
     QMutexLocker lock(&m_mutex);
     return !m_remoteHostName.isEmpty() && !m_remoteUserName.isEmpty() && !m_remotePassWord.isEmpty();
+}
+
+void QVPreferences::performWithUserRights()
+{
+    const auto session = sessionManager();
+    if (!session || !(session->userRights() & QVSessionRightBase))
+        return;
+    if (const auto self = weak_from_this().lock())
+        session->currentSessionIDUsePreferences(self);
+}
+
+QString QVPreferences::currentFTPUser()
+{
+    performWithUserRights();
+    const auto session = sessionManager();
+    const quint32 rights = session ? session->userRights() : 0;
+    QMutexLocker lock(&m_mutex);
+    if (rights & (m_remoteAccess ? RightNASRemote : RightNASLocal))
+        return m_userName;
+    return m_FTPUsername.isEmpty() ? QStringLiteral("ftpuser") : m_FTPUsername;
+}
+
+QString QVPreferences::currentFTPPass()
+{
+    performWithUserRights();
+    const auto session = sessionManager();
+    const quint32 rights = session ? session->userRights() : 0;
+    QMutexLocker lock(&m_mutex);
+    if (rights & (m_remoteAccess ? RightNASRemote : RightNASLocal))
+        return m_passWord;
+    return m_FTPPassWord;
 }
 
 QString QVPreferences::dump() const

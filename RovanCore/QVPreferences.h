@@ -29,7 +29,7 @@ using ConfigDefinition = QMap<QString, QString>;
 // Every field is read and written through its accessor. Worker threads (router requests) read the
 // settings and write the run-time fields while the main thread edits, so all fields sit behind
 // one lock and the getters return copies.
-class QVPreferences
+class QVPreferences : public std::enable_shared_from_this<QVPreferences>
 {
 public:
     // An unsaved location with the built-in defaults and no session manager.
@@ -58,6 +58,15 @@ public:
     QString currentSessionID() const;
     QString currentHostnameWithPort() const;
     bool isRemoteAccessConfigured() const;
+
+    // Renews the session and the user's rights through the location's session manager when they
+    // are known to be needed (rights bit 0x1). Only for a location held by a shared pointer.
+    void performWithUserRights();
+    // The credentials for the router's storage: the router login when the user's rights allow
+    // storage access for the current way in, else the storage user ("ftpuser" when empty) and
+    // password.
+    QString currentFTPUser();
+    QString currentFTPPass();
 
     // A debug description; passwords and session ids show as "***".
     QString dump() const;

@@ -3,7 +3,9 @@
 #include "RVUserDefaults.h"
 #include "UserDefaults.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QTest>
 #include <QThread>
 
@@ -107,6 +109,39 @@ private slots:
         location.setRemoteUserName(user);
         location.setRemotePassWord(password);
         QCOMPARE(location.isRemoteAccessConfigured(), configured);
+    }
+
+    void storageCredentialsWithoutStorageRight()
+    {
+        // no session manager and no rights: the storage's own user and password
+        QVPreferences location;
+        location.setUserName(QStringLiteral("admin"));
+        location.setPassWord(QStringLiteral("router"));
+        location.setFTPPassWord(QStringLiteral("storage"));
+        QCOMPARE(location.currentFTPUser(), QStringLiteral("ftpuser"));
+        QCOMPARE(location.currentFTPPass(), QStringLiteral("storage"));
+        location.setFTPUsername(QStringLiteral("nas"));
+        location.setRemoteAccess(true);
+        QCOMPARE(location.currentFTPUser(), QStringLiteral("nas"));
+    }
+
+    void dateFormatUsesTheCalendarYear_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("German") << "de_DE" << "dd.MM.yyyy HH:mm";
+        QTest::newRow("C") << "C" << "dd.MM.yyyy HH:mm";
+    }
+    void dateFormatUsesTheCalendarYear()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, format);
+        QLocale::setDefault(QLocale(locale));
+        const QString actual = QVPreferences().dateFormatString();
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(actual, format);
+        // a call on 30.12.2024 shows 2024, not the week-based 2025
+        QCOMPARE(QDateTime(QDate(2024, 12, 30), QTime(10, 0)).toString(actual), QStringLiteral("30.12.2024 10:00"));
     }
 
     void saveAndReloadKeepsEverySetting()
