@@ -7,6 +7,7 @@ std::atomic<int> Timeouts::routerLoginMs{60'000};
 std::atomic<int> Timeouts::routerStallMs{20'000};
 std::atomic<int> Timeouts::tcpProbeMs{3'000};
 std::atomic<int> Timeouts::scriptRunMs{60'000};
+std::atomic<int> Timeouts::storageMs{20'000};
 
 void Timeouts::restoreDefaults()
 {
@@ -15,6 +16,7 @@ void Timeouts::restoreDefaults()
     routerStallMs = 20'000;
     tcpProbeMs = 3'000;
     scriptRunMs = 60'000;
+    storageMs = 20'000;
 }
 
 } // namespace quorvel

@@ -18,6 +18,8 @@ struct Timeouts
     static std::atomic<int> tcpProbeMs;
     // A user script run.
     static std::atomic<int> scriptRunMs;
+    // The router storage's (FTP) greeting, TLS set-up and login, and each reply or stall after it.
+    static std::atomic<int> storageMs;
 
     static void restoreDefaults();
 };
