@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <cstring>
 #include <fnmatch.h>
@@ -80,25 +81,46 @@ size_t onSend(char *buffer, size_t size, size_t count, void *userdata)
     return static_cast<size_t>(chunk);
 }
 
-// Replaces the usual chain check: the router's certificate is self-signed, so the one pinned
-// for the location is the only certificate accepted.
-int verifyPinnedCertificate(X509_STORE_CTX *context, void *arg)
+// What the certificate check needs and what it found.
+struct CertificateCheck
 {
-    const auto *pin = static_cast<const QByteArray *>(arg);
+    QByteArray pin;
+    QByteArray host;
+    bool rejected = false;
+};
+
+// Replaces the usual chain check, as the router's web access does: a certificate that the
+// system trusts for the host name passes, and so does the one pinned for the location (the
+// router's own certificate is self-signed); any other is refused.
+int verifyServerCertificate(X509_STORE_CTX *context, void *arg)
+{
+    auto *check = static_cast<CertificateCheck *>(arg);
     X509 *certificate = X509_STORE_CTX_get0_cert(context);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!certificate || pin->size() != 32 || X509_digest(certificate, EVP_sha256(), digest, &length) != 1
-        || length != 32 || std::memcmp(digest, pin->constData(), 32) != 0) {
-        X509_STORE_CTX_set_error(context, X509_V_ERR_CERT_REJECTED);
+    if (!certificate) {
+        check->rejected = true;
         return 0;
     }
-    return 1;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (check->pin.size() == 32 && X509_digest(certificate, EVP_sha256(), digest, &length) == 1 && length == 32
+        && std::memcmp(digest, check->pin.constData(), 32) == 0)
+        return 1;
+    if (X509_verify_cert(context) == 1) {
+        const bool named = X509_check_ip_asc(certificate, check->host.constData(), 0) == 1
+                           || X509_check_host(certificate, check->host.constData(),
+                                              static_cast<size_t>(check->host.size()), 0, nullptr)
+                                  == 1;
+        if (named)
+            return 1;
+    }
+    X509_STORE_CTX_set_error(context, X509_V_ERR_CERT_REJECTED);
+    check->rejected = true;
+    return 0;
 }
 
 CURLcode onSslContext(CURL *, void *sslContext, void *userdata)
 {
-    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX *>(sslContext), verifyPinnedCertificate, userdata);
+    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX *>(sslContext), verifyServerCertificate, userdata);
     return CURLE_OK;
 }
 
@@ -224,10 +246,6 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
         setFailure(FTPFailureGreeting, QStringLiteral("Invalid host name"));
         return false;
     }
-    if (m_settings.explicitTLS && m_settings.pinnedCertificateSha256.size() != 32) {
-        setFailure(FTPFailureTLS, QStringLiteral("The router's certificate has not been confirmed yet"));
-        return false;
-    }
     if (!m_curl) {
         m_curl = std::make_unique<Curl>();
         m_curl->handle = curl_easy_init();
@@ -241,6 +259,7 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
     curl_easy_reset(h);
 
     ReplyTrace trace;
+    CertificateCheck certificateCheck{m_settings.pinnedCertificateSha256, authority.host(QUrl::FullyEncoded).toLatin1(), false};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     UploadSource upload{sent, 0};
     const QByteArray url = urlFor(urlPath);
@@ -270,10 +289,10 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
         curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        // The pin names the certificate; the router's host name is not in a self-signed one.
+        // The host name is checked with the certificate above; a pinned one need not carry it.
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
         curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &m_settings.pinnedCertificateSha256);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &certificateCheck);
     }
 
     switch (op) {
@@ -308,6 +327,11 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
         return true;
 
     QString text = QString::fromUtf8(errorBuffer).trimmed();
+    if (certificateCheck.rejected) {
+        text = m_settings.pinnedCertificateSha256.isEmpty()
+                   ? QStringLiteral("The router's certificate has not been confirmed for this location yet")
+                   : QStringLiteral("The router's certificate is not the one confirmed for this location");
+    }
     if (text.isEmpty())
         text = QString::fromUtf8(curl_easy_strerror(code));
     if (!trace.lastReply.isEmpty() && !text.contains(QString::fromLatin1(trace.lastReply)))

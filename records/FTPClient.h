@@ -25,8 +25,8 @@ struct FTPClientSettings
     QString password;
     // Explicit TLS (AUTH TLS) on the control and data connections; never implicit TLS.
     bool explicitTLS = false;
-    // SHA-256 of the server certificate (DER) that TLS must present. With TLS and no pin,
-    // nothing is sent: the router's certificate is self-signed and only a pin identifies it.
+    // SHA-256 of the router's certificate (DER) confirmed for the location. With TLS, the server
+    // must present this certificate, or one that the system trusts for the host name.
     QByteArray pinnedCertificateSha256;
 };
 

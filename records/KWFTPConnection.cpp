@@ -1,0 +1,259 @@
+#include "KWFTPConnection.h"
+
+#include "LocalizedStrings.h"
+#include "NotificationCenter.h"
+#include "QVPreferences.h"
+
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QSaveFile>
+
+Q_DECLARE_LOGGING_CATEGORY(lcFtp)
+
+namespace quorvel {
+
+namespace {
+
+const QString stopNotification = QStringLiteral("STOPFTPTRANSFER");
+
+// "/" + path, as the client changes into it.
+QString absolute(const QString &path)
+{
+    return QLatin1Char('/') + path;
+}
+
+} // namespace
+
+struct KWFTPConnection::State
+{
+    QRecursiveMutex lock;
+    std::unique_ptr<FTPClient> client;
+    // The settings of the last connect, for reading a file after the session was dropped.
+    std::optional<FTPClientSettings> settings;
+    bool connected = false;
+
+    mutable QMutex fieldsLock;
+    QString connID;
+    FTPConnectionDelegate *delegate = nullptr;
+
+    void disconnect()
+    {
+        QMutexLocker locker(&lock);
+        if (connected && client) {
+            client->disconnect();
+            client.reset();
+            connected = false;
+        }
+    }
+};
+
+KWFTPConnection::KWFTPConnection() : m_state(std::make_shared<State>())
+{
+    // The observer holds the state weakly: a notification racing the destructor finds it gone,
+    // and one that got hold of it keeps it alive until its disconnect is done.
+    std::weak_ptr<State> weak = m_state;
+    m_observer = NotificationCenter::defaultCenter().addObserver(stopNotification, nullptr, [weak](QObject *) {
+        if (auto state = weak.lock())
+            state->disconnect();
+    });
+}
+
+KWFTPConnection::~KWFTPConnection()
+{
+    NotificationCenter::defaultCenter().removeObserver(m_observer);
+    QMutexLocker locker(&m_state->lock);
+    if (m_state->client)
+        m_state->client->disconnect();
+}
+
+QString KWFTPConnection::failureMessage(int reason, const QString &errorText, const QString &host, bool remoteAccess)
+{
+    switch (reason) {
+    case FTPFailureLogin:
+        return tr_(remoteAccess ? QStringLiteral("errorFTP_Login_Denied_Remote")
+                                : QStringLiteral("errorFTP_Login_Denied_Home"));
+    case FTPFailureGreeting:
+        if (!errorText.isEmpty())
+            return tr_(remoteAccess ? QStringLiteral("errorFTP_Connect_Remote") : QStringLiteral("errorFTP_Connect_Home"))
+                .arg(host, QString::number(reason), errorText);
+        break;
+    case FTPFailureTLS:
+        if (!errorText.isEmpty())
+            return tr_(QStringLiteral("errorFTPSSL_Timeout")).arg(QString::number(reason), errorText);
+        break;
+    default:
+        if (!errorText.isEmpty())
+            return QStringLiteral("%1: %2").arg(QString::number(reason), errorText);
+        break;
+    }
+    return tr_(QStringLiteral("errorFTP_Login_Denied"));
+}
+
+bool KWFTPConnection::connectWithSettings(const FTPClientSettings &settings, bool remoteAccess, const QString &connID)
+{
+    QMutexLocker locker(&m_state->lock);
+    if (m_state->client && m_state->client->isConnected())
+        m_state->client->disconnect();
+    m_state->client.reset();
+    m_state->connected = false;
+    if (settings.host.isEmpty())
+        return false;
+
+    setConnID(connID);
+    m_state->settings = settings;
+    m_state->client = std::make_unique<FTPClient>(settings);
+    if (m_state->client->connect()) {
+        m_state->connected = true;
+        return true;
+    }
+
+    const int reason = m_state->client->failureReason();
+    const QString text = m_state->client->errorText();
+    qCWarning(lcFtp).noquote() << "storage connect failed:" << reason << text;
+    const AlertParams alert = AlertParams::make(QStringLiteral("Voicemail / Fax"),
+                                                failureMessage(reason, text, m_state->client->hostName(), remoteAccess));
+    if (FTPConnectionDelegate *receiver = delegate())
+        receiver->ftpErrorReceived(alert);
+    return false;
+}
+
+void KWFTPConnection::disconnect()
+{
+    m_state->disconnect();
+}
+
+bool KWFTPConnection::isConnected() const
+{
+    QMutexLocker locker(&m_state->lock);
+    return m_state->connected;
+}
+
+std::optional<QByteArray> KWFTPConnection::fetchFile(const QString &remotePath)
+{
+    QMutexLocker locker(&m_state->lock);
+    if ((!m_state->client || !m_state->client->isConnected()) && m_state->settings) {
+        m_state->client = std::make_unique<FTPClient>(*m_state->settings);
+        m_state->connected = m_state->client->connect();
+    }
+    if (!m_state->client || !m_state->connected)
+        return std::nullopt;
+    const qsizetype slash = remotePath.lastIndexOf(QLatin1Char('/'));
+    const QString directory = slash < 0 ? QString() : remotePath.left(slash);
+    const QString name = remotePath.mid(slash + 1);
+    if (!m_state->client->changeRemoteDir(absolute(directory))) {
+        qCWarning(lcFtp).noquote() << m_state->client->errorText();
+        return std::nullopt;
+    }
+    auto data = m_state->client->getFile(name);
+    if (!data)
+        qCWarning(lcFtp).noquote() << m_state->client->errorText();
+    return data;
+}
+
+QByteArray KWFTPConnection::dataForFile(const QString &remotePath)
+{
+    return fetchFile(remotePath).value_or(QByteArray());
+}
+
+bool KWFTPConnection::downloadFile(const QString &remotePath, const QString &localPath)
+{
+    const auto data = fetchFile(remotePath);
+    if (!data)
+        return false;
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
+        qCWarning(lcFtp).noquote() << "cannot write" << localPath << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool KWFTPConnection::uploadData(const QByteArray &data, const QString &directoryPath, const QString &fileName)
+{
+    QMutexLocker locker(&m_state->lock);
+    if (!m_state->client || !m_state->connected)
+        return false;
+    if (!m_state->client->changeRemoteDir(absolute(directoryPath)) || !m_state->client->putFile(fileName, data)) {
+        qCWarning(lcFtp).noquote() << m_state->client->errorText();
+        return false;
+    }
+    return true;
+}
+
+bool KWFTPConnection::deleteFile(const QString &fileName, const QString &directoryPath)
+{
+    QMutexLocker locker(&m_state->lock);
+    if (!m_state->client || !m_state->connected)
+        return false;
+    if (!m_state->client->changeRemoteDir(absolute(directoryPath)) || !m_state->client->deleteRemoteFile(fileName)) {
+        qCWarning(lcFtp).noquote() << m_state->client->errorText();
+        return false;
+    }
+    return true;
+}
+
+QStringList KWFTPConnection::directoryListingForPath(const QString &path, int mask)
+{
+    QMutexLocker locker(&m_state->lock);
+    QStringList paths;
+    if (!m_state->client || !m_state->connected)
+        return paths;
+    if (!m_state->client->changeRemoteDir(absolute(path))) {
+        qCWarning(lcFtp).noquote() << m_state->client->errorText();
+        return paths;
+    }
+    const auto entries = m_state->client->listDirectory(QStringLiteral("*.*"));
+    if (!entries) {
+        qCWarning(lcFtp).noquote() << m_state->client->errorText();
+        return paths;
+    }
+    const bool wantDirectories = mask == FTPListingDirectoriesAndFiles || mask == FTPListingDirectories;
+    const bool wantFiles = mask == FTPListingDirectoriesAndFiles || mask == FTPListingFiles;
+    for (const FTPListEntry &entry : *entries) {
+        if (entry.isDirectory && wantDirectories)
+            paths.append(path + entry.name + QLatin1Char('/'));
+        else if (!entry.isDirectory && wantFiles)
+            paths.append(path + entry.name);
+    }
+    return paths;
+}
+
+bool KWFTPConnection::searchPath(const QString &path, const QString &pattern)
+{
+    QMutexLocker locker(&m_state->lock);
+    if (!m_state->client || !m_state->connected)
+        return false;
+    if (!m_state->client->changeRemoteDir(absolute(path)))
+        return false;
+    const auto entries = m_state->client->listDirectory(pattern);
+    if (!entries)
+        return false;
+    return std::any_of(entries->begin(), entries->end(), [](const FTPListEntry &e) { return e.isDirectory; });
+}
+
+QString KWFTPConnection::connID() const
+{
+    QMutexLocker locker(&m_state->fieldsLock);
+    return m_state->connID;
+}
+
+void KWFTPConnection::setConnID(const QString &connID)
+{
+    QMutexLocker locker(&m_state->fieldsLock);
+    m_state->connID = connID;
+}
+
+FTPConnectionDelegate *KWFTPConnection::delegate() const
+{
+    QMutexLocker locker(&m_state->fieldsLock);
+    return m_state->delegate;
+}
+
+void KWFTPConnection::setDelegate(FTPConnectionDelegate *delegate)
+{
+    QMutexLocker locker(&m_state->fieldsLock);
+    m_state->delegate = delegate;
+}
+
+} // namespace quorvel
