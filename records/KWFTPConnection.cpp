@@ -17,6 +17,16 @@ namespace {
 
 const QString stopNotification = QStringLiteral("STOPFTPTRANSFER");
 
+// The router's certificate as confirmed for the location's web access ("AB:CD:..." SHA-256);
+// the storage presents the same one.
+QByteArray pinnedCertificate(const QVPreferences &location)
+{
+    QString hex = location.remoteCertSHA256();
+    hex.remove(QLatin1Char(':'));
+    const QByteArray digest = QByteArray::fromHex(hex.toLatin1());
+    return digest.size() == 32 ? digest : QByteArray();
+}
+
 // "/" + path, as the client changes into it.
 QString absolute(const QString &path)
 {
@@ -88,6 +98,22 @@ QString KWFTPConnection::failureMessage(int reason, const QString &errorText, co
         break;
     }
     return tr_(QStringLiteral("errorFTP_Login_Denied"));
+}
+
+FTPClientSettings KWFTPConnection::settingsForLocation(const QVPreferences &location)
+{
+    FTPClientSettings settings;
+    settings.host = location.currentHostname();
+    settings.user = location.FTPUsername().isEmpty() ? QStringLiteral("ftpuser") : location.FTPUsername();
+    settings.password = location.FTPPassWord();
+    settings.explicitTLS = location.remoteAccess();
+    settings.pinnedCertificateSha256 = pinnedCertificate(location);
+    return settings;
+}
+
+bool KWFTPConnection::connectUsePreferences(const QVPreferences &location, const QString &connID)
+{
+    return connectWithSettings(settingsForLocation(location), location.remoteAccess(), connID);
 }
 
 bool KWFTPConnection::connectWithSettings(const FTPClientSettings &settings, bool remoteAccess, const QString &connID)

@@ -1,0 +1,79 @@
+#include "StorageDownload.h"
+
+#include "KWFTPConnection.h"
+#include "LocalizedStrings.h"
+#include "QVPreferencesManager.h"
+#include "VoicemailFaxDelegate.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace quorvel {
+
+namespace {
+
+// Keeps the connection's failure alert, which names the reason, for the transfer's report.
+class AlertCatcher final : public FTPConnectionDelegate
+{
+public:
+    void ftpErrorReceived(const AlertParams &alert) override { caught = alert; }
+    std::optional<AlertParams> caught;
+};
+
+} // namespace
+
+StorageDownload::StorageDownload() = default;
+
+StorageDownload::~StorageDownload()
+{
+    waitForFinished();
+}
+
+AlertParams StorageDownload::failureAlert()
+{
+    return AlertParams::make(QStringLiteral("Voicemail / Fax"), tr_(QStringLiteral("errorFTP_Download_Failed")));
+}
+
+void StorageDownload::downloadFile(const QString &remotePath, const QString &localPath)
+{
+    waitForFinished();
+    m_thread.reset(QThread::create([this, remotePath, localPath] { threadDownloadFile(remotePath, localPath); }));
+    m_thread->start();
+}
+
+bool StorageDownload::waitForFinished(int timeoutMs)
+{
+    if (!m_thread)
+        return true;
+    return m_thread->wait(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
+}
+
+void StorageDownload::downloadFileFailed(const AlertParams &alert)
+{
+    VoicemailFaxDelegate::deliver(m_delegate, [alert](VoicemailFaxDelegate &d) { d.loadingVoicemailsFaxFailed(alert); });
+}
+
+void StorageDownload::threadDownloadFile(const QString &remotePath, const QString &localPath)
+{
+    QMutexLocker transfer(&transferLock());
+    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    if (!location) {
+        downloadFileFailed(failureAlert());
+        return;
+    }
+    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    AlertCatcher catcher;
+    KWFTPConnection connection;
+    connection.setDelegate(&catcher);
+    connection.connectUsePreferences(*location, m_currentConnID);
+    const bool stored = connection.downloadFile(remotePath, localPath);
+    connection.disconnect();
+    if (stored)
+        downloadFileFinished(localPath);
+    else
+        downloadFileFailed(catcher.caught.value_or(failureAlert()));
+}
+
+} // namespace quorvel
