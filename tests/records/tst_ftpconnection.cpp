@@ -1,0 +1,276 @@
+#include "FtpServer.h"
+#include "KWFTPConnection.h"
+#include "LocalizedStrings.h"
+#include "NotificationCenter.h"
+#include "QVPreferences.h"
+#include "Timeouts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+using namespace quorvel;
+using quorvel::testing::FtpServer;
+
+namespace {
+
+class AlertCollector final : public FTPConnectionDelegate
+{
+public:
+    void ftpErrorReceived(const AlertParams &alert) override { alerts.append(alert); }
+    QList<AlertParams> alerts;
+};
+
+QString colonHex(const QByteArray &digest)
+{
+    return QString::fromLatin1(digest.toHex(':').toUpper());
+}
+
+} // namespace
+
+class TestFTPConnection : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FtpServer> m_server;
+    std::unique_ptr<FtpServer> m_plainServer;
+
+    std::unique_ptr<QVPreferences> location(bool remote) const
+    {
+        auto prefs = std::make_unique<QVPreferences>();
+        prefs->setHostName(m_server->host());
+        prefs->setRemoteHostName(m_server->host());
+        prefs->setRemoteAccess(remote);
+        prefs->setRemoteCertSHA256(colonHex(m_server->certificateSha256()));
+        prefs->setFTPUsername(m_server->user());
+        prefs->setFTPPassWord(m_server->password());
+        return prefs;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        m_server = std::make_unique<FtpServer>(true);
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+        m_server->writeFile(QStringLiteral("FRITZ/voicebox/meta0"), QByteArray(348, 'm'));
+        m_server->writeFile(QStringLiteral("FRITZ/voicebox/meta1"), QByteArray());
+        m_server->makeDir(QStringLiteral("FRITZ/voicebox/rec"));
+        m_server->makeDir(QStringLiteral("FRITZ/faxbox"));
+        m_server->makeDir(QStringLiteral("USB/FRITZ"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        m_plainServer.reset();
+        Timeouts::restoreDefaults();
+    }
+
+    void listingTransferAndDelete_data()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("at home") << false;
+        QTest::newRow("away, explicit TLS with the pinned certificate") << true;
+    }
+
+    void listingTransferAndDelete()
+    {
+        QFETCH(bool, remote);
+        AlertCollector alerts;
+        KWFTPConnection connection;
+        connection.setDelegate(&alerts);
+        QVERIFY(connection.connectUsePreferences(*location(remote), QStringLiteral("load-1")));
+        QVERIFY(alerts.alerts.isEmpty());
+        QCOMPARE(connection.connID(), QStringLiteral("load-1"));
+
+        const QString voicebox = QStringLiteral("FRITZ/voicebox/");
+        QCOMPARE(connection.directoryListingForPath(voicebox, FTPListingFiles),
+                 (QStringList{voicebox + QStringLiteral("meta0"), voicebox + QStringLiteral("meta1")}));
+        QCOMPARE(connection.directoryListingForPath(voicebox, FTPListingDirectories),
+                 QStringList{voicebox + QStringLiteral("rec/")});
+        QCOMPARE(connection.directoryListingForPath(voicebox, FTPListingDirectoriesAndFiles).size(), 3);
+        QVERIFY(connection.directoryListingForPath(voicebox, 4).isEmpty());
+        QCOMPARE(connection.directoryListingForPath(QString(), FTPListingDirectories),
+                 (QStringList{QStringLiteral("FRITZ/"), QStringLiteral("USB/")}));
+        QVERIFY(connection.directoryListingForPath(QStringLiteral("missing/"), FTPListingFiles).isEmpty());
+
+        QVERIFY(connection.searchPath(QStringLiteral("USB/"), QStringLiteral("FRITZ")));
+        QVERIFY(!connection.searchPath(QStringLiteral("FRITZ/"), QStringLiteral("FRITZ")));
+        QVERIFY(!connection.searchPath(QStringLiteral("missing/"), QStringLiteral("FRITZ")));
+
+        QCOMPARE(connection.dataForFile(voicebox + QStringLiteral("meta0")), QByteArray(348, 'm'));
+        // An empty file is a file; a missing folder or file is a failure.
+        QCOMPARE(connection.fetchFile(voicebox + QStringLiteral("meta1")), std::optional<QByteArray>(QByteArray()));
+        QVERIFY(!connection.fetchFile(QStringLiteral("missing/meta0")).has_value());
+        QVERIFY(connection.dataForFile(QStringLiteral("missing/meta0")).isEmpty());
+
+        const QString local = QDir::temp().filePath(QStringLiteral("quorvel-ftpconnection-%1").arg(remote));
+        QFile::remove(local);
+        QVERIFY(!connection.downloadFile(QStringLiteral("missing/meta0"), local));
+        QVERIFY(!QFile::exists(local));
+        QVERIFY(connection.downloadFile(voicebox + QStringLiteral("meta0"), local));
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(348, 'm'));
+        file.remove();
+
+        QVERIFY(connection.uploadData("fax", QStringLiteral("FRITZ/faxbox/"), QStringLiteral("x.pdf")));
+        QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/faxbox/x.pdf")), QByteArray("fax"));
+        QVERIFY(connection.deleteFile(QStringLiteral("x.pdf"), QStringLiteral("FRITZ/faxbox/")));
+        QVERIFY(!m_server->exists(QStringLiteral("FRITZ/faxbox/x.pdf")));
+        QVERIFY(!connection.deleteFile(QStringLiteral("x.pdf"), QStringLiteral("FRITZ/faxbox/")));
+
+        connection.disconnect();
+        QVERIFY(!connection.isConnected());
+        QVERIFY(connection.directoryListingForPath(voicebox, FTPListingFiles).isEmpty());
+        // Reading a file connects again with the settings it had.
+        QCOMPARE(connection.dataForFile(voicebox + QStringLiteral("meta0")), QByteArray(348, 'm'));
+        QVERIFY(alerts.alerts.isEmpty());
+    }
+
+    void connectFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("nothing listening at home") << "closed" << false << "errorFTP_Connect_Home";
+        QTest::newRow("nothing listening away") << "closed" << true << "errorFTP_Connect_Remote";
+        QTest::newRow("server without TLS") << "notls" << true << "errorFTPSSL_Timeout";
+        QTest::newRow("another certificate") << "wrongpin" << true << "errorFTPSSL_Timeout";
+        QTest::newRow("wrong password at home") << "password" << false << "errorFTP_Login_Denied_Home";
+        QTest::newRow("wrong password away") << "password" << true << "errorFTP_Login_Denied_Remote";
+    }
+
+    // Each failure reason comes from a real failure and is shown with its own text.
+    void connectFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, remote);
+        QFETCH(QString, key);
+        auto prefs = location(remote);
+        const QString password = prefs->FTPPassWord();
+        // "*" stands for the error text, which comes from the server and libcurl.
+        QString expected = tr_(key);
+        if (kind == QLatin1String("closed")) {
+            const QString closedHost = QStringLiteral("127.0.0.1:%1").arg(FtpServer::freePort());
+            prefs->setHostName(closedHost);
+            prefs->setRemoteHostName(closedHost);
+            expected = expected.arg(closedHost, QStringLiteral("200"), QStringLiteral("*"));
+        } else if (kind == QLatin1String("notls")) {
+            if (!m_plainServer) {
+                m_plainServer = std::make_unique<FtpServer>(false);
+                QVERIFY2(m_plainServer->start(), qPrintable(m_plainServer->errorString()));
+            }
+            prefs->setRemoteHostName(m_plainServer->host());
+            prefs->setFTPUsername(m_plainServer->user());
+            prefs->setFTPPassWord(m_plainServer->password());
+            expected = expected.arg(QStringLiteral("201"), QStringLiteral("*"));
+        } else if (kind == QLatin1String("wrongpin")) {
+            prefs->setRemoteCertSHA256(colonHex(QByteArray(32, '\x42')));
+            expected = expected.arg(QStringLiteral("201"), QStringLiteral("*"));
+        } else if (kind == QLatin1String("password")) {
+            prefs->setFTPPassWord(QStringLiteral("wrong-Secret-2"));
+        }
+
+        AlertCollector alerts;
+        KWFTPConnection connection;
+        connection.setDelegate(&alerts);
+        QVERIFY(!connection.connectUsePreferences(*prefs, QStringLiteral("load-2")));
+        QVERIFY(!connection.isConnected());
+        QCOMPARE(alerts.alerts.size(), 1);
+        const AlertParams alert = alerts.alerts.first();
+        QCOMPARE(alert.title.value_or(QString()), QStringLiteral("Voicemail / Fax"));
+        const QString body = alert.body.value_or(QString());
+        const QRegularExpression pattern(QLatin1Char('^')
+                                         + QRegularExpression::escape(expected).replace(QStringLiteral("\\*"), QStringLiteral(".+"))
+                                         + QLatin1Char('$'));
+        QVERIFY2(pattern.match(body).hasMatch(), qPrintable(body));
+        QVERIFY(!body.contains(password));
+        QVERIFY(!body.contains(prefs->FTPPassWord()));
+    }
+
+    void failureTexts()
+    {
+        QCOMPARE(KWFTPConnection::failureMessage(7, QStringLiteral("Couldn't resolve"), QStringLiteral("h"), false),
+                 QStringLiteral("7: Couldn't resolve"));
+        QCOMPARE(KWFTPConnection::failureMessage(200, QString(), QStringLiteral("h"), false),
+                 tr_(QStringLiteral("errorFTP_Login_Denied")));
+        QCOMPARE(KWFTPConnection::failureMessage(201, QString(), QStringLiteral("h"), true),
+                 tr_(QStringLiteral("errorFTP_Login_Denied")));
+        QCOMPARE(KWFTPConnection::failureMessage(7, QString(), QStringLiteral("h"), true),
+                 tr_(QStringLiteral("errorFTP_Login_Denied")));
+    }
+
+    void noHostNameConnectsNowhereAndSaysNothing()
+    {
+        auto prefs = location(false);
+        prefs->setHostName(QString());
+        AlertCollector alerts;
+        KWFTPConnection connection;
+        connection.setDelegate(&alerts);
+        QVERIFY(!connection.connectUsePreferences(*prefs, QStringLiteral("x")));
+        QVERIFY(alerts.alerts.isEmpty());
+        QVERIFY(connection.directoryListingForPath(QString(), FTPListingDirectories).isEmpty());
+    }
+
+    // The stop notification waits for the running operation, then ends the session.
+    void stopWaitsForTheRunningOperation()
+    {
+        // A folder large enough that its listing takes a moment.
+        for (int i = 0; i < 400; ++i)
+            m_server->writeFile(QStringLiteral("Big/file-%1-with-a-long-name-to-make-the-listing-larger.pdf").arg(i), "x");
+        KWFTPConnection connection;
+        QVERIFY(connection.connectUsePreferences(*location(true), QStringLiteral("load-3")));
+        std::atomic<bool> listingDone{false};
+        std::atomic<bool> listingStarted{false};
+        QStringList listing;
+        std::unique_ptr<QThread> lister(QThread::create([&] {
+            listingStarted = true;
+            listing = connection.directoryListingForPath(QStringLiteral("Big/"), FTPListingFiles);
+            listingDone = true;
+        }));
+        lister->start();
+        QTRY_VERIFY(listingStarted.load());
+        NotificationCenter::defaultCenter().post(QStringLiteral("STOPFTPTRANSFER"));
+        // The post returned: whatever listing began before it has ended, and the session is gone.
+        QVERIFY(!connection.isConnected());
+        lister->wait();
+        QVERIFY(listingDone.load());
+        QVERIFY(listing.isEmpty() || listing.size() == 400);
+        QVERIFY(connection.directoryListingForPath(QStringLiteral("Big/"), FTPListingFiles).isEmpty());
+    }
+
+    void stopDuringAnUpload()
+    {
+        // Upload holds the lock too: a stop from another thread waits for the transfer instead
+        // of pulling the session from under it.
+        KWFTPConnection connection;
+        QVERIFY(connection.connectUsePreferences(*location(true), QStringLiteral("load-4")));
+        const QByteArray payload(8 * 1024 * 1024, 'u');
+        std::atomic<bool> started{false};
+        bool stored = false;
+        std::unique_ptr<QThread> uploader(QThread::create([&] {
+            started = true;
+            stored = connection.uploadData(payload, QStringLiteral("FRITZ/"), QStringLiteral("up.bin"));
+        }));
+        uploader->start();
+        QTRY_VERIFY(started.load());
+        NotificationCenter::defaultCenter().post(QStringLiteral("STOPFTPTRANSFER"));
+        QVERIFY(!connection.isConnected());
+        uploader->wait();
+        // Either the stop came first and nothing was sent, or the whole file arrived.
+        if (stored)
+            QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/up.bin")).size(), payload.size());
+        QVERIFY(!connection.deleteFile(QStringLiteral("up.bin"), QStringLiteral("FRITZ/")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFTPConnection)
+#include "tst_ftpconnection.moc"
