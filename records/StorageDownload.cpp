@@ -67,8 +67,9 @@ void StorageDownload::threadDownloadFile(const QString &remotePath, const QStrin
     AlertCatcher catcher;
     KWFTPConnection connection;
     connection.setDelegate(&catcher);
-    connection.connectUsePreferences(*location, m_currentConnID);
-    const bool stored = connection.downloadFile(remotePath, localPath);
+    // A refused connect is not tried a second time by the download.
+    const bool stored = connection.connectUsePreferences(*location, m_currentConnID)
+                        && connection.downloadFile(remotePath, localPath);
     connection.disconnect();
     if (stored)
         downloadFileFinished(localPath);
