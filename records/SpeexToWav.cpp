@@ -132,11 +132,10 @@ SpeexToWav::Result SpeexToWav::convert(QIODevice &input, QIODevice &output)
                 ++result.damagedPackets;
                 break;
             }
-            for (const spx_int16_t sample : decoder.m_frame) {
-                char le[2];
-                qToLittleEndian<qint16>(sample, le);
-                samples.append(le, 2);
-            }
+            const qsizetype at = samples.size();
+            samples.resize(at + static_cast<qsizetype>(decoder.m_frame.size() * 2));
+            qToLittleEndian<qint16>(decoder.m_frame.data(), static_cast<qsizetype>(decoder.m_frame.size()),
+                                    samples.data() + at);
             ++result.frames;
         }
         if (samples.size() >= 64 * 1024) {
