@@ -100,18 +100,18 @@ QString KWFTPConnection::failureMessage(int reason, const QString &errorText, co
     return tr_(QStringLiteral("errorFTP_Login_Denied"));
 }
 
-FTPClientSettings KWFTPConnection::settingsForLocation(const QVPreferences &location)
+FTPClientSettings KWFTPConnection::settingsForLocation(QVPreferences &location)
 {
     FTPClientSettings settings;
     settings.host = location.currentHostname();
-    settings.user = location.FTPUsername().isEmpty() ? QStringLiteral("ftpuser") : location.FTPUsername();
-    settings.password = location.FTPPassWord();
+    settings.user = location.currentFTPUser();
+    settings.password = location.currentFTPPass();
     settings.explicitTLS = location.remoteAccess();
     settings.pinnedCertificateSha256 = pinnedCertificate(location);
     return settings;
 }
 
-bool KWFTPConnection::connectUsePreferences(const QVPreferences &location, const QString &connID)
+bool KWFTPConnection::connectUsePreferences(QVPreferences &location, const QString &connID)
 {
     return connectWithSettings(settingsForLocation(location), location.remoteAccess(), connID);
 }

@@ -29,7 +29,7 @@ public:
 
     // Connects with the location's storage settings. A location without host name answers
     // false at once and reports nothing; other failures go to the delegate as an alert.
-    bool connectUsePreferences(const QVPreferences &location, const QString &connID);
+    bool connectUsePreferences(QVPreferences &location, const QString &connID);
     // The same with the settings given; remoteAccess picks the texts of the failure alerts.
     bool connectWithSettings(const FTPClientSettings &settings, bool remoteAccess, const QString &connID);
     void disconnect();
@@ -57,9 +57,10 @@ public:
     // The alert text for a failed connect (exposed for tests).
     static QString failureMessage(int reason, const QString &errorText, const QString &host, bool remoteAccess);
 
-    // The settings a location gives for its storage: host, storage user and password, TLS
-    // with the router's pinned certificate when it is reached from outside.
-    static FTPClientSettings settingsForLocation(const QVPreferences &location);
+    // The settings a location gives for its storage: host, storage user and password (the
+    // router login when its user has storage rights), TLS with the router's pinned
+    // certificate when it is reached from outside.
+    static FTPClientSettings settingsForLocation(QVPreferences &location);
 
 private:
     struct State;
