@@ -156,8 +156,13 @@ qint64 QVCallinglist::profileNumber(const QString &profile)
 
 std::shared_ptr<QVPreferences> QVCallinglist::prefsForProfile(const QString &profile)
 {
-    const auto current = QVPreferencesManager::sharedManager().currentPreferences();
-    if (current && current->activeProfileInt() == profileNumber(profile))
+    QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+    const qint64 number = profileNumber(profile);
+    if (auto location = manager.locationPreferencesForProfile(QString::number(number)))
+        return location;
+    // The current location may be one that is not stored (the default location).
+    const auto current = manager.currentPreferences();
+    if (current && current->activeProfileInt() == number)
         return current;
     return nullptr;
 }

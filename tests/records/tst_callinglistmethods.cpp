@@ -17,6 +17,7 @@ class TestCallinglistMethods : public QObject
 private slots:
     void cleanup()
     {
+        CallinglistStore::registerStore(nullptr);
         QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
         UserDefaults::standard().remove(CallinglistMethods::sortOrderingKey);
     }
@@ -112,6 +113,50 @@ private slots:
         QVCallinglist::refreshCallsCounter();
         QTRY_VERIFY(store->callsCounter().has_value());
         QCOMPARE(store->callsCounter()->toList(), (QList<qint64> { 1, 1, 1, 3, 0, 0, 0, 0, 3, 1 }));
+    }
+
+    void storedLocationsUseTheStore()
+    {
+        QVCallinglist *store = QVCallinglist::sharedInstance();
+        QVERIFY(store);
+        QVCallinglist::registerSharedStore();
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+
+        // A new location takes the next profile number from the store and gets its default list.
+        const qint64 before = store->getMaxProfileNumber();
+        const QString first = manager.addNewLocation();
+        const auto firstLocation = manager.locationPreferencesForUID(first);
+        QVERIFY(firstLocation);
+        QVERIFY(firstLocation->activeProfileInt() > before);
+        const QList<qint64> lists = store->getAllSmartListIDsForProfile(firstLocation->activeProfile());
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(store->getSmartConditionsForID(lists.first()), (QList<SmartCondition> { { 0, 0, QString() } }));
+
+        // A stored location that is not the current one still keeps its hidden numbers out.
+        const QString second = manager.addNewLocation();
+        const auto location = manager.locationPreferencesForUID(second);
+        QVERIFY(location);
+        QVERIFY(manager.currentPreferences() != location);
+        LineEntry hidden;
+        hidden.line = QStringLiteral("777");
+        hidden.hideList = true;
+        location->setLines({ hidden });
+        const QString profile = location->activeProfile();
+        {
+            SqliteDatabase db = store->openDatabase();
+            for (const QString &line : { QStringLiteral("777"), QStringLiteral("778") })
+                db.execute(QStringLiteral("INSERT INTO callinglist VALUES (?, 1, ?, ?, '', ?, '')"),
+                    { location->activeProfileInt(), QDateTime(QDate(2025, 4, 1), QTime(9, 0)),
+                        QStringLiteral("0%1").arg(line), line });
+        }
+        store->getCallerlistForProfile(profile, 0, QString(), QString(), QString(), QString(), 50);
+        QCOMPARE(store->currentListCounter(), 1);
+        QCOMPARE(std::get<CallinglistRow>(store->csvList().at(1)).line, QStringLiteral("778"));
+
+        // Removing the location removes its calls and smart lists from the store.
+        QVERIFY(manager.removeLocationForID(second));
+        QTRY_COMPARE(store->getLinesForProfile(profile), QStringList());
+        QVERIFY(store->getAllSmartListIDsForProfile(profile).isEmpty());
     }
 };
 
