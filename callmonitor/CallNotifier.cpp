@@ -127,8 +127,11 @@ void CallNotifier::onActivated(quint64, const QVariantMap &userInfo)
     const QString number = m_listener.monitorCalls().at(index).number;
     if (number.isEmpty())
         return;
-    // The program's own "dial" URL handler opens the dial window with the number.
-    const QUrl url(QStringLiteral("dial://") + number, QUrl::StrictMode);
+    // The program's own "dial" URL handler opens the dial window with the number. The number
+    // goes in the path: as an authority ("dial://0301234") URL parsing would read it as an
+    // IPv4 address.
+    const QUrl url(QStringLiteral("dial:") + QString::fromLatin1(QUrl::toPercentEncoding(number, "+*")),
+                   QUrl::StrictMode);
     if (!url.isValid()) {
         qCWarning(lcCallNotify) << "no call-back URL for the clicked notification";
         return;
