@@ -58,13 +58,13 @@ CallNotificationContent CallNotifier::contentForCall(const MonitorCall &call)
     } else if (call.cmd == CallMonitorCommand::DISCONNECT) {
         if (call.connected) {
             titleKey = QStringLiteral("callfinished");
-            content.name = call.calltype == MonitorCallType::Outgoing ? kOutgoing : kIncoming;
+            content.name = call.calltype == CallStateOutgoing ? kOutgoing : kIncoming;
         } else {
             content.name = kAbsentia;
-            if (call.calltype == MonitorCallType::Missed) {
+            if (call.calltype == CallStateMissed) {
                 titleKey = QStringLiteral("callabsentia");
                 content.sticky = true;
-            } else if (call.calltype == MonitorCallType::Outgoing) {
+            } else if (call.calltype == CallStateOutgoing) {
                 titleKey = QStringLiteral("callnotavailable");
             }
         }

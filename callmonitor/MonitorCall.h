@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CallinglistTypes.h"
 #include "ContactTriple.h"
 
 #include <QDateTime>
@@ -20,13 +21,6 @@ inline constexpr QLatin1String DISCONNECT{"DISCONNECT"};
 inline constexpr QLatin1String DIAL{"DIAL"};
 } // namespace CallMonitorCommand
 
-// The call state of a record ("calltype").
-namespace MonitorCallType {
-inline constexpr int Incoming = 1;
-inline constexpr int Missed = 2;
-inline constexpr int Outgoing = 3;
-} // namespace MonitorCallType
-
 // One call of the call monitor's list. The comments give each field's key.
 struct MonitorCall
 {
@@ -40,7 +34,7 @@ struct MonitorCall
     QString extensionTitle; // "extensionTitle"
     QString duration;       // "duration": seconds as the router sent them
     ContactTriple contact;  // "contact"
-    int calltype = MonitorCallType::Incoming; // "calltype"
+    int calltype = CallStateIncoming; // "calltype": a CallState
     QDateTime dateStart;    // "dateStart"
     QDateTime dateEnd;      // "dateEnd": invalid until the call ended
     bool connected = false; // "connected"

@@ -244,7 +244,7 @@ ContactTriple StreamListener::contactForNumber(const QString &number, const QStr
 
 bool StreamListener::handleRing(const CallMonitorLine &line)
 {
-    const bool shown = showCallForLine(line.field(4), MonitorCallType::Incoming, false);
+    const bool shown = showCallForLine(line.field(4), CallStateIncoming, false);
     MonitorCall call = newRecord(CallMonitorCommand::RING);
     call.contact = contactForNumber(line.field(3), line.connectionID());
     call.calltime = line.field(0);
@@ -252,7 +252,7 @@ bool StreamListener::handleRing(const CallMonitorLine &line)
     call.line = line.field(4);
     call.number = withoutHashes(line.field(3));
     call.msn = line.field(5);
-    call.calltype = MonitorCallType::Incoming;
+    call.calltype = CallStateIncoming;
     call.showCall = shown;
     if (shown) {
         m_monitorCalls.append(call);
@@ -275,7 +275,7 @@ bool StreamListener::handleCall(const CallMonitorLine &line)
     }
     bool shown = false;
     if (dial >= 0) {
-        shown = showCallForLine(line.field(4), MonitorCallType::Outgoing, false);
+        shown = showCallForLine(line.field(4), CallStateOutgoing, false);
         MonitorCall &call = m_monitorCalls[dial];
         call.cmd = CallMonitorCommand::CALL;
         call.extension = device;
@@ -283,13 +283,13 @@ bool StreamListener::handleCall(const CallMonitorLine &line)
         call.line = line.field(4);
         call.msn = line.field(6);
         call.connID = connID;
-        call.calltype = MonitorCallType::Outgoing;
+        call.calltype = CallStateOutgoing;
         if (shown) {
             m_notifier->showNotificationForCall(call);
             runScripts(ScriptCallState::OutgoingStartEvent, m_monitorCalls.at(dial));
         }
     } else {
-        shown = showCallForLine(line.field(4), MonitorCallType::Outgoing, true);
+        shown = showCallForLine(line.field(4), CallStateOutgoing, true);
         MonitorCall call = newRecord(CallMonitorCommand::CALL);
         call.contact = contactForNumber(line.field(5), connID);
         call.calltime = line.field(0);
@@ -299,7 +299,7 @@ bool StreamListener::handleCall(const CallMonitorLine &line)
         call.msn = line.field(6);
         call.extension = device;
         call.extensionTitle = RVBoxPhoneHelper::extensionNameForIntern(device);
-        call.calltype = MonitorCallType::Outgoing;
+        call.calltype = CallStateOutgoing;
         call.externalStart = true;
         call.showCall = shown;
         if (shown)
@@ -337,8 +337,8 @@ bool StreamListener::handleDisconnect(const CallMonitorLine &line)
     const qsizetype i = indexForConnID(connID);
     if (i >= 0) {
         MonitorCall &call = m_monitorCalls[i];
-        if (call.calltype == MonitorCallType::Incoming && call.cmd != CallMonitorCommand::CONNECT)
-            call.calltype = MonitorCallType::Missed;
+        if (call.calltype == CallStateIncoming && call.cmd != CallMonitorCommand::CONNECT)
+            call.calltype = CallStateMissed;
         call.cmd = CallMonitorCommand::DISCONNECT;
         call.connID = QStringLiteral("-1");
         call.duration = line.field(3);
@@ -353,7 +353,7 @@ bool StreamListener::handleDisconnect(const CallMonitorLine &line)
             }
             call.memoSubject = memo.value(0);
             call.memoBody = memo.value(1);
-            runScripts(call.calltype == MonitorCallType::Outgoing ? ScriptCallState::OutgoingEndEvent
+            runScripts(call.calltype == CallStateOutgoing ? ScriptCallState::OutgoingEndEvent
                                                                   : ScriptCallState::IncomingEndEvent,
                        call);
         }
@@ -396,7 +396,7 @@ void StreamListener::addNewCall(const QString &number, const QString &extension,
     call.extension = device;
     call.extensionTitle = RVBoxPhoneHelper::extensionNameForIntern(device);
     call.contact = contact;
-    call.calltype = MonitorCallType::Outgoing;
+    call.calltype = CallStateOutgoing;
     call.showCall = true;
     m_monitorCalls.append(call);
     changeState(ExtensionInCall, device);
@@ -493,7 +493,7 @@ bool StreamListener::showCallForLine(const QString &line, int callType, bool sta
 {
     if (startedExternal && !UserDefaults::standard().value(QStringLiteral("monitorOpenExternCalls")).toBool())
         return false;
-    if (callType == MonitorCallType::Outgoing)
+    if (callType == CallStateOutgoing)
         return true;
     const auto prefs = preferences();
     if (!prefs)
