@@ -31,8 +31,21 @@ QStringList QVScriptManager::baseArguments(const MonitorCall &call)
 
 void QVScriptManager::executeAppleScriptsWithCallState(int callState, const MonitorCall &call)
 {
+    bool anyEnabled = false;
+    if (const auto prefs = QVPreferencesManager::sharedManager().currentPreferences()) {
+        const QList<ScriptTriggerRow> scripts = prefs->appleScripts();
+        anyEnabled = std::any_of(scripts.cbegin(), scripts.cend(),
+                                 [callState](const ScriptTriggerRow &row) { return row.runsForEvent(callState); });
+    }
     {
         QMutexLocker lock(&m_mutex);
+        // Most users have no scripts: then an event needs no thread, unless it must drop the
+        // memory of a call behind events still running.
+        if (!anyEnabled && !m_pending.contains(call.uid)) {
+            if (callState == IncomingEndEvent || callState == OutgoingEndEvent)
+                m_execMemory.remove(call.uid);
+            return;
+        }
         auto queue = m_pending.find(call.uid);
         if (queue != m_pending.end()) {
             // A thread already works through this call's events; it takes this one next.

@@ -54,6 +54,8 @@ public:
     void connect(const QString &host);
     void disconnect();
     bool isConnected() const { return m_connected; }
+    // True while a lost feed waits for its next attempt.
+    bool isReconnecting() const { return m_reconnectTimer.isActive(); }
 
     // The port the feed is read from: the router's 1012, or a test's own port.
     void setPort(quint16 port) { m_port = port; }
