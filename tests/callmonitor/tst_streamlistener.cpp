@@ -115,6 +115,11 @@ private slots:
     void cleanup()
     {
         QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
+        // D-Bus keeps the order of one sender's calls: once this arrives, nothing of this test
+        // can reach the next one's recording.
+        m_center->deliverNotification({QStringLiteral("fence"), {}, {}, false, {}});
+        QTRY_VERIFY(!m_server.notifications().isEmpty()
+                    && m_server.notifications().last().summary == QStringLiteral("fence"));
         m_listener.reset();
         m_center.reset();
         m_box.reset();
@@ -190,6 +195,7 @@ private slots:
         QCOMPARE(m_services->looked, QStringList{QStringLiteral("#0301234#")});
         QCOMPARE(m_services->reverseSearches, (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("#0301234#")}}));
         QCOMPARE(calls().first().number, QStringLiteral("0301234"));
+        QTRY_COMPARE(m_server.notifications().size(), 1);
         send(CallMonitorFeed::disconnectLine(T, 1, 0));
         QCOMPARE(calls().first().calltype, int(CallStateMissed));
         QTRY_COMPARE(m_server.notifications().size(), 2);
