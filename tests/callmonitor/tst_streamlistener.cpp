@@ -23,8 +23,8 @@ using quorvel::fakebox::FakeBox;
 using quorvel::test::RecordingNotificationServer;
 
 namespace {
-// This test's own loopback address, so that it can run beside other tests on port 1012.
-const QString kAddress = QStringLiteral("127.0.12.1");
+// This process's own loopback address, so that it can run beside other tests on port 1012.
+const QString kAddress = FakeBox::processLoopbackAddress(12).toString();
 const QByteArray T = QByteArrayLiteral("10.01.24 12:00:00");
 
 // The other parts the call monitor reaches, standing in for the program's own at their interfaces.
