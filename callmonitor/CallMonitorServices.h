@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ContactTriple.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -11,15 +9,6 @@ namespace quorvel {
 // implementation at start-up; a step whose service is not registered is skipped.
 // Implementations are called on the main thread and return quickly (long work goes to a
 // thread of their own).
-
-// Caller names from the name cache and the address book.
-class CallerNameSource
-{
-public:
-    virtual ~CallerNameSource() = default;
-    // The contact of a number; three empty texts when no name is known.
-    virtual ContactTriple searchNameForPhonenumber(const QString &number) = 0;
-};
 
 // The reverse search of a number on the web. The result comes back through
 // StreamListener::setReverseSearchedName, from any thread.
@@ -48,25 +37,22 @@ public:
     virtual QStringList getDetailMemoWithID(qint64 memoID) = 0;
 };
 
-// The call-monitor window and the status item's connection state.
+// The call-monitor window.
 class CallMonitorDisplay
 {
 public:
     virtual ~CallMonitorDisplay() = default;
     virtual void openCallmonitorWindow() = 0;
-    virtual void setStatusItemState(bool connected) = 0;
 };
 
 namespace CallMonitorServices {
 
 // The caller keeps ownership; nullptr removes a registration.
-void registerCallerNames(CallerNameSource *source);
 void registerReverseSearch(ReverseSearchStarter *starter);
 void registerCallListImport(CallListImportStarter *starter);
 void registerMemos(MemoSource *source);
 void registerDisplay(CallMonitorDisplay *display);
 
-CallerNameSource *callerNames();
 ReverseSearchStarter *reverseSearch();
 CallListImportStarter *callListImport();
 MemoSource *memos();

@@ -3,10 +3,12 @@
 #include "CallMonitorLine.h"
 #include "CallMonitorServices.h"
 #include "CallNotifier.h"
+#include "CallerNames.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
 #include "QVPreferencesManager.h"
 #include "QVScriptManager.h"
+#include "QVStatusMenu.h"
 #include "RVBoxPhoneHelper.h"
 #include "Clock.h"
 #include "Timeouts.h"
@@ -70,8 +72,7 @@ void StreamListener::connect(const QString &host)
         closeSocket();
         if (wasConnected) {
             m_connected = false;
-            if (auto *display = CallMonitorServices::display())
-                display->setStatusItemState(false);
+            QVStatusMenu::sharedInstance().setStatusItemState(false);
             clearMaps();
         }
     }
@@ -101,8 +102,7 @@ void StreamListener::disconnect()
     m_reconnectTimer.stop();
     const bool wasConnected = std::exchange(m_connected, false);
     closeSocket();
-    if (auto *display = CallMonitorServices::display())
-        display->setStatusItemState(false);
+    QVStatusMenu::sharedInstance().setStatusItemState(false);
     clearMaps();
     if (wasConnected)
         emit connectedChanged(false);
@@ -114,8 +114,7 @@ void StreamListener::onConnected()
     m_connected = true;
     m_retryDelayMs = 0;
     post(kCallMonitorStatus);
-    if (auto *display = CallMonitorServices::display())
-        display->setStatusItemState(true);
+    QVStatusMenu::sharedInstance().setStatusItemState(true);
     clearMaps();
     emit connectedChanged(true);
 }
@@ -127,8 +126,7 @@ void StreamListener::onLost()
     closeSocket();
     if (m_connected) {
         m_connected = false;
-        if (auto *display = CallMonitorServices::display())
-            display->setStatusItemState(false);
+        QVStatusMenu::sharedInstance().setStatusItemState(false);
         clearMaps();
         post(kCallMonitorStatus);
         emit connectedChanged(false);
@@ -229,9 +227,7 @@ ContactTriple StreamListener::contactForNumber(const QString &number, const QStr
 {
     if (number.isEmpty())
         return {};
-    ContactTriple contact;
-    if (auto *names = CallMonitorServices::callerNames())
-        contact = names->searchNameForPhonenumber(number);
+    const ContactTriple contact = CallerNames::searchNameForPhonenumber(number);
     if (contact.name.isEmpty()) {
         // No number leaves the machine unless the user asked for reverse searches.
         const auto prefs = preferences();

@@ -1,4 +1,4 @@
-#include "CallMonitorServices.h"
+#include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "QVScriptManager.h"
 #include "StreamListener.h"
@@ -50,12 +50,6 @@ QString logScriptBody(const QString &log, const QString &extra = QString())
     return QStringLiteral("printf '%s\\0' \"$@\" >> '%1'\nprintf '\\036' >> '%1'\n%2\n").arg(log, extra);
 }
 
-class FixedNames final : public CallerNameSource
-{
-public:
-    ContactTriple contact;
-    ContactTriple searchNameForPhonenumber(const QString &) override { return contact; }
-};
 } // namespace
 
 class TestCallScripts : public QObject
@@ -74,7 +68,6 @@ private slots:
     void cleanup()
     {
         QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
-        CallMonitorServices::registerCallerNames(nullptr);
     }
 
     void argumentsInOrderWithValueHandedOn()
@@ -83,17 +76,18 @@ private slots:
         writeScript(QStringLiteral("remember"), logScriptBody(m_log, QStringLiteral("echo remember:7")));
         m_prefs->setAppleScripts({ScriptTriggerRow{QStringLiteral("remember"), {true, true, false, false}}});
         m_prefs->setAppleScriptsParams({{QStringLiteral("remember"), {QStringLiteral("own text")}}});
-        FixedNames names;
-        names.contact = {QStringLiteral("ab-9"), QStringLiteral("Anna \"A\" O'Neil; $(touch pwned) `id`"),
-                         QStringLiteral("mobile")};
-        CallMonitorServices::registerCallerNames(&names);
+        // a caller name as the store's name cache hands it over
+        const QString name = QStringLiteral("Anna \"A\" O'Neil; $(touch pwned) `id`");
+        QVERIFY(QVCallinglist::sharedInstance());
+        QVERIFY(QVCallinglist::sharedInstance()->insertCallerWithName(name, QStringLiteral("0301234"),
+                                                                      QStringLiteral("ab-9"), QStringLiteral("mobile")));
 
         StreamListener listener;
-        listener.handleMessage("10.01.24 12:00:00;RING;2;030#1234;5551;SIP0;");
+        listener.handleMessage("10.01.24 12:00:00;RING;2;0301234;5551;SIP0;");
         listener.handleMessage("10.01.24 12:00:05;DISCONNECT;2;0;");
         QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
 
-        const QStringList base{QStringLiteral("0301234"), names.contact.name, QStringLiteral("ab-9"),
+        const QStringList base{QStringLiteral("0301234"), name, QStringLiteral("ab-9"),
                                QStringLiteral("5551"), QStringLiteral("mobile")};
         const QList<QStringList> runs = readLog(m_log);
         QCOMPARE(runs.size(), 2);

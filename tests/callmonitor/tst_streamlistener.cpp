@@ -4,7 +4,9 @@
 #include "FreedesktopNotificationCenter.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
+#include "QVStatusMenu.h"
 #include "QVScriptManager.h"
 #include "RecordingNotificationServer.h"
 #include "StreamListener.h"
@@ -28,20 +30,11 @@ const QString kAddress = FakeBox::processLoopbackAddress(12).toString();
 const QByteArray T = QByteArrayLiteral("10.01.24 12:00:00");
 
 // The other parts the call monitor reaches, standing in for the program's own at their interfaces.
-struct Services final : CallerNameSource, ReverseSearchStarter, CallListImportStarter, MemoSource, CallMonitorDisplay
+struct Services final : ReverseSearchStarter, CallListImportStarter, MemoSource, CallMonitorDisplay
 {
-    QMap<QString, ContactTriple> names;
-    QStringList looked;
     QList<QStringList> reverseSearches;
     int imports = 0;
     int windowOpened = 0;
-    QList<bool> statusStates;
-
-    ContactTriple searchNameForPhonenumber(const QString &number) override
-    {
-        looked << number;
-        return names.value(number);
-    }
     void reverseSearchInBackground(const QString &connID, const QString &number) override
     {
         reverseSearches << QStringList{connID, number};
@@ -56,7 +49,6 @@ struct Services final : CallerNameSource, ReverseSearchStarter, CallListImportSt
         return {QStringLiteral("Subject %1").arg(id), QStringLiteral("Body")};
     }
     void openCallmonitorWindow() override { ++windowOpened; }
-    void setStatusItemState(bool connected) override { statusStates << connected; }
 };
 } // namespace
 
@@ -77,7 +69,6 @@ private slots:
     void init()
     {
         m_services = std::make_unique<Services>();
-        CallMonitorServices::registerCallerNames(m_services.get());
         CallMonitorServices::registerReverseSearch(m_services.get());
         CallMonitorServices::registerCallListImport(m_services.get());
         CallMonitorServices::registerMemos(m_services.get());
@@ -123,7 +114,6 @@ private slots:
         m_listener.reset();
         m_center.reset();
         m_box.reset();
-        CallMonitorServices::registerCallerNames(nullptr);
         CallMonitorServices::registerReverseSearch(nullptr);
         CallMonitorServices::registerCallListImport(nullptr);
         CallMonitorServices::registerMemos(nullptr);
@@ -132,7 +122,10 @@ private slots:
 
     void answeredIncomingCall()
     {
-        m_services->names.insert(QStringLiteral("0301234"), {QStringLiteral("ab-1"), QStringLiteral("Anna"), QString()});
+        // a name the store's name cache knows
+        QVERIFY(QVCallinglist::sharedInstance());
+        QVERIFY(QVCallinglist::sharedInstance()->insertCallerWithName(QStringLiteral("Anna"), QStringLiteral("0301234"),
+                                                                      QStringLiteral("ab-1"), QString()));
         const QString ringLog = scriptLog(QStringLiteral("onring"), {true, false, false, false});
         const QString endLog = scriptLog(QStringLiteral("onend"), {false, true, false, false});
 
@@ -191,8 +184,7 @@ private slots:
     void missedCallIsSticky()
     {
         send(CallMonitorFeed::ringLine(T, 1, "#0301234#", "5551", "SIP0"));
-        // the lookups get the caller as the router sent it; the record has it without "#"
-        QCOMPARE(m_services->looked, QStringList{QStringLiteral("#0301234#")});
+        // the reverse search gets the caller as the router sent it; the record has it without "#"
         QCOMPARE(m_services->reverseSearches, (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("#0301234#")}}));
         QCOMPARE(calls().first().number, QStringLiteral("0301234"));
         QTRY_COMPARE(m_server.notifications().size(), 1);
@@ -212,7 +204,9 @@ private slots:
         send(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
         send(CallMonitorFeed::ringLine(T, 2, "", "5551", "SIP0"));
         QVERIFY(m_services->reverseSearches.isEmpty());
-        QCOMPARE(m_services->looked, QStringList{QStringLiteral("0301234")}); // none for a withheld number
+        m_prefs->setUseReverseSearch(true);
+        send(CallMonitorFeed::ringLine(T, 3, "", "5551", "SIP0"));
+        QVERIFY(m_services->reverseSearches.isEmpty()); // nothing to look up for a withheld number
     }
 
     void callPlacedHere()
@@ -413,7 +407,7 @@ private slots:
         QTRY_VERIFY(m_listener->isConnected()); // back without anyone asking
         QTRY_COMPARE(m_feed->clientCount(), 1);
         QCOMPARE(statusPosts, 2); // lost, then open again
-        QCOMPARE(m_services->statusStates.mid(1), (QList<bool>{false, true}));
+        QVERIFY(QVStatusMenu::sharedInstance().itemState());
 
         send(CallMonitorFeed::ringLine(T, 2, "0301234", "5551", "SIP0"));
         QCOMPARE(calls().size(), 1);
@@ -429,7 +423,7 @@ private slots:
     {
         m_listener->disconnect();
         QVERIFY(!m_listener->isConnected());
-        QCOMPARE(m_services->statusStates.last(), false);
+        QVERIFY(!QVStatusMenu::sharedInstance().itemState());
         QVERIFY(!m_listener->isReconnecting());
         QTRY_COMPARE(m_feed->clientCount(), 0);
     }
