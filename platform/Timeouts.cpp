@@ -8,6 +8,7 @@ std::atomic<int> Timeouts::routerStallMs{20'000};
 std::atomic<int> Timeouts::tcpProbeMs{3'000};
 std::atomic<int> Timeouts::scriptRunMs{60'000};
 std::atomic<int> Timeouts::storageMs{20'000};
+std::atomic<int> Timeouts::callMonitorRetryMs{2'000};
 
 void Timeouts::restoreDefaults()
 {
@@ -17,6 +18,7 @@ void Timeouts::restoreDefaults()
     tcpProbeMs = 3'000;
     scriptRunMs = 60'000;
     storageMs = 20'000;
+    callMonitorRetryMs = 2'000;
 }
 
 } // namespace quorvel

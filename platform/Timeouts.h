@@ -20,6 +20,8 @@ struct Timeouts
     static std::atomic<int> scriptRunMs;
     // The router storage's (FTP) greeting, TLS set-up and login, and each reply or stall after it.
     static std::atomic<int> storageMs;
+    // The first pause before the call monitor tries a lost feed again (it doubles up to a minute).
+    static std::atomic<int> callMonitorRetryMs;
 
     static void restoreDefaults();
 };

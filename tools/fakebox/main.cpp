@@ -1,6 +1,7 @@
 // fakebox: the router simulator as a program, for trying Quorvel without a router and for tests
 // that want it in a separate process.
 
+#include "CallMonitorFeed.h"
 #include "FakeBox.h"
 
 #include <QCommandLineParser>
@@ -77,6 +78,12 @@ QString runCommand(FakeBox &box, const QString &line)
         box.clearTr064Faults();
     } else if (command == QLatin1String("set") && words.size() >= 2) {
         box.setVariable(words[1], words.mid(2).join(u' '));
+    } else if (command == QLatin1String("feed") && words.size() >= 2) {
+        // one raw call-monitor line, e.g. "feed 10.01.24 12:00:00;RING;0;0301234;5551;SIP0;"
+        auto *feed = static_cast<CallMonitorFeed *>(box.service(QString::fromLatin1(CallMonitorFeed::serviceName)));
+        feed->sendLine(line.section(u' ', 1).toLatin1());
+    } else if (command == QLatin1String("drop-feed")) {
+        static_cast<CallMonitorFeed *>(box.service(QString::fromLatin1(CallMonitorFeed::serviceName)))->dropConnections();
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {
@@ -106,6 +113,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("http-port"), QStringLiteral("Web interface port (80)."), QStringLiteral("port")},
         {QStringLiteral("tr064-port"), QStringLiteral("TR-064 port (49000)."), QStringLiteral("port")},
         {QStringLiteral("https-port"), QStringLiteral("Remote-access port (443)."), QStringLiteral("port")},
+        {QStringLiteral("callmonitor-port"), QStringLiteral("Call-monitor feed port (1012)."), QStringLiteral("port")},
         {QStringLiteral("any-ports"), QStringLiteral("Pick free ports instead of the router's.")},
         {QStringLiteral("no-port-fallback"), QStringLiteral("Fail instead of moving a privileged port.")},
         {QStringLiteral("fail"), QStringLiteral("Failure rule MODE[:PATH[:TIMES]] (repeatable)."),
@@ -144,12 +152,14 @@ int main(int argc, char *argv[])
     FakeBoxPorts ports = parser.isSet(QStringLiteral("any-ports")) ? FakeBoxPorts::any() : FakeBoxPorts::real();
     if (!readPort(parser, QStringLiteral("http-port"), &ports.http)
         || !readPort(parser, QStringLiteral("tr064-port"), &ports.tr064)
-        || !readPort(parser, QStringLiteral("https-port"), &ports.https)) {
+        || !readPort(parser, QStringLiteral("https-port"), &ports.https)
+        || !readPort(parser, QStringLiteral("callmonitor-port"), &ports.callMonitor)) {
         say(QStringLiteral("bad port"));
         return 2;
     }
 
     FakeBox box(config);
+    box.addService(std::make_unique<CallMonitorFeed>());
     const QStringList failures = parser.values(QStringLiteral("fail"));
     for (const QString &text : failures) {
         FailureRule rule;
@@ -194,6 +204,7 @@ int main(int argc, char *argv[])
     say(QStringLiteral("http %1:%2").arg(host).arg(actual.http));
     say(QStringLiteral("tr064 %1:%2").arg(host).arg(actual.tr064));
     say(QStringLiteral("https %1:%2").arg(host).arg(actual.https));
+    say(QStringLiteral("callmonitor %1:%2").arg(host).arg(box.service(QString::fromLatin1(CallMonitorFeed::serviceName))->port()));
     say(QStringLiteral("certificate sha256 ") + box.certificateFingerprint());
     say(QStringLiteral("ready"));
     return app.exec();

@@ -1,0 +1,142 @@
+#include "CallNotifier.h"
+
+#include "LocalizedStrings.h"
+#include "StreamListener.h"
+#include "UserNotificationCenter.h"
+#include "Workspace.h"
+
+#include <QLoggingCategory>
+
+namespace quorvel {
+
+namespace {
+Q_LOGGING_CATEGORY(lcCallNotify, "quorvel.callmonitor.notify")
+
+const QString kIncoming = QStringLiteral("Incoming Call");
+const QString kOutgoing = QStringLiteral("Outgoing Call");
+const QString kAbsentia = QStringLiteral("Call in Absentia");
+
+QString formattedDuration(const QString &seconds)
+{
+    const qint64 total = seconds.toLongLong();
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600, 2, 10, QLatin1Char('0'))
+        .arg((total / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+CallNotifier::CallNotifier(StreamListener &listener, UserNotificationCenter *center)
+    : QObject(&listener)
+    , m_listener(listener)
+    , m_center(center)
+    , m_fixedCenter(center != nullptr)
+{
+}
+
+CallNotifier::~CallNotifier() = default;
+
+UserNotificationCenter &CallNotifier::center() const
+{
+    return m_fixedCenter && m_center ? *m_center : UserNotificationCenter::defaultCenter();
+}
+
+CallNotificationContent CallNotifier::contentForCall(const MonitorCall &call)
+{
+    CallNotificationContent content;
+    if (call.cmd == CallMonitorCommand::DIAL)
+        return content;
+    content.show = true;
+
+    QString titleKey;
+    content.name = kIncoming;
+    if (call.cmd == CallMonitorCommand::RING) {
+        titleKey = QStringLiteral("incomingcall");
+    } else if (call.cmd == CallMonitorCommand::CALL) {
+        titleKey = call.externalStart ? QStringLiteral("outgoingcall") : QStringLiteral("answerheadset");
+        content.name = kOutgoing;
+    } else if (call.cmd == CallMonitorCommand::DISCONNECT) {
+        if (call.connected) {
+            titleKey = QStringLiteral("callfinished");
+            content.name = call.calltype == CallStateOutgoing ? kOutgoing : kIncoming;
+        } else {
+            content.name = kAbsentia;
+            if (call.calltype == CallStateMissed) {
+                titleKey = QStringLiteral("callabsentia");
+                content.sticky = true;
+            } else if (call.calltype == CallStateOutgoing) {
+                titleKey = QStringLiteral("callnotavailable");
+            }
+        }
+    }
+    content.title = titleKey.isEmpty() ? QString() : tr_(titleKey);
+
+    if (!call.contact.name.isEmpty())
+        content.subtitle = call.contact.name;
+    else
+        content.subtitle = tr_(call.number.isEmpty() ? QStringLiteral("unknownnumber") : QStringLiteral("unknowncaller"));
+
+    QString text = call.number;
+    if (!call.contact.label.isEmpty())
+        text = QStringLiteral("%1 (%2)").arg(text, tr_(call.contact.label).remove(QLatin1Char('\t')));
+    if (call.cmd == CallMonitorCommand::DISCONNECT) {
+        if (call.connected)
+            text = QStringLiteral("%1\n%2 %3").arg(text, tr_(QStringLiteral("callduration")), formattedDuration(call.duration));
+        else
+            text = QStringLiteral("%1\n%2").arg(text, call.calltime);
+    } else if (!call.line.isEmpty()) {
+        text = QStringLiteral("%1\n%2 %3").arg(text, tr_(QStringLiteral("line")), call.line);
+    }
+    content.informativeText = text;
+    return content;
+}
+
+void CallNotifier::showNotificationForCall(const MonitorCall &call)
+{
+    UserNotificationCenter &nc = center();
+    if (m_connectedCenter != &nc) {
+        if (m_connectedCenter)
+            QObject::disconnect(m_connectedCenter, nullptr, this, nullptr);
+        QObject::connect(&nc, &UserNotificationCenter::notificationActivated, this, &CallNotifier::onActivated);
+        m_connectedCenter = &nc;
+    }
+    if (!nc.isAvailable())
+        return;
+    const CallNotificationContent content = contentForCall(call);
+    if (!content.show)
+        return;
+
+    if (call.localNotification)
+        nc.removeDeliveredNotification(*call.localNotification);
+    UserNotification note;
+    note.title = content.title;
+    note.subtitle = content.subtitle;
+    note.informativeText = content.informativeText;
+    note.sticky = content.sticky;
+    note.userInfo = {{QStringLiteral("UID"), call.uid}};
+    const quint64 handle = nc.deliverNotification(note);
+    if (handle != 0)
+        m_listener.insertLocalNotification(handle, call.uid);
+}
+
+void CallNotifier::onActivated(quint64, const QVariantMap &userInfo)
+{
+    const qsizetype index = m_listener.indexForUID(userInfo.value(QStringLiteral("UID")).toString());
+    if (index < 0)
+        return;
+    const QString number = m_listener.monitorCalls().at(index).number;
+    if (number.isEmpty())
+        return;
+    // The program's own "dial" URL handler opens the dial window with the number. The number
+    // goes in the path: as an authority ("dial://0301234") URL parsing would read it as an
+    // IPv4 address.
+    const QUrl url(QStringLiteral("dial:") + QString::fromLatin1(QUrl::toPercentEncoding(number, "+*")),
+                   QUrl::StrictMode);
+    if (!url.isValid()) {
+        qCWarning(lcCallNotify) << "no call-back URL for the clicked notification";
+        return;
+    }
+    Workspace::openURL(url);
+}
+
+} // namespace quorvel

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "CallMonitorLineBuffer.h"
+#include "MonitorCall.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace quorvel {
+
+struct CallMonitorLine;
+class CallNotifier;
+class QVPreferences;
+class UserNotificationCenter;
+
+// The state of one of the router's extensions in StreamListener::extensions.
+enum ExtensionState : int {
+    ExtensionFree = 1,
+    ExtensionInCall = 2,
+    ExtensionEngaged = 3,
+};
+
+// The client of the router's call-monitor feed (TCP port 1012): keeps the calls shown since the
+// call-monitor window was last closed, the state of each extension and the extension of each
+// active connection, and raises the call notifications, the call-event scripts and the caller-list
+// import as calls ring, start, are answered and end.
+//
+// Lives on the main thread; everything but setReverseSearchedName is called there.
+class StreamListener final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StreamListener)
+
+public:
+    static constexpr quint16 routerPort = 1012;
+
+    // Tests make their own clients; the program uses sharedInstance. Without a centre the
+    // desktop's default notification centre is used.
+    explicit StreamListener(UserNotificationCenter *notificationCenter = nullptr, QObject *parent = nullptr);
+    ~StreamListener() override;
+
+    static StreamListener &sharedInstance();
+
+    // Opens the feed of the host (an earlier connection is closed first). A dropped or refused
+    // connection is tried again from a timer, with growing pauses, while the current location's
+    // call monitor is on, until disconnect.
+    void connect(const QString &host);
+    void disconnect();
+    bool isConnected() const { return m_connected; }
+    // True while a lost feed waits for its next attempt.
+    bool isReconnecting() const { return m_reconnectTimer.isActive(); }
+
+    // The port the feed is read from: the router's 1012, or a test's own port.
+    void setPort(quint16 port) { m_port = port; }
+    quint16 port() const { return m_port; }
+
+    // Oldest first; records are changed in place and only removed by resetMonitorCalls.
+    const QList<MonitorCall> &monitorCalls() const { return m_monitorCalls; }
+    // extension key -> ExtensionState; no entry when no state was reported since the connection opened.
+    const QMap<QString, int> &extensions() const { return m_extensions; }
+    // connection id -> device code of the connections now active at an extension.
+    const QMap<QString, QString> &connIDs() const { return m_connIDs; }
+    void resetMonitorCalls();
+
+    // Registers a call the dial window placed (extension "" rings the ISDN default "50").
+    void addNewCall(const QString &number, const QString &extension, const ContactTriple &contact);
+    // Hang-up bookkeeping before the dial window's hang-up reaches the router.
+    void cancelCallForUID(const QString &uid);
+    // The result of a reverse search; may be called from any thread.
+    void setReverseSearchedName(const QString &name, const QString &connID);
+    void setContactName(const QString &name, const QString &label, const QString &abID, const QString &connID);
+    // A negative id removes the call's memo.
+    void setMemoID(qint64 memoID, const QString &connID);
+
+    // Index of the last record with that connection id or UID, -1 when there is none.
+    qsizetype indexForConnID(const QString &connID) const;
+    qsizetype indexForUID(const QString &uid) const;
+
+    void changeState(int state, const QString &deviceCode);
+    // The line filter: whether a call on that own number is shown at all.
+    bool showCallForLine(const QString &line, int callType, bool startedExternal) const;
+    static QString uniqueID();
+    // Remembers the call's delivered notification (the record found by its UID).
+    void insertLocalNotification(quint64 notification, const QString &uid);
+
+    // One line of the feed, without its line end.
+    void handleMessage(QByteArrayView line);
+
+    CallNotifier &notifier() const { return *m_notifier; }
+
+signals:
+    // The feed opened (true) or was lost or closed (false).
+    void connectedChanged(bool connected);
+
+private:
+    bool handleRing(const CallMonitorLine &line);
+    bool handleCall(const CallMonitorLine &line);
+    bool handleConnect(const CallMonitorLine &line);
+    bool handleDisconnect(const CallMonitorLine &line);
+    ContactTriple contactForNumber(const QString &number, const QString &connID) const;
+    MonitorCall newRecord(const QString &cmd) const;
+    void applyReverseSearchedName(const QString &name, const QString &connID);
+    void runScripts(int callState, const MonitorCall &call) const;
+    void openWindowAndAnnounce();
+
+    void onConnected();
+    void onLost();
+    void closeSocket();
+    void clearMaps();
+    void scheduleReconnect();
+    bool reconnectWanted() const;
+    void post(const QString &name);
+
+    std::shared_ptr<QVPreferences> preferences() const;
+
+    QTcpSocket *m_socket = nullptr;
+    QString m_host;
+    quint16 m_port = routerPort;
+    bool m_connected = false;
+    bool m_wanted = false;
+    QTimer m_reconnectTimer;
+    int m_retryDelayMs = 0;
+    CallMonitorLineBuffer m_buffer;
+
+    QList<MonitorCall> m_monitorCalls;
+    QMap<QString, int> m_extensions;
+    QMap<QString, QString> m_connIDs;
+
+    CallNotifier *m_notifier = nullptr;
+};
+
+} // namespace quorvel

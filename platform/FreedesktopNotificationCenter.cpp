@@ -1,0 +1,225 @@
+#include "FreedesktopNotificationCenter.h"
+
+#include "notifications_interface.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QLoggingCategory>
+
+namespace quorvel {
+
+namespace {
+Q_LOGGING_CATEGORY(lcNotify, "quorvel.notifications")
+
+const QString kApplicationId = QStringLiteral("org.quorvel.Quorvel");
+const QString kDefaultAction = QStringLiteral("default");
+} // namespace
+
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(const QDBusConnection &bus, QObject *parent)
+    : UserNotificationCenter(parent)
+    , m_bus(bus)
+{
+    const QString service = QString::fromLatin1(serviceName);
+    m_proxy = new OrgFreedesktopNotificationsInterface(service, QString::fromLatin1(objectPath), m_bus, this);
+    QObject::connect(m_proxy, &OrgFreedesktopNotificationsInterface::ActionInvoked, this,
+                     &FreedesktopNotificationCenter::onActionInvoked);
+    QObject::connect(m_proxy, &OrgFreedesktopNotificationsInterface::NotificationClosed, this,
+                     &FreedesktopNotificationCenter::onNotificationClosed);
+
+    m_watcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    QObject::connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                     [this](const QString &, const QString &, const QString &newOwner) {
+                         // A new server knows nothing of the old one's notifications or capabilities.
+                         forgetServer();
+                         m_registered = !newOwner.isEmpty();
+                     });
+    if (m_bus.isConnected() && m_bus.interface())
+        m_registered = m_bus.interface()->isServiceRegistered(service).value();
+}
+
+FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
+
+bool FreedesktopNotificationCenter::isAvailable() const
+{
+    if (!m_bus.isConnected())
+        return false;
+    if (m_registered)
+        return true;
+    if (!m_activatable.has_value()) {
+        const auto names = m_bus.interface() ? m_bus.interface()->activatableServiceNames() : QDBusReply<QStringList>();
+        m_activatable = names.isValid() && names.value().contains(QString::fromLatin1(serviceName));
+    }
+    return *m_activatable;
+}
+
+QString FreedesktopNotificationCenter::escapeMarkup(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': escaped += QStringLiteral("&amp;"); break;
+        case '<': escaped += QStringLiteral("&lt;"); break;
+        case '>': escaped += QStringLiteral("&gt;"); break;
+        case '"': escaped += QStringLiteral("&quot;"); break;
+        case '\'': escaped += QStringLiteral("&apos;"); break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+QString FreedesktopNotificationCenter::bodyFor(const UserNotification &notification, bool serverReadsMarkup)
+{
+    QStringList parts;
+    if (!notification.subtitle.isEmpty())
+        parts << notification.subtitle;
+    if (!notification.informativeText.isEmpty())
+        parts << notification.informativeText;
+    const QString body = parts.join(QLatin1Char('\n'));
+    return serverReadsMarkup ? escapeMarkup(body) : body;
+}
+
+quint64 FreedesktopNotificationCenter::deliverNotification(const UserNotification &notification)
+{
+    if (!m_bus.isConnected()) {
+        qCWarning(lcNotify) << "no session bus; notification dropped";
+        return 0;
+    }
+    const quint64 handle = m_nextHandle++;
+    m_entries.insert(handle, Entry{notification, State::Queued, 0, false});
+    m_queue.append(handle);
+    if (m_readsMarkup.has_value())
+        flushQueue();
+    else
+        requestCapabilities();
+    return handle;
+}
+
+void FreedesktopNotificationCenter::requestCapabilities()
+{
+    if (m_capabilitiesRequested)
+        return;
+    m_capabilitiesRequested = true;
+    auto *watcher = new QDBusPendingCallWatcher(m_proxy->GetCapabilities(), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        QDBusPendingReply<QStringList> reply = *call;
+        if (reply.isError()) {
+            // Escaping is the safe guess: at worst an entity shows through.
+            qCWarning(lcNotify) << "notification server gave no capabilities:" << reply.error().message();
+            m_readsMarkup = true;
+        } else {
+            m_readsMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        }
+        flushQueue();
+    });
+}
+
+void FreedesktopNotificationCenter::flushQueue()
+{
+    const QList<quint64> queue = std::exchange(m_queue, {});
+    for (const quint64 handle : queue)
+        send(handle);
+}
+
+void FreedesktopNotificationCenter::send(quint64 handle)
+{
+    auto it = m_entries.find(handle);
+    if (it == m_entries.end())
+        return;
+    it->state = State::Sent;
+    const UserNotification &n = it->notification;
+    QVariantMap hints{{QStringLiteral("desktop-entry"), kApplicationId}};
+    const QStringList actions{kDefaultAction, n.title.isEmpty() ? QStringLiteral("Quorvel") : n.title};
+    // 0 asks the server to keep the notification until the user dismisses it; -1 is its default.
+    const int expireTimeout = n.sticky ? 0 : -1;
+    auto reply = m_proxy->Notify(QStringLiteral("Quorvel"), 0, kApplicationId, n.title,
+                                 bodyFor(n, m_readsMarkup.value_or(true)), actions, hints, expireTimeout);
+    auto *watcher = new QDBusPendingCallWatcher(reply, this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, handle](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        QDBusPendingReply<uint> answer = *call;
+        auto entry = m_entries.find(handle);
+        if (entry == m_entries.end())
+            return;
+        if (answer.isError()) {
+            qCWarning(lcNotify) << "notification not shown:" << answer.error().message();
+            m_entries.erase(entry);
+            return;
+        }
+        const uint id = answer.value();
+        if (entry->closeRequested) {
+            m_proxy->CloseNotification(id);
+            m_entries.erase(entry);
+            return;
+        }
+        entry->state = State::Shown;
+        entry->serverId = id;
+        m_handleForServerId.insert(id, handle);
+    });
+}
+
+void FreedesktopNotificationCenter::removeDeliveredNotification(quint64 handle)
+{
+    auto it = m_entries.find(handle);
+    if (it == m_entries.end())
+        return;
+    switch (it->state) {
+    case State::Queued:
+        m_queue.removeAll(handle);
+        m_entries.erase(it);
+        break;
+    case State::Sent:
+        it->closeRequested = true;
+        break;
+    case State::Shown:
+        m_proxy->CloseNotification(it->serverId);
+        m_handleForServerId.remove(it->serverId);
+        m_entries.erase(it);
+        break;
+    }
+}
+
+void FreedesktopNotificationCenter::removeAllDeliveredNotifications()
+{
+    const QList<quint64> handles = m_entries.keys();
+    for (const quint64 handle : handles)
+        removeDeliveredNotification(handle);
+}
+
+void FreedesktopNotificationCenter::forgetServer()
+{
+    m_readsMarkup.reset();
+    m_capabilitiesRequested = false;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->state == State::Shown)
+            it = m_entries.erase(it);
+        else
+            ++it;
+    }
+    m_handleForServerId.clear();
+    if (!m_queue.isEmpty())
+        requestCapabilities();
+}
+
+void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString &actionKey)
+{
+    const auto it = m_handleForServerId.constFind(id);
+    if (it == m_handleForServerId.cend() || actionKey != kDefaultAction)
+        return;
+    const quint64 handle = *it;
+    emit notificationActivated(handle, m_entries.value(handle).notification.userInfo);
+}
+
+void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint)
+{
+    const auto it = m_handleForServerId.constFind(id);
+    if (it == m_handleForServerId.cend())
+        return;
+    m_entries.remove(*it);
+    m_handleForServerId.erase(it);
+}
+
+} // namespace quorvel

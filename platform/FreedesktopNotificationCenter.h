@@ -1,0 +1,76 @@
+#pragma once
+
+#include "UserNotificationCenter.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QStringList>
+
+#include <optional>
+
+class OrgFreedesktopNotificationsInterface;
+class QDBusServiceWatcher;
+
+namespace quorvel {
+
+// The notification service of the desktop (org.freedesktop.Notifications on the session bus).
+//
+// Every call is asynchronous, so a slow or hung notification server never blocks the caller:
+// a handle is given out at once and tied to the server's id when the server answers; a removal
+// that comes before the answer closes the notification as soon as its id is known.
+class FreedesktopNotificationCenter final : public UserNotificationCenter
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FreedesktopNotificationCenter)
+
+public:
+    static constexpr const char *serviceName = "org.freedesktop.Notifications";
+    static constexpr const char *objectPath = "/org/freedesktop/Notifications";
+
+    explicit FreedesktopNotificationCenter(const QDBusConnection &bus, QObject *parent = nullptr);
+    ~FreedesktopNotificationCenter() override;
+
+    bool isAvailable() const override;
+    quint64 deliverNotification(const UserNotification &notification) override;
+    void removeDeliveredNotification(quint64 handle) override;
+    void removeAllDeliveredNotifications() override;
+
+    // Text made safe for a server that reads the body as markup: a name from the web such as
+    // "<a href=...>" is shown as typed instead of turning into a link.
+    static QString escapeMarkup(const QString &text);
+    // The body as sent: subtitle and informative text on separate lines, escaped when the
+    // server reads markup.
+    static QString bodyFor(const UserNotification &notification, bool serverReadsMarkup);
+
+private:
+    enum class State { Queued, Sent, Shown };
+    struct Entry
+    {
+        UserNotification notification;
+        State state = State::Queued;
+        uint serverId = 0;
+        bool closeRequested = false;
+    };
+
+    void requestCapabilities();
+    void flushQueue();
+    void send(quint64 handle);
+    void forgetServer();
+    void onActionInvoked(uint id, const QString &actionKey);
+    void onNotificationClosed(uint id, uint reason);
+
+    QDBusConnection m_bus;
+    OrgFreedesktopNotificationsInterface *m_proxy = nullptr;
+    QDBusServiceWatcher *m_watcher = nullptr;
+    bool m_registered = false;
+    mutable std::optional<bool> m_activatable;
+    // Unknown until the server answers GetCapabilities; notifications wait for the answer.
+    std::optional<bool> m_readsMarkup;
+    bool m_capabilitiesRequested = false;
+    quint64 m_nextHandle = 1;
+    QHash<quint64, Entry> m_entries;
+    QList<quint64> m_queue;
+    QHash<uint, quint64> m_handleForServerId;
+};
+
+} // namespace quorvel

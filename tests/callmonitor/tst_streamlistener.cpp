@@ -1,0 +1,481 @@
+#include "CallMonitorFeed.h"
+#include "CallMonitorServices.h"
+#include "FakeBox.h"
+#include "FreedesktopNotificationCenter.h"
+#include "LocalizedStrings.h"
+#include "NotificationCenter.h"
+#include "QVCallinglist.h"
+#include "QVPreferencesManager.h"
+#include "QVStatusMenu.h"
+#include "QVScriptManager.h"
+#include "RecordingNotificationServer.h"
+#include "StreamListener.h"
+#include "Timeouts.h"
+#include "UserDefaults.h"
+#include "methods.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorvel;
+using quorvel::fakebox::CallMonitorFeed;
+using quorvel::fakebox::FakeBox;
+using quorvel::test::RecordingNotificationServer;
+
+namespace {
+// This process's own loopback address, so that it can run beside other tests on port 1012.
+const QString kAddress = FakeBox::processLoopbackAddress(12).toString();
+const QByteArray T = QByteArrayLiteral("10.01.24 12:00:00");
+
+// The other parts the call monitor reaches, standing in for the program's own at their interfaces.
+struct Services final : ReverseSearchStarter, CallListImportStarter, MemoSource, CallMonitorDisplay
+{
+    QList<QStringList> reverseSearches;
+    int imports = 0;
+    int windowOpened = 0;
+    void reverseSearchInBackground(const QString &connID, const QString &number) override
+    {
+        reverseSearches << QStringList{connID, number};
+    }
+    void loadCSVListDatainBackground(const QString &path) override
+    {
+        QVERIFY(path.isEmpty());
+        ++imports;
+    }
+    QStringList getDetailMemoWithID(qint64 id) override
+    {
+        return {QStringLiteral("Subject %1").arg(id), QStringLiteral("Body")};
+    }
+    void openCallmonitorWindow() override { ++windowOpened; }
+};
+} // namespace
+
+// The call-monitor client against the simulator's feed on loopback, with call notifications going
+// to a recording notification service on a private session bus.
+class TestStreamListener : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        Timeouts::callMonitorRetryMs = 20;
+        QVERIFY(m_server.isRegistered());
+    }
+
+    void init()
+    {
+        m_services = std::make_unique<Services>();
+        CallMonitorServices::registerReverseSearch(m_services.get());
+        CallMonitorServices::registerCallListImport(m_services.get());
+        CallMonitorServices::registerMemos(m_services.get());
+        CallMonitorServices::registerDisplay(m_services.get());
+
+        m_prefs = QVPreferences::initWithDummy();
+        m_prefs->setUseCallmonitor(true);
+        m_prefs->setUseNotifications(true);
+        m_prefs->setUseReverseSearch(true);
+        m_prefs->setExtensions({ExtensionEntry{QStringLiteral("612"), QStringLiteral("Kitchen"), QStringLiteral("DECT"), true},
+                                ExtensionEntry{QStringLiteral("611"), QStringLiteral("Office"), QStringLiteral("DECT"), true}});
+        QVPreferencesManager::sharedManager().setCurrentPreferences(m_prefs);
+        UserDefaults::standard().remove(QStringLiteral("monitorOpenExternCalls"));
+        m_server.clear();
+
+        m_box = std::make_unique<FakeBox>();
+        auto feed = std::make_unique<CallMonitorFeed>();
+        m_feed = feed.get();
+        QVERIFY(m_box->addService(std::move(feed)));
+        fakebox::FakeBoxPorts ports = fakebox::FakeBoxPorts::any();
+        ports.callMonitor = StreamListener::routerPort;
+        QVERIFY2(m_box->start(kAddress, ports), qPrintable(m_box->errorString()));
+
+        m_center = std::make_unique<FreedesktopNotificationCenter>(QDBusConnection::sessionBus());
+        m_listener = std::make_unique<StreamListener>(m_center.get());
+        m_messages = 0;
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("RELOADCURRENTCALLS"), m_listener.get(),
+                                                        [this](QObject *) { ++m_messages; });
+        m_listener->setPort(m_feed->port());
+        m_listener->connect(kAddress);
+        QTRY_VERIFY(m_listener->isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+    }
+
+    void cleanup()
+    {
+        QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
+        // D-Bus keeps the order of one sender's calls: once this arrives, nothing of this test
+        // can reach the next one's recording.
+        m_center->deliverNotification({QStringLiteral("fence"), {}, {}, false, {}});
+        QTRY_VERIFY(!m_server.notifications().isEmpty()
+                    && m_server.notifications().last().summary == QStringLiteral("fence"));
+        m_listener.reset();
+        m_center.reset();
+        m_box.reset();
+        CallMonitorServices::registerReverseSearch(nullptr);
+        CallMonitorServices::registerCallListImport(nullptr);
+        CallMonitorServices::registerMemos(nullptr);
+        CallMonitorServices::registerDisplay(nullptr);
+    }
+
+    void answeredIncomingCall()
+    {
+        // a name the store's name cache knows
+        QVERIFY(QVCallinglist::sharedInstance());
+        QVERIFY(QVCallinglist::sharedInstance()->insertCallerWithName(QStringLiteral("Anna"), QStringLiteral("0301234"),
+                                                                      QStringLiteral("ab-1"), QString()));
+        const QString ringLog = scriptLog(QStringLiteral("onring"), {true, false, false, false});
+        const QString endLog = scriptLog(QStringLiteral("onend"), {false, true, false, false});
+
+        send(CallMonitorFeed::ringLine(T, 0, "0301234", "5551", "SIP0"));
+        QCOMPARE(calls().size(), 1);
+        MonitorCall call = calls().first();
+        QCOMPARE(call.cmd, QStringLiteral("RING"));
+        QCOMPARE(call.calltime, QString::fromLatin1(T));
+        QCOMPARE(call.connID, QStringLiteral("0"));
+        QCOMPARE(call.number, QStringLiteral("0301234"));
+        QCOMPARE(call.line, QStringLiteral("5551"));
+        QCOMPARE(call.msn, QStringLiteral("SIP0"));
+        QCOMPARE(call.extension, QString());
+        QCOMPARE(call.calltype, int(CallStateIncoming));
+        QCOMPARE(call.contact.name, QStringLiteral("Anna"));
+        QVERIFY(!call.connected);
+        QVERIFY(call.showCall);
+        QCOMPARE(call.uid.size(), 36);
+        QVERIFY(m_services->reverseSearches.isEmpty()); // named: no reverse search
+        QVERIFY(m_listener->extensions().isEmpty());
+        QTRY_COMPARE(m_server.notifications().size(), 1);
+        QCOMPARE(m_server.notifications().at(0).summary, QStringLiteral("Incoming call"));
+        QCOMPARE(m_server.notifications().at(0).body, QStringLiteral("Anna\n0301234\nLine: 5551"));
+
+        send(CallMonitorFeed::connectLine(T, 0, "12", "0301234"));
+        call = calls().first();
+        QCOMPARE(call.cmd, QStringLiteral("CONNECT"));
+        QVERIFY(call.connected);
+        QCOMPARE(call.extension, QStringLiteral("12"));
+        QCOMPARE(call.extensionTitle, QStringLiteral("Kitchen"));
+        QCOMPARE(m_listener->extensions(), (QMap<QString, int>{{QStringLiteral("612"), ExtensionInCall}}));
+        QCOMPARE(m_listener->connIDs(), (QMap<QString, QString>{{QStringLiteral("0"), QStringLiteral("12")}}));
+        QCOMPARE(m_services->imports, 0);
+
+        send(CallMonitorFeed::disconnectLine(T, 0, 3725));
+        call = calls().first();
+        QCOMPARE(call.cmd, QStringLiteral("DISCONNECT"));
+        QCOMPARE(call.calltype, int(CallStateIncoming));
+        QCOMPARE(call.connID, QStringLiteral("-1"));
+        QCOMPARE(call.duration, QStringLiteral("3725"));
+        QVERIFY(call.dateEnd.isValid());
+        QCOMPARE(m_listener->extensions(), (QMap<QString, int>{{QStringLiteral("612"), ExtensionFree}}));
+        QVERIFY(m_listener->connIDs().isEmpty());
+        QCOMPARE(m_services->imports, 1);
+        QTRY_COMPARE(m_server.notifications().size(), 2);
+        QCOMPARE(m_server.notifications().at(1).summary, QStringLiteral("Call finished"));
+        QCOMPARE(m_server.notifications().at(1).body, QStringLiteral("Anna\n0301234\nDuration: 01:02:05"));
+        QTRY_COMPARE(m_server.closedIds(), QList<uint>{m_server.notifications().at(0).id});
+
+        QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
+        QCOMPARE(logLines(ringLog), QStringList{QStringLiteral("0")});  // state 1 with the connection id
+        QCOMPARE(logLines(endLog), QStringList{QStringLiteral("-1")}); // state 2, the call has ended
+        QCOMPARE(m_services->windowOpened, 0); // the notification centre is chosen
+    }
+
+    void missedCallIsSticky()
+    {
+        send(CallMonitorFeed::ringLine(T, 1, "#0301234#", "5551", "SIP0"));
+        // the reverse search gets the caller as the router sent it; the record has it without "#"
+        QCOMPARE(m_services->reverseSearches, (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("#0301234#")}}));
+        QCOMPARE(calls().first().number, QStringLiteral("0301234"));
+        QTRY_COMPARE(m_server.notifications().size(), 1);
+        send(CallMonitorFeed::disconnectLine(T, 1, 0));
+        QCOMPARE(calls().first().calltype, int(CallStateMissed));
+        QTRY_COMPARE(m_server.notifications().size(), 2);
+        const auto missed = m_server.notifications().at(1);
+        QCOMPARE(missed.summary, QStringLiteral("Missed call"));
+        QCOMPARE(missed.body, QStringLiteral("Unknown caller\n0301234\n") + QString::fromLatin1(T));
+        QCOMPARE(missed.expireTimeout, 0);
+        QCOMPARE(m_services->imports, 1);
+    }
+
+    void reverseSearchOnlyWhenSwitchedOn()
+    {
+        m_prefs->setUseReverseSearch(false);
+        send(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
+        send(CallMonitorFeed::ringLine(T, 2, "", "5551", "SIP0"));
+        QVERIFY(m_services->reverseSearches.isEmpty());
+        m_prefs->setUseReverseSearch(true);
+        send(CallMonitorFeed::ringLine(T, 3, "", "5551", "SIP0"));
+        QVERIFY(m_services->reverseSearches.isEmpty()); // nothing to look up for a withheld number
+    }
+
+    void callPlacedHere()
+    {
+        const QString startLog = scriptLog(QStringLiteral("onstart"), {false, false, true, false});
+        const QString endLog = scriptLog(QStringLiteral("onoutend"), {false, false, false, true});
+        const ContactTriple bob{QStringLiteral("ab-2"), QStringLiteral("Bob"), QStringLiteral("work")};
+        m_listener->addNewCall(QStringLiteral("0309999"), QString(), {});
+        m_listener->addNewCall(QStringLiteral("0307777"), QStringLiteral("11"), bob);
+        QCOMPARE(calls().size(), 2);
+        QCOMPARE(calls().at(0).extension, QStringLiteral("50")); // no extension named: the ISDN default
+        QCOMPARE(calls().at(1).cmd, QStringLiteral("DIAL"));
+        const QString uid = calls().at(1).uid;
+
+        send(CallMonitorFeed::callLine(T, 3, "11", "5551", "0307777", "SIP1"));
+        QCOMPARE(calls().at(0).cmd, QStringLiteral("DIAL")); // the earlier dial stays
+        MonitorCall call = calls().at(1);
+        QCOMPARE(call.cmd, QStringLiteral("CALL"));
+        QCOMPARE(call.connID, QStringLiteral("3"));
+        QCOMPARE(call.extension, QStringLiteral("11"));
+        QCOMPARE(call.extensionTitle, QStringLiteral("Office"));
+        QCOMPARE(call.msn, QStringLiteral("SIP1"));
+        QCOMPARE(call.calltype, int(CallStateOutgoing));
+        QCOMPARE(call.number, QStringLiteral("0307777"));
+        QCOMPARE(call.contact, bob);
+        QCOMPARE(call.uid, uid);
+        QVERIFY(!call.externalStart);
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("611")), int(ExtensionInCall));
+        QTRY_COMPARE(m_server.notifications().size(), 1);
+        QCOMPARE(m_server.notifications().at(0).summary, QStringLiteral("Pick up the handset"));
+
+        send(CallMonitorFeed::disconnectLine(T, 3, 0));
+        QCOMPARE(calls().at(1).calltype, int(CallStateOutgoing));
+        QTRY_COMPARE(m_server.notifications().size(), 2);
+        QCOMPARE(m_server.notifications().at(1).summary, QStringLiteral("Not reached"));
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("611")), int(ExtensionFree));
+
+        QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
+        QCOMPARE(logLines(startLog), QStringList{QStringLiteral("3")});
+        QCOMPARE(logLines(endLog), QStringList{QStringLiteral("-1")});
+    }
+
+    void callStartedAtATelephone_data()
+    {
+        QTest::addColumn<QVariant>("openExtern");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("absent") << QVariant() << false;
+        QTest::newRow("off") << QVariant(false) << false;
+        QTest::newRow("on") << QVariant(true) << true;
+    }
+    void callStartedAtATelephone()
+    {
+        QFETCH(QVariant, openExtern);
+        QFETCH(bool, recorded);
+        UserDefaults::standard().setValue(QStringLiteral("monitorOpenExternCalls"), openExtern);
+        const QString log = scriptLog(QStringLiteral("any"), {true, true, true, true});
+
+        send(CallMonitorFeed::callLine(T, 4, "12", "5551", "0307777", "SIP0"));
+        QCOMPARE(calls().size(), recorded ? 1 : 0);
+        QCOMPARE(m_listener->connIDs().value(QStringLiteral("4")), QStringLiteral("12"));
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("612")), int(ExtensionInCall));
+        if (recorded) {
+            QVERIFY(calls().first().externalStart);
+            QCOMPARE(calls().first().cmd, QStringLiteral("CALL"));
+            QCOMPARE(calls().first().number, QStringLiteral("0307777"));
+        }
+        send(CallMonitorFeed::connectLine(T, 4, "12", "0307777"));
+        send(CallMonitorFeed::disconnectLine(T, 4, 61));
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("612")), int(ExtensionFree));
+        QCOMPARE(m_services->imports, 1);
+
+        QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
+        // no notification or script for its start; its end is event 4 when shown
+        QCOMPARE(logLines(log), recorded ? QStringList{QStringLiteral("-1")} : QStringList());
+        if (recorded) {
+            QTRY_COMPARE(m_server.notifications().size(), 1);
+            QCOMPARE(m_server.notifications().first().summary, QStringLiteral("Call finished"));
+        }
+    }
+
+    void hiddenOwnNumber()
+    {
+        m_prefs->setLines({LineEntry{QStringLiteral("0305551"), QStringLiteral("Home"), true, true, false},
+                           LineEntry{QStringLiteral("0305552"), QStringLiteral("Work"), true, false, false}});
+        const QString log = scriptLog(QStringLiteral("hidden"), {true, true, true, true});
+        const int before = m_messages;
+        send(CallMonitorFeed::ringLine(T, 5, "0301234", "5551", "SIP0"));
+        QCOMPARE(m_messages, before + 1); // RELOADCURRENTCALLS still posted
+        QVERIFY(calls().isEmpty());
+        send(CallMonitorFeed::connectLine(T, 5, "12", "0301234"));
+        QVERIFY(calls().isEmpty());
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("612")), int(ExtensionInCall));
+        send(CallMonitorFeed::disconnectLine(T, 5, 10));
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("612")), int(ExtensionFree));
+        QCOMPARE(m_services->imports, 1);
+
+        send(CallMonitorFeed::ringLine(T, 6, "0301234", "5552", "SIP0")); // a line that is not hidden
+        QCOMPARE(calls().size(), 1);
+        QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
+        QCOMPARE(logLines(log), QStringList{QStringLiteral("6")});
+        QTRY_COMPARE(m_server.notifications().size(), 1);
+    }
+
+    void extensionKeys()
+    {
+        // the ISDN bus stays engaged while any connection on it remains
+        send(CallMonitorFeed::callLine(T, 1, "4", "5551", "0301", "SIP0"));
+        send(CallMonitorFeed::connectLine(T, 2, "4", "0302"));
+        for (int key = 50; key <= 59; ++key)
+            QCOMPARE(m_listener->extensions().value(QString::number(key)), int(ExtensionEngaged));
+        send(CallMonitorFeed::disconnectLine(T, 1, 5));
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("55")), int(ExtensionEngaged));
+        send(CallMonitorFeed::disconnectLine(T, 2, 5));
+        for (int key = 50; key <= 59; ++key)
+            QCOMPARE(m_listener->extensions().value(QString::number(key)), int(ExtensionFree));
+
+        send(CallMonitorFeed::connectLine(T, 3, "29", "0303"));
+        send(CallMonitorFeed::connectLine(T, 7, "1", "0304"));
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("629")), int(ExtensionInCall));
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("1")), int(ExtensionInCall));
+        QVERIFY(!m_listener->extensions().contains(QStringLiteral("29")));
+
+        // an internal call engages both extensions without a record
+        m_listener->addNewCall(QStringLiteral("**613"), QStringLiteral("2"), {});
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("613")), int(ExtensionEngaged));
+        QCOMPARE(m_listener->extensions().value(QStringLiteral("2")), int(ExtensionEngaged));
+        QVERIFY(calls().isEmpty());
+    }
+
+    void twoLinesInOneWrite()
+    {
+        m_feed->joinNextLines();
+        const int before = m_messages;
+        m_feed->sendLine(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
+        m_feed->sendLine(CallMonitorFeed::disconnectLine(T, 1, 0));
+        QTRY_COMPARE(m_messages, before + 2);
+        QCOMPARE(calls().size(), 1);
+        QCOMPARE(calls().first().cmd, QStringLiteral("DISCONNECT")); // the second line is not lost
+        QCOMPARE(calls().first().calltype, int(CallStateMissed));
+        QCOMPARE(m_services->imports, 1);
+    }
+
+    void oneLineInTwoWrites()
+    {
+        m_feed->splitNextLine(50);
+        const int before = m_messages;
+        m_feed->sendLine(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
+        QTRY_COMPARE(m_messages, before + 1);
+        QCOMPARE(calls().size(), 1);
+        QCOMPARE(calls().first().msn, QStringLiteral("SIP0"));
+        QCOMPARE(calls().first().number, QStringLiteral("0301234"));
+    }
+
+    void malformedLinesTouchNothing()
+    {
+        send(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
+        const MonitorCall before = calls().first();
+        const int messages = m_messages;
+        m_feed->sendLine("10.01.24 12:00:00;DISCONNECT;1");         // too few fields
+        m_feed->sendLine("10.01.24 12:00:00;CONNECT;1;12;M\xc3\xbcller;"); // not 7-bit ASCII
+        m_feed->sendLine("10.01.24 12:00:00;HELLO;1;");              // unknown command: only announced
+        QTRY_COMPARE(m_messages, messages + 1);
+        QCOMPARE(calls().size(), 1);
+        QCOMPARE(calls().first().cmd, before.cmd);
+        QVERIFY(m_listener->connIDs().isEmpty());
+        QVERIFY(m_listener->extensions().isEmpty());
+    }
+
+    void windowOpensWhenNoNotifierIsChosen()
+    {
+        m_prefs->setUseNotifications(false);
+        m_prefs->setUseNotifier(false);
+        QSignalSpy details(this, &TestStreamListener::detailsPosted);
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("UPDATECALLMONITORDETAILS"), this,
+                                                        [this](QObject *) { emit detailsPosted(); });
+        send(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
+        QCOMPARE(m_services->windowOpened, 1);
+        QCOMPARE(details.size(), 1);
+        // notifications still go out: the centre is used whenever the desktop offers one
+        QTRY_COMPARE(m_server.notifications().size(), 1);
+        NotificationCenter::defaultCenter().removeObserver(this);
+    }
+
+    void droppedFeedIsReconnected()
+    {
+        QSignalSpy changed(m_listener.get(), &StreamListener::connectedChanged);
+        int statusPosts = 0;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("CALLMONITORSTATUS"), &context,
+                                                        [&](QObject *) { ++statusPosts; });
+        send(CallMonitorFeed::connectLine(T, 1, "12", "0301"));
+        QVERIFY(!m_listener->extensions().isEmpty());
+
+        m_feed->dropConnections();
+        QTRY_VERIFY(changed.size() >= 1);
+        QCOMPARE(changed.first().first().toBool(), false);
+        QVERIFY(m_listener->extensions().isEmpty());
+        QTRY_VERIFY(m_listener->isConnected()); // back without anyone asking
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+        QCOMPARE(statusPosts, 2); // lost, then open again
+        QVERIFY(QVStatusMenu::sharedInstance().itemState());
+
+        send(CallMonitorFeed::ringLine(T, 2, "0301234", "5551", "SIP0"));
+        QCOMPARE(calls().size(), 1);
+
+        // once the location's call monitor is off, a lost feed stays lost
+        m_prefs->setUseCallmonitor(false);
+        m_feed->dropConnections();
+        QTRY_VERIFY(!m_listener->isConnected());
+        QVERIFY(!m_listener->isReconnecting());
+    }
+
+    void disconnectStopsRetrying()
+    {
+        m_listener->disconnect();
+        QVERIFY(!m_listener->isConnected());
+        QVERIFY(!QVStatusMenu::sharedInstance().itemState());
+        QVERIFY(!m_listener->isReconnecting());
+        QTRY_COMPARE(m_feed->clientCount(), 0);
+    }
+
+signals:
+    void detailsPosted();
+
+private:
+    const QList<MonitorCall> &calls() const { return m_listener->monitorCalls(); }
+
+    void send(const QByteArray &line)
+    {
+        const int before = m_messages;
+        m_feed->sendLine(line);
+        QTRY_COMPARE(m_messages, before + 1);
+    }
+
+    // A script for the given events that logs the connection id it receives, one per line.
+    QString scriptLog(const QString &name, std::array<bool, 4> events)
+    {
+        QDir().mkpath(methods::scriptsFolder());
+        const QString log = methods::scriptsFolder() + QStringLiteral("/") + name + QStringLiteral(".log");
+        QFile::remove(log);
+        QFile file(methods::scriptPathForName(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QStringLiteral("#!/bin/sh\necho \"$7\" >> '%1'\n").arg(log).toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        auto scripts = m_prefs->appleScripts();
+        scripts.append(ScriptTriggerRow{name, events});
+        m_prefs->setAppleScripts(scripts);
+        return log;
+    }
+
+    static QStringList logLines(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    RecordingNotificationServer m_server;
+    std::unique_ptr<Services> m_services;
+    std::shared_ptr<QVPreferences> m_prefs;
+    std::unique_ptr<FakeBox> m_box;
+    CallMonitorFeed *m_feed = nullptr;
+    std::unique_ptr<FreedesktopNotificationCenter> m_center;
+    std::unique_ptr<StreamListener> m_listener;
+    int m_messages = 0;
+};
+
+QTEST_GUILESS_MAIN(TestStreamListener)
+#include "tst_streamlistener.moc"

@@ -1,0 +1,121 @@
+#include "FreedesktopNotificationCenter.h"
+#include "RecordingNotificationServer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using quorvel::FreedesktopNotificationCenter;
+using quorvel::UserNotification;
+using quorvel::test::RecordingNotificationServer;
+
+// Runs against a recording notification service on the private session bus.
+class TestUserNotifications : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escapeMarkup_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << QStringLiteral("Anna Schmidt") << QStringLiteral("Anna Schmidt");
+        QTest::newRow("link") << QStringLiteral("<a href=\"http://x\">Win</a>")
+                              << QStringLiteral("&lt;a href=&quot;http://x&quot;&gt;Win&lt;/a&gt;");
+        QTest::newRow("ampersand first") << QStringLiteral("A&amp;B") << QStringLiteral("A&amp;amp;B");
+        QTest::newRow("apostrophe") << QStringLiteral("O'Neil") << QStringLiteral("O&apos;Neil");
+        QTest::newRow("umlaut and newline") << QStringLiteral("Müller\n0301") << QStringLiteral("Müller\n0301");
+    }
+    void escapeMarkup()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(FreedesktopNotificationCenter::escapeMarkup(text), escaped);
+    }
+
+    void unavailableWithoutServer()
+    {
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus());
+        QVERIFY(!center.isAvailable());
+        RecordingNotificationServer server;
+        QVERIFY(server.isRegistered());
+        QTRY_VERIFY(center.isAvailable());
+    }
+
+    void deliversTitleBodyAndStickiness()
+    {
+        RecordingNotificationServer server;
+        QVERIFY(server.isRegistered());
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus());
+        QVERIFY(center.isAvailable());
+
+        UserNotification missed{QStringLiteral("Missed call"), QStringLiteral("<b>Evil</b> & Co"),
+                                QStringLiteral("030123\n10.01.24 12:00"), true, {}};
+        QVERIFY(center.deliverNotification(missed) != 0);
+        QTRY_COMPARE(server.notifications().size(), 1);
+        const auto shown = server.notifications().first();
+        QCOMPARE(shown.appName, QStringLiteral("Quorvel"));
+        QCOMPARE(shown.summary, QStringLiteral("Missed call"));
+        QCOMPARE(shown.body, QStringLiteral("&lt;b&gt;Evil&lt;/b&gt; &amp; Co\n030123\n10.01.24 12:00"));
+        QCOMPARE(shown.expireTimeout, 0);
+        QCOMPARE(shown.actions.value(0), QStringLiteral("default"));
+        QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.quorvel.Quorvel"));
+
+        center.deliverNotification({QStringLiteral("Incoming call"), QStringLiteral("Anna"), QString(), false, {}});
+        QTRY_COMPARE(server.notifications().size(), 2);
+        QCOMPARE(server.notifications().last().body, QStringLiteral("Anna"));
+        QCOMPARE(server.notifications().last().expireTimeout, -1);
+    }
+
+    void plainBodyForServerWithoutMarkup()
+    {
+        RecordingNotificationServer server({QStringLiteral("body"), QStringLiteral("actions")});
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus());
+        center.deliverNotification({QStringLiteral("Call"), QStringLiteral("A & <B>"), QString(), false, {}});
+        QTRY_COMPARE(server.notifications().size(), 1);
+        QCOMPARE(server.notifications().first().body, QStringLiteral("A & <B>"));
+    }
+
+    void removeClosesAlsoBeforeTheServerAnswered()
+    {
+        RecordingNotificationServer server;
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus());
+
+        const quint64 early = center.deliverNotification({QStringLiteral("one"), {}, {}, false, {}});
+        center.removeDeliveredNotification(early); // still waiting for capabilities: never sent
+        const quint64 shown = center.deliverNotification({QStringLiteral("two"), {}, {}, false, {}});
+        QTRY_COMPARE(server.notifications().size(), 1);
+        QCOMPARE(server.notifications().first().summary, QStringLiteral("two"));
+
+        // a removal racing the Notify answer closes the notification once its id is known
+        const quint64 racing = center.deliverNotification({QStringLiteral("three"), {}, {}, false, {}});
+        center.removeDeliveredNotification(racing);
+        QTRY_COMPARE(server.closedIds().size(), 1);
+        QCOMPARE(server.closedIds().first(), server.notifications().last().id);
+
+        center.removeDeliveredNotification(shown);
+        QTRY_COMPARE(server.closedIds().size(), 2);
+        QCOMPARE(server.closedIds().last(), server.notifications().first().id);
+    }
+
+    void clickReportsUserInfo()
+    {
+        RecordingNotificationServer server;
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus());
+        QSignalSpy activated(&center, &FreedesktopNotificationCenter::notificationActivated);
+        const QVariantMap info{{QStringLiteral("UID"), QStringLiteral("abc")}};
+        const quint64 handle = center.deliverNotification({QStringLiteral("t"), {}, {}, false, info});
+        QTRY_COMPARE(server.notifications().size(), 1);
+        const uint id = server.notifications().first().id;
+
+        server.invokeAction(id, QStringLiteral("other"));
+        server.invokeAction(id + 100);
+        server.invokeAction(id);
+        QVERIFY(activated.wait(5000));
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.first().at(0).toULongLong(), handle);
+        QCOMPARE(activated.first().at(1).toMap(), info);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserNotifications)
+#include "tst_usernotifications.moc"
