@@ -6,7 +6,6 @@
 #include "LateBoundServices.h"
 #include "NotificationCenter.h"
 #include "RVNetworkHelper.h"
-#include "RVUserDefaults.h"
 #include "RegexAdditions.h"
 
 #include <QCryptographicHash>
@@ -54,22 +53,6 @@ std::optional<QString> askBoxLanguage(const std::shared_ptr<QVPreferences> &loca
     return language.isEmpty() ? QStringLiteral("de") : language;
 }
 
-// One key of the location's stored entry; nothing for a location that was never saved.
-void saveLocationValue(const QString &uid, const QString &key, const QVariant &value)
-{
-    if (uid.isEmpty())
-        return;
-    UserDefaults &defaults = RVUserDefaults::userDefaults();
-    QVariantMap locations = defaults.value(QStringLiteral("Locations")).toMap();
-    if (!locations.contains(uid))
-        return;
-    QVariantMap entry = locations.value(uid).toMap();
-    entry.insert(key, value);
-    locations.insert(uid, entry);
-    defaults.setValue(QStringLiteral("Locations"), locations);
-    if (!defaults.synchronize())
-        qCWarning(lcSystem) << "could not store" << key;
-}
 // Only what the rights need: no passwords or e-mail addresses of the router's users.
 const QString kUserListQuery
     = QStringLiteral("?users=boxusers:settings/user/list(name,box_admin_rights,nas_rights,phone_rights,dial_rights)"
@@ -246,7 +229,8 @@ void RVBoxSystemHelper::setboxLanguageUsePreferences(const std::shared_ptr<QVPre
         return;
     }
     location->setBoxLanguage(*language);
-    saveLocationValue(location->uid(), QStringLiteral("BoxLanguage"), *language);
+    QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+    manager.saveLocationValue(*language, QStringLiteral("BoxLanguage"), manager.UIDForLocation(location.get()));
 }
 
 std::optional<ConfigDefinition> RVBoxSystemHelper::configDefinitionsForPreferences(const std::shared_ptr<QVPreferences> &location)

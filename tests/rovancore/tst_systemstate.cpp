@@ -86,10 +86,11 @@ private:
     QList<QThread *> m_threads;
 };
 
-// A stored location entry, so that single keys can be written into it.
+// A stored location entry in the manager's list, so that single keys can be written into it.
 void storeEntry(const std::shared_ptr<QVPreferences> &location, const QString &uid)
 {
     location->setUid(uid);
+    QVPreferencesManager::sharedManager().setLocations({location});
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     QVariantMap locations;
     locations.insert(uid, QVariantMap{{QStringLiteral("Hostname"), location->hostName()}});
@@ -114,6 +115,7 @@ private Q_SLOTS:
         Timeouts::routerCommandMs = 2000;
         Timeouts::routerLoginMs = 2000;
         RVUserDefaults::userDefaults().remove(QStringLiteral("Locations"));
+        QVPreferencesManager::sharedManager().setLocations({});
     }
 
     void stateBits_data()
