@@ -204,7 +204,14 @@ public:
     bool useLUA() const { return get(m_useLUA); }
     void setUseLUA(bool v) { set(m_useLUA, v); }
     ConfigDefinition configDefinition() const { return get(m_configDefinition); }
-    void setConfigDefinition(const ConfigDefinition &v) { set(m_configDefinition, v); }
+    void setConfigDefinition(const ConfigDefinition &v)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_configDefinition = v;
+        m_hasConfigDefinition = true;
+    }
+    // Set once definitions were learned, even an empty set; a failed ask leaves it clear.
+    bool hasConfigDefinition() const { return get(m_hasConfigDefinition); }
     // The location's own login session; not touched by loading.
     std::shared_ptr<QVSessionManager> sessionManager() const { return get(m_sessionManager); }
     void setSessionManager(std::shared_ptr<QVSessionManager> v) { set(m_sessionManager, std::move(v)); }
@@ -288,6 +295,7 @@ private:
     QString m_wlanSSID_scnd;
     bool m_useLUA = false;
     ConfigDefinition m_configDefinition;
+    bool m_hasConfigDefinition = false;
     std::shared_ptr<QVSessionManager> m_sessionManager;
 };
 

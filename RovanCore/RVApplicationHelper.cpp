@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "MainThread.h"
 #include "QVPreferencesManager.h"
+#include "RVBoxSystemHelper.h"
 #include "RVUserDefaults.h"
 
 #include <QLoggingCategory>
@@ -78,6 +79,7 @@ void RVApplicationHelper::startServicesOnLaunch(bool skipActivation)
 {
     if (!skipActivation)
         QVPreferencesManager::sharedManager().activateCurrentLocation();
+    RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(QVPreferencesManager::sharedManager().currentPreferences());
 }
 
 bool RVApplicationHelper::prefKeyExists(const QString &key)

@@ -2,8 +2,10 @@
 
 #include "LocalizedStrings.h"
 #include "QVPreferencesManager.h"
+#include "RVBoxConnectionHelper.h"
 
 #include <array>
+#include <optional>
 
 namespace quorvel {
 
@@ -23,7 +25,137 @@ QString titleOfExtension(const QString &intern)
     return tr_(QStringLiteral("unknown"));
 }
 
+// The router marks a single value it could not read with "er" (older firmware also "err" or
+// "no-emu"); empty values are unused slots.
+bool usable(const QString &value)
+{
+    return !value.isEmpty() && RVBoxConnectionHelper::validQueryResult(value);
+}
+
+// The values of the variables, or nothing when the answer does not fit them.
+std::optional<QStringList> readVariables(const QStringList &variables, const std::shared_ptr<QVPreferences> &location)
+{
+    const QStringList values = RVBoxConnectionHelper::componentsArrayForVariables(variables, location);
+    if (!RVBoxConnectionHelper::isValidQueryResult(values, int(variables.size())))
+        return std::nullopt;
+    return values;
+}
+
+// Own and fax numbers: the fresh entries take the places of the current ones with the same
+// number, keep is applied to each such pair; fresh numbers left over go to the end, and
+// numbers the router no longer reports stay as they were.
+template<typename Entry, typename Keep>
+QList<Entry> mergeNumbers(const QList<Entry> &current, QList<Entry> fresh, Keep keep)
+{
+    if (current.isEmpty())
+        return fresh;
+    QList<Entry> merged = current;
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        for (qsizetype j = 0; j < fresh.size(); ++j) {
+            if (fresh[j].line != merged[i].line)
+                continue;
+            Entry replacement = fresh.takeAt(j);
+            keep(replacement, merged[i]);
+            merged[i] = replacement;
+            break;
+        }
+    }
+    merged.append(fresh);
+    return merged;
+}
+
 } // namespace
+
+QList<ExtensionEntry> RVBoxPhoneHelper::getExtensionsFromBoxAndMerge(const QList<ExtensionEntry> &current,
+                                                                     const std::shared_ptr<QVPreferences> &location)
+{
+    QStringList variables;
+    for (int i = 0; i < 3; ++i)
+        variables << QStringLiteral("telcfg:settings/MSN/Port%1/Name").arg(i);
+    for (int i = 1; i <= 8; ++i)
+        variables << QStringLiteral("telcfg:settings/NTHotDialList/Name%1").arg(i);
+    for (int i = 1; i <= 6; ++i) {
+        variables << QStringLiteral("telcfg:settings/Foncontrol/User%1/Name").arg(i)
+                  << QStringLiteral("telcfg:settings/Foncontrol/User%1/Intern").arg(i);
+    }
+    const std::optional<QStringList> values = readVariables(variables, location);
+    if (!values)
+        return current;
+
+    QList<ExtensionEntry> fresh;
+    for (int i = 0; i < 3; ++i) {
+        if (usable(values->at(i)))
+            fresh.append({QString::number(i + 1), values->at(i), QStringLiteral("FON"), true});
+    }
+    fresh.append({QStringLiteral("50"), tr_(QStringLiteral("ISDNDevices")), QStringLiteral("S0"), true});
+    for (int i = 0; i < 8; ++i) {
+        if (usable(values->at(3 + i)))
+            fresh.append({QString::number(51 + i), values->at(3 + i), QStringLiteral("S0"), true});
+    }
+    for (int i = 0; i < 6; ++i) {
+        const QString &name = values->at(11 + 2 * i);
+        const QString &intern = values->at(12 + 2 * i);
+        if (usable(name) && usable(intern))
+            fresh.append({intern, name, QStringLiteral("DECT"), true});
+    }
+    for (ExtensionEntry &entry : fresh) {
+        for (const ExtensionEntry &known : current) {
+            if (known.intern == entry.intern) {
+                entry.show = known.show;
+                break;
+            }
+        }
+    }
+    return fresh;
+}
+
+QList<LineEntry> RVBoxPhoneHelper::getLinesFromBoxAndMerge(const QList<LineEntry> &current,
+                                                           const std::shared_ptr<QVPreferences> &location)
+{
+    QStringList variables;
+    for (int i = 0; i <= 9; ++i)
+        variables << QStringLiteral("telcfg:settings/MSN/MSN%1").arg(i);
+    variables << QStringLiteral("telcfg:settings/MSN/POTS");
+    for (int i = 0; i <= 31; ++i)
+        variables << QStringLiteral("sip:settings/sip%1/displayname").arg(i);
+
+    QList<LineEntry> fresh;
+    if (const std::optional<QStringList> values = readVariables(variables, location)) {
+        for (int i = 0; i < int(variables.size()); ++i) {
+            const QString &value = values->at(i);
+            if (value.isEmpty() || value == QLatin1String("er"))
+                continue;
+            QString title = value;
+            if (i == 10)
+                title = QStringLiteral("POTS");
+            else if (i > 10)
+                title = QStringLiteral("SIP%1").arg(i - 11);
+            fresh.append({value, title, true, false, false});
+        }
+    }
+    return mergeNumbers(current, fresh, [](LineEntry &replacement, const LineEntry &known) {
+        replacement.hideList = known.hideList;
+        replacement.hideMonitor = known.hideMonitor;
+    });
+}
+
+QList<FaxLineEntry> RVBoxPhoneHelper::getFaxLinesFromBoxAndMerge(const QList<FaxLineEntry> &current,
+                                                                 const std::shared_ptr<QVPreferences> &location)
+{
+    QStringList variables;
+    for (int i = 0; i <= 9; ++i)
+        variables << QStringLiteral("telcfg:settings/FaxMSN%1").arg(i);
+
+    QList<FaxLineEntry> fresh;
+    if (const std::optional<QStringList> values = readVariables(variables, location)) {
+        for (int i = 0; i < int(variables.size()); ++i) {
+            const QString &value = values->at(i);
+            if (!value.isEmpty() && value != QLatin1String("er"))
+                fresh.append({value, value, true});
+        }
+    }
+    return mergeNumbers(current, fresh, [](FaxLineEntry &, const FaxLineEntry &) {});
+}
 
 QString RVBoxPhoneHelper::extensionNumberForIndex(int index)
 {

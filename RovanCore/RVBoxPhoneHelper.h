@@ -5,13 +5,27 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 namespace quorvel {
+
+class QVPreferences;
 
 // The router's telephony lists of a location: extensions, own numbers and fax numbers. Class
 // methods without state.
 class RVBoxPhoneHelper
 {
 public:
+    // The lists read from the router's variables, merged with the user's lists: extensions keep
+    // the user's "Show", own numbers their "HideList" and "HideMonitor". An unusable answer
+    // keeps the current list.
+    static QList<ExtensionEntry> getExtensionsFromBoxAndMerge(const QList<ExtensionEntry> &current,
+                                                              const std::shared_ptr<QVPreferences> &location);
+    static QList<LineEntry> getLinesFromBoxAndMerge(const QList<LineEntry> &current,
+                                                    const std::shared_ptr<QVPreferences> &location);
+    static QList<FaxLineEntry> getFaxLinesFromBoxAndMerge(const QList<FaxLineEntry> &current,
+                                                          const std::shared_ptr<QVPreferences> &location);
+
     // The fixed table of extension numbers: "1" to "3", "50" to "58", "610" to "615";
     // "0" outside it.
     static QString extensionNumberForIndex(int index);

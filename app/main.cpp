@@ -2,6 +2,7 @@
 #include "MessageBoxCertificateConfirmer.h"
 #include "QVStatusMenu.h"
 #include "RVApplicationHelper.h"
+#include "RVBoxSystemHelper.h"
 #include "RVCertificatePinning.h"
 #include "SignalQuit.h"
 #include "StatusItemView.h"
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     quorvel::RVApplicationHelper::setAlertPresenter(&alerts);
     quorvel::MessageBoxCertificateConfirmer certificates;
     quorvel::RVCertificatePinning::setConfirmer(&certificates);
+    quorvel::RVBoxSystemHelper::registerServices();
 
     // The status menu; the shell keeps it, the status item shows it.
     QMenu statusMenu;
