@@ -11,6 +11,7 @@
 #include "QVStatusMenu.h"
 #include "RouterTypes.h"
 #include "SqliteDatabase.h"
+#include "adressbooksearch.h"
 #include "methods.h"
 
 #include <QFile>
@@ -31,7 +32,11 @@ CallListImport::AddressBookSearch addressBookSearch;
 CallListImport::AddressBookSearch currentAddressBookSearch()
 {
     QMutexLocker lock(&addressBookMutex);
-    return addressBookSearch;
+    if (addressBookSearch)
+        return addressBookSearch;
+    return [](const QString &number, const QStringList &prefixis) {
+        return adressbooksearch::searchAdressbookForPhoneNew(number, prefixis).toList();
+    };
 }
 
 // The router's test number, which it puts into the first lines of some lists.

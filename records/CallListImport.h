@@ -30,7 +30,7 @@ class CallListImport
 {
 public:
     // Answers the Address Book's contact for a number as [id, name, label] (three empty texts
-    // for nobody). Filled by the address-book layer; without it the import asks no Address Book.
+    // for nobody). Without one set, the shared address book is asked.
     using AddressBookSearch = std::function<QStringList(const QString &number, const QStringList &prefixis)>;
     static void setAddressBookSearch(AddressBookSearch search);
 
