@@ -243,7 +243,7 @@ private slots:
         QTest::addColumn<int>("failure");
         QTest::addColumn<int>("times");
         QTest::addColumn<bool>("fewPrefixes");
-        QTest::newRow("connection dropped") << int(FailureMode::DropConnection) << 2 << false;
+        QTest::newRow("connection dropped") << int(FailureMode::DropConnection) << -1 << false;
         QTest::newRow("no data") << int(FailureMode::StallAfterHeader) << 2 << false;
         QTest::newRow("login page") << int(FailureMode::LoginPage) << -1 << false;
         QTest::newRow("three prefixes") << int(FailureMode::None) << 0 << true;
