@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quorvel {
+
+class QVCallinglist;
+
+// The list code of a CSV export (the export sheet's list choice).
+enum ExportListFilter : int {
+    ExportAll = 0,
+    ExportIncoming = 1,
+    ExportMissed = 2,
+    ExportOutgoing = 3,
+    ExportAllSeparator = 4,
+    ExportNewCalls = 5,
+    ExportFirstSmartList = 6,
+};
+
+// The calls leaving the store: a CSV text of one list, and the two data files of the user's
+// web application ("data.js", "currentdata.js").
+class CallListExport
+{
+public:
+    // The calls of one list, oldest first, one line each: for every chosen field title (the
+    // localized "title_..." texts) the enclosure, the value, the enclosure and the delimiter.
+    // An enclosure inside a value is doubled, so that the value keeps its column.
+    static QString exportCallsFromListForProfile(QVCallinglist &store, const QString &profile, int filter,
+        const QStringList &fields, const QString &delimiter, const QString &enclosure);
+
+    // Writes "data.js" (the latest 50 calls) into the folder "iPhoneExportPath" when it exists and
+    // runs the script "iPhoneExportScript" when one is set. False when no file was written.
+    static bool exportiPhoneCallerlistForProfile(QVCallinglist &store, const QString &profile);
+    // The same for the current location into the shared store, on a thread of its own.
+    static void exportiPhoneCallerlist();
+    // Writes "currentdata.js" from the current calls (each read at positions 1 to 5: date text,
+    // name, number, extension, own number) and runs the script; only while "iPhoneExportState"
+    // is on.
+    static void exportCurrentCallsForiPhone(const QList<QStringList> &currentCalls);
+
+    // The text of "data.js": the latest 50 calls of the location, newest first, written now.
+    static QString callsScript(QVCallinglist &store, const QString &profile);
+    static QString currentCallsScript(const QList<QStringList> &currentCalls);
+    // A JavaScript string literal in double quotes that reads back as the text: quotes,
+    // backslashes, line breaks and control characters escaped, "<" as "\u003c".
+    static QString javaScriptString(const QString &text);
+};
+
+} // namespace quorvel

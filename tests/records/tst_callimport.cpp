@@ -1,0 +1,520 @@
+// The call-list import against the router simulator and against real files.
+#include "CallListImport.h"
+#include "CallinglistFixture.h"
+#include "NotificationCenter.h"
+#include "QVCallinglist.h"
+#include "QVPreferencesManager.h"
+#include "RouterFixture.h"
+#include "UserDefaults.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+using quorvel::fakebox::CallListEntry;
+using quorvel::fakebox::FailureMode;
+using quorvel::fakebox::FakeBoxConfig;
+using quorvel::fakebox::FirmwareKind;
+
+namespace {
+
+const QString kAddress = QStringLiteral("127.0.10.1");
+const QStringList kPrefixis = { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") };
+
+CallListEntry entry(const char *type, const char *date, const char *name, const char *number,
+    const char *duration = "0:01", const char *line = "987654")
+{
+    return { QString::fromUtf8(type), QString::fromUtf8(date), QString::fromUtf8(name), QString::fromUtf8(number),
+        QStringLiteral("Kitchen"), QString::fromUtf8(line), QString::fromUtf8(duration) };
+}
+
+FakeBoxConfig boxWith(FirmwareKind firmware, const QList<CallListEntry> &calls, int chunkLines = 1)
+{
+    FakeBoxConfig config = FakeBoxConfig::demo();
+    config.firmware = firmware;
+    config.callList = calls;
+    config.callListChunkLines = chunkLines;
+    return config;
+}
+
+struct StoredCall
+{
+    int state;
+    QString date;
+    QString number;
+    QString extension;
+    QString line;
+    QString duration;
+};
+
+// The calls of profile 1, newest first, with their dates written as the router writes them.
+QList<StoredCall> storedCalls(CallinglistFixture &store)
+{
+    QList<StoredCall> calls;
+    SqliteDatabase db = store.db();
+    SqliteStatement select = db.prepare(QStringLiteral(
+        "SELECT * FROM callinglist WHERE profile = 1 ORDER BY calldate DESC, rowid ASC"));
+    while (select.step() == SqliteStatement::Step::Row) {
+        calls.append({ int(select.int64("callstate")),
+            QDateTime::fromSecsSinceEpoch(select.int64("calldate")).toString(QStringLiteral("dd.MM.yy HH:mm")),
+            select.text("phonenumber"), select.text("extension"), select.text("line"), select.text("duration") });
+    }
+    return calls;
+}
+
+QString cachedName(CallinglistFixture &store, const QString &number)
+{
+    SqliteDatabase db = store.db();
+    return db.scalar(QStringLiteral("SELECT name FROM caller WHERE phonenumber = ?"), { number }).toString();
+}
+
+class NotificationRecorder
+{
+public:
+    NotificationRecorder()
+    {
+        for (const QString &name : { QStringLiteral("RELOADCALLINGLIST"), QStringLiteral("RELOADABFAXLIST"),
+                 QStringLiteral("REFRESHLATESTCALLSMENU") }) {
+            m_ids.append(NotificationCenter::defaultCenter().addObserver(
+                name, &m_context, [this, name](QObject *) { names.append(name); }));
+        }
+    }
+    ~NotificationRecorder()
+    {
+        for (const quint64 id : m_ids)
+            NotificationCenter::defaultCenter().removeObserver(id);
+    }
+    QStringList names;
+
+private:
+    QObject m_context;
+    QList<quint64> m_ids;
+};
+
+} // namespace
+
+class TestCallImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    std::shared_ptr<QVPreferences> fileLocation()
+    {
+        auto location = QVPreferences::initWithProfileID(1);
+        location->setPrefixis(kPrefixis);
+        QVPreferencesManager::sharedManager().setCurrentPreferences(location);
+        return location;
+    }
+
+private slots:
+    void init()
+    {
+        for (const char *key : { "ListDeleteInterval", "iPhoneExportState", "iPhoneExportPath", "badgeNewCalls",
+                 "badgeNewAbsentiaCalls", "iPhoneExportScript" })
+            UserDefaults::standard().remove(QString::fromLatin1(key));
+        CallListImport::setAddressBookSearch(nullptr);
+    }
+
+    void cleanup() { QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr); }
+
+    void downloadIntoEmptyStoreAndAgain_data()
+    {
+        QTest::addColumn<int>("firmware");
+        QTest::addColumn<int>("chunkLines");
+        QTest::newRow("list page, one line per chunk") << int(FirmwareKind::Lua) << 1;
+        QTest::newRow("list page, three lines per chunk") << int(FirmwareKind::Lua) << 3;
+    }
+
+    void downloadIntoEmptyStoreAndAgain()
+    {
+        QFETCH(int, firmware);
+        QFETCH(int, chunkLines);
+        CallinglistFixture store;
+        RouterFixture f(kAddress, boxWith(FirmwareKind(firmware), FakeBoxConfig::demo().callList, chunkLines));
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        NotificationRecorder notes;
+
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 5);
+
+        const QList<StoredCall> calls = storedCalls(store);
+        QCOMPARE(calls.size(), 5);
+        QCOMPARE(calls.at(0).date, QStringLiteral("14.12.26 09:12"));
+        QCOMPARE(calls.at(0).number, QStringLiteral("030123456"));
+        QCOMPARE(calls.at(0).extension, QStringLiteral("Kitchen"));
+        QCOMPARE(calls.at(0).line, QStringLiteral("987654"));
+        QCOMPARE(calls.at(0).duration, QStringLiteral("0:03"));
+        QCOMPARE(calls.at(1).state, 2);
+        QCOMPARE(calls.at(4).state, 3); // type 4
+        // Names come from the list; a line without one leaves the number unnamed.
+        QCOMPARE(cachedName(store, QStringLiteral("030123456")), QStringLiteral("Erika Mustermann"));
+        QCOMPARE(cachedName(store, QStringLiteral("040555666")), QStringLiteral("Max Mustermann"));
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller WHERE phonenumber = '01701234567'")), 0);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 0")), 1);
+        QCOMPARE(store.store().callsCounter().value().all, 5);
+        QCOMPARE(store.store().callsCounter().value().outgoing, 2);
+        QCOMPARE(notes.names,
+            QStringList({ QStringLiteral("RELOADABFAXLIST"), QStringLiteral("RELOADCALLINGLIST"),
+                QStringLiteral("REFRESHLATESTCALLSMENU") }));
+        QVERIFY(store.store().updatingProfiles().isEmpty());
+
+        // The same list again: nothing new, and the download asked to stop at the newest call.
+        f.clock.advance(60000);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
+        QCOMPARE(storedCalls(store).size(), 5);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 1);
+        QCOMPARE(store.store().getCallingListRefreshDateForProfile(QStringLiteral("1")).toSecsSinceEpoch(),
+            f.clock.now().toSecsSinceEpoch());
+    }
+
+    void laterDownloadStopsAtTheNewestStoredCall()
+    {
+        CallinglistFixture store;
+        const QList<CallListEntry> older = {
+            entry("1", "13.12.26 11:30", "", "0897654321"),
+            entry("3", "12.12.26 20:01", "", "040555666"),
+        };
+        {
+            RouterFixture f(kAddress, boxWith(FirmwareKind::Lua, older));
+            QVERIFY(f.started);
+            f.location->setUserName(QStringLiteral("quorvel"));
+            f.location->setPrefixis(kPrefixis);
+            QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 2);
+        }
+        QList<CallListEntry> newer = {
+            entry("2", "14.12.26 08:40", "", "01701234567"),
+            // Same number, same minute as a stored call: a duplicate.
+            entry("1", "13.12.26 11:30", "", "0897654321"),
+            // Same minute, another number: new although not later than the newest stored call.
+            entry("3", "13.12.26 11:30", "", "0301111"),
+        };
+        newer += older;
+        RouterFixture f(kAddress, boxWith(FirmwareKind::Lua, newer));
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        Timeouts::routerStallMs = 1000;
+        // The rest of the list never comes: only the marker of the newest stored call ends it.
+        f.box.failNext(FailureMode::StallMidBody, QStringLiteral("/fon_num/foncalls_list.lua"));
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 2);
+        const QList<StoredCall> calls = storedCalls(store);
+        QCOMPARE(calls.size(), 4);
+        QCOMPARE(calls.at(0).number, QStringLiteral("01701234567"));
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE phonenumber = '0301111'")), 1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE phonenumber = '0897654321'")), 1);
+    }
+
+    void overlapEndsOneDayBeforeTheNewestStoredCall()
+    {
+        CallinglistFixture store;
+        // A stored call; an older call the store never had lies more than a day before it.
+        store.insertCall(1, 1, QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QStringLiteral("0301"));
+        RouterFixture f(kAddress,
+            boxWith(FirmwareKind::Lua,
+                { entry("1", "14.12.26 10:00", "", "0302"), entry("1", "14.12.26 09:00", "", "0301"),
+                    entry("1", "13.12.26 09:30", "", "0303"), entry("1", "13.12.26 08:59", "", "0304"),
+                    entry("1", "13.12.26 08:00", "", "0305") }));
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 2);
+        QStringList numbers;
+        for (const StoredCall &call : storedCalls(store))
+            numbers << call.number;
+        QCOMPARE(numbers, strings({ "0302", "0301", "0303" }));
+    }
+
+    void failedDownloads_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<bool>("fewPrefixes");
+        QTest::newRow("connection dropped") << int(FailureMode::DropConnection) << -1 << false;
+        QTest::newRow("no data") << int(FailureMode::StallAfterHeader) << 2 << false;
+        QTest::newRow("login page") << int(FailureMode::LoginPage) << -1 << false;
+        QTest::newRow("three prefixes") << int(FailureMode::None) << 0 << true;
+    }
+
+    void failedDownloads()
+    {
+        QFETCH(int, failure);
+        QFETCH(int, times);
+        QFETCH(bool, fewPrefixes);
+        CallinglistFixture store;
+        RouterFixture f(kAddress, FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(fewPrefixes ? kPrefixis.mid(0, 3) : kPrefixis);
+        Timeouts::routerStallMs = 500;
+        Timeouts::routerCommandMs = 1000;
+        if (times != 0)
+            f.box.failNext(FailureMode(failure), QStringLiteral("/fon_num/foncalls_list.lua"), times);
+        NotificationRecorder notes;
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist")), 0);
+        QCOMPARE(notes.names, QStringList { QStringLiteral("RELOADCALLINGLIST") });
+        QVERIFY(store.store().updatingProfiles().isEmpty());
+    }
+
+    void importAlreadyRunningAnswersZero()
+    {
+        CallinglistFixture store;
+        RouterFixture f(kAddress, FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        f.location->setPrefixis(kPrefixis);
+        QVERIFY(store.store().addUpdatingProfile(QStringLiteral("1")));
+        NotificationRecorder notes;
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
+        QCOMPARE(f.count(QStringLiteral("/fon_num/foncalls_list.lua")), 0);
+        QVERIFY(notes.names.isEmpty());
+        // The running import keeps its entry.
+        QCOMPARE(store.store().updatingProfiles(), QStringList { QStringLiteral("1") });
+    }
+
+    void purgeAfterDownload_data()
+    {
+        QTest::addColumn<QVariant>("interval");
+        QTest::addColumn<int>("left");
+        QTest::newRow("30 days") << QVariant(30) << 2;
+        QTest::newRow("0") << QVariant(0) << 3;
+        QTest::newRow("absent") << QVariant() << 3;
+    }
+
+    void purgeAfterDownload()
+    {
+        QFETCH(QVariant, interval);
+        QFETCH(int, left);
+        CallinglistFixture store;
+        store.insertCall(1, 1, QDateTime(QDate(2026, 11, 1), QTime(9, 0)), QStringLiteral("0309"));
+        store.insertCall(2, 1, QDateTime(QDate(2026, 10, 1), QTime(9, 0)), QStringLiteral("0308"));
+        RouterFixture f(kAddress, boxWith(FirmwareKind::Lua, { entry("1", "14.12.26 10:00", "", "0302"),
+                                                                 entry("1", "20.11.26 10:00", "", "0303") }));
+        QVERIFY(f.started);
+        f.clock.set(QDateTime(QDate(2026, 12, 15), QTime(12, 0)));
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        if (interval.isValid())
+            UserDefaults::standard().setValue(QStringLiteral("ListDeleteInterval"), interval);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 2);
+        QCOMPARE(storedCalls(store).size(), left);
+        // Other locations and the bookkeeping row stay.
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 2")), 1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 1);
+    }
+
+    void fileImports_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected"); // state|date|number|duration, newest first
+        QTest::newRow("with sep= line")
+            << QByteArray("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n"
+                          "1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n"
+                          "3;13.12.26 11:00;;0301;Kitchen;987654;0:01\n3;13.12.26 11:00;;0302;Kitchen;987654;0:01\n"
+                          "3;13.12.26 11:00;;0303;Kitchen;987654;0:01\n3;13.12.26 11:00;;0304;Kitchen;987654;0:01\n"
+                          "4;13.12.2026 10:00;;1234567;Kitchen;987654;1:03\n")
+            << strings({ "1|14.12.26 09:12|030123456|0:03", "3|13.12.26 11:00|0301|0:01", "3|13.12.26 11:00|0302|0:01",
+                   "3|13.12.26 11:00|0303|0:01", "3|13.12.26 11:00|0304|0:01", "3|13.12.26 10:00|0301234567|1:03" });
+        QTest::newRow("without sep=: every line is read")
+            << QByteArray("2;14.12.26 09:12;;0170;Kitchen;987654;0:00\n3;14.12.26 08:00;;0171;;987654;0:10")
+            << strings({ "2|14.12.26 09:12|0170|0:00", "3|14.12.26 08:00|0171|0:10" });
+        QTest::newRow("six fields")
+            << QByteArray("sep=;\nheader\n1;14.12.26 09:12;0301;Kitchen;987654;0:05\n")
+            << strings({ "1|14.12.26 09:12|0301|0:05" });
+        QTest::newRow("test number in the first lines, short and empty-type lines, bad date")
+            << QByteArray("sep=;\nheader\n1;14.12.26 09:12;Test;1234567;Kitchen;987654;0:01\n"
+                          "1;14.12.26 09:13;0302;Kitchen;987654\n;14.12.26 09:14;X;0303;K;1;0:01\n"
+                          "1;31.02.26 09:15;X;0304;K;1;0:01\n1;14.12.26;X;0305;K;1;0:01\n"
+                          "1;14.12.26 09:16;;;Kitchen;987654;0:01\n1;14.12.26 09:17;X;1234567;K;1;0:01\n")
+            << strings({ "1|14.12.26 09:17|0301234567|0:01", "1|14.12.26 09:16||0:01" });
+    }
+
+    void fileImports()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        CallinglistFixture store;
+        fileLocation();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        writeFile(path, text);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), int(expected.size()));
+        QStringList got;
+        for (const StoredCall &call : storedCalls(store))
+            got << QStringLiteral("%1|%2|%3|%4").arg(call.state).arg(call.date, call.number, call.duration);
+        QCOMPARE(got, expected);
+    }
+
+    void fileImportedTwiceIsStoredTwice()
+    {
+        CallinglistFixture store;
+        fileLocation();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        writeFile(path, "1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n2;01.01.20 09:12;;0301;K;1;0:00\n");
+        UserDefaults::standard().setValue(QStringLiteral("ListDeleteInterval"), 30);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 2);
+        const qint64 firstImport = store.count(QStringLiteral("SELECT calldate FROM callinglist WHERE profile = -1"));
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 2);
+        // No de-duplication and no purge for files; the bookkeeping row is left alone.
+        QCOMPARE(storedCalls(store).size(), 4);
+        QCOMPARE(store.count(QStringLiteral("SELECT calldate FROM callinglist WHERE profile = -1")), firstImport);
+        QCOMPARE(cachedName(store, QStringLiteral("030123456")), QStringLiteral("Erika"));
+    }
+
+    void unreadableFileIsNoList()
+    {
+        CallinglistFixture store;
+        fileLocation();
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QStringLiteral("/nonexistent/list.csv"),
+                     QStringLiteral("1")),
+            -1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist")), 0);
+    }
+
+    void namesFromCacheAddressBookAndList()
+    {
+        CallinglistFixture store;
+        fileLocation();
+        store.insertCaller(QStringLiteral("0301"), QStringLiteral("Cached Name"));
+        QStringList asked;
+        CallListImport::setAddressBookSearch([&asked](const QString &number, const QStringList &prefixis) {
+            asked << number;
+            if (prefixis != kPrefixis)
+                return QStringList();
+            if (number == QLatin1String("0302"))
+                return QStringList { QStringLiteral("ab-7"), QStringLiteral("Book Name"), QStringLiteral("mobile") };
+            return QStringList { QString(), QString(), QString() };
+        });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        writeFile(path,
+            "1;14.12.26 09:12;List A;0301;K;1;0:01\n1;14.12.26 09:11;List B;0302;K;1;0:01\n"
+            "1;14.12.26 09:10;List C;0303;K;1;0:01\n1;14.12.26 09:09;List D;0303;K;1;0:01\n"
+            "1;14.12.26 09:08;;0304;K;1;0:01\n1;14.12.26 09:07;;0304;K;1;0:01\n");
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 6);
+        QCOMPARE(cachedName(store, QStringLiteral("0301")), QStringLiteral("Cached Name"));
+        QCOMPARE(cachedName(store, QStringLiteral("0302")), QStringLiteral("Book Name"));
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller WHERE phonenumber = '0302' AND abid = "
+                                            "'ab-7' AND label = 'mobile'")),
+            1);
+        // The list's name once the Address Book missed; then the cache answers.
+        QCOMPARE(cachedName(store, QStringLiteral("0303")), QStringLiteral("List C"));
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller WHERE phonenumber = '0304'")), 0);
+        // Each number asked of the Address Book at most once, the cached one never.
+        QCOMPARE(asked, strings({ "0302", "0303", "0304" }));
+    }
+
+    void webAppExportAfterAnImportThatAddedCalls()
+    {
+        CallinglistFixture store;
+        fileLocation();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        const QString dataJs = dir.filePath(QStringLiteral("data.js"));
+        UserDefaults::standard().setValue(QStringLiteral("iPhoneExportState"), true);
+        UserDefaults::standard().setValue(QStringLiteral("iPhoneExportPath"), dir.path());
+        writeFile(path, "sep=;\nheader\n");
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 0);
+        QVERIFY(!QFile::exists(dataJs));
+        writeFile(path, "1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n");
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 1);
+        QFile file(dataJs);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t *>(file.readAll().constData() + 2))
+                    .contains(QStringLiteral("Erika")));
+    }
+
+    void badgeText_data()
+    {
+        QTest::addColumn<QVariant>("newCallsDefault");
+        QTest::addColumn<QVariant>("missedDefault");
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both, missed") << QVariant(true) << QVariant(true) << 2 << "3 | 2";
+        QTest::newRow("both, none missed") << QVariant(true) << QVariant(true) << 0 << "3";
+        QTest::newRow("new calls only") << QVariant(true) << QVariant(false) << 2 << "3";
+        QTest::newRow("missed only") << QVariant(false) << QVariant(true) << 2 << "2";
+        QTest::newRow("absent, missed") << QVariant() << QVariant(true) << 2 << "2";
+        QTest::newRow("nothing") << QVariant() << QVariant() << 2 << "";
+        QTest::newRow("missed off, none missed") << QVariant(false) << QVariant(true) << 0 << "";
+    }
+
+    void badgeText()
+    {
+        QFETCH(QVariant, newCallsDefault);
+        QFETCH(QVariant, missedDefault);
+        QFETCH(int, missed);
+        QFETCH(QString, expected);
+        if (newCallsDefault.isValid())
+            UserDefaults::standard().setValue(QStringLiteral("badgeNewCalls"), newCallsDefault);
+        if (missedDefault.isValid())
+            UserDefaults::standard().setValue(QStringLiteral("badgeNewAbsentiaCalls"), missedDefault);
+        QCOMPARE(CallListImport::badgeText(3, missed), expected);
+    }
+
+    void aKilledImportLeavesNothing()
+    {
+        CallinglistFixture store;
+        fileLocation();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        writeFile(path,
+            "1;14.12.26 09:12;;0301;K;1;0:01\n1;14.12.26 09:11;;0302;K;1;0:01\n1;14.12.26 09:10;;0303;K;1;0:01\n");
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // The process dies in the middle of the import, after two calls were inserted.
+            CallListImport::setAddressBookSearch([](const QString &number, const QStringList &) {
+                if (number == QLatin1String("0303"))
+                    _exit(3);
+                return QStringList();
+            });
+            CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1"));
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 3);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist")), 0);
+        // Run again: the whole list.
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 3);
+    }
+
+    void parseCallDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("two-digit year") << "14.12.26 09:12" << QDateTime(QDate(2026, 12, 14), QTime(9, 12));
+        QTest::newRow("four-digit year") << "01.03.2011 23:59" << QDateTime(QDate(2011, 3, 1), QTime(23, 59));
+        QTest::newRow("no time") << "14.12.26" << QDateTime();
+        QTest::newRow("bad day") << "32.12.26 09:12" << QDateTime();
+        QTest::newRow("letters") << "ab.12.26 09:12" << QDateTime();
+        QTest::newRow("15 characters") << "14.12.026 09:12" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+    }
+
+    void parseCallDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(CallListImport::parseCallDate(text), expected);
+    }
+};
+
+QTEST_MAIN(TestCallImport)
+#include "tst_callimport.moc"
