@@ -222,10 +222,12 @@ private slots:
     {
         CallinglistFixture store;
         // A stored call; an older call the store never had lies more than a day before it.
+        // The stored call's line carries a four-digit year, so the early-stop marker never cuts the
+        // download and only the duplicate window decides what is taken.
         store.insertCall(1, 1, QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QStringLiteral("0301"));
         RouterFixture f(kAddress,
             boxWith(FirmwareKind::Lua,
-                { entry("1", "14.12.26 10:00", "", "0302"), entry("1", "14.12.26 09:00", "", "0301"),
+                { entry("1", "14.12.26 10:00", "", "0302"), entry("1", "14.12.2026 09:00", "", "0301"),
                     entry("1", "13.12.26 09:30", "", "0303"), entry("1", "13.12.26 08:59", "", "0304"),
                     entry("1", "13.12.26 08:00", "", "0305") }));
         QVERIFY(f.started);
