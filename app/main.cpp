@@ -1,5 +1,6 @@
 #include "MessageBoxAlertPresenter.h"
 #include "MessageBoxCertificateConfirmer.h"
+#include "QVCallinglist.h"
 #include "QVStatusMenu.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxSystemHelper.h"
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
     quorvel::MessageBoxCertificateConfirmer certificates;
     quorvel::RVCertificatePinning::setConfirmer(&certificates);
     quorvel::RVBoxSystemHelper::registerServices();
+    // Adding and removing locations reach the caller-list store through this registration.
+    quorvel::QVCallinglist::registerSharedStore();
 
     // The status menu; the shell keeps it, the status item shows it.
     QMenu statusMenu;
