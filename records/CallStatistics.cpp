@@ -5,6 +5,8 @@
 #include "SqliteDatabase.h"
 #include "methods.h"
 
+#include <functional>
+
 namespace quorvel {
 
 namespace {
@@ -101,6 +103,35 @@ StatisticColour CallStatistics::colourForRow(int row)
     return row % 2 == 1 ? StatisticColour { x, 0.5, 0.4 } : StatisticColour { 0.5, x, 0.4 };
 }
 
+namespace {
+
+// Runs a grouped statistics query: one row head per result row, its description from describe,
+// and the row's figures added to the rows and the totals.
+CallStatistic rowsOf(QVCallinglist &store, const SqlFragment &query, bool byCalls,
+    const std::function<void(CallStatistic &, SqliteStatement &, int)> &describe)
+{
+    CallStatistic s;
+    SqliteDatabase db = store.openDatabase();
+    SqliteStatement select = db.prepare(query.sql);
+    select.bindAll(query.values);
+    int n = 0;
+    while (select.step() == SqliteStatement::Step::Row) {
+        ++n;
+        const qint64 calls = select.int64("callcnt");
+        const qint64 hours = select.int64("hours");
+        const qint64 minutes = select.int64("minutes");
+        appendRowHead(s, n, calls, hours, minutes, byCalls);
+        describe(s, select, n);
+        const StatisticFigures figures { calls, hours * 60 + minutes };
+        s.rows.append(figures);
+        s.totals.calls += figures.calls;
+        s.totals.minutes += figures.minutes;
+    }
+    return s;
+}
+
+} // namespace
+
 CallStatistic CallStatistics::getPhoneNumberStatisticForProfile(QVCallinglist &store, const QString &profile,
     const QString &month, const QString &year, int callState, const QString &orderBy)
 {
@@ -114,17 +145,7 @@ CallStatistic CallStatistics::getPhoneNumberStatisticForProfile(QVCallinglist &s
     query.append(QStringLiteral(" GROUP BY callinglist.phonenumber ORDER BY %1 LIMIT 10")
                      .arg(byCalls ? QStringLiteral("callcnt DESC") : talkTimeOrder));
 
-    CallStatistic s;
-    SqliteDatabase db = store.openDatabase();
-    SqliteStatement select = db.prepare(query.sql);
-    select.bindAll(query.values);
-    int n = 0;
-    while (select.step() == SqliteStatement::Step::Row) {
-        ++n;
-        const qint64 calls = select.int64("callcnt");
-        const qint64 hours = select.int64("hours");
-        const qint64 minutes = select.int64("minutes");
-        appendRowHead(s, n, calls, hours, minutes, byCalls);
+    return rowsOf(store, query, byCalls, [](CallStatistic &s, SqliteStatement &select, int n) {
         const QString name = select.text("name");
         const QString number = select.text("phonenumber");
         if (!name.isEmpty()) {
@@ -134,14 +155,9 @@ CallStatistic CallStatistics::getPhoneNumberStatisticForProfile(QVCallinglist &s
         if (!number.isEmpty()) {
             add(s, QStringLiteral(" "), StatisticStyle::Legend, n);
             add(s, QStringLiteral("   %1\n ").arg(number),
-                name.isEmpty() ? StatisticStyle::Plain : StatisticStyle::Detail);
+                    name.isEmpty() ? StatisticStyle::Plain : StatisticStyle::Detail);
         }
-        const StatisticFigures figures { calls, hours * 60 + minutes };
-        s.rows.append(figures);
-        s.totals.calls += figures.calls;
-        s.totals.minutes += figures.minutes;
-    }
-    return s;
+    });
 }
 
 CallStatistic CallStatistics::getLineStatisticForProfile(QVCallinglist &store, const QString &profile,
@@ -155,25 +171,10 @@ CallStatistic CallStatistics::getLineStatisticForProfile(QVCallinglist &store, c
     query.append(
         QStringLiteral(" GROUP BY line ORDER BY %1").arg(byCalls ? QStringLiteral("callcnt DESC") : talkTimeOrder));
 
-    CallStatistic s;
-    SqliteDatabase db = store.openDatabase();
-    SqliteStatement select = db.prepare(query.sql);
-    select.bindAll(query.values);
-    int n = 0;
-    while (select.step() == SqliteStatement::Step::Row) {
-        ++n;
-        const qint64 calls = select.int64("callcnt");
-        const qint64 hours = select.int64("hours");
-        const qint64 minutes = select.int64("minutes");
-        appendRowHead(s, n, calls, hours, minutes, byCalls);
+    return rowsOf(store, query, byCalls, [](CallStatistic &s, SqliteStatement &select, int n) {
         add(s, QStringLiteral(" "), StatisticStyle::Legend, n);
         add(s, QStringLiteral("  %1\n ").arg(select.text("line")), StatisticStyle::Plain);
-        const StatisticFigures figures { calls, hours * 60 + minutes };
-        s.rows.append(figures);
-        s.totals.calls += figures.calls;
-        s.totals.minutes += figures.minutes;
-    }
-    return s;
+    });
 }
 
 CallStatistic CallStatistics::getAllStatisticForProfile(QVCallinglist &store, const QString &profile,
