@@ -159,10 +159,13 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     QString text;
     if (fromRouter) {
         if (location) {
+            // Number and port are empty texts, not missing ones: a missing port means extension 50,
+            // and older routers would then be asked for a page named "50" instead of the list.
+            const QString none = QStringLiteral("");
             action = std::make_unique<QVAction>();
-            action->dialWithAction(QStringLiteral("refreshFoncalls"), QString(), QString(), location);
+            action->dialWithAction(QStringLiteral("refreshFoncalls"), none, none, location);
             action->setCancelOnString(QStringLiteral(";%1;").arg(marker));
-            text = action->dialWithAction(QStringLiteral("csv"), QString(), QString(), location);
+            text = action->dialWithAction(QStringLiteral("csv"), none, none, location);
         }
     } else {
         QFile file(path);

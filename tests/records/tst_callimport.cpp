@@ -136,6 +136,8 @@ private slots:
         QTest::addColumn<int>("chunkLines");
         QTest::newRow("list page, one line per chunk") << int(FirmwareKind::Lua) << 1;
         QTest::newRow("list page, three lines per chunk") << int(FirmwareKind::Lua) << 3;
+        QTest::newRow("named file, one line per chunk") << int(FirmwareKind::Webcm) << 1;
+        QTest::newRow("named file, three lines per chunk") << int(FirmwareKind::Webcm) << 3;
     }
 
     void downloadIntoEmptyStoreAndAgain()
@@ -195,21 +197,27 @@ private slots:
             f.location->setPrefixis(kPrefixis);
             QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 2);
         }
+        // The lines of the stored minute that come before the marker carry a four-digit year, so
+        // that the marker (two-digit year) first matches the stored call's own line.
         QList<CallListEntry> newer = {
             entry("2", "14.12.26 08:40", "", "01701234567"),
             // Same number, same minute as a stored call: a duplicate.
-            entry("1", "13.12.26 11:30", "", "0897654321"),
+            entry("1", "13.12.2026 11:30", "", "0897654321"),
             // Same minute, another number: new although not later than the newest stored call.
-            entry("3", "13.12.26 11:30", "", "0301111"),
+            entry("3", "13.12.2026 11:30", "", "0301111"),
         };
         newer += older;
+        // Older calls the store never had: they lie beyond the stall and are never read.
+        for (const char *number : { "0309001", "0309002", "0309003", "0309004", "0309005" })
+            newer += entry("1", "01.12.26 10:00", "", number);
         RouterFixture f(kAddress, boxWith(FirmwareKind::Lua, newer));
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("quorvel"));
         f.location->setPrefixis(kPrefixis);
-        Timeouts::routerStallMs = 1000;
-        // The rest of the list never comes: only the marker of the newest stored call ends it.
-        f.box.failNext(FailureMode::StallMidBody, QStringLiteral("/fon_num/foncalls_list.lua"));
+        Timeouts::routerStallMs = 300;
+        // Only the first half of the list ever comes: the marker of the newest stored call, not a
+        // timeout, has to end the download. (The refresh before it stalls too.)
+        f.box.failNext(FailureMode::StallMidBody, QStringLiteral("/fon_num/foncalls_list.lua"), 2);
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 2);
         const QList<StoredCall> calls = storedCalls(store);
         QCOMPARE(calls.size(), 4);
