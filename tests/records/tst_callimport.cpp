@@ -8,6 +8,7 @@
 #include "UserDefaults.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +182,35 @@ private slots:
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 1);
         QCOMPARE(store.store().getCallingListRefreshDateForProfile(QStringLiteral("1")).toSecsSinceEpoch(),
             f.clock.now().toSecsSinceEpoch());
+    }
+
+    void importForAStoredLocationThatIsNotTheCurrentOne()
+    {
+        CallinglistFixture store;
+        RouterFixture f(kAddress, boxWith(FirmwareKind::Lua, { entry("1", "14.12.26 09:12", "", "556677") }));
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        // A second stored location, with its own area code, on the same router.
+        auto second = QVPreferences::initWithProfileID(2);
+        second->setHostName(f.location->hostName());
+        second->setUserName(QStringLiteral("quorvel"));
+        second->setPassWord(f.location->passWord());
+        second->setUseLUA(true);
+        second->setPrefixis({ QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("40") });
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+        manager.setLocations({ f.location, second });
+        const auto restoreLocations = qScopeGuard([&manager] { manager.setLocations({}); });
+        QCOMPARE(manager.currentPreferences(), f.location);
+
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("2")), 1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 2 AND phonenumber = "
+                                            "'040556677'")),
+            1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -2 AND callstate = 0")), 1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile IN (1, -1)")), 0);
+        // The counters shown are those of the current location.
+        QCOMPARE(store.store().callsCounter().value().all, 0);
     }
 
     void laterDownloadStopsAtTheNewestStoredCall()
