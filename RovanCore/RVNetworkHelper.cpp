@@ -13,15 +13,6 @@ Q_LOGGING_CATEGORY(lcNetwork, "quorvel.network")
 
 namespace {
 
-// "host", "host:port", "a.b.c.d:port"; bracketed IPv6 literals are left as they are.
-QString hostWithoutPort(const QString &host)
-{
-    const QString trimmed = host.trimmed();
-    if (trimmed.count(u':') != 1)
-        return trimmed;
-    return trimmed.section(u':', 0, 0);
-}
-
 const ArpEntry *entryForAddress(const QList<ArpEntry> &entries, const QString &address)
 {
     for (const ArpEntry &entry : entries) {
@@ -101,7 +92,7 @@ QStringList RVNetworkHelper::getIPAddress()
 
 QString RVNetworkHelper::getIPAddressForHostname(const QString &host)
 {
-    const QString name = hostWithoutPort(host);
+    const QString name = NetworkFacts::hostWithoutPort(host);
     if (name.isEmpty())
         return QString();
     return NetworkFacts::current().resolveIPv4(name);

@@ -1,5 +1,6 @@
 #include "FreedesktopNotificationCenter.h"
 
+#include "LauncherEntry.h"
 #include "notifications_interface.h"
 
 #include <QDBusConnectionInterface>
@@ -12,7 +13,6 @@ namespace quorvel {
 namespace {
 Q_LOGGING_CATEGORY(lcNotify, "quorvel.notifications")
 
-const QString kApplicationId = QStringLiteral("org.quorvel.Quorvel");
 const QString kDefaultAction = QStringLiteral("default");
 } // namespace
 
@@ -131,11 +131,11 @@ void FreedesktopNotificationCenter::send(quint64 handle)
         return;
     it->state = State::Sent;
     const UserNotification &n = it->notification;
-    QVariantMap hints{{QStringLiteral("desktop-entry"), kApplicationId}};
+    QVariantMap hints{{QStringLiteral("desktop-entry"), LauncherEntry::desktopEntry()}};
     const QStringList actions{kDefaultAction, n.title.isEmpty() ? QStringLiteral("Quorvel") : n.title};
     // 0 asks the server to keep the notification until the user dismisses it; -1 is its default.
     const int expireTimeout = n.sticky ? 0 : -1;
-    auto reply = m_proxy->Notify(QStringLiteral("Quorvel"), 0, kApplicationId, n.title,
+    auto reply = m_proxy->Notify(QStringLiteral("Quorvel"), 0, LauncherEntry::desktopEntry(), n.title,
                                  bodyFor(n, m_readsMarkup.value_or(true)), actions, hints, expireTimeout);
     auto *watcher = new QDBusPendingCallWatcher(reply, this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, handle](QDBusPendingCallWatcher *call) {

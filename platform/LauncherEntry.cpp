@@ -9,9 +9,14 @@ Q_LOGGING_CATEGORY(lcLauncher, "quorvel.launcher")
 
 namespace quorvel {
 
+QString LauncherEntry::desktopEntry()
+{
+    return QStringLiteral("quorvel");
+}
+
 QString LauncherEntry::applicationUri()
 {
-    return QStringLiteral("application://org.quorvel.Quorvel.desktop");
+    return QStringLiteral("application://") + desktopEntry() + QStringLiteral(".desktop");
 }
 
 QString LauncherEntry::objectPath()

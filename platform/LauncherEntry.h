@@ -9,7 +9,9 @@ namespace quorvel {
 class LauncherEntry
 {
 public:
-    // The desktop entry the badge belongs to: "application://org.quorvel.Quorvel.desktop".
+    // The name of the application's desktop file without ".desktop" (also its icon's name).
+    static QString desktopEntry();
+    // The desktop entry the badge belongs to: "application://quorvel.desktop".
     static QString applicationUri();
     static QString objectPath();
 

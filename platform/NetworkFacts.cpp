@@ -85,6 +85,14 @@ QString NetworkFacts::defaultRouteInProcNetRoute(const QString &text)
     return QString();
 }
 
+QString NetworkFacts::hostWithoutPort(const QString &host)
+{
+    const QString trimmed = host.trimmed();
+    if (trimmed.count(u':') != 1)
+        return trimmed;
+    return trimmed.section(u':', 0, 0);
+}
+
 QList<InterfaceAddress> SystemNetworkFacts::interfaces() const
 {
     QList<InterfaceAddress> result;

@@ -56,6 +56,8 @@ public:
     static QList<NeighbourEntry> parseProcNetArp(const QString &text);
     // The interface of the default route in a "/proc/net/route" text, "" when there is none.
     static QString defaultRouteInProcNetRoute(const QString &text);
+    // "host", "host:port", "a.b.c.d:port" without the port; IPv6 literals are left as they are.
+    static QString hostWithoutPort(const QString &host);
 };
 
 // The facts of this Linux machine.

@@ -9,6 +9,7 @@ std::atomic<int> Timeouts::tcpProbeMs{3'000};
 std::atomic<int> Timeouts::scriptRunMs{60'000};
 std::atomic<int> Timeouts::storageMs{20'000};
 std::atomic<int> Timeouts::callMonitorRetryMs{2'000};
+std::atomic<int> Timeouts::resolveMs{5'000};
 
 void Timeouts::restoreDefaults()
 {
@@ -19,6 +20,7 @@ void Timeouts::restoreDefaults()
     scriptRunMs = 60'000;
     storageMs = 20'000;
     callMonitorRetryMs = 2'000;
+    resolveMs = 5'000;
 }
 
 } // namespace quorvel

@@ -22,6 +22,8 @@ struct Timeouts
     static std::atomic<int> storageMs;
     // The first pause before the call monitor tries a lost feed again (it doubles up to a minute).
     static std::atomic<int> callMonitorRetryMs;
+    // A host name lookup whose caller waits for it (the reachability test).
+    static std::atomic<int> resolveMs;
 
     static void restoreDefaults();
 };

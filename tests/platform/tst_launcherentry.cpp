@@ -62,7 +62,7 @@ private slots:
 
         QVERIFY(LauncherEntry::setBadgeLabel(text));
         QVERIFY(spy.wait(5000));
-        QCOMPARE(spy.first().at(0).toString(), QStringLiteral("application://org.quorvel.Quorvel.desktop"));
+        QCOMPARE(spy.first().at(0).toString(), QStringLiteral("application://quorvel.desktop"));
         const QVariantMap properties = spy.first().at(1).toMap();
         QCOMPARE(properties.value(QStringLiteral("count-visible")).toBool(), visible);
         QCOMPARE(properties.value(QStringLiteral("count")).toLongLong(), count);

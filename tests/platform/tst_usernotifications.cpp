@@ -58,7 +58,8 @@ private slots:
         QCOMPARE(shown.body, QStringLiteral("&lt;b&gt;Evil&lt;/b&gt; &amp; Co\n030123\n10.01.24 12:00"));
         QCOMPARE(shown.expireTimeout, 0);
         QCOMPARE(shown.actions.value(0), QStringLiteral("default"));
-        QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.quorvel.Quorvel"));
+        QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("quorvel"));
+        QCOMPARE(shown.appIcon, QStringLiteral("quorvel"));
 
         center.deliverNotification({QStringLiteral("Incoming call"), QStringLiteral("Anna"), QString(), false, {}});
         QTRY_COMPARE(server.notifications().size(), 2);
