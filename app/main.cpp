@@ -1,3 +1,4 @@
+#include "LauncherEntry.h"
 #include "MessageBoxAlertPresenter.h"
 #include "MessageBoxCertificateConfirmer.h"
 #include "QVCallinglist.h"
@@ -6,6 +7,7 @@
 #include "RVBoxSystemHelper.h"
 #include "RVCertificatePinning.h"
 #include "SignalQuit.h"
+#include "SingleInstance.h"
 #include "StatusItemView.h"
 
 #include <QApplication>
@@ -17,9 +19,22 @@ Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // One Quorvel per user: a later launch hands its "callto:"/"dial:" address, or a reopen, to
+    // the running one and ends.
+    quorvel::SingleInstance singleInstance;
+    switch (singleInstance.start(QCoreApplication::arguments())) {
+    case quorvel::SingleInstance::Role::Forwarded:
+        return 0;
+    case quorvel::SingleInstance::Role::ForwardFailed:
+        return 1;
+    case quorvel::SingleInstance::Role::Primary:
+    case quorvel::SingleInstance::Role::Alone:
+        break;
+    }
+
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
+    QApplication::setDesktopFileName(quorvel::LauncherEntry::desktopEntry());
     // Quorvel lives in the tray; closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
