@@ -1,13 +1,19 @@
+#include "AppController.h"
+#include "DesktopShellViews.h"
 #include "LauncherEntry.h"
 #include "MessageBoxAlertPresenter.h"
 #include "MessageBoxCertificateConfirmer.h"
+#include "NetworkReachability.h"
 #include "QVCallinglist.h"
 #include "QVStatusMenu.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxSystemHelper.h"
 #include "RVCertificatePinning.h"
+#include "ShellMenus.h"
 #include "SignalQuit.h"
 #include "SingleInstance.h"
+#include "SleepWatcher.h"
+#include "StartupRegistrations.h"
 #include "StatusItemView.h"
 
 #include <QApplication>
@@ -15,6 +21,23 @@
 #include <QMenu>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
+
+namespace {
+
+// Stands in for the status menu's submenus and switches until they are built.
+class PlainShellMenus final : public quorvel::ShellMenus
+{
+public:
+    void expandLatestCallsMenu() override { }
+    void expandLocationMenuItems() override { }
+    void expandExtensionMenu() override { }
+    void setRemoteItems(bool, bool) override { }
+    void setWLANItems(bool, bool) override { }
+    void setWLANStatus() override { }
+    void setCallmonitorStatus() override { }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -46,14 +69,34 @@ int main(int argc, char *argv[])
     quorvel::RVBoxSystemHelper::registerServices();
     // Adding and removing locations reach the caller-list store through this registration.
     quorvel::QVCallinglist::registerSharedStore();
+    quorvel::StartupRegistrations registrations;
 
     // The status menu; the shell keeps it, the status item shows it.
     QMenu statusMenu;
     QObject::connect(
         statusMenu.addAction(QObject::tr("Quit Quorvel")), &QAction::triggered, &app, &QCoreApplication::quit);
-    quorvel::QVStatusMenu &statusItem = quorvel::QVStatusMenu::sharedInstance();
-    quorvel::StatusItemView statusItemView(statusItem);
-    statusItem.alloc_status_item(&statusMenu);
+    PlainShellMenus menus;
+    quorvel::StatusItemView statusItemView(quorvel::QVStatusMenu::sharedInstance());
+    quorvel::DesktopShellViews views(&statusMenu);
+    quorvel::NetworkReachability reachability;
+
+    quorvel::AppController controller(menus, views, reachability);
+    QObject::connect(&statusMenu, &QMenu::aboutToShow, &controller,
+                     [&controller, &statusMenu] { controller.menuWillOpen(&statusMenu); });
+    QObject::connect(&views, &quorvel::DesktopShellViews::welcomeBubbleCloseRequested, &controller,
+                     &quorvel::AppController::closeAttachedWindow);
+    QObject::connect(&singleInstance, &quorvel::SingleInstance::reopenRequested, &controller,
+                     [&controller] { controller.applicationShouldHandleReopen(); });
+
+    quorvel::SleepWatcher sleepWatcher;
+    QObject::connect(&sleepWatcher, &quorvel::SleepWatcher::aboutToSleep, &controller,
+                     &quorvel::AppController::prepareSleep);
+    QObject::connect(&sleepWatcher, &quorvel::SleepWatcher::wokeUp, &controller,
+                     &quorvel::AppController::handleWakeUp);
+    controller.awakeFromNib();
+    sleepWatcher.start();
+
+    controller.applicationDidFinishLaunching();
     qCInfo(lcMain) << "Quorvel started";
 
     const int rc = QApplication::exec();

@@ -19,6 +19,11 @@ public:
     // a whole number also hides it (the convention carries only numbers). False when there is
     // no session bus or the signal could not be sent.
     static bool setBadgeLabel(const QString &text);
+
+    // Whether the badge may show at all: not while the application keeps out of the dock and
+    // task bar. Turning it off hides a shown badge; turning it on shows the last count again.
+    static bool setBadgeAllowed(bool allowed);
+    static bool isBadgeAllowed();
 };
 
 } // namespace quorvel

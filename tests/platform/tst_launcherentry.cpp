@@ -68,6 +68,37 @@ private slots:
         QCOMPARE(properties.value(QStringLiteral("count")).toLongLong(), count);
         QDBusConnection::disconnectFromBus(QStringLiteral("dock"));
     }
+
+    void badgeOnlyWhileAllowed()
+    {
+        Dock dock;
+        QVERIFY(dock.listen());
+        QSignalSpy spy(&dock, &Dock::updated);
+        const auto visibleCount = [&spy]() -> qint64 {
+            const QVariantMap properties = spy.takeFirst().at(1).toMap();
+            return properties.value(QStringLiteral("count-visible")).toBool()
+                ? properties.value(QStringLiteral("count")).toLongLong() : -1;
+        };
+
+        QVERIFY(LauncherEntry::setBadgeLabel(QStringLiteral("3")));
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(visibleCount(), qint64(3));
+
+        // Kept out of the dock: the shown count goes away and new counts stay hidden.
+        QVERIFY(LauncherEntry::setBadgeAllowed(false));
+        QVERIFY(!LauncherEntry::isBadgeAllowed());
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(visibleCount(), qint64(-1));
+        QVERIFY(LauncherEntry::setBadgeLabel(QStringLiteral("5")));
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(visibleCount(), qint64(-1));
+
+        // Back in the dock: the last count shows again.
+        QVERIFY(LauncherEntry::setBadgeAllowed(true));
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(visibleCount(), qint64(5));
+        QDBusConnection::disconnectFromBus(QStringLiteral("dock"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLauncherEntry)

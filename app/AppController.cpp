@@ -1,0 +1,336 @@
+#include "AppController.h"
+
+#include "CallListExport.h"
+#include "CallListImport.h"
+#include "MainThread.h"
+#include "NotificationCenter.h"
+#include "QVCallinglist.h"
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
+#include "QVStatusMenu.h"
+#include "RVApplicationHelper.h"
+#include "RVBoxSystemHelper.h"
+#include "Reachability.h"
+#include "ShellMenus.h"
+#include "ShellRegistry.h"
+#include "ShellViews.h"
+#include "StreamListener.h"
+#include "UserDefaults.h"
+#include "methods.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcShell, "quorvel.shell")
+
+namespace quorvel {
+
+namespace {
+
+AppController *g_sharedInstance = nullptr;
+
+std::shared_ptr<QVPreferences> currentLocation()
+{
+    auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    return location ? location : QVPreferences::initWithDummy();
+}
+
+bool defaultExists(const QString &key)
+{
+    return UserDefaults::standard().contains(key);
+}
+
+// A flag default that is present and on.
+bool defaultIsOn(const QString &key)
+{
+    return defaultExists(key) && UserDefaults::standard().value(key).toBool();
+}
+
+template<typename Entry, typename... Args>
+void runEntry(const Entry &entry, Args &&...args)
+{
+    if (entry)
+        entry(std::forward<Args>(args)...);
+}
+
+} // namespace
+
+AppController::AppController(ShellMenus &menus, ShellViews &views, Reachability &reachability,
+                             StreamListener *listener, QObject *parent)
+    : QObject(parent)
+    , m_menus(menus)
+    , m_views(views)
+    , m_reachability(reachability)
+    , m_listener(listener ? *listener : StreamListener::sharedInstance())
+    , m_importStarter([] { CallListImport::loadCSVListDatainBackground(QString()); })
+{
+    m_wlanTimer.setInterval(wlanStatusIntervalMs);
+    connect(&m_wlanTimer, &QTimer::timeout, this, &AppController::checkWLANStatus);
+    g_sharedInstance = this;
+}
+
+AppController::~AppController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (g_sharedInstance == this)
+        g_sharedInstance = nullptr;
+}
+
+AppController *AppController::sharedInstance()
+{
+    return g_sharedInstance;
+}
+
+void AppController::setCallListImportStarter(ImportStarter starter)
+{
+    m_importStarter = std::move(starter);
+}
+
+void AppController::onMainThread(std::function<void()> fn)
+{
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    // The controller may be gone by the time the main thread gets to it.
+    runOnMainThread([self = QPointer<AppController>(this), fn = std::move(fn)] {
+        if (self)
+            fn();
+    });
+}
+
+// Observers
+
+void AppController::awakeFromNib()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    const auto observe = [this, &center](const char *name, std::function<void()> handler) {
+        center.addObserver(QString::fromLatin1(name), this,
+                           [this, handler = std::move(handler)](QObject *) { onMainThread(handler); });
+    };
+    // "WLANSTATUS" and "REFRESHLATESTCALLSMENU" come from worker threads (the WLAN read, the
+    // import); the others from the main thread. Either way the menus change on the main thread.
+    observe("WLANSTATUS", [this] { m_menus.setWLANStatus(); });
+    observe("CALLMONITORSTATUS", [this] { m_menus.setCallmonitorStatus(); });
+    observe("REFRESHLATESTCALLSMENU", [this] { m_menus.expandLatestCallsMenu(); });
+    observe("REFRESHLOCATIONSMENU", [this] { m_menus.expandLocationMenuItems(); });
+    observe("ACTIVATESETTINGS", [this] { activateSettingsAndCallMonitor(); });
+    observe("UPDATEEXTENSIONMENU", [this] { m_menus.expandExtensionMenu(); });
+
+    // The traffic item follows its label and graph settings.
+    disconnect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, nullptr);
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String("showTrafficMonitorMenuLabel") || key == QLatin1String("showTrafficMonitorMenuGraph"))
+            onMainThread([] { runEntry(ShellRegistry::shared().toggleTrafficState, 1); });
+    });
+}
+
+// Launch
+
+void AppController::applicationDidFinishLaunching()
+{
+    m_hostReach.reset();
+
+    m_menuDockState = MenuDockState::fromDefaults().forTray(m_views.isTrayAvailable());
+    if (m_menuDockState.statusItem)
+        QVStatusMenu::sharedInstance().alloc_status_item(m_views.statusMenu());
+    // Without the dock icon the views keep the launcher badge hidden.
+    m_views.setShowDockIcon(m_menuDockState.dockIcon);
+
+    QVPreferencesManager::sharedManager();
+    if (defaultExists(QStringLiteral("Locations")))
+        configuredStart();
+    else
+        firstStart();
+
+    m_menus.expandLatestCallsMenu();
+    runEntry(ShellRegistry::shared().checkScriptsForUpdate);
+    CallListExport::exportCurrentCallsForiPhone({});
+
+    if (defaultExists(QStringLiteral("Locations"))) {
+        const QVariant showList = UserDefaults::standard().value(QStringLiteral("showCallinglistOnStart"));
+        if (!showList.isValid() || showList.toInt() == 1)
+            runEntry(ShellRegistry::shared().openCallinglistWindow);
+    }
+}
+
+void AppController::configuredStart()
+{
+    activateSettingsAndCallMonitor();
+    runEntry(ShellRegistry::shared().registerHotKey);
+    if (!defaultExists(QStringLiteral("autoUpdateReverseSearch"))) {
+        UserDefaults::standard().setValue(QStringLiteral("autoUpdateReverseSearch"), true);
+        UserDefaults::standard().synchronize();
+    }
+    runEntry(ShellRegistry::shared().updateReverseSearchInBackground);
+    if (defaultIsOn(QStringLiteral("showTrafficMonitorInMenu")))
+        runEntry(ShellRegistry::shared().toggleTrafficState, 1);
+    if (defaultIsOn(QStringLiteral("showTrafficMonitorWindow")))
+        runEntry(ShellRegistry::shared().openTrafficPanel);
+}
+
+void AppController::firstStart()
+{
+    methods::loadPreferences();
+    m_views.bringToFront();
+    methods::resetUserDefaults();
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValue(QStringLiteral("OutgoingCalls"), QVariantList());
+    defaults.setValue(QStringLiteral("monitorAlwaysOnTop"), true);
+    defaults.setValue(QStringLiteral("monitorOpenExternCalls"), true);
+    methods::setDefaultsForNumber(3, QStringLiteral("SelCLGrp"));
+    defaults.synchronize();
+
+    runEntry(ShellRegistry::shared().openAssistant, true);
+    m_views.showWelcomeBubble(QVStatusMenu::sharedInstance().statusFrame());
+    m_views.bringToFront();
+}
+
+// Activation
+
+void AppController::activateSettingsAndCallMonitor()
+{
+    methods::loadPreferences();
+    RVApplicationHelper::startServicesOnLaunch(false);
+
+    m_menus.setRemoteItems(!currentLocation()->remoteHostName().isEmpty(), currentLocation()->remoteAccess());
+    // Until the router's answer arrives as "WLANSTATUS".
+    m_menus.setWLANItems(false, false);
+    m_menus.expandLocationMenuItems();
+    m_menus.expandExtensionMenu();
+
+    QVCallinglist::refreshCallsCounter();
+    NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLISTCLEAN"), this);
+    activateCallMonitor();
+
+    const auto location = currentLocation();
+    watchHost(location->remoteAccess() ? location->remoteHostName() : location->hostName());
+    RVBoxSystemHelper::setboxLanguageUsePreferences(QVPreferencesManager::sharedManager().currentPreferences());
+    checkWLANStatus();
+
+    if (currentLocation()->listAtStartup()) {
+        startCallListImport();
+        NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
+    }
+
+    m_wlanTimer.stop();
+    if (!currentLocation()->hostName().isEmpty())
+        startWLANTimer();
+}
+
+void AppController::activateCallMonitor()
+{
+    const auto location = currentLocation();
+    if (location->useCallmonitor())
+        m_listener.connect(location->hostName());
+    if (location->listAfterCall())
+        startCallListImport();
+}
+
+void AppController::watchHost(const QString &host)
+{
+    if (m_hostReach) {
+        m_hostReach->stop();
+        m_hostReach.reset();
+    }
+    // Nothing to watch without a name; the reconnect would not act anyway.
+    if (host.isEmpty())
+        return;
+    m_hostReach = m_reachability.watchHost(host);
+    if (!m_hostReach)
+        return;
+    connect(m_hostReach.get(), &HostWatch::reachabilityChanged, this, &AppController::reachabilityChanged);
+    m_hostReach->start();
+}
+
+void AppController::startCallListImport()
+{
+    if (m_importStarter)
+        m_importStarter();
+}
+
+void AppController::startWLANTimer()
+{
+    // One timer object: starting it again replaces the running one.
+    m_wlanTimer.start(wlanStatusIntervalMs);
+}
+
+// Reconnect and WLAN state
+
+void AppController::checkInternetConnection()
+{
+    if (!defaultExists(QStringLiteral("CurrentLocation")))
+        return;
+    const auto location = currentLocation();
+    if (!location->useCallmonitor() || m_listener.isConnected())
+        return;
+    // The feed is always at the local host name, even while the watch follows the remote one.
+    const QString host = location->hostName();
+    if (host.isEmpty() || !m_reachability.isReachableWithoutConnection(host))
+        return;
+    qCInfo(lcShell) << "router reachable again; reconnecting the call monitor";
+    m_listener.connect(host);
+    startCallListImport();
+    NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
+}
+
+void AppController::reachabilityChanged(HostWatch *watch)
+{
+    // An earlier watch may still report once; only the current location's counts.
+    if (!watch || watch != m_hostReach.get())
+        return;
+    checkInternetConnection();
+}
+
+void AppController::checkWLANStatus()
+{
+    if (defaultExists(QStringLiteral("CurrentLocation")) && !currentLocation()->hostName().isEmpty())
+        methods::getWLANStatusInBackground();
+}
+
+// Sleep and wake
+
+void AppController::prepareSleep()
+{
+    m_wlanTimer.stop();
+    if (m_listener.isConnected())
+        m_listener.disconnect();
+}
+
+void AppController::handleWakeUp()
+{
+    checkInternetConnection();
+    m_wlanTimer.stop();
+    startWLANTimer();
+}
+
+// Re-open, menus and the welcome bubble
+
+bool AppController::applicationShouldHandleReopen()
+{
+    if (QVPreferencesManager::sharedManager().isConfigured())
+        runEntry(ShellRegistry::shared().openCallinglistWindow);
+    return true;
+}
+
+void AppController::menuWillOpen(QObject *menu)
+{
+    if (m_views.isWelcomeBubbleShown() && menu && menu == m_views.statusMenu())
+        m_views.closeWelcomeBubble();
+}
+
+void AppController::closeAttachedWindow()
+{
+    if (m_views.isWelcomeBubbleShown())
+        m_views.closeWelcomeBubble();
+}
+
+void AppController::configureQV()
+{
+    closeAttachedWindow();
+    runEntry(ShellRegistry::shared().openPreferenceWindow);
+    runEntry(ShellRegistry::shared().centerPreferenceWindow);
+}
+
+} // namespace quorvel

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "MenuDockState.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+class HostWatch;
+class Reachability;
+class ShellMenus;
+class ShellViews;
+class StreamListener;
+
+// The application's spine: what runs at launch (first or configured start), how the current
+// location is activated, how the call monitor is reconnected when its router comes back, and
+// what happens at sleep, wake and re-opening. It works only through the menus, the window-system
+// views and the reachability seams, so it runs without a display.
+//
+// Lives on the main thread; its observers hand work posted on other threads over to it.
+class AppController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppController)
+
+public:
+    static constexpr int wlanStatusIntervalMs = 600 * 1000;
+
+    // Without a listener the program's shared call-monitor client is used.
+    AppController(ShellMenus &menus, ShellViews &views, Reachability &reachability,
+                  StreamListener *listener = nullptr, QObject *parent = nullptr);
+    ~AppController() override;
+
+    // The program's one controller (the last one made and still alive), else nullptr.
+    static AppController *sharedInstance();
+
+    // Registers the observers of the shell's notifications.
+    void awakeFromNib();
+    // The start sequence: status item and dock icon, then the configured or the first start.
+    void applicationDidFinishLaunching();
+    // (Re)activates the current location: menus, call monitor, host watch, WLAN state and timer.
+    void activateSettingsAndCallMonitor();
+    void activateCallMonitor();
+    // The automatic reconnect of the call monitor when its router can be reached again.
+    void checkInternetConnection();
+    // From a host watch; only the current watch counts.
+    void reachabilityChanged(quorvel::HostWatch *watch);
+    void checkWLANStatus();
+    void prepareSleep();
+    void handleWakeUp();
+    // The user asked for the application again (a second launch): the caller list when a
+    // location is configured. Always true.
+    bool applicationShouldHandleReopen();
+    // A menu is about to open; the status menu closes the welcome bubble.
+    void menuWillOpen(QObject *menu);
+    // The welcome bubble's close button.
+    void closeAttachedWindow();
+    // The welcome's configure button: bubble closed, preferences window opened and centred.
+    void configureQV();
+
+    // How a download of the router's call list is started (by default on a thread of its own).
+    using ImportStarter = std::function<void()>;
+    void setCallListImportStarter(ImportStarter starter);
+
+    // What the launch chose (after the tray check).
+    MenuDockState menuDockState() const { return m_menuDockState; }
+    // The watch on the current location's router host, else nullptr.
+    HostWatch *hostReach() const { return m_hostReach.get(); }
+    const QTimer &wlanTimer() const { return m_wlanTimer; }
+    StreamListener &listener() const { return m_listener; }
+
+private:
+    void configuredStart();
+    void firstStart();
+    void watchHost(const QString &host);
+    void startCallListImport();
+    void startWLANTimer();
+    // Runs fn on the main thread: at once when called there, else handed over without waiting.
+    void onMainThread(std::function<void()> fn);
+
+    ShellMenus &m_menus;
+    ShellViews &m_views;
+    Reachability &m_reachability;
+    StreamListener &m_listener;
+    ImportStarter m_importStarter;
+    MenuDockState m_menuDockState;
+    std::unique_ptr<HostWatch> m_hostReach;
+    QTimer m_wlanTimer;
+};
+
+} // namespace quorvel

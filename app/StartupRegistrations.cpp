@@ -1,0 +1,51 @@
+#include "StartupRegistrations.h"
+
+#include "CallListImport.h"
+#include "CallMemos.h"
+#include "CallerNames.h"
+#include "QVCallinglist.h"
+#include "QVFTPDatasource.h"
+
+namespace quorvel {
+
+StartupRegistrations::StartupRegistrations()
+{
+    CallMonitorServices::registerCallListImport(&m_import);
+    CallMonitorServices::registerMemos(&m_memos);
+    QVFTPDatasource::setContactLookup(&StartupRegistrations::callerForNumber);
+}
+
+StartupRegistrations::~StartupRegistrations()
+{
+    QVFTPDatasource::setContactLookup({});
+    if (CallMonitorServices::memos() == &m_memos)
+        CallMonitorServices::registerMemos(nullptr);
+    if (CallMonitorServices::callListImport() == &m_import)
+        CallMonitorServices::registerCallListImport(nullptr);
+}
+
+ContactTriple StartupRegistrations::callerForNumber(const QString &number)
+{
+    return CallerNames::searchNameForPhonenumber(number);
+}
+
+void StartupRegistrations::Import::loadCSVListDatainBackground(const QString &path)
+{
+    CallListImport::loadCSVListDatainBackground(path);
+}
+
+QStringList StartupRegistrations::Memos::getDetailMemoWithID(qint64 memoID)
+{
+    QVCallinglist *store = QVCallinglist::sharedInstance();
+    if (!store)
+        return {};
+    const MemoDetailRow memo = CallMemos::getDetailMemoWithID(*store, memoID);
+    if (!memo.isValid())
+        return {};
+    QStringList fields;
+    for (const QVariant &value : memo.toList())
+        fields << value.toString();
+    return fields;
+}
+
+} // namespace quorvel

@@ -1,0 +1,668 @@
+#include "AppController.h"
+#include "CallMonitorFeed.h"
+#include "FakeBox.h"
+#include "Keyring.h"
+#include "LateBoundServices.h"
+#include "LocalizedStrings.h"
+#include "MemoryKeyring.h"
+#include "NotificationCenter.h"
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
+#include "QVStatusMenu.h"
+#include "RVApplicationHelper.h"
+#include "RVBoxSystemHelper.h"
+#include "RecordingPresenter.h"
+#include "RouterPorts.h"
+#include "ShellDoubles.h"
+#include "StreamListener.h"
+#include "Timeouts.h"
+#include "UserDefaults.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+using quorvel::fakebox::CallMonitorFeed;
+using quorvel::fakebox::FakeBox;
+
+namespace {
+// This process's own loopback address: the router's fixed ports (web 80, feed 1012) are free there.
+const QString kAddress = FakeBox::processLoopbackAddress(13).toString();
+const QString kUid = QStringLiteral("SHELL-LOCATION");
+// WLAN reads started; tests that need the router's answer put the real read back.
+std::atomic<int> g_wlanReads{0};
+
+QString key(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+} // namespace
+
+// The start, activation, reconnect and sleep sequences with recording menus, views and
+// reachability, a real defaults file, and the router simulator behind the location.
+class TestAppController : public QObject
+{
+    Q_OBJECT
+
+private:
+    MemoryKeyring m_keyring;
+    RecordingPresenter m_alerts;
+    std::unique_ptr<FakeBox> m_box;
+    CallMonitorFeed *m_feed = nullptr;
+    // The location's host name: the simulator's address, with its web port when it is not 80.
+    QString m_host;
+
+    Journal m_journal;
+    std::unique_ptr<RecordingMenus> m_menus;
+    std::unique_ptr<RecordingViews> m_views;
+    std::unique_ptr<RecordingReachability> m_reachability;
+    std::unique_ptr<RecordingRegistry> m_registry;
+    std::unique_ptr<StreamListener> m_listener;
+    std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<QObject> m_observer;
+    int m_imports = 0;
+    int m_abFaxUpdates = 0;
+    int m_abFaxCleans = 0;
+
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+
+    // A stored location pointing at the simulator, made current in the defaults.
+    std::shared_ptr<QVPreferences> storeLocation(const std::function<void(QVPreferences &)> &configure = {})
+    {
+        auto location = QVPreferences::initWithProfileID(1);
+        location->setUid(kUid);
+        location->setLocationName(QStringLiteral("Home"));
+        location->setHostName(m_host);
+        location->setUserName(m_box->config().users.first().name);
+        location->setPassWord(m_box->config().users.first().password);
+        location->setUseLUA(true);
+        location->setUseCallmonitor(true);
+        location->setListAtStartup(false);
+        location->setListAfterCall(false);
+        location->setBoxLanguage(QStringLiteral("de"));
+        if (configure)
+            configure(*location);
+        if (!location->save())
+            return nullptr;
+        // The import switches are application-wide: a location loads them from there.
+        defaults().setValue(key("ListAtStartup"), location->listAtStartup());
+        defaults().setValue(key("ListAferCall"), location->listAfterCall());
+        defaults().setValue(key("CurrentLocation"), kUid);
+        QVPreferencesManager::sharedManager().setLocations({location});
+        QVPreferencesManager::sharedManager().setCurrentPreferences(location);
+        return location;
+    }
+
+    std::shared_ptr<QVPreferences> current() const
+    {
+        return QVPreferencesManager::sharedManager().currentPreferences();
+    }
+
+    bool feedReady() const { return m_box->ports().http == 80 && m_feed->port() == StreamListener::routerPort; }
+
+    // The timers of the controller that run now.
+    int runningTimers() const
+    {
+        int running = 0;
+        for (const QTimer *timer : m_controller->findChildren<QTimer *>())
+            running += timer->isActive() ? 1 : 0;
+        running += m_controller->wlanTimer().isActive() && m_controller->wlanTimer().parent() != m_controller.get();
+        return running;
+    }
+
+    void connectListener()
+    {
+        m_listener->connect(kAddress);
+        QTRY_VERIFY(m_listener->isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        Keyring::setShared(&m_keyring);
+        RVApplicationHelper::setAlertPresenter(&m_alerts);
+        Timeouts::callMonitorRetryMs = 20;
+
+        m_box = std::make_unique<FakeBox>();
+        auto feed = std::make_unique<CallMonitorFeed>();
+        m_feed = feed.get();
+        QVERIFY(m_box->addService(std::move(feed)));
+        fakebox::FakeBoxPorts ports = fakebox::FakeBoxPorts::any();
+        ports.http = 80;
+        ports.callMonitor = StreamListener::routerPort;
+        QVERIFY2(m_box->start(kAddress, ports), qPrintable(m_box->errorString()));
+        RouterPorts::tr064 = m_box->ports().tr064;
+        m_host = m_box->ports().http == 80 ? kAddress : kAddress + QLatin1Char(':') + QString::number(m_box->ports().http);
+    }
+
+    void cleanupTestCase()
+    {
+        m_box->stop();
+        RouterPorts::restoreDefaults();
+        RVApplicationHelper::setAlertPresenter(nullptr);
+        Keyring::setShared(nullptr);
+    }
+
+    void init()
+    {
+        g_wlanReads = 0;
+        LateBoundServices::setWLANStatusCheck([] { ++g_wlanReads; });
+        defaults().resetDomain();
+        m_journal.clear();
+        m_imports = m_abFaxUpdates = m_abFaxCleans = 0;
+        m_menus = std::make_unique<RecordingMenus>(m_journal);
+        m_views = std::make_unique<RecordingViews>(m_journal);
+        m_reachability = std::make_unique<RecordingReachability>();
+        m_registry = std::make_unique<RecordingRegistry>(m_journal);
+        m_listener = std::make_unique<StreamListener>();
+        m_listener->setPort(m_feed->port());
+        m_controller = std::make_unique<AppController>(*m_menus, *m_views, *m_reachability, m_listener.get());
+        m_controller->setCallListImportStarter([this] { ++m_imports; });
+        m_controller->awakeFromNib();
+        m_observer = std::make_unique<QObject>();
+        NotificationCenter::defaultCenter().addObserver(key("UPDATEABFAXLIST"), m_observer.get(),
+                                                        [this](QObject *) { ++m_abFaxUpdates; });
+        NotificationCenter::defaultCenter().addObserver(key("UPDATEABFAXLISTCLEAN"), m_observer.get(),
+                                                        [this](QObject *) { ++m_abFaxCleans; });
+    }
+
+    void cleanup()
+    {
+        m_observer.reset();
+        m_controller.reset();
+        m_listener.reset();
+        QTRY_COMPARE(m_feed->clientCount(), 0);
+        m_registry.reset();
+        m_reachability.reset();
+        m_views.reset();
+        m_menus.reset();
+        QVStatusMenu::sharedInstance().release_status_item();
+        QVStatusMenu::sharedInstance().setFrameProvider({});
+        QVPreferencesManager::sharedManager().setLocations({});
+        QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
+        LateBoundServices::setWLANStatusCheck({});
+    }
+
+    // Start orders
+
+    void firstStartClearsTheDefaultsAndWelcomes()
+    {
+        defaults().setValue(key("someEarlierSetting"), QStringLiteral("kept?"));
+        defaults().setValue(key("showCallinglistOnStart"), 1);
+        defaults().setValue(key("SelCLGrp"), 7);
+        QVStatusMenu::sharedInstance().setFrameProvider([] { return QRect(300, 0, 25, 22); });
+
+        m_controller->applicationDidFinishLaunching();
+
+        // The file on disk holds exactly the four first-start defaults.
+        UserDefaults onDisk(UserDefaults::standardPath());
+        QVariantMap expected{{key("OutgoingCalls"), QVariantList()},
+                             {key("monitorAlwaysOnTop"), true},
+                             {key("monitorOpenExternCalls"), true},
+                             {key("SelCLGrp"), 3}};
+        QCOMPARE(onDisk.dictionaryRepresentation(), expected);
+
+        QVERIFY2(m_journal.inOrder({key("bringToFront"), key("openAssistant(1)"), key("showWelcomeBubble"),
+                                    key("expandLatestCallsMenu"), key("checkScriptsForUpdate")}),
+                 qPrintable(m_journal.calls.join(u' ')));
+        QVERIFY(m_views->bubbleShown);
+        QCOMPARE(m_views->bubbleFrame, QRect(300, 0, 25, 22));
+        QVERIFY(QVStatusMenu::sharedInstance().isInStatusBar());
+        // No activation, no hot keys, no caller list.
+        for (const char *absent : {"setWLANItems(0,0)", "expandLocationMenuItems", "registerHotKey",
+                                   "updateReverseSearch", "openCallinglistWindow"})
+            QVERIFY2(!m_journal.has(key(absent)), absent);
+        QCOMPARE(m_imports, 0);
+        QVERIFY(!m_controller->hostReach());
+        QVERIFY(!m_controller->wlanTimer().isActive());
+        QCOMPARE(m_feed->clientCount(), 0);
+    }
+
+    void configuredStart_data()
+    {
+        QTest::addColumn<QVariant>("showList");
+        QTest::addColumn<bool>("opensList");
+        QTest::addColumn<QVariant>("autoUpdate");
+        QTest::addColumn<bool>("autoUpdateAfter");
+        QTest::addColumn<bool>("traffic");
+
+        const QVariant absent;
+        QTest::newRow("list setting absent") << absent << true << absent << true << false;
+        QTest::newRow("list 1") << QVariant(1) << true << QVariant(false) << false << false;
+        QTest::newRow("list 0") << QVariant(0) << false << QVariant(true) << true << true;
+        QTest::newRow("list 2") << QVariant(2) << false << absent << true << false;
+        QTest::newRow("list text") << QVariant(QStringLiteral("yes")) << false << absent << true << false;
+    }
+
+    void configuredStart()
+    {
+        QFETCH(QVariant, showList);
+        QFETCH(bool, opensList);
+        QFETCH(QVariant, autoUpdate);
+        QFETCH(bool, autoUpdateAfter);
+        QFETCH(bool, traffic);
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        defaults().setValue(key("showCallinglistOnStart"), showList);
+        defaults().setValue(key("autoUpdateReverseSearch"), autoUpdate);
+        if (traffic) {
+            defaults().setValue(key("showTrafficMonitorInMenu"), true);
+            defaults().setValue(key("showTrafficMonitorWindow"), true);
+        }
+
+        m_controller->applicationDidFinishLaunching();
+
+        QStringList order{key("setWLANItems(0,0)"), key("expandLocationMenuItems"), key("expandExtensionMenu"),
+                          key("registerHotKey"), key("updateReverseSearch")};
+        if (traffic)
+            order << key("toggleTrafficState(1)") << key("openTrafficPanel");
+        order << key("expandLatestCallsMenu") << key("checkScriptsForUpdate");
+        if (opensList)
+            order << key("openCallinglistWindow");
+        QVERIFY2(m_journal.inOrder(order), qPrintable(m_journal.calls.join(u' ')));
+        QCOMPARE(m_journal.has(key("openCallinglistWindow")), opensList);
+        QCOMPARE(m_journal.has(key("openTrafficPanel")), traffic);
+        QVERIFY(!m_journal.has(key("openAssistant(1)")));
+        QVERIFY(!m_views->bubbleShown);
+
+        UserDefaults onDisk(UserDefaults::standardPath());
+        QCOMPARE(onDisk.value(key("autoUpdateReverseSearch")), QVariant(autoUpdateAfter));
+        QVERIFY(onDisk.contains(key("Locations")));
+        QCOMPARE(m_controller->wlanTimer().isActive(), true);
+    }
+
+    void launchWithoutTrayIsDockOnly_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("statusItem");
+        QTest::addColumn<bool>("dockIcon");
+
+        QTest::newRow("both, tray") << QVariant() << true << true << true;
+        QTest::newRow("status item only, tray") << QVariant(0) << true << true << false;
+        QTest::newRow("dock only, tray") << QVariant(1) << true << false << true;
+        QTest::newRow("neither, tray") << QVariant(3) << true << false << false;
+        QTest::newRow("status item only, no tray") << QVariant(0) << false << false << true;
+        QTest::newRow("both, no tray") << QVariant(2) << false << false << true;
+    }
+
+    void launchWithoutTrayIsDockOnly()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, tray);
+        QFETCH(bool, statusItem);
+        QFETCH(bool, dockIcon);
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        defaults().setValue(key("MENU_DOCK_STATE"), stored);
+        m_views->trayAvailable = tray;
+
+        m_controller->applicationDidFinishLaunching();
+
+        QCOMPARE(QVStatusMenu::sharedInstance().isInStatusBar(), statusItem);
+        QCOMPARE(m_views->dockIconShown, dockIcon);
+        QCOMPARE(m_controller->menuDockState(), (MenuDockState{statusItem, dockIcon}));
+        // A second launch (re-open) opens the caller list of a configured program either way.
+        m_journal.clear();
+        QVERIFY(m_controller->applicationShouldHandleReopen());
+        QCOMPARE(m_journal.calls, QStringList{key("openCallinglistWindow")});
+    }
+
+    // Activation against the simulator
+
+    void activationConnectsAndSetsTheMenus()
+    {
+        if (!feedReady())
+            QSKIP("the router's ports 80 and 1012 are not available on loopback");
+        QVERIFY(storeLocation([](QVPreferences &location) {
+            location.setListAtStartup(true);
+            location.setRemoteHostName(QStringLiteral("remote.example.invalid"));
+        }));
+        RVBoxSystemHelper::registerServices();
+
+        m_controller->activateSettingsAndCallMonitor();
+
+        QTRY_VERIFY(m_listener->isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+        // The feed's "connected" reaches the call-monitor switch.
+        QTRY_VERIFY(m_journal.has(key("setCallmonitorStatus")));
+        QVERIFY2(m_journal.inOrder({key("setRemoteItems(1,0)"), key("setWLANItems(0,0)"),
+                                    key("expandLocationMenuItems"), key("expandExtensionMenu")}),
+                 qPrintable(m_journal.calls.join(u' ')));
+        // The router's WLAN answer arrives from the reading thread and is shown on the main thread.
+        QTRY_COMPARE(m_journal.count(key("setWLANStatus")), 1);
+        QVERIFY2(m_menus->offMainThread.isEmpty(), qPrintable(m_menus->offMainThread.join(u' ')));
+        QCOMPARE(m_menus->wlanStatusSeen, QList<quint64>{RVBoxSystemHelper::Band24On | RVBoxSystemHelper::Band5On});
+        // The import at start, with its announcement.
+        QCOMPARE(m_imports, 1);
+        QCOMPARE(m_abFaxUpdates, 1);
+        QCOMPARE(m_abFaxCleans, 1);
+        QVERIFY(m_controller->hostReach());
+        QCOMPARE(m_controller->hostReach()->host(), m_host);
+        QVERIFY(m_reachability->watches.last()->started);
+        QVERIFY(m_controller->wlanTimer().isActive());
+        QCOMPARE(m_controller->wlanTimer().interval(), 600 * 1000);
+    }
+
+    void repeatedActivationsKeepOneTimerAndOneWatch()
+    {
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        for (int i = 0; i < 3; ++i)
+            m_controller->activateSettingsAndCallMonitor();
+
+        QTRY_COMPARE(g_wlanReads.load(), 3);
+        QCOMPARE(runningTimers(), 1);
+        QCOMPARE(m_reachability->watches.size(), 3);
+        // The earlier watches were stopped and dropped; the last one is current.
+        QVERIFY(!m_reachability->watches[0] && !m_reachability->watches[1]);
+        QCOMPARE(m_controller->hostReach(), m_reachability->watches[2].data());
+
+        // A location without a host name: its activation stops the timer and watches nothing.
+        QVERIFY(storeLocation([](QVPreferences &location) {
+            location.setUseCallmonitor(false);
+            location.setHostName(QString());
+        }));
+        m_controller->activateSettingsAndCallMonitor();
+        QCOMPARE(runningTimers(), 0);
+        QVERIFY(!m_controller->hostReach());
+        QVERIFY(!m_reachability->watches[2]);
+        // ... and asks nothing of the router.
+        m_controller->checkWLANStatus();
+        QCOMPARE(g_wlanReads.load(), 3);
+    }
+
+    void watchFollowsRemoteAccess_data()
+    {
+        QTest::addColumn<bool>("remoteAccess");
+        QTest::newRow("at home: the local host") << false;
+        QTest::newRow("remote access: the remote host") << true;
+    }
+
+    void watchFollowsRemoteAccess()
+    {
+        QFETCH(bool, remoteAccess);
+        const QString remoteHost = QStringLiteral("remote.example.invalid");
+        // Remote access chosen by hand, so the activation keeps it; the router's language and
+        // definitions are known, so nothing is asked of the (unreachable) remote host.
+        QVERIFY(storeLocation([&](QVPreferences &location) {
+            location.setUseCallmonitor(false);
+            location.setRemoteHostName(remoteHost);
+            location.setRemoteAccess(remoteAccess);
+            location.setAutoRemoteAccess(false);
+        }));
+        current()->setConfigDefinition({{QStringLiteral("known"), QStringLiteral("1")}});
+
+        m_controller->activateSettingsAndCallMonitor();
+
+        QVERIFY(m_controller->hostReach());
+        QCOMPARE(m_controller->hostReach()->host(), remoteAccess ? remoteHost : m_host);
+        QVERIFY(m_journal.has(QStringLiteral("setRemoteItems") + flags(true, remoteAccess)));
+
+        // The reconnect still asks for the local host, the feed's address.
+        m_controller->checkInternetConnection();
+        QCOMPARE(m_reachability->asked, QStringList());
+        current()->setUseCallmonitor(true);
+        m_reachability->reachable = false;
+        m_controller->checkInternetConnection();
+        QCOMPARE(m_reachability->asked, QStringList{m_host});
+    }
+
+    void importsAtActivation_data()
+    {
+        QTest::addColumn<bool>("callMonitor");
+        QTest::addColumn<bool>("atStartup");
+        QTest::addColumn<bool>("afterCall");
+        QTest::addColumn<int>("imports");
+        QTest::addColumn<int>("announced");
+
+        QTest::newRow("neither") << true << false << false << 0 << 0;
+        QTest::newRow("at start-up") << true << true << false << 1 << 1;
+        QTest::newRow("after calls") << true << false << true << 1 << 0;
+        QTest::newRow("both") << true << true << true << 2 << 1;
+        // The after-call import of the call-monitor step does not wait for the call monitor.
+        QTest::newRow("after calls, call monitor off") << false << false << true << 1 << 0;
+    }
+
+    void importsAtActivation()
+    {
+        QFETCH(bool, callMonitor);
+        QFETCH(bool, atStartup);
+        QFETCH(bool, afterCall);
+        QFETCH(int, imports);
+        QFETCH(int, announced);
+        QVERIFY(storeLocation([&](QVPreferences &location) {
+            location.setUseCallmonitor(callMonitor);
+            location.setListAtStartup(atStartup);
+            location.setListAfterCall(afterCall);
+        }));
+
+        m_controller->activateSettingsAndCallMonitor();
+
+        QCOMPARE(m_imports, imports);
+        QCOMPARE(m_abFaxUpdates, announced);
+        if (callMonitor && feedReady())
+            QTRY_VERIFY(m_listener->isConnected());
+    }
+
+    // Threads and the menus
+
+    void workerNotificationsReachTheMenusOnTheMainThread_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("WLAN state") << key("WLANSTATUS") << key("setWLANStatus");
+        QTest::newRow("latest calls") << key("REFRESHLATESTCALLSMENU") << key("expandLatestCallsMenu");
+    }
+
+    void workerNotificationsReachTheMenusOnTheMainThread()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, call);
+        std::thread worker([name] { NotificationCenter::defaultCenter().post(name); });
+        worker.join();
+        QTRY_COMPARE(m_journal.count(call), 1);
+        QVERIFY(m_menus->offMainThread.isEmpty());
+    }
+
+    void mainThreadNotifications_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("call monitor") << key("CALLMONITORSTATUS") << key("setCallmonitorStatus");
+        QTest::newRow("locations") << key("REFRESHLOCATIONSMENU") << key("expandLocationMenuItems");
+        QTest::newRow("extensions") << key("UPDATEEXTENSIONMENU") << key("expandExtensionMenu");
+        QTest::newRow("activation") << key("ACTIVATESETTINGS") << key("setWLANItems(0,0)");
+    }
+
+    void mainThreadNotifications()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, call);
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        NotificationCenter::defaultCenter().post(name);
+        QCOMPARE(m_journal.count(call), 1);
+    }
+
+    void trafficSettingsToggleTheTrafficItem()
+    {
+        defaults().setValue(key("showTrafficMonitorMenuLabel"), true);
+        defaults().setValue(key("showTrafficMonitorMenuGraph"), false);
+        defaults().setValue(key("somethingElse"), true);
+        QCOMPARE(m_journal.calls, (QStringList{key("toggleTrafficState(1)"), key("toggleTrafficState(1)")}));
+    }
+
+    void wlanStatusBitsFromTheRouter_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<quint64>("bits");
+        using H = RVBoxSystemHelper;
+        QTest::newRow("both bands on") << key("1") << key("1") << quint64(H::Band24On | H::Band5On);
+        QTest::newRow("2.4 GHz on, 5 GHz off") << key("1") << key("0") << quint64(H::Band24On | H::Band5Off);
+        QTest::newRow("2.4 GHz off, 5 GHz on") << key("0") << key("1") << quint64(H::Band24Off | H::Band5On);
+        QTest::newRow("both off") << key("0") << key("0") << quint64(H::Band24Off | H::Band5Off);
+        QTest::newRow("one band only") << key("1") << QString() << quint64(H::Band24On | H::NoSecondBand);
+    }
+
+    void wlanStatusBitsFromTheRouter()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(quint64, bits);
+        QVERIFY(storeLocation());
+        m_box->setVariable(key("wlan:settings/ap_enabled"), first);
+        m_box->setVariable(key("wlan:settings/ap_enabled_scnd"), second);
+        RVBoxSystemHelper::registerServices();
+
+        m_controller->checkWLANStatus();
+
+        QTRY_COMPARE(m_journal.count(key("setWLANStatus")), 1);
+        QVERIFY(m_menus->offMainThread.isEmpty());
+        QCOMPARE(m_menus->wlanStatusSeen, QList<quint64>{bits});
+        m_box->setVariable(key("wlan:settings/ap_enabled"), key("1"));
+        m_box->setVariable(key("wlan:settings/ap_enabled_scnd"), key("1"));
+    }
+
+    // The automatic reconnect
+
+    void reconnectGuards_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("asksReachability");
+        QTest::newRow("all hold") << QString() << true;
+        QTest::newRow("no current location") << key("CurrentLocation") << false;
+        QTest::newRow("call monitor off") << key("callMonitor") << false;
+        QTest::newRow("already connected") << key("connected") << false;
+        QTest::newRow("no host name") << key("host") << false;
+        QTest::newRow("host not reachable") << key("reachable") << true;
+    }
+
+    void reconnectGuards()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, asksReachability);
+        if (!feedReady())
+            QSKIP("the router's ports 80 and 1012 are not available on loopback");
+        auto location = QVPreferences::initWithProfileID(1);
+        location->setHostName(failing == key("host") ? QString() : m_host);
+        location->setUseCallmonitor(failing != key("callMonitor"));
+        QVPreferencesManager::sharedManager().setCurrentPreferences(location);
+        if (failing != key("CurrentLocation"))
+            defaults().setValue(key("CurrentLocation"), kUid);
+        m_reachability->reachable = failing != key("reachable");
+        if (failing == key("connected"))
+            connectListener();
+
+        m_controller->checkInternetConnection();
+
+        const bool acts = failing.isEmpty();
+        QCOMPARE(m_imports, acts ? 1 : 0);
+        QCOMPARE(m_abFaxUpdates, acts ? 1 : 0);
+        QCOMPARE(m_reachability->asked, asksReachability ? QStringList{m_host} : QStringList());
+        if (acts) {
+            QTRY_VERIFY(m_listener->isConnected());
+            QTRY_COMPARE(m_feed->clientCount(), 1);
+        } else if (failing != key("connected")) {
+            QVERIFY(!m_listener->isConnected());
+            QVERIFY(!m_listener->isReconnecting());
+        }
+    }
+
+    void onlyTheCurrentWatchCounts()
+    {
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        m_controller->activateSettingsAndCallMonitor();
+        current()->setUseCallmonitor(true);
+        m_reachability->reachable = false;
+
+        // Another notifier (an earlier watch that reports late) is ignored.
+        RecordingWatch stranger(m_host);
+        stranger.report();
+        m_controller->reachabilityChanged(&stranger);
+        m_controller->reachabilityChanged(nullptr);
+        QCOMPARE(m_reachability->asked, QStringList());
+
+        m_reachability->watches.last()->report();
+        QCOMPARE(m_reachability->asked, QStringList{m_host});
+    }
+
+    // Sleep and wake
+
+    void sleepStopsTheTimerAndTheFeedWakeRestartsBoth()
+    {
+        if (!feedReady())
+            QSKIP("the router's ports 80 and 1012 are not available on loopback");
+        QVERIFY(storeLocation());
+        m_controller->activateSettingsAndCallMonitor();
+        QTRY_VERIFY(m_listener->isConnected());
+        QCOMPARE(runningTimers(), 1);
+
+        m_controller->prepareSleep();
+        QVERIFY(!m_listener->isConnected());
+        QVERIFY(!m_listener->isReconnecting());
+        QCOMPARE(runningTimers(), 0);
+        QTRY_COMPARE(m_feed->clientCount(), 0);
+
+        m_imports = m_abFaxUpdates = 0;
+        m_controller->handleWakeUp();
+        QCOMPARE(m_imports, 1);
+        QCOMPARE(m_abFaxUpdates, 1);
+        QTRY_VERIFY(m_listener->isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+        QCOMPARE(runningTimers(), 1);
+        m_controller->handleWakeUp();
+        QCOMPARE(runningTimers(), 1);
+    }
+
+    void wakeWithTheCallMonitorOffStartsOnlyTheTimer()
+    {
+        QVERIFY(storeLocation([](QVPreferences &location) {
+            location.setUseCallmonitor(false);
+            location.setHostName(QString());
+        }));
+        m_controller->activateSettingsAndCallMonitor();
+        QCOMPARE(runningTimers(), 0);
+
+        m_controller->handleWakeUp();
+        QCOMPARE(m_imports, 0);
+        QVERIFY(!m_listener->isConnected());
+        QVERIFY(!m_listener->isReconnecting());
+        // Wake starts the timer without asking for a host name; its ticks then do nothing.
+        QCOMPARE(runningTimers(), 1);
+    }
+
+    // Re-open, menus and the welcome bubble
+
+    void reopenBeforeAnyLocationOpensNothing()
+    {
+        QVERIFY(m_controller->applicationShouldHandleReopen());
+        QVERIFY(m_journal.calls.isEmpty());
+    }
+
+    void welcomeBubbleCloses()
+    {
+        m_views->bubbleShown = true;
+        QObject otherMenu;
+        m_controller->menuWillOpen(&otherMenu);
+        QVERIFY(m_views->bubbleShown);
+        m_controller->menuWillOpen(&m_views->menu);
+        QVERIFY(!m_views->bubbleShown);
+
+        m_views->bubbleShown = true;
+        m_controller->closeAttachedWindow();
+        QVERIFY(!m_views->bubbleShown);
+
+        m_views->bubbleShown = true;
+        m_journal.clear();
+        m_controller->configureQV();
+        QCOMPARE(m_journal.calls, (QStringList{key("closeWelcomeBubble"), key("openPreferenceWindow"),
+                                               key("centerPreferenceWindow")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppController)
+#include "tst_appcontroller.moc"
