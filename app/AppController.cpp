@@ -14,12 +14,12 @@
 #include "ShellMenus.h"
 #include "ShellRegistry.h"
 #include "ShellViews.h"
+#include "SleepWatcher.h"
 #include "StreamListener.h"
 #include "UserDefaults.h"
 #include "methods.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcShell, "quorvel.shell")
 
@@ -101,8 +101,20 @@ void AppController::onMainThread(std::function<void()> fn)
 
 // Observers
 
+void AppController::setSleepWatcher(SleepWatcher *watcher)
+{
+    m_sleepWatcher = watcher;
+}
+
 void AppController::awakeFromNib()
 {
+    if (m_sleepWatcher) {
+        // The watcher lets the machine sleep once prepareSleep has closed the feed.
+        disconnect(m_sleepWatcher, nullptr, this, nullptr);
+        connect(m_sleepWatcher, &SleepWatcher::aboutToSleep, this, &AppController::prepareSleep);
+        connect(m_sleepWatcher, &SleepWatcher::wokeUp, this, &AppController::handleWakeUp);
+    }
+
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
     const auto observe = [this, &center](const char *name, std::function<void()> handler) {

@@ -3,6 +3,7 @@
 #include "MenuDockState.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -14,6 +15,7 @@ class HostWatch;
 class Reachability;
 class ShellMenus;
 class ShellViews;
+class SleepWatcher;
 class StreamListener;
 
 // The application's spine: what runs at launch (first or configured start), how the current
@@ -38,7 +40,9 @@ public:
     // The program's one controller (the last one made and still alive), else nullptr.
     static AppController *sharedInstance();
 
-    // Registers the observers of the shell's notifications.
+    // Where sleep and wake are announced; observed from awakeFromNib on. Not owned.
+    void setSleepWatcher(SleepWatcher *watcher);
+    // Registers the observers: sleep and wake, then the shell's notifications.
     void awakeFromNib();
     // The start sequence: status item and dock icon, then the configured or the first start.
     void applicationDidFinishLaunching();
@@ -86,6 +90,7 @@ private:
     ShellViews &m_views;
     Reachability &m_reachability;
     StreamListener &m_listener;
+    QPointer<SleepWatcher> m_sleepWatcher;
     ImportStarter m_importStarter;
     MenuDockState m_menuDockState;
     std::unique_ptr<HostWatch> m_hostReach;

@@ -89,10 +89,7 @@ int main(int argc, char *argv[])
                      [&controller] { controller.applicationShouldHandleReopen(); });
 
     quorvel::SleepWatcher sleepWatcher;
-    QObject::connect(&sleepWatcher, &quorvel::SleepWatcher::aboutToSleep, &controller,
-                     &quorvel::AppController::prepareSleep);
-    QObject::connect(&sleepWatcher, &quorvel::SleepWatcher::wokeUp, &controller,
-                     &quorvel::AppController::handleWakeUp);
+    controller.setSleepWatcher(&sleepWatcher);
     controller.awakeFromNib();
     sleepWatcher.start();
 

@@ -14,6 +14,8 @@
 #include "RecordingPresenter.h"
 #include "RouterPorts.h"
 #include "ShellDoubles.h"
+#include "SleepWatcher.h"
+#include "StandInLogind.h"
 #include "StreamListener.h"
 #include "Timeouts.h"
 #include "UserDefaults.h"
@@ -124,6 +126,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The sleep watcher's system bus is the test's private bus, where a stand-in logind lives.
+        QVERIFY2(quorvel::test::StandInLogind::useSessionBusAsSystemBus(), "needs a private bus");
         LocalizedStrings::setLanguage(QStringLiteral("en"));
         Keyring::setShared(&m_keyring);
         RVApplicationHelper::setAlertPresenter(&m_alerts);
@@ -616,6 +620,40 @@ private slots:
         QCOMPARE(runningTimers(), 1);
         m_controller->handleWakeUp();
         QCOMPARE(runningTimers(), 1);
+    }
+
+    void sleepAndWakeFromLogind()
+    {
+        if (!feedReady())
+            QSKIP("the router's ports 80 and 1012 are not available on loopback");
+        quorvel::test::StandInLogind logind;
+        QVERIFY(logind.isRegistered());
+        SleepWatcher watcher;
+        m_controller->setSleepWatcher(&watcher);
+        m_controller->awakeFromNib();
+        watcher.start();
+        QTRY_VERIFY(watcher.holdsLock());
+        QVERIFY(storeLocation());
+        m_controller->activateSettingsAndCallMonitor();
+        QTRY_VERIFY(m_listener->isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+
+        // The lock goes only after the feed was closed and the timer stopped.
+        logind.prepareForSleep(true);
+        QTRY_VERIFY(!logind.isLockHeld(0));
+        QVERIFY(!m_listener->isConnected());
+        QVERIFY(!m_listener->isReconnecting());
+        QCOMPARE(runningTimers(), 0);
+        QTRY_COMPARE(m_feed->clientCount(), 0);
+
+        m_imports = m_abFaxUpdates = 0;
+        logind.prepareForSleep(false);
+        QTRY_VERIFY(m_listener->isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+        QCOMPARE(m_imports, 1);
+        QCOMPARE(m_abFaxUpdates, 1);
+        QCOMPARE(runningTimers(), 1);
+        QTRY_VERIFY(watcher.holdsLock());
     }
 
     void wakeWithTheCallMonitorOffStartsOnlyTheTimer()
