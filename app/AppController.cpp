@@ -195,7 +195,10 @@ void AppController::firstStart()
     defaults.synchronize();
 
     runEntry(ShellRegistry::shared().openAssistant, true);
-    m_views.showWelcomeBubble(QVStatusMenu::sharedInstance().statusFrame());
+    // Asking for the frame puts the status item back into the tray; without one in use (dock
+    // only) that would add an item without a menu, so the bubble then goes to the screen's corner.
+    const QRect frame = m_menuDockState.statusItem ? QVStatusMenu::sharedInstance().statusFrame() : QRect();
+    m_views.showWelcomeBubble(frame);
     m_views.bringToFront();
 }
 

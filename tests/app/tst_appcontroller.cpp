@@ -228,6 +228,19 @@ private slots:
         QCOMPARE(m_feed->clientCount(), 0);
     }
 
+    void firstStartDockOnlyKeepsOutOfTheTray()
+    {
+        defaults().setValue(key("MENU_DOCK_STATE"), 1);
+        QVStatusMenu::sharedInstance().setFrameProvider([] { return QRect(300, 0, 25, 22); });
+
+        m_controller->applicationDidFinishLaunching();
+
+        QVERIFY(m_views->bubbleShown);
+        QCOMPARE(m_views->bubbleFrame, QRect());
+        QVERIFY(!QVStatusMenu::sharedInstance().isInStatusBar());
+        QVERIFY(m_views->dockIconShown);
+    }
+
     void configuredStart_data()
     {
         QTest::addColumn<QVariant>("showList");
