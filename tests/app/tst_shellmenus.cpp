@@ -2,6 +2,7 @@
 #include "FakeBox.h"
 #include "LocalizedStrings.h"
 #include "MemoryKeyring.h"
+#include "MenuFixture.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
@@ -23,38 +24,11 @@ using namespace quorvel;
 using namespace Qt::StringLiterals;
 using quorvel::fakebox::CallMonitorFeed;
 using quorvel::fakebox::FakeBox;
-using quorvel::testing::RecordingQuestionPresenter;
+using namespace quorvel::testing;
 
 namespace {
 
 const QString kAddress = FakeBox::processLoopbackAddress(13).toString();
-
-UserDefaults &defaults()
-{
-    return RVUserDefaults::userDefaults();
-}
-
-QVPreferencesManager &manager()
-{
-    return QVPreferencesManager::sharedManager();
-}
-
-// A stored row of the store's call list, as an import writes it.
-struct StoreCall
-{
-    int callState = 1; // 1 incoming, 2 missed
-    QString number;
-    int minutesAgo = 0;
-};
-
-// A caller name as the store keeps it.
-struct StoreCaller
-{
-    QString number;
-    QString name;
-    QString abid;
-    QString label;
-};
 
 // An entry as a line: "---" for a separator, else "picture|title|subtitle".
 QString describe(const MenuEntry &entry)
@@ -70,14 +44,6 @@ QStringList describe(const QList<MenuEntry> &entries)
     for (const MenuEntry &entry : entries)
         lines.append(describe(entry));
     return lines;
-}
-
-QVariantList call(std::initializer_list<QString> parts)
-{
-    QVariantList entry;
-    for (const QString &part : parts)
-        entry.append(part);
-    return entry;
 }
 
 struct DialRequest
@@ -108,20 +74,9 @@ private:
     QList<WLANSwitchRequest> m_wlanRequests;
     QStringList m_windows;
 
-    // A stored location with the given name and host; the first one added becomes current.
-    QString addLocation(const QString &name)
+    static QString addLocation(const QString &name)
     {
-        const QString uid = manager().addNewLocation();
-        QVariantMap locations = defaults().value(QStringLiteral("Locations")).toMap();
-        QVariantMap entry = locations.value(uid).toMap();
-        entry.insert(QStringLiteral("Name"), name);
-        entry.insert(QStringLiteral("Host"), kAddress);
-        entry.insert(QStringLiteral("CallMonitor"), true);
-        locations.insert(uid, entry);
-        defaults().setValue(QStringLiteral("Locations"), locations);
-        defaults().synchronize();
-        manager().startUp();
-        return uid;
+        return testing::addLocation(name, kAddress);
     }
 
     QVariantMap storedLocation(const QString &uid) const
@@ -129,22 +84,6 @@ private:
         // Read back from the file itself, not from the object that wrote it.
         UserDefaults file(defaults().path());
         return file.value(QStringLiteral("Locations")).toMap().value(uid).toMap();
-    }
-
-    static void writeStore(qint64 profile, const QList<StoreCall> &calls, const QList<StoreCaller> &callers)
-    {
-        QVERIFY(QVCallinglist::sharedInstance());
-        SqliteDatabase db(QVCallinglist::dbPath());
-        const QDateTime now = QDateTime::currentDateTime();
-        for (const StoreCall &row : calls) {
-            db.execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
-                                      "line, duration) VALUES (?, ?, ?, ?, 'Fon 1', '5551', '0:01')"),
-                { profile, row.callState, now.addSecs(-60 * row.minutesAgo), row.number });
-        }
-        for (const StoreCaller &caller : callers) {
-            db.execute(QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"),
-                { caller.number, caller.name, caller.abid, caller.label });
-        }
     }
 
     void connectListener()
@@ -175,11 +114,7 @@ private slots:
     {
         LocalizedStrings::setLanguage(QStringLiteral("en"));
         m_keyring.clear();
-        defaults().resetDomain();
-        manager().startUp();
-        SqliteDatabase db(QVCallinglist::dbPath());
-        db.execute(QStringLiteral("DELETE FROM callinglist"));
-        db.execute(QStringLiteral("DELETE FROM caller"));
+        resetDefaultsAndStore();
 
         m_listener = std::make_unique<StreamListener>();
         m_listener->setPort(m_feed->port());

@@ -1,0 +1,190 @@
+#include "StatusMenuView.h"
+
+#include "LocalizedStrings.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace quorvel {
+
+namespace {
+
+// Menu texts treat "&" as a shortcut mark; names and numbers show it as it is.
+QString menuText(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
+    : QObject(parent), m_model(model), m_menu(std::make_unique<QMenu>())
+{
+    QMenu *menu = m_menu.get();
+    QObject::connect(menu->addAction(tr_(QStringLiteral("menuNewCall"))), &QAction::triggered, &m_model,
+        &ShellMenuModel::openNewCallWindow);
+    QObject::connect(menu->addAction(tr_(QStringLiteral("menuCallerList"))), &QAction::triggered, &m_model,
+        &ShellMenuModel::openCallinglistWindow);
+    QObject::connect(
+        menu->addAction(tr_(QStringLiteral("menuMemos"))), &QAction::triggered, &m_model, &ShellMenuModel::openMemoWindow);
+    menu->addSeparator();
+
+    m_latestCalls = new QMenu(tr_(QStringLiteral("menuLatestCalls")), menu);
+    m_extensions = new QMenu(tr_(QStringLiteral("menuExtensions")), menu);
+    m_locations = new QMenu(tr_(QStringLiteral("menuLocations")), menu);
+    menu->addMenu(m_latestCalls);
+    menu->addMenu(m_extensions);
+    menu->addMenu(m_locations);
+    menu->addSeparator();
+
+    m_callMonitor = addSwitch(
+        QStringLiteral("menuCallMonitor"), ShellMenuModel::Switch::CallMonitor, &ShellMenuModel::toogleCallmonitorState);
+    m_wlan = addSwitch(QStringLiteral("menuWLAN"), ShellMenuModel::Switch::WLAN, &ShellMenuModel::toogleWLANState);
+    m_remote = addSwitch(
+        QStringLiteral("menuRemoteAccess"), ShellMenuModel::Switch::Remote, &ShellMenuModel::toogleRemoteAccess);
+    menu->addSeparator();
+
+    QObject::connect(menu->addAction(tr_(QStringLiteral("menuPreferences"))), &QAction::triggered, &m_model,
+        &ShellMenuModel::openPreferenceWindow);
+    QObject::connect(menu->addAction(tr_(QStringLiteral("menuBringToFront"))), &QAction::triggered, &m_model,
+        &ShellMenuModel::bringAppToForeground);
+    QObject::connect(
+        menu->addAction(tr_(QStringLiteral("menuAbout"))), &QAction::triggered, this, &StatusMenuView::showAboutPanel);
+    menu->addSeparator();
+    m_quit = menu->addAction(tr_(QStringLiteral("menuQuit")));
+    QObject::connect(m_quit, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
+
+    QObject::connect(&m_model, &ShellMenuModel::latestCallsChanged, this, [this] {
+        fill(m_latestCalls, m_model.latestCalls(), [this](const MenuEntry &entry) { m_model.dialLatestNumberFromMenuItem(entry); });
+    });
+    QObject::connect(&m_model, &ShellMenuModel::locationsChanged, this, [this] {
+        fill(m_locations, m_model.locations(), [this](const MenuEntry &entry) { m_model.setActiveProfile(entry); });
+    });
+    QObject::connect(&m_model, &ShellMenuModel::extensionsChanged, this, [this] {
+        fill(m_extensions, m_model.extensions(), [this](const MenuEntry &entry) { m_model.callExtension(entry); });
+    });
+    QObject::connect(&m_model, &ShellMenuModel::switchChanged, this, &StatusMenuView::applySwitch);
+
+    // Whatever the model holds already.
+    fill(m_latestCalls, m_model.latestCalls(), [this](const MenuEntry &entry) { m_model.dialLatestNumberFromMenuItem(entry); });
+    fill(m_locations, m_model.locations(), [this](const MenuEntry &entry) { m_model.setActiveProfile(entry); });
+    fill(m_extensions, m_model.extensions(), [this](const MenuEntry &entry) { m_model.callExtension(entry); });
+}
+
+StatusMenuView::~StatusMenuView() = default;
+
+QAction *StatusMenuView::addSwitch(const QString &key, ShellMenuModel::Switch which, void (ShellMenuModel::*toggle)())
+{
+    QAction *action = m_menu->addAction(tr_(key));
+    action->setCheckable(true);
+    QObject::connect(action, &QAction::triggered, this, [this, which, toggle] {
+        (m_model.*toggle)();
+        // A click ticks or unticks the item by itself; what it shows is the model's state.
+        applySwitch(which);
+    });
+    const MenuSwitchState state = m_model.switchState(which);
+    action->setEnabled(state.enabled);
+    action->setChecked(state.checked);
+    return action;
+}
+
+QAction *StatusMenuView::actionFor(ShellMenuModel::Switch which) const
+{
+    switch (which) {
+    case ShellMenuModel::Switch::WLAN:
+        return m_wlan;
+    case ShellMenuModel::Switch::CallMonitor:
+        return m_callMonitor;
+    case ShellMenuModel::Switch::Remote:
+        break;
+    }
+    return m_remote;
+}
+
+void StatusMenuView::applySwitch(ShellMenuModel::Switch which)
+{
+    QAction *action = actionFor(which);
+    if (!action)
+        return;
+    const MenuSwitchState state = m_model.switchState(which);
+    action->setEnabled(state.enabled);
+    action->setChecked(state.checked);
+}
+
+QIcon StatusMenuView::pictureForName(const QString &name)
+{
+    const QString path = QStringLiteral(":/menu/") + name + QStringLiteral(".svg");
+    if (name.isEmpty() || !QFile::exists(path))
+        return QIcon();
+    QSvgRenderer svg(path);
+    if (!svg.isValid())
+        return QIcon();
+    QIcon icon;
+    for (const int size : { 16, 22, 32, 48 }) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&painter, QRectF(0, 0, size, size));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QString StatusMenuView::textForEntry(const MenuEntry &entry)
+{
+    if (entry.subtitle.isEmpty())
+        return entry.title;
+    return entry.title + QStringLiteral(" \u2013 ") + entry.subtitle;
+}
+
+void StatusMenuView::fill(QMenu *menu, const QList<MenuEntry> &entries, const Choose &choose)
+{
+    // Rebuilt whole. The old items go later, not now: the rebuild may run from one of them
+    // being chosen (a location switch rebuilds the locations).
+    for (QAction *old : menu->actions()) {
+        menu->removeAction(old);
+        if (QMenu *submenu = old->menu(); submenu && submenu->parent() == menu)
+            submenu->deleteLater();
+        else if (old->parent() == menu)
+            old->deleteLater();
+    }
+    for (const MenuEntry &entry : entries) {
+        if (entry.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = nullptr;
+        if (!entry.submenu.isEmpty()) {
+            auto *submenu = new QMenu(menuText(textForEntry(entry)), menu);
+            fill(submenu, entry.submenu, choose);
+            action = menu->addMenu(submenu);
+        } else {
+            action = menu->addAction(menuText(textForEntry(entry)));
+            QObject::connect(action, &QAction::triggered, this, [choose, entry] { choose(entry); });
+        }
+        action->setIcon(pictureForName(entry.image));
+        action->setEnabled(entry.enabled);
+        if (entry.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+}
+
+void StatusMenuView::showAboutPanel()
+{
+    m_model.bringAppToForeground();
+    QMessageBox::about(nullptr, tr_(QStringLiteral("menuAbout")),
+        QStringLiteral("Quorvel %1\n\n%2").arg(QCoreApplication::applicationVersion(), tr_(QStringLiteral("aboutText"))));
+}
+
+} // namespace quorvel
