@@ -61,21 +61,20 @@ StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
     m_quit = menu->addAction(tr_(QStringLiteral("menuQuit")));
     QObject::connect(m_quit, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 
-    QObject::connect(&m_model, &ShellMenuModel::latestCallsChanged, this, [this] {
-        fill(m_latestCalls, m_model.latestCalls(), [this](const MenuEntry &entry) { m_model.dialLatestNumberFromMenuItem(entry); });
-    });
-    QObject::connect(&m_model, &ShellMenuModel::locationsChanged, this, [this] {
-        fill(m_locations, m_model.locations(), [this](const MenuEntry &entry) { m_model.setActiveProfile(entry); });
-    });
-    QObject::connect(&m_model, &ShellMenuModel::extensionsChanged, this, [this] {
-        fill(m_extensions, m_model.extensions(), [this](const MenuEntry &entry) { m_model.callExtension(entry); });
-    });
+    // Each submenu is filled now from what the model holds, and again whenever it changes.
+    const auto follow = [this](QMenu *submenu, void (ShellMenuModel::*changed)(),
+                            const QList<MenuEntry> &(ShellMenuModel::*entries)() const, Choose choose) {
+        const auto refill = [this, submenu, entries, choose] { fill(submenu, (m_model.*entries)(), choose); };
+        QObject::connect(&m_model, changed, this, refill);
+        refill();
+    };
+    follow(m_latestCalls, &ShellMenuModel::latestCallsChanged, &ShellMenuModel::latestCalls,
+        [this](const MenuEntry &entry) { m_model.dialLatestNumberFromMenuItem(entry); });
+    follow(m_locations, &ShellMenuModel::locationsChanged, &ShellMenuModel::locations,
+        [this](const MenuEntry &entry) { m_model.setActiveProfile(entry); });
+    follow(m_extensions, &ShellMenuModel::extensionsChanged, &ShellMenuModel::extensions,
+        [this](const MenuEntry &entry) { m_model.callExtension(entry); });
     QObject::connect(&m_model, &ShellMenuModel::switchChanged, this, &StatusMenuView::applySwitch);
-
-    // Whatever the model holds already.
-    fill(m_latestCalls, m_model.latestCalls(), [this](const MenuEntry &entry) { m_model.dialLatestNumberFromMenuItem(entry); });
-    fill(m_locations, m_model.locations(), [this](const MenuEntry &entry) { m_model.setActiveProfile(entry); });
-    fill(m_extensions, m_model.extensions(), [this](const MenuEntry &entry) { m_model.callExtension(entry); });
 }
 
 StatusMenuView::~StatusMenuView() = default;

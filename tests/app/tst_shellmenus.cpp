@@ -3,12 +3,14 @@
 #include "LocalizedStrings.h"
 #include "MemoryKeyring.h"
 #include "MenuFixture.h"
+#include "NotificationCenter.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
 #include "RVBoxSystemHelper.h"
 #include "RVUserDefaults.h"
 #include "RecordingQuestionPresenter.h"
+#include "RouterFixture.h"
 #include "ShellMenuModel.h"
 #include "ShellRegistry.h"
 #include "SqliteDatabase.h"
@@ -485,6 +487,34 @@ private slots:
         QCOMPARE(m_wlanRequests.first().state, QStringLiteral("WLANon"));
         QCOMPARE(m_wlanRequests.first().prefs, manager().currentPreferences());
         QCOMPARE(m_model->switchState(ShellMenuModel::Switch::WLAN), (MenuSwitchState { true, false }));
+    }
+
+    void wlanOffThroughTheRouter()
+    {
+        // The whole way: the question, the router's switch thread against the simulator, and the
+        // router's answer coming back as "WLANSTATUS" from that thread.
+        RouterFixture router(FakeBox::processLoopbackAddress(14).toString());
+        QVERIFY(router.started);
+        router.location->setUserName(u"admin"_s);
+        router.session().currentSessionIDUsePreferences(router.location);
+        router.box.setVariable(u"wlan:settings/ap_enabled"_s, u"1"_s);
+        router.box.setVariable(u"wlan:settings/ap_enabled_scnd"_s, u"1"_s);
+        router.location->setWLANStatus(RVBoxSystemHelper::Band24On | RVBoxSystemHelper::Band5On);
+        QObject observer;
+        NotificationCenter::defaultCenter().addObserver(u"WLANSTATUS"_s, &observer, [this](QObject *) {
+            // As the shell does: the menus change on the main thread only.
+            QMetaObject::invokeMethod(m_model.get(), [this] { m_model->setWLANStatus(); }, Qt::QueuedConnection);
+        });
+        m_model->setWLANSwitch(&RVBoxSystemHelper::setWLANStatusInBackground);
+        m_model->setWLANStatus();
+        QCOMPARE(m_model->switchState(ShellMenuModel::Switch::WLAN), (MenuSwitchState { true, true }));
+
+        m_questions.answer = 0;
+        m_model->toogleWLANState();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_model->switchState(ShellMenuModel::Switch::WLAN), (MenuSwitchState { true, false }), 20000);
+        QCOMPARE(router.box.variable(u"wlan:settings/ap_enabled"_s), u"0"_s);
+        QCOMPARE(m_questions.asked.size(), 1);
     }
 
     void wlanStatusBits_data()
