@@ -149,6 +149,7 @@ void AppController::applicationDidFinishLaunching()
         QVStatusMenu::sharedInstance().alloc_status_item(m_views.statusMenu());
     // Without the dock icon the views keep the launcher badge hidden.
     m_views.setShowDockIcon(m_menuDockState.dockIcon);
+    emit presenceShown();
 
     QVPreferencesManager::sharedManager();
     if (defaultExists(QStringLiteral("Locations")))

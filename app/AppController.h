@@ -77,6 +77,11 @@ public:
     const QTimer &wlanTimer() const { return m_wlanTimer; }
     StreamListener &listener() const { return m_listener; }
 
+signals:
+    // The launch has put up the status item and the dock icon (as chosen); the start sequence
+    // follows, and may wait on the router.
+    void presenceShown();
+
 private:
     void configuredStart();
     void firstStart();

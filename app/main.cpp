@@ -9,35 +9,20 @@
 #include "RVApplicationHelper.h"
 #include "RVBoxSystemHelper.h"
 #include "RVCertificatePinning.h"
-#include "ShellMenus.h"
+#include "MessageBoxQuestionPresenter.h"
+#include "ShellMenuModel.h"
 #include "SignalQuit.h"
 #include "SingleInstance.h"
 #include "SleepWatcher.h"
 #include "StartupRegistrations.h"
 #include "StatusItemView.h"
+#include "StatusMenuView.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMenu>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
-
-namespace {
-
-// Stands in for the status menu's submenus and switches until they are built.
-class PlainShellMenus final : public quorvel::ShellMenus
-{
-public:
-    void expandLatestCallsMenu() override { }
-    void expandLocationMenuItems() override { }
-    void expandExtensionMenu() override { }
-    void setRemoteItems(bool, bool) override { }
-    void setWLANItems(bool, bool) override { }
-    void setWLANStatus() override { }
-    void setCallmonitorStatus() override { }
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -71,16 +56,19 @@ int main(int argc, char *argv[])
     quorvel::QVCallinglist::registerSharedStore();
     quorvel::StartupRegistrations registrations;
 
-    // The status menu; the shell keeps it, the status item shows it.
-    QMenu statusMenu;
-    QObject::connect(
-        statusMenu.addAction(QObject::tr("Quit Quorvel")), &QAction::triggered, &app, &QCoreApplication::quit);
-    PlainShellMenus menus;
+    // The status menu (the tray's menu, also the dock's); the status item shows it.
+    quorvel::MessageBoxQuestionPresenter questions;
+    quorvel::ShellMenuModel menus(questions);
+    quorvel::StatusMenuView menuView(menus);
+    QMenu &statusMenu = *menuView.menu();
     quorvel::StatusItemView statusItemView(quorvel::QVStatusMenu::sharedInstance());
+    statusItemView.setConnectionEntry(menuView.callMonitorAction());
     quorvel::DesktopShellViews views(&statusMenu);
     quorvel::NetworkReachability reachability;
 
     quorvel::AppController controller(menus, views, reachability);
+    menus.setActivation([&controller] { controller.activateSettingsAndCallMonitor(); });
+    menus.setBringToFront([&views] { views.bringToFront(); });
     QObject::connect(&statusMenu, &QMenu::aboutToShow, &controller,
                      [&controller, &statusMenu] { controller.menuWillOpen(&statusMenu); });
     QObject::connect(&views, &quorvel::DesktopShellViews::welcomeBubbleCloseRequested, &controller,
@@ -93,8 +81,10 @@ int main(int argc, char *argv[])
     controller.awakeFromNib();
     sleepWatcher.start();
 
+    // Up once the tray icon is; the activation that follows may wait on the router or on an alert.
+    QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller,
+                     [] { qCInfo(lcMain) << "Quorvel started"; });
     controller.applicationDidFinishLaunching();
-    qCInfo(lcMain) << "Quorvel started";
 
     const int rc = QApplication::exec();
     quorvel::RVCertificatePinning::setConfirmer(nullptr);

@@ -20,6 +20,7 @@
 #include "Timeouts.h"
 #include "UserDefaults.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
@@ -317,11 +318,13 @@ private slots:
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         defaults().setValue(key("MENU_DOCK_STATE"), stored);
         m_views->trayAvailable = tray;
+        QSignalSpy presence(m_controller.get(), &AppController::presenceShown);
 
         m_controller->applicationDidFinishLaunching();
 
         QCOMPARE(QVStatusMenu::sharedInstance().isInStatusBar(), statusItem);
         QCOMPARE(m_views->dockIconShown, dockIcon);
+        QCOMPARE(presence.count(), 1);
         QCOMPARE(m_controller->menuDockState(), (MenuDockState{statusItem, dockIcon}));
         // A second launch (re-open) opens the caller list of a configured program either way.
         m_journal.clear();
