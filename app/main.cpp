@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
 
@@ -84,7 +85,9 @@ int main(int argc, char *argv[])
     // Up once the tray icon is; the activation that follows may wait on the router or on an alert.
     QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller,
                      [] { qCInfo(lcMain) << "Quorvel started"; });
-    controller.applicationDidFinishLaunching();
+    // The launch runs inside the event loop, so a termination request that comes while it waits
+    // on the router still ends the program.
+    QTimer::singleShot(0, &controller, &quorvel::AppController::applicationDidFinishLaunching);
 
     const int rc = QApplication::exec();
     quorvel::RVCertificatePinning::setConfirmer(nullptr);
