@@ -4,7 +4,6 @@
 #include "StreamListener.h"
 #include "UserNotificationCenter.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -77,12 +76,3 @@ void BM_RingToNotification(benchmark::State &state)
 BENCHMARK(BM_RingToNotification)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,6 @@
 #include "SearchingAdditions.h"
 #include "VCardAddressBook.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -122,12 +121,3 @@ void BM_LookupByNumber(benchmark::State &state)
 BENCHMARK(BM_LookupByNumber);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
