@@ -64,12 +64,16 @@ void TestFakeBoxFailures::eachFailureModeSeenByCurl()
     box.setHugeAnswerBytes(24 * 1024 * 1024);
     QVERIFY2(box.start(kAddress), qPrintable(box.errorString()));
     const QString target = box.httpUrl().toString() + QStringLiteral("/jason_boxinfo.xml");
-    const QStringList args = {QStringLiteral("--max-time"), QStringLiteral("1"), target};
+    // Only the faults that hang need the short limit; the others (24 MiB for "huge") must get
+    // through even on a busy machine.
+    const QStringList args = {QStringLiteral("--max-time"), QStringLiteral("15"), target};
+    const QStringList failingArgs = {QStringLiteral("--max-time"),
+        exitCode == kCurlTimeout ? QStringLiteral("1") : QStringLiteral("15"), target};
     const CurlResult normal = runCurl(args);
     QCOMPARE(normal.exitCode, kCurlOk);
 
     box.failNext(mode);
-    const CurlResult failed = runCurl(args);
+    const CurlResult failed = runCurl(failingArgs);
     QCOMPARE(failed.exitCode, exitCode);
     QCOMPARE(failed.httpCode, httpCode);
     if (!bodyHas.isEmpty())
