@@ -8,6 +8,9 @@ function(quorvel_add_test name)
     cmake_parse_arguments(ARG "DBUS;KEYRING" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quorvel_options Qt6::Test ${ARG_LIBS})
+    # Test programs are built for a short build rather than fast code: no optimisation and line
+    # tables only (enough for backtraces). The code under test keeps the build type's flags.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0 -g1>)
     target_compile_definitions(${name} PRIVATE
         QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
     set(mode "")
