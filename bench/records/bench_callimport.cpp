@@ -14,7 +14,6 @@
 #include "QVPreferencesManager.h"
 #include "SqliteDatabase.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +32,20 @@ namespace {
 
 constexpr int callCount = 100'000;
 const QString profile = QStringLiteral("1");
+
+// Settings and Address Book of a scratch home, set before anything reads them: the user's own
+// must not change what is measured.
+struct ScratchHome
+{
+    ScratchHome()
+    {
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    }
+    QTemporaryDir dir;
+};
+const ScratchHome scratchHome;
+
 const QStringList prefixis = { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") };
 
 // One call as the bare insert stores it: the fields the import would derive from the line.
@@ -241,18 +254,3 @@ void BM_ImportSameListAgain(benchmark::State &state)
 
 BENCHMARK(BM_ImportIntoEmptyStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportSameListAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-int main(int argc, char **argv)
-{
-    // Settings and Address Book of a scratch home: the user's own must not change what is measured.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
