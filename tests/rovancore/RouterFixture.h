@@ -17,7 +17,9 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace quorvel::testing {
 
@@ -86,5 +88,30 @@ public:
     AnsweringConfirmer confirmer;
     std::shared_ptr<QVPreferences> location;
 };
+
+// The values of the simulator's recorded events of one kind ("dial", "wlan", ...), oldest first.
+inline QStringList eventsOf(const RouterFixture &f, const QString &kind)
+{
+    QStringList values;
+    for (const auto &event : f.box.events()) {
+        if (event.kind == kind)
+            values << event.value;
+    }
+    return values;
+}
+
+// Runs fn on a thread of its own while this thread keeps the simulator answering. False when fn
+// did not finish within 20 seconds (the thread is still joined).
+template<typename Fn> bool runOnWorker(Fn fn)
+{
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        fn();
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    worker.join();
+    return finished;
+}
 
 } // namespace quorvel::testing

@@ -43,25 +43,9 @@ QString send(
 QString sendFromWorker(
     RouterFixture &f, const QString &action, const QString &number = QString(), const QString &port = QString())
 {
-    std::atomic<bool> done { false };
     QString answer;
-    std::thread worker([&] {
-        answer = send(f, action, number, port);
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
-    worker.join();
+    const bool finished = runOnWorker([&] { answer = send(f, action, number, port); });
     return finished ? answer : QStringLiteral("(no answer)");
-}
-
-QStringList eventsOf(const RouterFixture &f, const QString &kind)
-{
-    QStringList values;
-    for (const auto &event : f.box.events()) {
-        if (event.kind == kind)
-            values << event.value;
-    }
-    return values;
 }
 
 QString normalized(QString fingerprint)

@@ -11,9 +11,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <atomic>
-#include <thread>
-
 using namespace quorvel;
 using namespace quorvel::testing;
 using fakebox::FailureMode;
@@ -29,29 +26,6 @@ FakeBoxConfig configFor(FirmwareKind kind)
     FakeBoxConfig config;
     config.firmware = kind;
     return config;
-}
-
-// Runs fn on a thread of its own while this thread keeps the simulator answering.
-template<typename Fn> bool onWorker(Fn fn)
-{
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        fn();
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
-    worker.join();
-    return finished;
-}
-
-QStringList eventsOf(const RouterFixture &f, const QString &kind)
-{
-    QStringList values;
-    for (const auto &event : f.box.events()) {
-        if (event.kind == kind)
-            values << event.value;
-    }
-    return values;
 }
 
 // Notifications of a name with the thread each came on.
@@ -192,7 +166,7 @@ private Q_SLOTS:
         f.location->setWlanSSID_scnd(QStringLiteral("old5"));
         f.box.failNext(FailureMode::DropConnection, QStringLiteral("/query.lua"), -1);
         NotificationRecorder wlanPosts(QStringLiteral("WLANSTATUS"));
-        QVERIFY(onWorker([&] { RVBoxSystemHelper::threadcheckWLANStatus(f.location); }));
+        QVERIFY(runOnWorker([&] { RVBoxSystemHelper::threadcheckWLANStatus(f.location); }));
         QCOMPARE(f.location->WLANStatus(), quint64(2));
         QCOMPARE(f.location->DECTStatus(), quint64(2));
         QCOMPARE(f.location->wlanSSID(), QStringLiteral("old"));
@@ -258,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("admin"));
         f.location->setDECTStatus(16);
-        QVERIFY(onWorker([&] { RVBoxSystemHelper::threadSetDECTStatus({f.location, QStringLiteral("DECToff")}); }));
+        QVERIFY(runOnWorker([&] { RVBoxSystemHelper::threadSetDECTStatus({f.location, QStringLiteral("DECToff")}); }));
         QCOMPARE(f.location->DECTStatus(), quint64(8));
         QCOMPARE(eventsOf(f, QStringLiteral("dect")), QStringList{QStringLiteral("0")});
         QCOMPARE(f.box.variable(QStringLiteral("dect:settings/enabled")), QStringLiteral("0"));
