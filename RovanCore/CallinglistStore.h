@@ -29,6 +29,9 @@ public:
                                            const QList<SmartCondition> &conditions) = 0;
     // Deletes every call and smart list of the profile.
     virtual void deleteProfile(const QString &profile) = 0;
+    // Remember when the voicemail and fax lists of the profile were last loaded.
+    virtual void updateLastDateForVoicemailForProfile(const QString &) {}
+    virtual void updateLastDateForFaxForProfile(const QString &) {}
 
     static void registerStore(CallinglistStore *store);
     // The registered store, or nullptr.

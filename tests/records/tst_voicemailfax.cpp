@@ -116,6 +116,7 @@ private slots:
     {
         LocalizedStrings::setLanguage(QStringLiteral("en"));
         m_recording = encodeRecording(testSignal(100));
+        QVCallinglist::registerSharedStore();
         m_server = std::make_unique<FtpServer>(true);
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         QVFTPDatasource::setContactLookup([](const QString &number) {

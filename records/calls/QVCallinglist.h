@@ -65,8 +65,8 @@ public:
     // Whole seconds of the last voicemail/fax list load; 0 when there was none.
     qint64 getLastDateForVoicemailForProfile(const QString &profile);
     qint64 getLastDateForFaxForProfile(const QString &profile);
-    void updateLastDateForVoicemailForProfile(const QString &profile);
-    void updateLastDateForFaxForProfile(const QString &profile);
+    void updateLastDateForVoicemailForProfile(const QString &profile) override;
+    void updateLastDateForFaxForProfile(const QString &profile) override;
 
     bool deleteItemFromCallingListwithID(qint64 rowId);
     // The column must be one of the table's own columns; any other is refused.

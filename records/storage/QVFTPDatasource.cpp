@@ -3,7 +3,7 @@
 #include "AnsweringMachineMetaRecord.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
-#include "QVCallinglist.h"
+#include "CallinglistStore.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "VoicemailFaxDelegate.h"
@@ -374,7 +374,7 @@ void QVFTPDatasource::loadVoicemails(const std::shared_ptr<QVPreferences> &locat
         }
         m_voicemailCounter = static_cast<int>(keyed.size());
         m_newVoicemailsCounter = fresh;
-        if (QVCallinglist *store = QVCallinglist::sharedInstance())
+        if (CallinglistStore *store = CallinglistStore::registeredStore())
             store->updateLastDateForVoicemailForProfile(location->activeProfile());
     }
     kindFinished(false);
@@ -429,7 +429,7 @@ void QVFTPDatasource::loadFaxes(const std::shared_ptr<QVPreferences> &location)
     }
     m_faxCounter = static_cast<int>(keyed.size());
     m_newFaxCounter = fresh;
-    if (QVCallinglist *store = QVCallinglist::sharedInstance())
+    if (CallinglistStore *store = CallinglistStore::registeredStore())
         store->updateLastDateForFaxForProfile(location->activeProfile());
     if (loadIsCurrent())
         kindFinished(true);
