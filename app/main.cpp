@@ -17,6 +17,7 @@
 #include "StartupRegistrations.h"
 #include "StatusItemView.h"
 #include "StatusMenuView.h"
+#include "WindowRegistrations.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
     QMenu &statusMenu = *menuView.menu();
     quorvel::StatusItemView statusItemView(quorvel::QVStatusMenu::sharedInstance());
     statusItemView.setConnectionEntry(menuView.callMonitorAction());
+    quorvel::WindowRegistrations windows(menuView);
     quorvel::DesktopShellViews views(&statusMenu);
     quorvel::NetworkReachability reachability;
 

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace quorvel {
+
+class StatusMenuView;
+
+// Fills the shell registry's window entries with the windows built into the program, so the
+// status menu, the dock and the start-up steps can open them. Registered for the object's
+// lifetime; the windows are created on first use and live until the object goes.
+class WindowRegistrations final
+{
+public:
+    explicit WindowRegistrations(StatusMenuView &menuView);
+    ~WindowRegistrations();
+    WindowRegistrations(const WindowRegistrations &) = delete;
+    WindowRegistrations &operator=(const WindowRegistrations &) = delete;
+
+private:
+    void registerPreferenceWindow();
+    void registerCallinglistWindow();
+
+    [[maybe_unused]] StatusMenuView &m_menuView;
+};
+
+} // namespace quorvel
