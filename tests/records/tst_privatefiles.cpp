@@ -105,7 +105,7 @@ private slots:
 
     void debugRecord()
     {
-        RouterFixture f(QStringLiteral("127.0.0.63"));
+        RouterFixture f(fakebox::FakeBox::processLoopbackAddress(28).toString());
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("admin"));
         f.session().currentSessionIDUsePreferences(f.location);

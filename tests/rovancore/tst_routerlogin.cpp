@@ -18,7 +18,7 @@ using fakebox::LoggedRequest;
 
 namespace {
 
-const QString kAddress = QStringLiteral("127.0.0.62");
+const QString kAddress = fakebox::FakeBox::processLoopbackAddress(27).toString();
 const QString kPassword = QStringLiteral("1example!");
 
 FakeBoxConfig currentFirmware()
