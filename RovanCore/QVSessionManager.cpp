@@ -165,11 +165,12 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
 int QVSessionManager::retrieveSessionIDForRequest(
     const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA)
 {
-    const QString page = startWithRequest(location, requestForSessionCommand(command, QString()));
+    int status = 0;
+    const QString page = startWithRequest(location, requestForSessionCommand(command, QString()), &status);
     const LoginAnswer loginPage = parseLoginAnswer(page.toUtf8());
-    // A router that answers its newer login page with a login document has session ids,
-    // whatever the rest of this login brings.
-    if (useLUA && loginPage.isSessionInfo)
+    // A router whose newer login page exists (it answers with a login document, or refuses
+    // access to it) has session ids, whatever the rest of this login brings.
+    if (useLUA && (loginPage.isSessionInfo || status == 401 || status == 403))
         m_routerHasSessionIDs = true;
     const QString challenge = loginPage.challenge;
     if (challenge.isEmpty()) {
@@ -261,7 +262,7 @@ RouterExchange::Request QVSessionManager::requestForSessionCommand(
 }
 
 QString QVSessionManager::startWithRequest(
-    const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request)
+    const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request, int *status)
 {
     RouterExchange::Options options;
     options.firstResponseMs = Timeouts::routerLoginMs.load();
@@ -276,6 +277,8 @@ QString QVSessionManager::startWithRequest(
             tr_(emptyRemote ? QStringLiteral("errorWrongPassEmptyRemote") : QStringLiteral("errorWrongRemoteLogin"))));
     };
     const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
+    if (status)
+        *status = outcome.status;
     if (outcome.failed) {
         const bool network = RVNetworkHelper::isInternetConnection();
         qCInfo(lcSession).noquote()

@@ -62,7 +62,9 @@ private:
     int retrieveSessionIDForRequest(
         const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA);
     RouterExchange::Request requestForSessionCommand(const QString &command, const QString &parameter) const;
-    QString startWithRequest(const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request);
+    // The answer text; status, when given, receives the HTTP status (0 without an answer).
+    QString startWithRequest(
+        const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request, int *status = nullptr);
     bool hasBlockTimeError(const LoginAnswer &page);
     int handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer);
     void assignUserRights(const std::shared_ptr<QVPreferences> &location);

@@ -1,4 +1,4 @@
-#include "CertificateConfirmer.h"
+#include "AnsweringConfirmer.h"
 #include "FtpServer.h"
 #include "KWFTPConnection.h"
 #include "LocalizedStrings.h"
@@ -20,21 +20,10 @@
 #include <memory>
 
 using namespace quorvel;
+using quorvel::testing::AnsweringConfirmer;
 using quorvel::testing::FtpServer;
 
 namespace {
-
-class AnsweringConfirmer final : public CertificateConfirmer
-{
-public:
-    bool confirmCertificate(const QString &, int, const QString &fingerprint) override
-    {
-        asked.append(fingerprint);
-        return answer;
-    }
-    bool answer = true;
-    QStringList asked;
-};
 
 class AlertCollector final : public FTPConnectionDelegate
 {

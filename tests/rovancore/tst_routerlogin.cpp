@@ -157,6 +157,22 @@ private slots:
         QVERIFY2(leak.isEmpty(), qPrintable(leak));
     }
 
+    // A newer login page that refuses access exists: no fallback to sending the password.
+    void newerLoginPageRefusingAccess()
+    {
+        RouterFixture f(kAddress, currentFirmware());
+        QVERIFY(f.started);
+        f.box.addPage(QStringLiteral("/login_sid.lua"), [](const fakebox::HttpRequest &, fakebox::FakeBox &) {
+            return fakebox::HttpResponse::text(403, QByteArray("<html><body>403 Forbidden</body></html>"));
+        });
+        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+        QCOMPARE(f.session().sessionResult(), int(QVSessionRefused));
+        QVERIFY(f.location->sessionID() != RouterAnswerMarkers::noSessionFirmware());
+        QCOMPARE(f.count(QStringLiteral("/cgi-bin/webcm")), 1);
+        const QString leak = requestWithPassword(f, kPassword);
+        QVERIFY2(leak.isEmpty(), qPrintable(leak));
+    }
+
     void forgedBlockTimeIsCapped()
     {
         RouterFixture f(kAddress, currentFirmware());
