@@ -22,7 +22,7 @@ constexpr mode_t kFileMode = S_IRUSR | S_IWUSR;
 // Narrows a folder or file of ours; one of another user is left alone.
 bool narrow(const QByteArray &path, mode_t wanted)
 {
-    struct stat info {};
+    struct stat info;
     if (::stat(path.constData(), &info) != 0)
         return false;
     if ((info.st_mode & 07777) == wanted)

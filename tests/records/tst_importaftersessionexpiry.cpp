@@ -26,7 +26,8 @@ private slots:
         RouterFixture f(fakebox::FakeBox::processLoopbackAddress(29).toString(), config);
         QVERIFY2(f.started, qPrintable(f.box.errorString()));
         f.location->setUserName(config.users.first().name);
-        f.location->setPrefixis({ QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") });
+        f.location->setPrefixis(
+            { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") });
         f.session().currentSessionIDUsePreferences(f.location);
         QCOMPARE(f.session().sessionResult(), int(QVSessionLoggedIn));
 

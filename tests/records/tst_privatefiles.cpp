@@ -6,11 +6,11 @@
 #include "KWGetVoicemail.h"
 #include "PrivateFiles.h"
 #include "QVCallinglist.h"
+#include "RVBoxConnectionHelper.h"
 #include "RVUserDefaults.h"
+#include "RouterFixture.h"
 #include "SqliteDatabase.h"
 #include "VoicemailFaxDelegate.h"
-#include "RVBoxConnectionHelper.h"
-#include "RouterFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,7 @@ namespace {
 // Permission bits of a file or folder; -1 when it does not exist.
 int modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return static_cast<int>(info.st_mode & 07777);

@@ -11,7 +11,8 @@ using namespace quorvel;
 namespace {
 
 const QByteArray kOneLine
-    = "<?xml version=\"1.0\" encoding=\"utf-8\"?><SessionInfo><SID>9b1d2c3e4f5a6b7c</SID><Challenge>2$10000$5A1711$2000$"
+    = "<?xml version=\"1.0\" "
+      "encoding=\"utf-8\"?><SessionInfo><SID>9b1d2c3e4f5a6b7c</SID><Challenge>2$10000$5A1711$2000$"
       "5A1722</Challenge><BlockTime>0</BlockTime><Rights><Name>Dial</Name><Access>2</Access><Name>App</Name><Access>2"
       "</Access><Name>HomeAuto</Name><Access>1</Access></Rights><Users><User last=\"1\">admin</User></Users>"
       "</SessionInfo>\n";
@@ -73,19 +74,20 @@ private slots:
                                                            "0000000000000000</SID><Challenge>1234abcd</Challenge>"
                                                            "</SessionInfo>")
                                              << true << "0000000000000000" << false << qint64(0);
-        QTest::newRow("empty rights element") << QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>ab"
-                                                            "</Challenge><BlockTime>0</BlockTime><Rights/></SessionInfo>")
-                                              << true << "0000000000000000" << true << qint64(0);
+        QTest::newRow("empty rights element")
+            << QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>ab"
+                          "</Challenge><BlockTime>0</BlockTime><Rights/></SessionInfo>")
+            << true << "0000000000000000" << true << qint64(0);
         QTest::newRow("block time") << QByteArray("<SessionInfo><SID>0000000000000000</SID><BlockTime>30</BlockTime>"
                                                   "</SessionInfo>")
                                     << true << "0000000000000000" << false << qint64(30);
         QTest::newRow("forged block time capped at an hour")
             << QByteArray("<SessionInfo><BlockTime>99999999999999999999</BlockTime></SessionInfo>") << true << ""
             << false << qint64(3600);
-        QTest::newRow("negative block time") << QByteArray("<SessionInfo><BlockTime>-5</BlockTime></SessionInfo>")
-                                             << true << "" << false << qint64(0);
-        QTest::newRow("trailing text after the root") << QByteArray("<SessionInfo><SID>ab</SID></SessionInfo>\n<!-- x")
-                                                      << true << "ab" << false << qint64(0);
+        QTest::newRow("negative block time")
+            << QByteArray("<SessionInfo><BlockTime>-5</BlockTime></SessionInfo>") << true << "" << false << qint64(0);
+        QTest::newRow("trailing text after the root")
+            << QByteArray("<SessionInfo><SID>ab</SID></SessionInfo>\n<!-- x") << true << "ab" << false << qint64(0);
         QTest::newRow("login page (HTML)") << QByteArray("<!DOCTYPE html><html><body><input type=\"password\">"
                                                          "<SID>ab</SID></body></html>")
                                            << false << "" << false << qint64(0);
@@ -114,8 +116,8 @@ private slots:
         QVERIFY(isPbkdf2Challenge(challenge));
         QVERIFY(!isPbkdf2Challenge(QStringLiteral("1234abcd")));
         QCOMPARE(pbkdf2ChallengeResponse(challenge, QStringLiteral("1example!")),
-            std::optional<QString>(QStringLiteral(
-                "5A1722$1798a1672bca7c6463d6b245f82b53703b0f50813401b03e4045a5861e689adb")));
+            std::optional<QString>(
+                QStringLiteral("5A1722$1798a1672bca7c6463d6b245f82b53703b0f50813401b03e4045a5861e689adb")));
     }
 
     void pbkdf2RefusesMalformedChallenges_data()
@@ -141,8 +143,8 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("loginPage");
-        QTest::newRow("server-rendered page") << "<form><input type=\"password\" name=\"password\" id=\"uiPass\"></form>"
-                                              << true;
+        QTest::newRow("server-rendered page")
+            << "<form><input type=\"password\" name=\"password\" id=\"uiPass\"></form>" << true;
         QTest::newRow("script-built page")
             << "<!DOCTYPE html><html><head><script type=\"module\" src=\"/js/login.js\"></script></head><body>"
                "<password-input id=\"uiPass\" autocomplete=\"current-password\"></password-input></body></html>"
@@ -169,22 +171,25 @@ private slots:
                                             << "http://box/query.lua?a=1&sid=***&x=2";
         QTest::newRow("sid in JSON") << "{\"data\":{\"sid\":\"0123456789abcdef\",\"lang\":\"de\"}}"
                                      << "{\"data\":{\"sid\":\"***\",\"lang\":\"de\"}}";
-        QTest::newRow("sid in JSON with blanks") << "{ \"sid\" : \"0123456789abcdef\" }" << "{ \"sid\" : \"***\" }";
+        QTest::newRow("sid in JSON with blanks") << "{ \"sid\" : \"0123456789abcdef\" }"
+                                                 << "{ \"sid\" : \"***\" }";
         QTest::newRow("sid element") << "<SessionInfo><SID>0123456789abcdef</SID></SessionInfo>"
                                      << "<SessionInfo><SID>***</SID></SessionInfo>";
         QTest::newRow("hidden sid field") << "<input type=\"hidden\" name=\"sid\" value=\"0123456789abcdef\">"
                                           << "<input type=\"hidden\" name=\"sid\" value=\"***\">";
         QTest::newRow("hidden sid field, value first") << "<input value='0123456789abcdef' name='sid' type='hidden'>"
                                                        << "<input value=\"***\" name='sid' type='hidden'>";
-        QTest::newRow("sid in a script") << "var sid = \"0123456789abcdef\";" << "var sid = \"***\";";
+        QTest::newRow("sid in a script") << "var sid = \"0123456789abcdef\";"
+                                         << "var sid = \"***\";";
         QTest::newRow("password field with a value") << "<input type=\"password\" name=\"uiPass\" value=\"s3cret\">"
                                                      << "<input type=\"password\" name=\"uiPass\" value=\"***\">";
         QTest::newRow("password parameters") << "&login:command/password=s%26cret&response=abc-123"
                                              << "&login:command/password=***&response=***";
         QTest::newRow("password in JSON") << "{\"password\":\"s\\\"ecret\",\"name\":\"admin\"}"
                                           << "{\"password\":\"***\",\"name\":\"admin\"}";
-        QTest::newRow("WLAN key field") << "<input type=\"text\" id=\"uiViewPskvalue\" name=\"pskvalue\" value=\"wlan key 1\">"
-                                        << "<input type=\"text\" id=\"uiViewPskvalue\" name=\"pskvalue\" value=\"***\">";
+        QTest::newRow("WLAN key field")
+            << "<input type=\"text\" id=\"uiViewPskvalue\" name=\"pskvalue\" value=\"wlan key 1\">"
+            << "<input type=\"text\" id=\"uiViewPskvalue\" name=\"pskvalue\" value=\"***\">";
         QTest::newRow("WLAN key in JSON") << "{\"pskvalue\":\"wlan key 1\",\"ssid\":\"Home\"}"
                                           << "{\"pskvalue\":\"***\",\"ssid\":\"Home\"}";
         QTest::newRow("WLAN key variable") << "&wlan:settings/pskvalue=wlankey1&wlan:settings/ssid=Home"

@@ -111,8 +111,8 @@ private slots:
         const QList<LoggedRequest> responses = loginResponses(f);
         QCOMPARE(responses.size(), 1);
         const QString response = responses.first().fields.value(QStringLiteral("response"));
-        const QRegularExpression form(pbkdf2 ? QStringLiteral("^[0-9a-f]{32}\\$[0-9a-f]{64}$")
-                                             : QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{32}$"));
+        const QRegularExpression form(
+            pbkdf2 ? QStringLiteral("^[0-9a-f]{32}\\$[0-9a-f]{64}$") : QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{32}$"));
         QVERIFY2(form.match(response).hasMatch(), qPrintable(response));
     }
 
@@ -150,8 +150,8 @@ private slots:
         QVERIFY(f.location->remoteSessionID() != RouterAnswerMarkers::noSessionFirmware());
         QCOMPARE(f.alerts.bodies().value(0), tr_(QStringLiteral("errorWrongPass")));
         // Later commands log in again and are refused; none carries the password.
-        QCOMPARE(send(f, QStringLiteral("querylua"), QStringLiteral("&x=telcfg:settings/DialPort")),
-            QStringLiteral(" "));
+        QCOMPARE(
+            send(f, QStringLiteral("querylua"), QStringLiteral("&x=telcfg:settings/DialPort")), QStringLiteral(" "));
         QVERIFY(f.count(QStringLiteral("/query.lua")) == 0);
         const QString leak = requestWithPassword(f, wrong);
         QVERIFY2(leak.isEmpty(), qPrintable(leak));
@@ -201,10 +201,14 @@ private slots:
     {
         QTest::addColumn<QString>("pageLanguage");
         QTest::addColumn<QString>("taken");
-        QTest::newRow("a language code") << "de" << "de";
-        QTest::newRow("parameters appended") << "de&x=1" << "";
-        QTest::newRow("a path") << "../../etc" << "";
-        QTest::newRow("upper case") << "EN" << "";
+        QTest::newRow("a language code") << "de"
+                                         << "de";
+        QTest::newRow("parameters appended") << "de&x=1"
+                                             << "";
+        QTest::newRow("a path") << "../../etc"
+                                << "";
+        QTest::newRow("upper case") << "EN"
+                                    << "";
     }
 
     void interfaceLanguage()
