@@ -655,18 +655,24 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     if (d.restore)
         perform(QStringLiteral("restoreCall"), number, port, location, true);
 
-    if (!loginScreen && !prefs.loginError() && isLoginPage) {
+    // The queries a new login makes run on this thread; a login page for them is not a reason
+    // for yet another login (without session ids a wrong password would otherwise never end).
+    static thread_local int reloginDepth = 0;
+    if (!loginScreen && !prefs.loginError() && isLoginPage && reloginDepth == 0) {
         // The router sent its login page: the session ran out. Log in once more and repeat once.
         prefs.setSessionID(QStringLiteral(""));
         prefs.setRemoteSessionID(QStringLiteral(""));
         prefs.setUpdateTime(0);
         prefs.setRemoteUpdateTime(0);
-        if (session)
+        if (session) {
+            ++reloginDepth;
             session->currentSessionIDUsePreferences(location);
+            --reloginDepth;
+        }
         prefs.setLoginError(true);
         return perform(action, number, port, location, true);
     }
-    if (!loginScreen && prefs.loginError() && isLoginPage) {
+    if (!loginScreen && (prefs.loginError() || reloginDepth > 0) && isLoginPage) {
         showError(tr_(prefs.passWord().isEmpty() ? QStringLiteral("errorWrongPassEmptyLocale")
                                                  : QStringLiteral("errorWrongPass")));
         return answer;

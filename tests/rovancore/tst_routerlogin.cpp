@@ -157,6 +157,21 @@ private slots:
         QVERIFY2(leak.isEmpty(), qPrintable(leak));
     }
 
+    // Without session ids a wrong password shows as the login page, also for the queries of the
+    // new login itself: one new login, no login inside it, and the command ends.
+    void wrongPasswordWithoutSessionIds()
+    {
+        FakeBoxConfig config;
+        config.firmware = FirmwareKind::NoChallenge;
+        RouterFixture f(kAddress, config);
+        QVERIFY(f.started);
+        f.location->setPassWord(QStringLiteral("wrong"));
+        QVERIFY(isRouterLoginPage(send(f, QStringLiteral("passcheck"))));
+        QCOMPARE(f.location->sessionID(), RouterAnswerMarkers::noSessionFirmware());
+        QVERIFY2(f.box.requests().size() <= 8, qPrintable(QString::number(f.box.requests().size())));
+        QVERIFY(f.alerts.bodies().contains(tr_(QStringLiteral("errorWrongPass"))));
+    }
+
     // A newer login page that refuses access exists: no fallback to sending the password.
     void newerLoginPageRefusingAccess()
     {
