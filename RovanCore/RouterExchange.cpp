@@ -103,7 +103,7 @@ QString RouterExchange::answerText(const Outcome &outcome, Encoding encoding)
 {
     if (outcome.failed)
         return QStringLiteral("-2");
-    if (!outcome.responded)
+    if (!outcome.responded || outcome.tooLarge)
         return QString();
     return decode(outcome.bytes, encoding);
 }
@@ -149,6 +149,14 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         reply->abort();
         finish();
     };
+    auto dropTooLarge = [&] {
+        qCInfo(lcExchange) << "answer larger than" << options.maxAnswerBytes << "bytes dropped";
+        outcome.tooLarge = true;
+        outcome.bytes = QByteArray();
+        reply->disconnect();
+        reply->abort();
+        finish();
+    };
     auto noteResponse = [&] {
         if (outcome.responded)
             return;
@@ -163,6 +171,18 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         stallTimer.start(options.stallMs);
         if (options.onResponse)
             options.onResponse(outcome.status);
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > options.maxAnswerBytes)
+            dropTooLarge();
+    };
+    // False when the answer outgrew the cap and the exchange ended.
+    auto take = [&] {
+        if (outcome.bytes.size() + reply->bytesAvailable() > options.maxAnswerBytes) {
+            dropTooLarge();
+            return false;
+        }
+        outcome.bytes += reply->readAll();
+        return true;
     };
 
     QObject::connect(&firstTimer, &QTimer::timeout, &loop, [&] {
@@ -178,8 +198,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, noteResponse);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         noteResponse();
-        outcome.bytes += reply->readAll();
-        if (done)
+        if (done || !take())
             return;
         stallTimer.start(options.stallMs);
         // Only the new bytes and enough before them to hold a marker split across reads.
@@ -193,7 +212,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
         noteResponse();
-        outcome.bytes += reply->readAll();
+        if (done || !take())
+            return;
         const QNetworkReply::NetworkError error = reply->error();
         if (error != QNetworkReply::NoError && !(outcome.responded && isHttpStatusError(error))) {
             outcome.failed = true;
