@@ -5,6 +5,9 @@
 #include "CallerNames.h"
 #include "QVCallinglist.h"
 #include "QVFTPDatasource.h"
+#include "RVReverseSearch.h"
+#include "ReverseSearchMethods.h"
+#include "ShellRegistry.h"
 
 namespace quorvel {
 
@@ -12,12 +15,17 @@ StartupRegistrations::StartupRegistrations()
 {
     CallMonitorServices::registerCallListImport(&m_import);
     CallMonitorServices::registerMemos(&m_memos);
+    CallMonitorServices::registerReverseSearch(&m_reverseSearch);
+    ShellRegistry::shared().updateReverseSearchInBackground = &RVReverseSearch::updateReverseSearchInBackground;
     QVFTPDatasource::setContactLookup(&StartupRegistrations::callerForNumber);
 }
 
 StartupRegistrations::~StartupRegistrations()
 {
     QVFTPDatasource::setContactLookup({});
+    ShellRegistry::shared().updateReverseSearchInBackground = {};
+    if (CallMonitorServices::reverseSearch() == &m_reverseSearch)
+        CallMonitorServices::registerReverseSearch(nullptr);
     if (CallMonitorServices::memos() == &m_memos)
         CallMonitorServices::registerMemos(nullptr);
     if (CallMonitorServices::callListImport() == &m_import)
@@ -32,6 +40,11 @@ ContactTriple StartupRegistrations::callerForNumber(const QString &number)
 void StartupRegistrations::Import::loadCSVListDatainBackground(const QString &path)
 {
     CallListImport::loadCSVListDatainBackground(path);
+}
+
+void StartupRegistrations::ReverseSearch::reverseSearchInBackground(const QString &connID, const QString &number)
+{
+    ReverseSearchMethods::reverseSearchInBackground(connID, number);
 }
 
 QStringList StartupRegistrations::Memos::getDetailMemoWithID(qint64 memoID)

@@ -8,8 +8,8 @@
 namespace quorvel {
 
 // The services the lower layers reach once the program is assembled: the call monitor's
-// call-list import and memos, and the caller names of voicemail and fax entries. Registered for
-// the object's lifetime.
+// call-list import, memos and reverse search, the update of the reverse-search definitions, and
+// the caller names of voicemail and fax entries. Registered for the object's lifetime.
 class StartupRegistrations final
 {
 public:
@@ -35,8 +35,15 @@ private:
         QStringList getDetailMemoWithID(qint64 memoID) override;
     };
 
+    class ReverseSearch final : public ReverseSearchStarter
+    {
+    public:
+        void reverseSearchInBackground(const QString &connID, const QString &number) override;
+    };
+
     Import m_import;
     Memos m_memos;
+    ReverseSearch m_reverseSearch;
 };
 
 } // namespace quorvel

@@ -416,19 +416,19 @@ void StreamListener::cancelCallForUID(const QString &uid)
     post(kUpdateCallmonitorDetails);
 }
 
-void StreamListener::setReverseSearchedName(const QString &name, const QString &connID)
+void StreamListener::setReverseSearchedName(const QString &name, const QString &connID, const QString &number)
 {
     QPointer<StreamListener> self(this);
-    runOnMainThread([self, name, connID] {
+    runOnMainThread([self, name, connID, number] {
         if (self)
-            self->applyReverseSearchedName(name, connID);
+            self->applyReverseSearchedName(name, connID, number);
     });
 }
 
-void StreamListener::applyReverseSearchedName(const QString &name, const QString &connID)
+void StreamListener::applyReverseSearchedName(const QString &name, const QString &connID, const QString &number)
 {
     const qsizetype i = indexForConnID(connID);
-    if (i < 0)
+    if (i < 0 || m_monitorCalls.at(i).number != withoutHashes(number))
         return;
     m_monitorCalls[i].contact = ContactTriple{QString(), name, QString()};
     post(kUpdateCallmonitorDetails);

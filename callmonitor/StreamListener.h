@@ -73,8 +73,10 @@ public:
     void addNewCall(const QString &number, const QString &extension, const ContactTriple &contact);
     // Hang-up bookkeeping before the dial window's hang-up reaches the router.
     void cancelCallForUID(const QString &uid);
-    // The result of a reverse search; may be called from any thread.
-    void setReverseSearchedName(const QString &name, const QString &connID);
+    // The result of a reverse search for the number (as the feed gave it); may be called from any
+    // thread. Applied only while the connection's record still has that number: the router
+    // reuses connection ids, so a late answer must not name the next call on the same id.
+    void setReverseSearchedName(const QString &name, const QString &connID, const QString &number);
     void setContactName(const QString &name, const QString &label, const QString &abID, const QString &connID);
     // A negative id removes the call's memo.
     void setMemoID(qint64 memoID, const QString &connID);
@@ -106,7 +108,7 @@ private:
     bool handleDisconnect(const CallMonitorLine &line);
     ContactTriple contactForNumber(const QString &number, const QString &connID) const;
     MonitorCall newRecord(const QString &cmd) const;
-    void applyReverseSearchedName(const QString &name, const QString &connID);
+    void applyReverseSearchedName(const QString &name, const QString &connID, const QString &number);
     void runScripts(int callState, const MonitorCall &call) const;
     void openWindowAndAnnounce();
 

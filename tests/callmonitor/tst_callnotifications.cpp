@@ -142,7 +142,7 @@ private slots:
         const uint withheldId = server.notifications().at(1).id;
 
         // a reverse-search name replaces the ringing call's notification
-        listener.setReverseSearchedName(QStringLiteral("Bäckerei Krume"), QStringLiteral("3"));
+        listener.setReverseSearchedName(QStringLiteral("Bäckerei Krume"), QStringLiteral("3"), QStringLiteral("0301234"));
         QTRY_COMPARE(server.notifications().size(), 3);
         QCOMPARE(server.closedIds(), QList<uint>{ringId});
         QVERIFY(server.notifications().at(2).body.startsWith(QStringLiteral("Bäckerei Krume\n")));
