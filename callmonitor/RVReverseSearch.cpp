@@ -240,9 +240,10 @@ std::optional<QString> RVReverseSearch::firstCapture(const QString &text, const 
 
 QString RVReverseSearch::plainText(const QString &html)
 {
+    // Line breaks and block tags separate words; other tags may sit inside a word.
+    static const Regex breaks(QStringLiteral("(?i)<(br|/?(p|div|td|th|tr|li|h[1-6]))\\b[^>]*>"));
     static const Regex tags(QStringLiteral("<[^>]*>"));
-    // A tag often stands where a line break or a gap was.
-    const QString withoutTags = tags.replaceAll(html, QStringLiteral(" "));
+    const QString withoutTags = tags.replaceAll(breaks.replaceAll(html, QStringLiteral(" ")), QString());
     return SearchingAdditions::stringByUnescapingEntities(withoutTags, htmlEntities()).simplified();
 }
 

@@ -1,6 +1,7 @@
 #include "CallMemos.h"
 #include "CallMonitorServices.h"
 #include "QVCallinglist.h"
+#include "ShellRegistry.h"
 #include "StartupRegistrations.h"
 
 #include <QDateTime>
@@ -21,9 +22,13 @@ private slots:
             StartupRegistrations registrations;
             QVERIFY(CallMonitorServices::callListImport());
             QVERIFY(CallMonitorServices::memos());
+            QVERIFY(CallMonitorServices::reverseSearch());
+            QVERIFY(ShellRegistry::shared().updateReverseSearchInBackground);
         }
         QVERIFY(!CallMonitorServices::callListImport());
         QVERIFY(!CallMonitorServices::memos());
+        QVERIFY(!CallMonitorServices::reverseSearch());
+        QVERIFY(!ShellRegistry::shared().updateReverseSearchInBackground);
     }
 
     void memosComeFromTheStore()
