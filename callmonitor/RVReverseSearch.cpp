@@ -223,6 +223,12 @@ std::pair<QUrl, QByteArray> RVReverseSearch::requestFor(const QString &url, cons
     return {QUrl(url, QUrl::TolerantMode), data.toUtf8()};
 }
 
+QString RVReverseSearch::methodOf(const QVariantMap &settings)
+{
+    const QString method = settings.value(QStringLiteral("method")).toString();
+    return method.isEmpty() ? QStringLiteral("POST") : method;
+}
+
 QString RVReverseSearch::formData(const QString &data, const QString &number)
 {
     return RVStringHelper::replaceStringTarget(kNumberMarker, RVStringHelper::urlencode(number), data);
@@ -286,7 +292,7 @@ QString RVReverseSearch::reverseSearch(const QString &number)
     const QVariantMap source = sources->value(country->first).toMap();
 
     const QString data = formData(source.value(QStringLiteral("data")).toString(), country->second);
-    const QString method = source.value(QStringLiteral("method"), QStringLiteral("POST")).toString();
+    const QString method = methodOf(source);
     const auto [url, body] = requestFor(source.value(QStringLiteral("url")).toString(), method, data);
     const std::optional<QString> text = fetch(url, method.toLatin1(), body, QByteArrayLiteral("Content-Type"));
     if (!text)

@@ -56,6 +56,8 @@ public:
     // The address and body of a search: "GET" puts the data after "?" into the address and sends
     // no body; any other method sends the data as the body.
     static std::pair<QUrl, QByteArray> requestFor(const QString &url, const QString &method, const QString &data);
+    // The "method" of a search, "POST" when absent.
+    static QString methodOf(const QVariantMap &settings);
     // The form text with each "##NUMBER##" replaced by the number, percent-encoded.
     static QString formData(const QString &data, const QString &number);
     // Capture group 1 of the first match of a pattern from a file or a setting, under a time limit.

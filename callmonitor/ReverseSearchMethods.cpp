@@ -1,5 +1,6 @@
 #include "ReverseSearchMethods.h"
 
+#include "MainThread.h"
 #include "NotificationCenter.h"
 #include "RVReverseSearch.h"
 #include "SearchingAdditions.h"
@@ -48,7 +49,10 @@ void ReverseSearchMethods::threadReverseSearch(const QString &connID, const QStr
     if (result.name.isEmpty())
         return;
     qCInfo(lcReverseSearchMethods) << "name found for connection" << connID;
-    StreamListener::sharedInstance().setReverseSearchedName(result.name, connID, number);
+    // The listener is made and lives on the main thread.
+    runOnMainThread([name = result.name, connID, number] {
+        StreamListener::sharedInstance().setReverseSearchedName(name, connID, number);
+    });
     // The name cache may have changed.
     NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
 }
@@ -99,7 +103,7 @@ ReverseSearchResult ReverseSearchMethods::reverseSearchCustomURL(const QString &
 {
     const QVariantMap custom = customSearch();
     const QString data = RVReverseSearch::formData(custom.value(QStringLiteral("data")).toString(), number);
-    const QString method = custom.value(QStringLiteral("method"), QStringLiteral("POST")).toString();
+    const QString method = RVReverseSearch::methodOf(custom);
     const auto [url, body] = RVReverseSearch::requestFor(custom.value(QStringLiteral("url")).toString(), method, data);
     const std::optional<QString> text = RVReverseSearch::fetch(url, method.toLatin1(), body, QByteArrayLiteral("Content-type"));
     if (!text)

@@ -418,6 +418,10 @@ void StreamListener::cancelCallForUID(const QString &uid)
 
 void StreamListener::setReverseSearchedName(const QString &name, const QString &connID, const QString &number)
 {
+    if (isMainThread()) {
+        applyReverseSearchedName(name, connID, number);
+        return;
+    }
     QPointer<StreamListener> self(this);
     runOnMainThread([self, name, connID, number] {
         if (self)

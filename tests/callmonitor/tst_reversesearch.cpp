@@ -301,10 +301,10 @@ private slots:
             const QByteArray body = r.path == QLatin1String("/own") ? "<n>Eigene Suche</n><l>Privat</l>" : "<b>Definition</b>";
             return HttpReply{HttpResponse::text(200, body)};
         });
-        QVariantMap custom{{QStringLiteral("useScript"), true},
+        QVariantMap custom{{QStringLiteral("useScript"), QVariant(true)},
                            {QStringLiteral("script"), QStringLiteral("silent")},
-                           {QStringLiteral("useURL"), true},
-                           {QStringLiteral("url"), m_service->base() + QStringLiteral("/own")},
+                           {QStringLiteral("useURL"), QVariant(true)},
+                           {QStringLiteral("url"), QString(m_service->base() + QStringLiteral("/own"))},
                            {QStringLiteral("data"), QStringLiteral("tel=##NUMBER##")},
                            {QStringLiteral("matchName"), QStringLiteral("<n>(.*?)</n>")},
                            {QStringLiteral("matchLabel"), QStringLiteral("<l>(.*?)</l>")}};
@@ -356,7 +356,7 @@ private slots:
         QFETCH(QByteArray, body);
         m_service->answerWith("<n>Eigene</n>");
         setCustom({{QStringLiteral("useURL"), true},
-                   {QStringLiteral("url"), url.startsWith(QLatin1Char('/')) ? m_service->base() + url : url},
+                   {QStringLiteral("url"), url.startsWith(QLatin1Char('/')) ? QString(m_service->base() + url) : url},
                    {QStringLiteral("method"), method},
                    {QStringLiteral("data"), QStringLiteral("tel=##NUMBER##")},
                    {QStringLiteral("matchName"), QStringLiteral("<n>(.*?)</n>")}});
@@ -409,7 +409,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(bool, fetched);
 
-        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::UTC));
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
         ScopedClock installed(&clock);
         UserDefaults &defaults = UserDefaults::standard();
         const QDateTime last = hoursAgo < 0 ? QDateTime() : clock.now().addSecs(-3600 * hoursAgo);
@@ -484,6 +484,8 @@ private slots:
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(readDownloaded(), oldCopy);
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("UpdateDateReverseSearch")));
+        // the old copy still serves
+        m_service->answerWith("<b>Erika Muster</b>");
         QCOMPARE(RVReverseSearch::reverseSearch(QStringLiteral("03012345")), QStringLiteral("Erika Muster"));
     }
 
@@ -529,26 +531,26 @@ private slots:
         auto disconnect = qScopeGuard([&listener] { listener.disconnect(); });
 
         // an unknown caller is named by the service
-        feed->send(CallMonitorFeed::ringLine(T, 0, "03024680", "5551", "SIP0"));
+        feed->sendLine(CallMonitorFeed::ringLine(T, 0, "03024680", "5551", "SIP0"));
         QTRY_COMPARE(listener.monitorCalls().size(), 1);
         QTRY_COMPARE(listener.monitorCalls().at(0).contact.name, QStringLiteral("Erika Muster"));
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(m_service->requests().at(0).fields().value(QStringLiteral("nr")), QStringLiteral("03024680"));
         QTRY_COMPARE(notifications.notifications().size(), 2);
-        QCOMPARE(notifications.closedIds(), QList<uint>{notifications.notifications().at(0).id});
+        QTRY_COMPARE(notifications.closedIds(), QList<uint>{notifications.notifications().at(0).id});
         QVERIFY(notifications.notifications().at(1).body.startsWith(QStringLiteral("Erika Muster\n03024680")));
         QTRY_COMPARE(reloads.load(), 1);
         QCOMPARE(cachedName(QStringLiteral("03024680")), QStringLiteral("Erika Muster"));
-        feed->send(CallMonitorFeed::disconnectLine(T, 0, 0));
+        feed->sendLine(CallMonitorFeed::disconnectLine(T, 0, 0));
         QTRY_COMPARE(listener.monitorCalls().at(0).connID, QStringLiteral("-1"));
 
         // searches switched off for the location: no number leaves the machine
         m_prefs->setUseReverseSearch(false);
-        feed->send(CallMonitorFeed::ringLine(T, 0, "03066666", "5551", "SIP0"));
+        feed->sendLine(CallMonitorFeed::ringLine(T, 0, "03066666", "5551", "SIP0"));
         QTRY_COMPARE(listener.monitorCalls().size(), 2);
         QVERIFY(RVReverseSearch::waitForIdle(30000));
         QCOMPARE(m_service->requests().size(), 1);
-        feed->send(CallMonitorFeed::disconnectLine(T, 0, 0));
+        feed->sendLine(CallMonitorFeed::disconnectLine(T, 0, 0));
         QTRY_COMPARE(listener.monitorCalls().at(1).connID, QStringLiteral("-1"));
         m_prefs->setUseReverseSearch(true);
 
@@ -557,10 +559,10 @@ private slots:
                                                                       QString(), QString()));
         m_service->hold("03099999");
         m_service->setHandler([](const HttpRequest &) { return HttpReply{HttpResponse::text(200, "<b>Spät</b>")}; });
-        feed->send(CallMonitorFeed::ringLine(T, 1, "03099999", "5551", "SIP0"));
+        feed->sendLine(CallMonitorFeed::ringLine(T, 1, "03099999", "5551", "SIP0"));
         QTRY_COMPARE(m_service->requests().size(), 2);
-        feed->send(CallMonitorFeed::disconnectLine(T, 1, 0));
-        feed->send(CallMonitorFeed::ringLine(T, 1, "03077777", "5551", "SIP0"));
+        feed->sendLine(CallMonitorFeed::disconnectLine(T, 1, 0));
+        feed->sendLine(CallMonitorFeed::ringLine(T, 1, "03077777", "5551", "SIP0"));
         QTRY_COMPARE(listener.monitorCalls().size(), 4);
         QCOMPARE(listener.monitorCalls().at(3).connID, QStringLiteral("1"));
         m_service->release();
