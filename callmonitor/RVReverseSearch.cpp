@@ -43,22 +43,20 @@ constexpr int kPatternSteps = 2000;
 const QHash<QString, QString> &htmlEntities()
 {
     static const QHash<QString, QString> table = [] {
-        static const char *const latin1[] = {
-            "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
-            "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
-            "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
-            "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
-            "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
-            "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
-            "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
-            "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
-            "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
-            "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
-        static const std::pair<const char *, char16_t> others[] = {
-            {"OElig", 0x152}, {"oelig", 0x153}, {"Scaron", 0x160}, {"scaron", 0x161}, {"Yuml", 0x178},
-            {"ensp", 0x2002}, {"emsp", 0x2003}, {"thinsp", 0x2009}, {"ndash", 0x2013}, {"mdash", 0x2014},
-            {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
-            {"bdquo", 0x201E}, {"bull", 0x2022}, {"hellip", 0x2026}, {"euro", 0x20AC}, {"trade", 0x2122}};
+        static const char *const latin1[] = { "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect",
+            "uml", "copy", "ordf", "laquo", "not", "shy", "reg", "macr", "deg", "plusmn", "sup2", "sup3", "acute",
+            "micro", "para", "middot", "cedil", "sup1", "ordm", "raquo", "frac14", "frac12", "frac34", "iquest",
+            "Agrave", "Aacute", "Acirc", "Atilde", "Auml", "Aring", "AElig", "Ccedil", "Egrave", "Eacute", "Ecirc",
+            "Euml", "Igrave", "Iacute", "Icirc", "Iuml", "ETH", "Ntilde", "Ograve", "Oacute", "Ocirc", "Otilde", "Ouml",
+            "times", "Oslash", "Ugrave", "Uacute", "Ucirc", "Uuml", "Yacute", "THORN", "szlig", "agrave", "aacute",
+            "acirc", "atilde", "auml", "aring", "aelig", "ccedil", "egrave", "eacute", "ecirc", "euml", "igrave",
+            "iacute", "icirc", "iuml", "eth", "ntilde", "ograve", "oacute", "ocirc", "otilde", "ouml", "divide",
+            "oslash", "ugrave", "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml" };
+        static const std::pair<const char *, char16_t> others[] = { { "OElig", 0x152 }, { "oelig", 0x153 },
+            { "Scaron", 0x160 }, { "scaron", 0x161 }, { "Yuml", 0x178 }, { "ensp", 0x2002 }, { "emsp", 0x2003 },
+            { "thinsp", 0x2009 }, { "ndash", 0x2013 }, { "mdash", 0x2014 }, { "lsquo", 0x2018 }, { "rsquo", 0x2019 },
+            { "sbquo", 0x201A }, { "ldquo", 0x201C }, { "rdquo", 0x201D }, { "bdquo", 0x201E }, { "bull", 0x2022 },
+            { "hellip", 0x2026 }, { "euro", 0x20AC }, { "trade", 0x2122 } };
         QHash<QString, QString> entities;
         char16_t code = 0xA0;
         for (const char *name : latin1)
@@ -80,7 +78,8 @@ bool isWebAddress(const QUrl &url)
 // The downloaded copy when there is one, else the shipped one; nothing when neither reads.
 std::optional<QVariantMap> readDefinitions()
 {
-    for (const QString &path : {RVReverseSearch::downloadedDefinitionsPath(), RVReverseSearch::shippedDefinitionsPath()}) {
+    for (const QString &path :
+        { RVReverseSearch::downloadedDefinitionsPath(), RVReverseSearch::shippedDefinitionsPath() }) {
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
         const Result<QVariant> root = PropertyList::readFile(path);
@@ -165,8 +164,8 @@ bool RVReverseSearch::isValidDefinitions(const QVariant &root, QString *why)
         if (it.value().typeId() != QMetaType::QVariantMap)
             return refuse(QStringLiteral("%1 is not a dictionary").arg(key));
         const QVariantMap source = it.value().toMap();
-        for (const QString &field : {QStringLiteral("url"), QStringLiteral("match"), QStringLiteral("data"),
-                                     QStringLiteral("method"), QStringLiteral("prefix")}) {
+        for (const QString &field : { QStringLiteral("url"), QStringLiteral("match"), QStringLiteral("data"),
+                 QStringLiteral("method"), QStringLiteral("prefix") }) {
             if (source.contains(field) && source.value(field).typeId() != QMetaType::QString)
                 return refuse(QStringLiteral("%1: %2 is not a text").arg(key, field));
         }
@@ -182,8 +181,8 @@ bool RVReverseSearch::isValidDefinitions(const QVariant &root, QString *why)
     return true;
 }
 
-std::optional<QString> RVReverseSearch::fetch(const QUrl &url, const QByteArray &method, const QByteArray &body,
-                                              const QByteArray &contentTypeHeader)
+std::optional<QString> RVReverseSearch::fetch(
+    const QUrl &url, const QByteArray &method, const QByteArray &body, const QByteArray &contentTypeHeader)
 {
     // QNetworkAccessManager would also open file: and qrc: addresses.
     if (!isWebAddress(url)) {
@@ -194,9 +193,9 @@ std::optional<QString> RVReverseSearch::fetch(const QUrl &url, const QByteArray 
     request.url = url;
     request.method = method;
     request.body = body;
-    request.headers = {{QByteArrayLiteral("User-Agent"), userAgent}};
+    request.headers = { { QByteArrayLiteral("User-Agent"), userAgent } };
     if (!contentTypeHeader.isEmpty())
-        request.headers.append({contentTypeHeader, formContentType});
+        request.headers.append({ contentTypeHeader, formContentType });
     RouterExchange::Options options;
     options.maxAnswerBytes = maxAnswerBytes;
     options.encoding = RouterExchange::Encoding::Utf8;
@@ -219,8 +218,8 @@ std::optional<QString> RVReverseSearch::fetch(const QUrl &url, const QByteArray 
 std::pair<QUrl, QByteArray> RVReverseSearch::requestFor(const QString &url, const QString &method, const QString &data)
 {
     if (method == QLatin1String("GET"))
-        return {QUrl(url + QLatin1Char('?') + data, QUrl::TolerantMode), QByteArray()};
-    return {QUrl(url, QUrl::TolerantMode), data.toUtf8()};
+        return { QUrl(url + QLatin1Char('?') + data, QUrl::TolerantMode), QByteArray() };
+    return { QUrl(url, QUrl::TolerantMode), data.toUtf8() };
 }
 
 QString RVReverseSearch::methodOf(const QVariantMap &settings)
@@ -253,8 +252,8 @@ QString RVReverseSearch::plainText(const QString &html)
     return SearchingAdditions::stringByUnescapingEntities(withoutTags, htmlEntities()).simplified();
 }
 
-std::optional<std::pair<QString, QString>> RVReverseSearch::countryAndNationalNumber(const QString &number,
-                                                                                     const QVariantMap &sources)
+std::optional<std::pair<QString, QString>> RVReverseSearch::countryAndNationalNumber(
+    const QString &number, const QVariantMap &sources)
 {
     if (number.startsWith(QLatin1String("00"))) {
         // The longest key wins, so "00491" can stand beside "0049".

@@ -51,8 +51,8 @@ public:
 
     // One request to a search service: the answer as text, nothing when the address is not http
     // or https, the request fails, the status is not 2xx, the answer is over the cap or not UTF-8.
-    static std::optional<QString> fetch(const QUrl &url, const QByteArray &method, const QByteArray &body,
-                                        const QByteArray &contentTypeHeader);
+    static std::optional<QString> fetch(
+        const QUrl &url, const QByteArray &method, const QByteArray &body, const QByteArray &contentTypeHeader);
     // The address and body of a search: "GET" puts the data after "?" into the address and sends
     // no body; any other method sends the data as the body.
     static std::pair<QUrl, QByteArray> requestFor(const QString &url, const QString &method, const QString &data);
@@ -66,8 +66,8 @@ public:
     static QString plainText(const QString &html);
 
     // The country key and national form of a number; nothing when it has no country key.
-    static std::optional<std::pair<QString, QString>> countryAndNationalNumber(const QString &number,
-                                                                               const QVariantMap &sources);
+    static std::optional<std::pair<QString, QString>> countryAndNationalNumber(
+        const QString &number, const QVariantMap &sources);
 
     static inline const QByteArray userAgent = QByteArrayLiteral(
         "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10.7; de; rv:1.9.2.23) Gecko/20110920 Firefox/3.6.23");

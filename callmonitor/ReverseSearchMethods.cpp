@@ -30,8 +30,8 @@ bool isOn(const QVariantMap &settings, const QString &key)
 
 QString digitsOnly(const QString &text)
 {
-    return SearchingAdditions::stringByReplacingCharactersInSet(text, CharacterSet::decimalDigits().inverted(),
-                                                                QString());
+    return SearchingAdditions::stringByReplacingCharactersInSet(
+        text, CharacterSet::decimalDigits().inverted(), QString());
 }
 
 } // namespace
@@ -84,19 +84,19 @@ ReverseSearchResult ReverseSearchMethods::reverseSearchMain(const QString &numbe
         if (!result.name.isEmpty())
             return result;
     }
-    return {RVReverseSearch::reverseSearch(n), QString()};
+    return { RVReverseSearch::reverseSearch(n), QString() };
 }
 
 ReverseSearchResult ReverseSearchMethods::reverseSearchCustomScript(const QString &number)
 {
     const QString script = customSearch().value(QStringLiteral("script")).toString();
-    const std::optional<QString> answer = methods::executeAppleScriptWithName(script, QStringList{number});
+    const std::optional<QString> answer = methods::executeAppleScriptWithName(script, QStringList { number });
     if (!answer || answer->isEmpty())
         return {};
     const QStringList parts = answer->split(nameLabelSeparator);
     if (parts.size() >= 2)
-        return {parts.at(0), parts.at(1)};
-    return {*answer, QString()};
+        return { parts.at(0), parts.at(1) };
+    return { *answer, QString() };
 }
 
 ReverseSearchResult ReverseSearchMethods::reverseSearchCustomURL(const QString &number)
@@ -105,7 +105,8 @@ ReverseSearchResult ReverseSearchMethods::reverseSearchCustomURL(const QString &
     const QString data = RVReverseSearch::formData(custom.value(QStringLiteral("data")).toString(), number);
     const QString method = RVReverseSearch::methodOf(custom);
     const auto [url, body] = RVReverseSearch::requestFor(custom.value(QStringLiteral("url")).toString(), method, data);
-    const std::optional<QString> text = RVReverseSearch::fetch(url, method.toLatin1(), body, QByteArrayLiteral("Content-type"));
+    const std::optional<QString> text
+        = RVReverseSearch::fetch(url, method.toLatin1(), body, QByteArrayLiteral("Content-type"));
     if (!text)
         return {};
     ReverseSearchResult result;

@@ -51,7 +51,8 @@ public:
     ~SearchService()
     {
         release();
-        QMetaObject::invokeMethod(&m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -70,7 +71,9 @@ public:
     // Every request gets this body with status 200.
     void answerWith(const QByteArray &body)
     {
-        setHandler([body](const fakebox::HttpRequest &) { return fakebox::HttpReply{fakebox::HttpResponse::text(200, body)}; });
+        setHandler([body](const fakebox::HttpRequest &) {
+            return fakebox::HttpReply { fakebox::HttpResponse::text(200, body) };
+        });
     }
 
     QList<fakebox::HttpRequest> requests() const
@@ -111,7 +114,7 @@ private:
         }
         if (wait)
             m_gate.acquire();
-        return handler ? handler(request) : fakebox::HttpReply{fakebox::HttpResponse::text(404, "")};
+        return handler ? handler(request) : fakebox::HttpReply { fakebox::HttpResponse::text(404, "") };
     }
 
     QThread m_thread;

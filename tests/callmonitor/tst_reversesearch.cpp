@@ -37,9 +37,10 @@ const QString kAddress = FakeBox::processLoopbackAddress(15).toString();
 const QByteArray T = QByteArrayLiteral("10.01.24 12:00:00");
 
 QVariantMap source(const QString &url, const QString &data, const QString &match, const QVariant &prefix = {},
-                   const QVariant &method = {})
+    const QVariant &method = {})
 {
-    QVariantMap entry{{QStringLiteral("url"), url}, {QStringLiteral("data"), data}, {QStringLiteral("match"), match}};
+    QVariantMap entry { { QStringLiteral("url"), url }, { QStringLiteral("data"), data },
+        { QStringLiteral("match"), match } };
     if (prefix.isValid())
         entry.insert(QStringLiteral("prefix"), prefix);
     if (method.isValid())
@@ -49,7 +50,7 @@ QVariantMap source(const QString &url, const QString &data, const QString &match
 
 QVariantMap withRoot(const QVariantMap &sources)
 {
-    return {{QStringLiteral("ReverseSearch"), sources}};
+    return { { QStringLiteral("ReverseSearch"), sources } };
 }
 
 QByteArray plist(const QVariant &root)
@@ -103,7 +104,7 @@ private slots:
     void init()
     {
         m_prefs = QVPreferences::initWithDummy();
-        m_prefs->setPrefixis({QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30")});
+        m_prefs->setPrefixis({ QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") });
         QVPreferencesManager::sharedManager().setCurrentPreferences(m_prefs);
         UserDefaults::standard().resetDomain();
         QFile::remove(RVReverseSearch::downloadedDefinitionsPath());
@@ -111,14 +112,18 @@ private slots:
         m_service->answerWith("<b>Erika Muster</b>");
         const QString base = m_service->base();
         writeDefinitions(withRoot({
-            {QStringLiteral("0049"), source(base + QStringLiteral("/de"), QStringLiteral("nr=##NUMBER##"),
-                                            QStringLiteral("<b>(.*?)</b>"), QStringLiteral("0"))},
-            {QStringLiteral("004915"), source(base + QStringLiteral("/mobile"), QStringLiteral("nr=##NUMBER##"),
-                                              QStringLiteral("<b>(.*?)</b>"), QStringLiteral("015"))},
-            {QStringLiteral("0043"), source(base + QStringLiteral("/at"), QStringLiteral("nr=##NUMBER##"),
-                                            QStringLiteral("<b>(.*?)</b>"), QString())},
-            {QStringLiteral("0041"), source(base + QStringLiteral("/ch"), QStringLiteral("q=##NUMBER##&lang=de"),
-                                            QStringLiteral("<b>(.*?)</b>"), QStringLiteral("0"), QStringLiteral("GET"))},
+            { QStringLiteral("0049"),
+                source(base + QStringLiteral("/de"), QStringLiteral("nr=##NUMBER##"), QStringLiteral("<b>(.*?)</b>"),
+                    QStringLiteral("0")) },
+            { QStringLiteral("004915"),
+                source(base + QStringLiteral("/mobile"), QStringLiteral("nr=##NUMBER##"),
+                    QStringLiteral("<b>(.*?)</b>"), QStringLiteral("015")) },
+            { QStringLiteral("0043"),
+                source(base + QStringLiteral("/at"), QStringLiteral("nr=##NUMBER##"), QStringLiteral("<b>(.*?)</b>"),
+                    QString()) },
+            { QStringLiteral("0041"),
+                source(base + QStringLiteral("/ch"), QStringLiteral("q=##NUMBER##&lang=de"),
+                    QStringLiteral("<b>(.*?)</b>"), QStringLiteral("0"), QStringLiteral("GET")) },
         }));
     }
 
@@ -136,18 +141,29 @@ private slots:
         QTest::addColumn<QStringList>("prefixis");
         QTest::addColumn<QString>("path"); // "" when no request goes out
         QTest::addColumn<QString>("searched");
-        const QStringList berlin{QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30")};
-        QTest::newRow("international, prefix 0") << "00493012345" << berlin << "/de" << "03012345";
-        QTest::newRow("inner 0049 left alone") << "004930004912" << berlin << "/de" << "030004912";
-        QTest::newRow("empty prefix") << "00431234567" << berlin << "/at" << "1234567";
-        QTest::newRow("longest key wins") << "00491512345" << berlin << "/mobile" << "01512345";
-        QTest::newRow("national stays") << "03012345" << berlin << "/de" << "03012345";
-        QTest::newRow("local gets the area") << "12345" << berlin << "/de" << "03012345";
-        QTest::newRow("unknown country") << "0033123456" << berlin << "" << "";
+        const QStringList berlin { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"),
+            QStringLiteral("30") };
+        QTest::newRow("international, prefix 0") << "00493012345" << berlin << "/de"
+                                                 << "03012345";
+        QTest::newRow("inner 0049 left alone") << "004930004912" << berlin << "/de"
+                                               << "030004912";
+        QTest::newRow("empty prefix") << "00431234567" << berlin << "/at"
+                                      << "1234567";
+        QTest::newRow("longest key wins") << "00491512345" << berlin << "/mobile"
+                                          << "01512345";
+        QTest::newRow("national stays") << "03012345" << berlin << "/de"
+                                        << "03012345";
+        QTest::newRow("local gets the area") << "12345" << berlin << "/de"
+                                             << "03012345";
+        QTest::newRow("unknown country") << "0033123456" << berlin << ""
+                                         << "";
         QTest::newRow("location's country unknown")
-            << "0441234" << QStringList{QStringLiteral("00"), QStringLiteral("33"), QStringLiteral("0"), QStringLiteral("1")}
-            << "" << "";
-        QTest::newRow("location without prefixes") << "12345" << QStringList() << "" << "";
+            << "0441234"
+            << QStringList { QStringLiteral("00"), QStringLiteral("33"), QStringLiteral("0"), QStringLiteral("1") }
+            << ""
+            << "";
+        QTest::newRow("location without prefixes") << "12345" << QStringList() << ""
+                                                   << "";
     }
 
     void rewriting()
@@ -188,7 +204,8 @@ private slots:
         QCOMPARE(post.body, QByteArray("nr=03012345"));
         QCOMPARE(post.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(post.header("User-Agent"),
-                 QByteArray("Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10.7; de; rv:1.9.2.23) Gecko/20110920 Firefox/3.6.23"));
+            QByteArray(
+                "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10.7; de; rv:1.9.2.23) Gecko/20110920 Firefox/3.6.23"));
 
         const HttpRequest &get = requests.at(1);
         QCOMPARE(get.method, QByteArray("GET"));
@@ -205,16 +222,17 @@ private slots:
         QTest::addColumn<bool>("chunked");
         QTest::addColumn<QString>("name");
         const QByteArray big(int(RVReverseSearch::maxAnswerBytes), 'x');
-        QTest::newRow("html decoded") << QByteArray("<b>M&uuml;ller &amp; S&ouml;hne<br/>Bau&shy;<i>GmbH</i></b>") << 200
-                                      << false << QStringLiteral("Müller & Söhne Bau\u00adGmbH");
-        QTest::newRow("entities and tags only") << QByteArray("<b><span>&nbsp;</span></b>") << 200 << false << QString();
+        QTest::newRow("html decoded") << QByteArray("<b>M&uuml;ller &amp; S&ouml;hne<br/>Bau&shy;<i>GmbH</i></b>")
+                                      << 200 << false << QStringLiteral("Müller & Söhne Bau\u00adGmbH");
+        QTest::newRow("entities and tags only")
+            << QByteArray("<b><span>&nbsp;</span></b>") << 200 << false << QString();
         QTest::newRow("no match") << QByteArray("<p>Kein Eintrag</p>") << 200 << false << QString();
         QTest::newRow("error status") << QByteArray("<b>Erika</b>") << 500 << false << QString();
         QTest::newRow("not UTF-8") << QByteArray("<b>M\xfcller</b>") << 200 << false << QString();
         QTest::newRow("over the cap, announced") << QByteArray("<b>Erika</b>") + big << 200 << false << QString();
         QTest::newRow("over the cap, streamed") << QByteArray("<b>Erika</b>") + big << 200 << true << QString();
-        QTest::newRow("just under the cap") << QByteArray("<b>Erika</b>") + big.left(big.size() - 20) << 200 << true
-                                            << QStringLiteral("Erika");
+        QTest::newRow("just under the cap")
+            << QByteArray("<b>Erika</b>") + big.left(big.size() - 20) << 200 << true << QStringLiteral("Erika");
     }
 
     void answers()
@@ -229,7 +247,7 @@ private slots:
                 for (qsizetype at = 0; at < body.size(); at += 256 * 1024)
                     response.chunks << body.mid(at, 256 * 1024);
             }
-            return HttpReply{response};
+            return HttpReply { response };
         });
         QCOMPARE(RVReverseSearch::reverseSearch(QStringLiteral("03055555")), name);
         QCOMPARE(m_service->requests().size(), 1);
@@ -252,10 +270,14 @@ private slots:
     {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("searched"); // "" when nothing is searched
-        QTest::newRow("whole number in brackets") << "(030 12-345)" << "03012345";
-        QTest::newRow("remark in brackets") << "03012345 (Büro 2)" << "03012345";
-        QTest::newRow("bracketed text only") << "(unbekannt)" << "";
-        QTest::newRow("remark only") << "(privat) 030" << "";
+        QTest::newRow("whole number in brackets") << "(030 12-345)"
+                                                  << "03012345";
+        QTest::newRow("remark in brackets") << "03012345 (Büro 2)"
+                                            << "03012345";
+        QTest::newRow("bracketed text only") << "(unbekannt)"
+                                             << "";
+        QTest::newRow("remark only") << "(privat) 030"
+                                     << "";
     }
 
     void numbersInBrackets()
@@ -280,34 +302,34 @@ private slots:
     void userScriptFirst()
     {
         writeScript(QStringLiteral("lookup"),
-                    QStringLiteral("[ \"$1\" = do_action ] && [ \"$2\" = 03011111 ] && echo 'Hans Script||##||Arbeit'\n"));
+            QStringLiteral("[ \"$1\" = do_action ] && [ \"$2\" = 03011111 ] && echo 'Hans Script||##||Arbeit'\n"));
         writeScript(QStringLiteral("nameonly"), QStringLiteral("echo \"Nur $2\"\n"));
         writeScript(QStringLiteral("silent"), QStringLiteral("exit 0\n"));
 
-        setCustom({{QStringLiteral("useScript"), true}, {QStringLiteral("script"), QStringLiteral("lookup")}});
+        setCustom({ { QStringLiteral("useScript"), true }, { QStringLiteral("script"), QStringLiteral("lookup") } });
         ReverseSearchResult result = ReverseSearchMethods::reverseSearchMain(QStringLiteral("03011111"));
         QCOMPARE(result.name, QStringLiteral("Hans Script"));
         QCOMPARE(result.label, QStringLiteral("Arbeit"));
         QCOMPARE(m_service->requests().size(), 0);
         QCOMPARE(cachedName(QStringLiteral("03011111")), QStringLiteral("<none>")); // only definitions cache
 
-        setCustom({{QStringLiteral("useScript"), true}, {QStringLiteral("script"), QStringLiteral("nameonly")}});
+        setCustom({ { QStringLiteral("useScript"), true }, { QStringLiteral("script"), QStringLiteral("nameonly") } });
         result = ReverseSearchMethods::reverseSearchMain(QStringLiteral("03011111"));
         QCOMPARE(result.name, QStringLiteral("Nur 03011111"));
         QCOMPARE(result.label, QString());
 
         // a script that answers nothing falls through to the user's HTTP search ...
         m_service->setHandler([](const HttpRequest &r) {
-            const QByteArray body = r.path == QLatin1String("/own") ? "<n>Eigene Suche</n><l>Privat</l>" : "<b>Definition</b>";
-            return HttpReply{HttpResponse::text(200, body)};
+            const QByteArray body
+                = r.path == QLatin1String("/own") ? "<n>Eigene Suche</n><l>Privat</l>" : "<b>Definition</b>";
+            return HttpReply { HttpResponse::text(200, body) };
         });
-        QVariantMap custom{{QStringLiteral("useScript"), QVariant(true)},
-                           {QStringLiteral("script"), QStringLiteral("silent")},
-                           {QStringLiteral("useURL"), QVariant(true)},
-                           {QStringLiteral("url"), QString(m_service->base() + QStringLiteral("/own"))},
-                           {QStringLiteral("data"), QStringLiteral("tel=##NUMBER##")},
-                           {QStringLiteral("matchName"), QStringLiteral("<n>(.*?)</n>")},
-                           {QStringLiteral("matchLabel"), QStringLiteral("<l>(.*?)</l>")}};
+        QVariantMap custom { { QStringLiteral("useScript"), QVariant(true) },
+            { QStringLiteral("script"), QStringLiteral("silent") }, { QStringLiteral("useURL"), QVariant(true) },
+            { QStringLiteral("url"), QString(m_service->base() + QStringLiteral("/own")) },
+            { QStringLiteral("data"), QStringLiteral("tel=##NUMBER##") },
+            { QStringLiteral("matchName"), QStringLiteral("<n>(.*?)</n>") },
+            { QStringLiteral("matchLabel"), QStringLiteral("<l>(.*?)</l>") } };
         setCustom(custom);
         result = ReverseSearchMethods::reverseSearchMain(QStringLiteral("03011111"));
         QCOMPARE(result.name, QStringLiteral("Eigene Suche"));
@@ -332,7 +354,8 @@ private slots:
         custom.insert(QStringLiteral("useURL"), false);
         setCustom(custom);
         m_service->clear();
-        QCOMPARE(ReverseSearchMethods::reverseSearchMain(QStringLiteral("03011111")).name, QStringLiteral("Definition"));
+        QCOMPARE(
+            ReverseSearchMethods::reverseSearchMain(QStringLiteral("03011111")).name, QStringLiteral("Definition"));
         QCOMPARE(m_service->requests().size(), 1);
     }
 
@@ -342,10 +365,15 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QByteArray>("target"); // empty when the address makes no request
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("GET puts the data into the address") << "/own" << "GET" << QByteArray("/own?tel=%2B4930123") << QByteArray();
-        QTest::newRow("POST sends a body") << "/own" << "POST" << QByteArray("/own") << QByteArray("tel=%2B4930123");
-        QTest::newRow("file address") << "file:///etc/passwd" << "GET" << QByteArray() << QByteArray();
-        QTest::newRow("ftp address") << "ftp://127.0.0.1/x" << "POST" << QByteArray() << QByteArray();
+        QTest::newRow("GET puts the data into the address")
+            << "/own"
+            << "GET" << QByteArray("/own?tel=%2B4930123") << QByteArray();
+        QTest::newRow("POST sends a body") << "/own"
+                                           << "POST" << QByteArray("/own") << QByteArray("tel=%2B4930123");
+        QTest::newRow("file address") << "file:///etc/passwd"
+                                      << "GET" << QByteArray() << QByteArray();
+        QTest::newRow("ftp address") << "ftp://127.0.0.1/x"
+                                     << "POST" << QByteArray() << QByteArray();
     }
 
     void userAddress()
@@ -355,11 +383,10 @@ private slots:
         QFETCH(QByteArray, target);
         QFETCH(QByteArray, body);
         m_service->answerWith("<n>Eigene</n>");
-        setCustom({{QStringLiteral("useURL"), true},
-                   {QStringLiteral("url"), url.startsWith(QLatin1Char('/')) ? QString(m_service->base() + url) : url},
-                   {QStringLiteral("method"), method},
-                   {QStringLiteral("data"), QStringLiteral("tel=##NUMBER##")},
-                   {QStringLiteral("matchName"), QStringLiteral("<n>(.*?)</n>")}});
+        setCustom({ { QStringLiteral("useURL"), true },
+            { QStringLiteral("url"), url.startsWith(QLatin1Char('/')) ? QString(m_service->base() + url) : url },
+            { QStringLiteral("method"), method }, { QStringLiteral("data"), QStringLiteral("tel=##NUMBER##") },
+            { QStringLiteral("matchName"), QStringLiteral("<n>(.*?)</n>") } });
         const ReverseSearchResult result = ReverseSearchMethods::reverseSearchCustomURL(QStringLiteral("+4930123"));
         const auto requests = m_service->requests();
         if (target.isEmpty()) {
@@ -418,10 +445,10 @@ private slots:
         defaults.setValue(QStringLiteral("UpdateDateReverseSearch"), last.isValid() ? QVariant(last) : QVariant());
         defaults.setValue(QStringLiteral("Version"), version);
         defaults.setValue(QStringLiteral("reverseSearchUpdateHost"),
-                          QString(host).replace(QStringLiteral("*"), QStringLiteral("127.0.0.1:%1").arg(m_service->port())));
-        const QVariantMap fresh = withRoot({{QStringLiteral("0049"), source(QStringLiteral("https://neu.example/s"),
-                                                                            QStringLiteral("n=##NUMBER##"),
-                                                                            QStringLiteral("<td>(.+?)</td>"))}});
+            QString(host).replace(QStringLiteral("*"), QStringLiteral("127.0.0.1:%1").arg(m_service->port())));
+        const QVariantMap fresh = withRoot({ { QStringLiteral("0049"),
+            source(QStringLiteral("https://neu.example/s"), QStringLiteral("n=##NUMBER##"),
+                QStringLiteral("<td>(.+?)</td>")) } });
         m_service->answerWith(plist(fresh));
         const QVariantMap before = RVReverseSearch::definitions();
 
@@ -442,7 +469,7 @@ private slots:
         if (autoUpdate.toBool()) {
             // an absent interval is written as a day
             QCOMPARE(defaults.value(QStringLiteral("reverseSearchUpdateInterval")).toInt(),
-                     interval.isValid() ? interval.toInt() : 86400);
+                interval.isValid() ? interval.toInt() : 86400);
         }
     }
 
@@ -451,7 +478,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("answer");
         const auto entry = [](const QString &url, const QString &match, const QVariant &method = {}) {
-            return plist(withRoot({{QStringLiteral("0049"), source(url, QStringLiteral("n=##NUMBER##"), match, {}, method)}}));
+            return plist(withRoot(
+                { { QStringLiteral("0049"), source(url, QStringLiteral("n=##NUMBER##"), match, {}, method) } }));
         };
         const QString https = QStringLiteral("https://neu.example/s");
         const QString match = QStringLiteral("<td>(.+?)</td>");
@@ -460,13 +488,14 @@ private slots:
         QTest::newRow("bad pattern") << 200 << entry(https, QStringLiteral("<td>(.+?</td>"));
         QTest::newRow("no pattern") << 200 << entry(https, QString());
         QTest::newRow("other method") << 200 << entry(https, match, QStringLiteral("DELETE"));
-        QTest::newRow("array at the root") << 200 << plist(QVariantList{withRoot({})});
-        QTest::newRow("wrong root key") << 200 << plist(QVariantMap{{QStringLiteral("Reverse"), QVariantMap()}});
+        QTest::newRow("array at the root") << 200 << plist(QVariantList { withRoot({}) });
+        QTest::newRow("wrong root key") << 200 << plist(QVariantMap { { QStringLiteral("Reverse"), QVariantMap() } });
         QTest::newRow("country key not digits")
-            << 200 << plist(withRoot({{QStringLiteral("de"), source(https, QString(), match)}}));
+            << 200 << plist(withRoot({ { QStringLiteral("de"), source(https, QString(), match) } }));
         QTest::newRow("not a property list") << 200 << QByteArray("<html>Wartung</html>");
         QTest::newRow("server error") << 503 << plist(withRoot({}));
-        QByteArray huge = plist(withRoot({{QStringLiteral("0049"), source(https, QString(RVReverseSearch::maxAnswerBytes, QLatin1Char('x')), match)}}));
+        QByteArray huge = plist(withRoot({ { QStringLiteral("0049"),
+            source(https, QString(RVReverseSearch::maxAnswerBytes, QLatin1Char('x')), match) } }));
         QTest::newRow("over the cap") << 200 << huge;
     }
 
@@ -476,9 +505,9 @@ private slots:
         QFETCH(QByteArray, answer);
         const QByteArray oldCopy = readDownloaded();
         QVERIFY(!oldCopy.isEmpty());
-        UserDefaults::standard().setValue(QStringLiteral("reverseSearchUpdateHost"),
-                                          QStringLiteral("127.0.0.1:%1").arg(m_service->port()));
-        m_service->setHandler([=](const HttpRequest &) { return HttpReply{HttpResponse::text(status, answer)}; });
+        UserDefaults::standard().setValue(
+            QStringLiteral("reverseSearchUpdateHost"), QStringLiteral("127.0.0.1:%1").arg(m_service->port()));
+        m_service->setHandler([=](const HttpRequest &) { return HttpReply { HttpResponse::text(status, answer) }; });
 
         QVERIFY(!RVReverseSearch::updateReverseSearchPlist());
         QCOMPARE(m_service->requests().size(), 1);
@@ -520,8 +549,8 @@ private slots:
         auto unregister = qScopeGuard([] { CallMonitorServices::registerReverseSearch(nullptr); });
         std::atomic<int> reloads = 0;
         QObject observer;
-        NotificationCenter::defaultCenter().addObserver(QStringLiteral("RELOADCALLINGLIST"), &observer,
-                                                        [&reloads](QObject *) { ++reloads; });
+        NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("RELOADCALLINGLIST"), &observer, [&reloads](QObject *) { ++reloads; });
 
         StreamListener &listener = StreamListener::sharedInstance();
         listener.resetMonitorCalls();
@@ -537,7 +566,7 @@ private slots:
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(m_service->requests().at(0).fields().value(QStringLiteral("nr")), QStringLiteral("03024680"));
         QTRY_COMPARE(notifications.notifications().size(), 2);
-        QTRY_COMPARE(notifications.closedIds(), QList<uint>{notifications.notifications().at(0).id});
+        QTRY_COMPARE(notifications.closedIds(), QList<uint> { notifications.notifications().at(0).id });
         QVERIFY(notifications.notifications().at(1).body.startsWith(QStringLiteral("Erika Muster\n03024680")));
         QTRY_COMPARE(reloads.load(), 1);
         QCOMPARE(cachedName(QStringLiteral("03024680")), QStringLiteral("Erika Muster"));
@@ -555,10 +584,10 @@ private slots:
         m_prefs->setUseReverseSearch(true);
 
         // a late answer for an ended call does not name the next call on the same connection id
-        QVERIFY(QVCallinglist::sharedInstance()->insertCallerWithName(QStringLiteral("Bernd"), QStringLiteral("03077777"),
-                                                                      QString(), QString()));
+        QVERIFY(QVCallinglist::sharedInstance()->insertCallerWithName(
+            QStringLiteral("Bernd"), QStringLiteral("03077777"), QString(), QString()));
         m_service->hold("03099999");
-        m_service->setHandler([](const HttpRequest &) { return HttpReply{HttpResponse::text(200, "<b>Spät</b>")}; });
+        m_service->setHandler([](const HttpRequest &) { return HttpReply { HttpResponse::text(200, "<b>Spät</b>") }; });
         feed->sendLine(CallMonitorFeed::ringLine(T, 1, "03099999", "5551", "SIP0"));
         QTRY_COMPARE(m_service->requests().size(), 2);
         feed->sendLine(CallMonitorFeed::disconnectLine(T, 1, 0));
