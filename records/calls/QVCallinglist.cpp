@@ -445,7 +445,9 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     const QString direction = orderDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0
         ? QStringLiteral("ASC")
         : QStringLiteral("DESC");
-    query.append(QStringLiteral(" GROUP BY callinglist.rowid ORDER BY %1 %2").arg(expression, direction));
+    // The caller cache holds one row per number, so the join adds no rows. Calls of the same
+    // moment stay in the order they were stored, whichever the direction.
+    query.append(QStringLiteral(" ORDER BY %1 %2, callinglist.rowid ASC").arg(expression, direction));
     if (limit > 0)
         query.append(QStringLiteral(" LIMIT ?"), { limit });
 

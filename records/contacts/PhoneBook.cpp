@@ -40,9 +40,49 @@ PhoneBook::EntryPtr PhoneBook::entryForUniqueID(const QString &uniqueID) const
     return m_entriesByUniqueID.value(uniqueID);
 }
 
+namespace {
+
+// The number as the index keys it (SearchingAdditions::unifiedPhoneNumber), folded in one pass
+// into one buffer of the query's size. Typed numbers are ASCII; only other text goes the general
+// way, whose lower-casing may change it beyond ASCII letters.
+QString foldedNumber(const QString &number)
+{
+    static constexpr char keypad[26] = { '2', '2', '2', '3', '3', '3', '4', '4', '4', '5', '5', '5', '6', '6', '6',
+        '7', '7', '7', '7', '8', '8', '8', '9', '9', '9', '9' };
+    const qsizetype size = number.size();
+    QString result(size, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const char16_t *>(number.constData());
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    char16_t *const begin = out;
+    qsizetype i = 0;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    if (size >= 3 && lower(in[0]) == u'i' && lower(in[1]) == u'n' && lower(in[2]) == u't') {
+        *out++ = u'i';
+        *out++ = u'n';
+        *out++ = u't';
+        i = 3;
+    }
+    bool lettersCount = false;
+    for (; i < size; ++i) {
+        const char16_t c = lower(in[i]);
+        if (c >= 0x80)
+            return SearchingAdditions::unifiedPhoneNumber(number);
+        if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#') {
+            *out++ = c;
+            lettersCount = true;
+        } else if (lettersCount && c >= u'a' && c <= u'z') {
+            *out++ = char16_t(keypad[c - u'a']);
+        }
+    }
+    result.truncate(out - begin);
+    return result;
+}
+
+} // namespace
+
 PhoneBook::EntryPtr PhoneBook::entryForNumber(const QString &number) const
 {
-    const QString unified = SearchingAdditions::unifiedPhoneNumber(number);
+    const QString unified = foldedNumber(number);
     QMutexLocker lock(&m_mutex);
     if (!m_byNumberValid) {
         m_byNumber.clear();

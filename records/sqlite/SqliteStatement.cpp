@@ -85,6 +85,19 @@ bool SqliteStatement::bindAll(const QVariantList &values)
     return ok;
 }
 
+bool SqliteStatement::bindInt64(int index, qint64 value)
+{
+    return m_stmt && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
+}
+
+bool SqliteStatement::bindText(int index, QStringView text)
+{
+    static const char16_t empty[] = u"";
+    const void *data = text.isNull() ? static_cast<const void *>(empty) : static_cast<const void *>(text.utf16());
+    return m_stmt
+        && sqlite3_bind_text16(m_stmt, index, data, static_cast<int>(text.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
 SqliteStatement::Step SqliteStatement::step()
 {
     if (!m_stmt)
