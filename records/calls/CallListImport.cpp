@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QSet>
+#include <QHash>
 #include <QStringDecoder>
 #include <QThreadPool>
 
@@ -489,14 +489,13 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                                         "line, duration) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         SqliteStatement cached
             = db.prepare(QStringLiteral("SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1"));
-        SqliteStatement forgetName = db.prepare(QStringLiteral("DELETE FROM caller WHERE phonenumber = ?"));
         SqliteStatement cacheName = db.prepare(
             QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"));
 
-        // What the cache answered for each number so far, so that it is asked once per number.
-        QSet<QString> foundInCache;
-        QSet<QString> absentFromCache;
-        QSet<QString> addressBookMisses;
+        // What the cache and the Address Book answered for each number so far, so that each is
+        // asked once per number: one look-up in this table per line.
+        enum Known : quint8 { InCache = 1, NotInCache = 2, NotInAddressBook = 4 };
+        QHash<QString, quint8> known;
         LocalMinutes localTime;
         bool overlap = false;
         QStringView lineText;
@@ -537,27 +536,23 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             }
 
             NameChoice choice;
-            if (!foundInCache.contains(number)) {
-                bool inCache = false;
-                if (!absentFromCache.contains(number)) {
+            quint8 &facts = known[number];
+            if (!(facts & InCache)) {
+                if (!(facts & NotInCache)) {
                     cached.reset();
                     cached.bindText(1, number);
-                    inCache = cached.step() == SqliteStatement::Step::Row;
-                    if (inCache)
-                        foundInCache.insert(number);
-                    else
-                        absentFromCache.insert(number);
+                    facts |= cached.step() == SqliteStatement::Step::Row ? InCache : NotInCache;
                 }
-                if (!inCache) {
+                if (facts & NotInCache) {
                     bool fromAddressBook = false;
-                    if (!number.isEmpty() && !addressBookMisses.contains(number)) {
+                    if (!number.isEmpty() && !(facts & NotInAddressBook)) {
                         const QStringList contact
                             = searchAddressBook ? searchAddressBook(number, prefixis) : QStringList();
                         if (contact.size() >= 3 && !contact.at(1).isEmpty()) {
                             choice = { contact.at(1), contact.at(0), contact.at(2), true };
                             fromAddressBook = true;
                         } else {
-                            addressBookMisses.insert(number);
+                            facts |= NotInAddressBook;
                         }
                     }
                     if (!fromAddressBook && !call.name.isEmpty())
@@ -579,15 +574,15 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 continue;
             }
             if (choice.cacheIt) {
-                forgetName.reset();
-                forgetName.bindText(1, number);
-                forgetName.execute();
+                // The number has no row (asked above, under this transaction's lock), so there
+                // is nothing to replace.
                 cacheName.reset();
-                cacheName.bindAll({ number, choice.name, choice.abid, choice.label });
-                if (cacheName.execute()) {
-                    absentFromCache.remove(number);
-                    foundInCache.insert(number);
-                }
+                cacheName.bindText(1, number);
+                cacheName.bindText(2, choice.name);
+                cacheName.bindText(3, choice.abid);
+                cacheName.bindText(4, choice.label);
+                if (cacheName.execute())
+                    known[number] = InCache;
             }
             ++inserted;
             if (state == CallStateMissed)

@@ -1,5 +1,8 @@
 #include "SqliteStatement.h"
 
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <sqlite3.h>
 #include <utility>
@@ -92,10 +95,14 @@ bool SqliteStatement::bindInt64(int index, qint64 value)
 
 bool SqliteStatement::bindText(int index, QStringView text)
 {
-    static const char16_t empty[] = u"";
-    const void *data = text.isNull() ? static_cast<const void *>(empty) : static_cast<const void *>(text.utf16());
-    return m_stmt
-        && sqlite3_bind_text16(m_stmt, index, data, static_cast<int>(text.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+    if (!m_stmt)
+        return false;
+    // Converted on the stack: SQLite keeps text as UTF-8 and would otherwise convert a copy.
+    QVarLengthArray<char, 256> utf8(text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const char *end = encoder.appendToBuffer(utf8.data(), text);
+    return sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(end - utf8.data()), SQLITE_TRANSIENT)
+        == SQLITE_OK;
 }
 
 SqliteStatement::Step SqliteStatement::step()

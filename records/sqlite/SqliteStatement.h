@@ -33,7 +33,7 @@ public:
     // (a double), texts as UTF-8, a null or invalid QVariant as NULL.
     bool bind(int index, const QVariant &value);
     bool bindAll(const QVariantList &values);
-    // Typed binds for loops over many rows: no QVariant, and UTF-16 text handed over as it is.
+    // Typed binds for loops over many rows: no QVariant, and no text copy beyond SQLite's own.
     // A null view binds the empty text, as an empty QString does.
     bool bindInt64(int index, qint64 value);
     bool bindText(int index, QStringView text);
