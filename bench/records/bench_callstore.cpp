@@ -1,6 +1,7 @@
-// The caller-list store on 1,000,000 calls of 100,000 callers: the first page of all calls and
-// the counters, each against the bare indexed query that answers the same question on an open
-// connection (a page ordered by date with LIMIT 50, and a count of the location's calls).
+// The caller-list store on 1,000,000 calls of 100,000 callers: the first page of all calls, a
+// search and the counters, each against the bare indexed query that answers the same question
+// on an open connection (a page ordered by date with LIMIT 50, the same page of a search, and a
+// count of the location's calls).
 // Each benchmark times the store operation as its iteration time; "ratio" is store time over
 // bare time.
 
@@ -144,6 +145,27 @@ void BM_FirstPageOfAMillionCalls(benchmark::State &state)
     state.counters["rows"] = static_cast<double>(fixture.store().csvList().size());
 }
 
+void BM_SearchInAMillionCalls(benchmark::State &state)
+{
+    StoreFixture &fixture = StoreFixture::instance();
+    compare(
+        state,
+        [&] {
+            fixture.store().getCallerlistForProfile(profile, 0, QStringLiteral("1234"), QString(),
+                QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
+        },
+        [&] {
+            bareQuery(fixture.bare(),
+                "SELECT callinglist.rowid AS rowid, callinglist.*, caller.name, caller.abid, caller.label FROM "
+                "callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
+                "callinglist.profile = 1 AND ( callinglist.phonenumber LIKE '%1234%' ESCAPE '\\' OR "
+                "callinglist.extension LIKE '%1234%' ESCAPE '\\' OR callinglist.line LIKE '%1234%' ESCAPE '\\' OR "
+                "caller.name LIKE '%1234%' ESCAPE '\\' OR STRFTIME('%d.%m.%Y %H:%M',calldate,'unixepoch','localtime') "
+                "LIKE '%1234%' ESCAPE '\\' ) ORDER BY callinglist.calldate DESC LIMIT 50");
+        });
+    state.counters["calls"] = fixture.store().currentListCounter();
+}
+
 void BM_CountersOfAMillionCalls(benchmark::State &state)
 {
     StoreFixture &fixture = StoreFixture::instance();
@@ -157,6 +179,7 @@ void BM_CountersOfAMillionCalls(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FirstPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchInAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -144,6 +144,10 @@ SqliteDatabase QVCallinglist::openDatabase() const
     SqliteDatabase db(m_databasePath);
     if (!db.isOpen())
         qCWarning(lcCallinglist).noquote() << "Could not open db." << db.errorMessage();
+    // Every operation has a connection of its own, whose page cache starts empty: reading the
+    // file through a memory map spares a system call and a copy for each page it touches.
+    else
+        db.execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
     return db;
 }
 
