@@ -144,10 +144,6 @@ SqliteDatabase QVCallinglist::openDatabase() const
     SqliteDatabase db(m_databasePath);
     if (!db.isOpen())
         qCWarning(lcCallinglist).noquote() << "Could not open db." << db.errorMessage();
-    // Every operation has a connection of its own, whose page cache starts empty: reading the
-    // file through a memory map spares a system call and a copy for each page it touches.
-    else
-        db.execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
     return db;
 }
 
@@ -471,6 +467,8 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     qsizetype headerIndex = -1;
     int runCount = 0;
     QString previousDay;
+    QDate previousLocalDay;
+    QString dayText;
 
     SqliteDatabase db = openDatabase();
     SqliteStatement select = db.prepare(query.sql);
@@ -491,7 +489,13 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
         row.callState = static_cast<int>(select.int64("callstate"));
         row.rowId = select.int64("rowid");
 
-        const QString day = dayFormat.format(row.callDate);
+        // The day's text is made once per local day: rows come sorted, so mostly a day runs on.
+        const QDate localDay = row.callDate.date();
+        if (localDay != previousLocalDay) {
+            previousLocalDay = localDay;
+            dayText = dayFormat.format(row.callDate);
+        }
+        const QString &day = dayText;
         if (headerIndex < 0 || day != previousDay) {
             if (headerIndex >= 0)
                 std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
