@@ -125,6 +125,8 @@ private slots:
             QStringLiteral("de"));
         manager().startUp(); // fresh objects and sessions, as after a start
         QVERIFY(openOn(0));
+        // The session has not logged in yet (the router display's login has not run).
+        controller().editPreferences()->setSessionManager(std::make_shared<QVSessionManager>());
         const int loginsBefore = static_cast<int>(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size());
         typeInto(Field::User, m_f->user());
         controller().setFieldText(Field::AreaCode, QStringLiteral("40"));
@@ -132,6 +134,18 @@ private slots:
         QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
         QVERIFY(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size() > loginsBefore);
+    }
+
+    // A TR-064 command is the first router request of a session: the rights come from a login.
+    void tr064CommandOfAFreshSessionLogsInFirst()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        home->setUseLUA(true);
+        home->setSessionManager(std::make_shared<QVSessionManager>());
+        QVERIFY(runOnWorker(
+            [home] { RVBoxConnectionHelper::dialWithAction(QStringLiteral("WLAN2on"), QString(), QString(), home); }));
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+        QCOMPARE(m_f->eventCount(QStringLiteral("wlan")), 1);
     }
 
     void savingEndsTheOldSessionBeforeAskingTheLanguage()
@@ -185,6 +199,8 @@ private slots:
     {
         m_f->addLocation(QStringLiteral("Home"));
         QVERIFY(openOn(0));
+        const auto queries = [this] { return m_f->box.requestLog().forPath(QStringLiteral("/query.lua")).size(); };
+        const qsizetype beforeAdding = queries();
         controller().addProfile();
         QVERIFY(controller().isNewProfile());
         const auto added = controller().editPreferences();
@@ -198,15 +214,17 @@ private slots:
         typeInto(Field::AreaCode, QStringLiteral("30"));
         QVERIFY(m_f->settle());
         m_f->box.clearEvents();
-        const auto queries = [this] { return m_f->box.requestLog().forPath(QStringLiteral("/query.lua")).size(); };
         const qsizetype before = queries();
-        QVERIFY(added->extensions().isEmpty());
+        QCOMPARE(before, beforeAdding); // nothing read while it is edited
 
         controller().validateSettings();
         QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
         QVERIFY(!controller().isNewProfile());
         QVERIFY(queries() > before);
-        QVERIFY(!added->extensions().isEmpty());
+        QStringList names;
+        for (const ExtensionEntry &extension : added->extensions())
+            names << extension.title;
+        QVERIFY2(names.contains(QStringLiteral("Kitchen")), qPrintable(names.join(QLatin1Char(','))));
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
     }
 
@@ -235,7 +253,7 @@ private slots:
     {
         m_f->addLocation(QStringLiteral("Home"));
         QVERIFY(openOn(0));
-        typeInto(Field::Password, QStringLiteral("changed"));
+        typeInto(Field::FTPPassword, QStringLiteral("changed"));
         MemoryKeyring unavailable;
         unavailable.setAvailable(false);
         Keyring::setShared(&unavailable);
@@ -269,7 +287,8 @@ private slots:
             home->setRemoteAccess(false);
         };
         QVERIFY(runOnWorker(remoteRequest));
-        QCOMPARE(confirmer.asked.size(), 1);
+        // A worker's exchange asks without waiting for the answer.
+        QTRY_COMPARE(confirmer.asked.size(), 1);
         const QString pinned = home->remoteCertSHA256();
         QVERIFY(!pinned.isEmpty());
 
@@ -283,7 +302,7 @@ private slots:
         QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("RemoteCertSHA256")).toString(), QString());
 
         QVERIFY(runOnWorker(remoteRequest));
-        QCOMPARE(confirmer.asked.size(), 2);
+        QTRY_COMPARE(confirmer.asked.size(), 2);
         QVERIFY(confirmer.asked.at(1) != pinned);
         RVCertificatePinning::setConfirmer(nullptr);
     }
