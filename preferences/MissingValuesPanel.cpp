@@ -25,8 +25,15 @@ MissingValuesPanel::MissingValuesPanel(QVPreferencesController &controller, QWid
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(tr_(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
     m_save = buttons->addButton(tr_(QStringLiteral("pref_acceptAndSave")), QDialogButtonBox::AcceptRole);
+    auto *heading = new QLabel(tr_(QStringLiteral("MissingValue")), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    setMinimumWidth(340);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
     layout->addWidget(m_text);
+    layout->addSpacing(6);
     layout->addWidget(m_accept);
     layout->addWidget(buttons);
 

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 
@@ -176,6 +177,9 @@ void PreferencesWindow::buildToolbar()
             toolbar->addWidget(gap);
         }
     }
+    // The panes are chosen by pointer; a focus frame on the first button would look like a choice.
+    for (QToolButton *button : toolbar->findChildren<QToolButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
     addToolBar(Qt::TopToolBarArea, toolbar);
 }
 

@@ -131,8 +131,8 @@ private slots:
 
         QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
         QVERIFY(ui().deleteButton->isEnabled());
-        QVERIFY(!ui().updateReverseSearch->isVisibleTo(m_window.get()));
-        QVERIFY(!ui().remoteHelp1->isVisibleTo(m_window.get()));
+        QVERIFY(ui().updateReverseSearch->isHidden());
+        QVERIFY(ui().remoteHelp1->isHidden());
         QCOMPARE(ui().localPassword->echoMode(), QLineEdit::Password);
         QCOMPARE(ui().remotePassword->echoMode(), QLineEdit::Password);
         QCOMPARE(ui().FTPPassword->echoMode(), QLineEdit::Password);
@@ -147,8 +147,8 @@ private slots:
         QVERIFY(ui().reverseSearch->isChecked());
         QVERIFY(!ui().confirmDialog->isChecked());
         QCOMPARE(ui().localHostname->text(), m_f->host());
-        QVERIFY(ui().updateReverseSearch->isVisibleTo(m_window.get()));
-        QVERIFY(ui().remoteHelp1->isVisibleTo(m_window.get()));
+        QVERIFY(!ui().updateReverseSearch->isHidden());
+        QVERIFY(!ui().remoteHelp1->isHidden());
         ui().updateReverseSearch->click();
         QCOMPARE(updates, 1);
     }
