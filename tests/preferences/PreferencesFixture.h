@@ -4,6 +4,7 @@
 // controller answering its sheets through recorders, and a recorder of the posted notifications.
 #include "FakeBox.h"
 #include "LocalizedStrings.h"
+#include "MemoryKeyring.h"
 #include "NotificationCenter.h"
 #include "QVPreferences.h"
 #include "QVPreferencesController.h"
@@ -57,9 +58,15 @@ private:
 class PreferencesFixture
 {
 public:
-    explicit PreferencesFixture(quint8 net, fakebox::FakeBoxConfig config = fakebox::FakeBoxConfig())
+    enum class Passwords { InMemory, InSecretService };
+
+    explicit PreferencesFixture(quint8 net, fakebox::FakeBoxConfig config = fakebox::FakeBoxConfig(),
+        Passwords passwords = Passwords::InMemory)
         : box(std::move(config))
+        , m_ownKeyring(passwords == Passwords::InMemory)
     {
+        if (m_ownKeyring)
+            Keyring::setShared(&keyring);
         LocalizedStrings::setLanguage(QStringLiteral("en"));
         started = box.start(fakebox::FakeBox::processLoopbackAddress(net), fakebox::FakeBoxPorts::any(), true);
         RouterPorts::tr064 = box.ports().tr064;
@@ -71,12 +78,16 @@ public:
         RVApplicationHelper::setAlertPresenter(nullptr);
         RouterPorts::restoreDefaults();
         box.stop();
+        if (m_ownKeyring)
+            Keyring::setShared(nullptr);
     }
 
     // Forgets every location and makes a new controller.
     void reset()
     {
         finish();
+        keyring.clear();
+        keyring.setAvailable(true);
         RVUserDefaults::userDefaults().resetDomain();
         QVPreferencesManager::sharedManager().startUp();
         questions = RecordingQuestionPresenter();
@@ -95,6 +106,13 @@ public:
             return;
         QTRY_COMPARE_WITH_TIMEOUT(controller->runningJobs(), 0, 30000);
         controller.reset();
+    }
+
+    // Opens the window's controller on the current location; true once its router jobs are done.
+    bool open()
+    {
+        controller->openPreferenceWindow();
+        return controller->editPreferences() && settle();
     }
 
     // True once the controller's router jobs are done.
@@ -143,9 +161,13 @@ public:
 
     fakebox::FakeBox box;
     bool started = false;
+    MemoryKeyring keyring;
     RecordingPresenter alerts;
     RecordingQuestionPresenter questions;
     std::unique_ptr<QVPreferencesController> controller;
+
+private:
+    bool m_ownKeyring;
 };
 
 } // namespace quorvel::testing

@@ -1,5 +1,4 @@
 #include "LocationListModel.h"
-#include "MemoryKeyring.h"
 #include "PreferencesFixture.h"
 #include "QVCallinglist.h"
 #include "StreamListener.h"
@@ -22,7 +21,6 @@ class TestPreferencesController : public QObject
     Q_OBJECT
 
 private:
-    MemoryKeyring m_keyring;
     std::unique_ptr<PreferencesFixture> m_f;
 
     QVPreferencesController &controller() { return *m_f->controller; }
@@ -33,8 +31,7 @@ private:
     {
         m_f->addLocation(QStringLiteral("Home"));
         m_f->addLocation(QStringLiteral("Office"));
-        controller().openPreferenceWindow();
-        return controller().editProfile() == 0 && m_f->settle();
+        return m_f->open() && controller().editProfile() == 0;
     }
 
     void typeInto(Field field, const QString &text)
@@ -46,22 +43,15 @@ private:
 private slots:
     void initTestCase()
     {
-        Keyring::setShared(&m_keyring);
         QVCallinglist::registerSharedStore();
         m_f = std::make_unique<PreferencesFixture>(31);
         QVERIFY2(m_f->started, qPrintable(m_f->box.errorString()));
     }
 
-    void cleanupTestCase()
-    {
-        m_f.reset();
-        Keyring::setShared(nullptr);
-    }
+    void cleanupTestCase() { m_f.reset(); }
 
     void init()
     {
-        m_keyring.clear();
-        m_keyring.setAvailable(true);
         m_f->reset();
     }
 
@@ -225,8 +215,7 @@ private slots:
     void deleteNeedsTwoLocationsAndARow()
     {
         m_f->addLocation(QStringLiteral("Home"));
-        controller().openPreferenceWindow();
-        QVERIFY(m_f->settle());
+        QVERIFY(m_f->open());
         QVERIFY(!controller().canDeleteProfile());
         controller().deleteProfile(0);
         QCOMPARE(manager().locations().size(), 1);
@@ -431,8 +420,7 @@ private slots:
         home->setRemoteHostName(QStringLiteral("127.0.0.8"));
         home->setRemoteCertSHA256(QStringLiteral("AA:BB"));
         QVERIFY(home->save());
-        controller().openPreferenceWindow();
-        QVERIFY(m_f->settle());
+        QVERIFY(m_f->open());
         QCOMPARE(controller().remoteCertificatePin(), QStringLiteral("AA:BB"));
 
         typeInto(field, text);
@@ -473,7 +461,7 @@ private slots:
         QVERIFY(openWithTwoLocations());
         NotificationRecorder notes({ QStringLiteral("ACTIVATESETTINGS") });
         typeInto(Field::Password, QStringLiteral("new secret"));
-        m_keyring.setAvailable(false);
+        m_f->keyring.setAvailable(false);
         controller().validateSettings();
         QCOMPARE(m_f->alerts.shown.size(), 1);
         QCOMPARE(m_f->alerts.shown.constFirst().first, tr_(QStringLiteral("errorSaving")));

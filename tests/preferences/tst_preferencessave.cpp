@@ -5,47 +5,19 @@
 #include "RVBoxConnectionHelper.h"
 #include "QVSessionManager.h"
 #include "RVCertificatePinning.h"
+#include "RouterFixture.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
-#include <thread>
 
 using namespace quorvel;
 using namespace quorvel::testing;
 
 using Field = QVPreferencesController::Field;
 
-namespace {
-
-class AnsweringConfirmer final : public CertificateConfirmer
-{
-public:
-    bool confirmCertificate(const QString &, int, const QString &fingerprint) override
-    {
-        asked.append(fingerprint);
-        return true;
-    }
-    QStringList asked;
-};
-
-// Runs fn on a thread of its own while this thread keeps the simulator answering.
-template<typename Fn> bool runOnWorker(Fn fn)
-{
-    std::atomic<bool> done { false };
-    std::thread worker([&] {
-        fn();
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 30000);
-    worker.join();
-    return finished;
-}
-
-} // namespace
 
 // Saving a location from the preferences window against the router simulator and the desktop's
 // real secret service on a private bus.
@@ -61,8 +33,7 @@ private:
 
     bool openOn(int row)
     {
-        controller().openPreferenceWindow();
-        if (!m_f->settle())
+        if (!m_f->open())
             return false;
         if (row != controller().editProfile() && !controller().selectRow(row))
             return false;
@@ -80,7 +51,7 @@ private slots:
     {
         fakebox::FakeBoxConfig config = fakebox::FakeBoxConfig::demo();
         config.users.first().password = QStringLiteral("Box-Secret-7");
-        m_f = std::make_unique<PreferencesFixture>(32, config);
+        m_f = std::make_unique<PreferencesFixture>(32, config, PreferencesFixture::Passwords::InSecretService);
         QVERIFY2(m_f->started, qPrintable(m_f->box.errorString()));
     }
 

@@ -1,5 +1,4 @@
 #include "LocationListModel.h"
-#include "MemoryKeyring.h"
 #include "MissingValuesPanel.h"
 #include "PreferencesFixture.h"
 #include "PreferencesWindow.h"
@@ -27,7 +26,6 @@ class TestPreferencesWindow : public QObject
     Q_OBJECT
 
 private:
-    MemoryKeyring m_keyring;
     std::unique_ptr<PreferencesFixture> m_f;
     std::unique_ptr<PreferencesWindow> m_window;
     QString m_output;
@@ -39,8 +37,7 @@ private:
     {
         m_window = std::make_unique<PreferencesWindow>(controller());
         m_window->resize(820, 520);
-        controller().openPreferenceWindow();
-        return QTest::qWaitForWindowExposed(m_window.get()) && m_f->settle();
+        return m_f->open() && QTest::qWaitForWindowExposed(m_window.get());
     }
 
     void savePicture(QWidget *widget, const QString &name)
@@ -60,22 +57,16 @@ private:
 private slots:
     void initTestCase()
     {
-        Keyring::setShared(&m_keyring);
         m_f = std::make_unique<PreferencesFixture>(34, fakebox::FakeBoxConfig::demo());
         QVERIFY2(m_f->started, qPrintable(m_f->box.errorString()));
         m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_preferenceswindow");
         QVERIFY(QDir().mkpath(m_output));
     }
 
-    void cleanupTestCase()
-    {
-        m_f.reset();
-        Keyring::setShared(nullptr);
-    }
+    void cleanupTestCase() { m_f.reset(); }
 
     void init()
     {
-        m_keyring.clear();
         m_f->reset();
         UserDefaults::standard().remove(QStringLiteral("helpBaseURL"));
     }

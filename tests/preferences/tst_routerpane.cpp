@@ -1,5 +1,4 @@
 #include "FakeNetworkFacts.h"
-#include "MemoryKeyring.h"
 #include "PreferencesFixture.h"
 #include "RouterAddress.h"
 #include "Workspace.h"
@@ -22,36 +21,23 @@ class TestRouterPane : public QObject
     Q_OBJECT
 
 private:
-    MemoryKeyring m_keyring;
     std::unique_ptr<PreferencesFixture> m_f;
 
     QVPreferencesController &controller() { return *m_f->controller; }
 
-    bool open()
-    {
-        controller().openPreferenceWindow();
-        return controller().editPreferences() && m_f->settle();
-    }
-
 private slots:
     void initTestCase()
     {
-        Keyring::setShared(&m_keyring);
         fakebox::FakeBoxConfig config;
         config.blockTimes = { 0 }; // refused logins never hold the next ones back
         m_f = std::make_unique<PreferencesFixture>(33, config);
         QVERIFY2(m_f->started, qPrintable(m_f->box.errorString()));
     }
 
-    void cleanupTestCase()
-    {
-        m_f.reset();
-        Keyring::setShared(nullptr);
-    }
+    void cleanupTestCase() { m_f.reset(); }
 
     void init()
     {
-        m_keyring.clear();
         m_f->reset();
         QLocale::setDefault(QLocale::c());
         UserDefaults::standard().remove(QStringLiteral("helpBaseURL"));
@@ -103,7 +89,7 @@ private slots:
         const auto home = m_f->addLocation(QStringLiteral("Home"));
         home->setHostName(QString());
         QVERIFY(home->save());
-        QVERIFY(open());
+        QVERIFY(m_f->open());
         QCOMPARE(controller().fieldText(Field::Host), kDefaultRouterHost);
         QCOMPARE(home->hostName(), QString());
         QVERIFY(!controller().settingsChanged());
@@ -143,7 +129,7 @@ private slots:
         const auto home = m_f->addLocation(QStringLiteral("Home"));
         home->setPrefixis({ QStringLiteral("00"), countryCode, QStringLiteral("0"), QStringLiteral("30") });
         QVERIFY(home->save());
-        QVERIFY(open());
+        QVERIFY(m_f->open());
 
         const auto &countries = controller().countries();
         QVERIFY(countries.size() > 40);
@@ -162,7 +148,7 @@ private slots:
     void choosingACountryFillsItsCodes()
     {
         const auto home = m_f->addLocation(QStringLiteral("Home"));
-        QVERIFY(open());
+        QVERIFY(m_f->open());
         const int austria = CountryList::indexForName(controller().countries(), QStringLiteral("Austria"));
         QVERIFY(austria >= 0);
         controller().changeCountryCode(austria);
@@ -197,7 +183,7 @@ private slots:
         QFETCH(QString, text);
         const auto home = m_f->addLocation(QStringLiteral("Home"));
         home->setConfigDefinition(definitions);
-        QVERIFY(open());
+        QVERIFY(m_f->open());
         QCOMPARE(controller().firmwareText(), text);
         QVERIFY(!controller().isLoadingFirmware());
     }
@@ -224,7 +210,7 @@ private slots:
         const auto home = m_f->addLocation(QStringLiteral("Home"));
         home->setBroadcastaddress(broadcast);
         QVERIFY(home->save());
-        QVERIFY(open());
+        QVERIFY(m_f->open());
         controller().checkLocalConnection();
         QVERIFY(m_f->settle());
         QCOMPARE(controller().passwordState(), StateImage::Ok);
@@ -283,7 +269,7 @@ private slots:
         const auto home = m_f->addLocation(QStringLiteral("Home"));
         home->setBoxLanguage(QString());
         QVERIFY(home->save());
-        QVERIFY(open());
+        QVERIFY(m_f->open());
         if (portClosed)
             controller().setFieldText(Field::Host, m_f->address() + QLatin1Char(':') + QString::number(closedPort));
         controller().setFieldText(Field::Password, password);
@@ -308,7 +294,7 @@ private slots:
         const auto home = m_f->addLocation(QStringLiteral("Home"));
         m_f->addLocation(QStringLiteral("Office"));
         home->setBoxLanguage(QString());
-        QVERIFY(open());
+        QVERIFY(m_f->open());
         QSignalSpy states(&controller(), &QVPreferencesController::stateImagesChanged);
         controller().checkLocalConnection();
         QVERIFY(controller().selectRow(1));
@@ -352,7 +338,7 @@ private slots:
         facts.arpText = header + QStringLiteral("192.168.178.7    0x1   0x2   aa:bb:cc:dd:ee:ff   *   wlp2s0\n");
         if (routerInArp)
             facts.arpText += QStringLiteral("192.168.178.1    0x1   0x2   00:1c:4a:0b:01:02   *   wlp2s0\n");
-        QVERIFY(open());
+        QVERIFY(m_f->open());
 
         controller().getCurrentMACAddress();
         QCOMPARE(home->broadcastaddress(), broadcast);
