@@ -137,6 +137,9 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
             toolbar->setEnabled(!busy);
     });
 
+    const auto showSaveButton = [this] { m_ui->saveButton->setEnabled(m_controller.editPreferences() != nullptr); };
+    connect(&controller, &QVPreferencesController::locationLoaded, this, showSaveButton);
+    showSaveButton();
     m_ui->deleteButton->setEnabled(controller.canDeleteProfile());
     setWindowModified(controller.settingsChanged());
     setActivePane(Router);

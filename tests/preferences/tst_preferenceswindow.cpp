@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +167,29 @@ private slots:
         QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerNo));
         QVERIFY(!m_window->isVisible());
         QCOMPARE(home->userName(), m_f->user());
+    }
+
+    // A first start has no location yet: the fields wait for one from the add menu.
+    void withoutLocations()
+    {
+        m_window = std::make_unique<PreferencesWindow>(controller());
+        m_window->resize(820, 520);
+        controller().openPreferenceWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(!ui().localHostname->isEnabled());
+        QVERIFY(!ui().checkConnection->isEnabled());
+        QVERIFY(!ui().deleteButton->isEnabled());
+        QVERIFY(ui().addButton->isEnabled());
+        QVERIFY(!ui().saveButton->isEnabled());
+        savePicture(m_window.get(), QStringLiteral("no-locations"));
+
+        ui().addButton->menu()->actions().constFirst()->trigger();
+        QCOMPARE(controller().editProfile(), 0);
+        QVERIFY(ui().localHostname->isEnabled());
+        QVERIFY(ui().saveButton->isEnabled());
+        QCOMPARE(ui().localHostname->text(), kDefaultRouterHost);
+        QVERIFY(m_window->isWindowModified());
+        QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
     }
 
     void pictures()
