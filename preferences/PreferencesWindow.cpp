@@ -39,19 +39,26 @@ public:
     using QItemSelectionModel::select;
     void select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command) override
     {
-        if (!selection.indexes().isEmpty() && !m_mayChange(selection.indexes().constFirst().row()))
+        if (selects(command) && !selection.indexes().isEmpty() && !m_mayChange(selection.indexes().constFirst().row()))
             return;
         QItemSelectionModel::select(selection, command);
     }
 
     void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
     {
-        if (index.isValid() && !m_mayChange(index.row()))
+        if (selects(command) && index.isValid() && !m_mayChange(index.row()))
             return;
         QItemSelectionModel::setCurrentIndex(index, command);
     }
 
 private:
+    // Moving the current item alone (focus, a reset) selects nothing and asks nothing.
+    static bool selects(QItemSelectionModel::SelectionFlags command)
+    {
+        return command.testAnyFlags(QItemSelectionModel::Select | QItemSelectionModel::Toggle);
+    }
+
+
     std::function<bool(int row)> m_mayChange;
 };
 

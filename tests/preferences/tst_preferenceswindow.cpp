@@ -148,6 +148,7 @@ private slots:
     void typingMarksTheWindowEdited()
     {
         const auto home = m_f->addLocation(QStringLiteral("Home"));
+        m_f->addLocation(QStringLiteral("Office"));
         QVERIFY(openWindow());
         QVERIFY(!m_window->isWindowModified());
         ui().localUsername->setFocus();
@@ -160,10 +161,20 @@ private slots:
         QTest::keyClicks(ui().localHostname, QStringLiteral("/x"));
         QVERIFY(!ui().localHostname->styleSheet().isEmpty()); // shown invalid
 
+        // Another row asks first; the list keeps its selection meanwhile.
+        ui().locationList->setFocus();
+        const QRect office = ui().locationList->visualRect(controller().locationModel()->index(1, 0));
+        QTest::mouseClick(ui().locationList->viewport(), Qt::LeftButton, {}, office.center());
+        QCOMPARE(m_f->questions.asked.size(), 1);
+        QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
+        QVERIFY(!ui().locationList->selectionModel()->isRowSelected(1, QModelIndex()));
+        QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerCancel));
+        QCOMPARE(controller().editProfile(), 0);
+
         // Closing asks; the window stays until the answer.
         m_window->close();
         QVERIFY(m_window->isVisible());
-        QCOMPARE(m_f->questions.asked.size(), 1);
+        QCOMPARE(m_f->questions.asked.size(), 2);
         QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerNo));
         QVERIFY(!m_window->isVisible());
         QCOMPARE(home->userName(), m_f->user());
