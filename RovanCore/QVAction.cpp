@@ -623,6 +623,9 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     const RouterExchange::Encoding encoding = d.utf8 ? RouterExchange::Encoding::Utf8 : RouterExchange::Encoding::Ascii;
     QString answer;
     if (d.tr064) {
+        // A session that has not logged in yet knows no rights: learn them through the web login.
+        if (session && !(session->userRights() & RightTR064))
+            session->currentSessionIDUsePreferences(location);
         if (!session || !(session->userRights() & RightTR064)) {
             showError(tr_(QStringLiteral("errorTR064")));
             answer = QStringLiteral("");

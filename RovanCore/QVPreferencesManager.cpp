@@ -27,9 +27,6 @@ namespace {
 const QString kLocations = QStringLiteral("Locations");
 const QString kCurrentLocation = QStringLiteral("CurrentLocation");
 
-// The name under which the router answers in its home network.
-const QString kDefaultRouterHost = QStringLiteral("fritz.box");
-
 QString service(const QString &purpose, const QString &id)
 {
     return RVApplicationHelper::keychainServicePrefix() % QLatin1Char('.') % purpose % QLatin1Char('.') % id;
