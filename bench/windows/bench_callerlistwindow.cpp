@@ -232,7 +232,7 @@ void BM_ScrollStep(benchmark::State &state)
     IPhoneTableView *list = fixture.window().listTable();
     QScrollBar *bar = list->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    const int step = 3 * IPhoneTableView::rowHeight;
+    const int step = 3 * IPhoneTableView::callRowHeight;
     int direction = 1;
     for (auto _ : state) {
         bar->setValue(bar->value() + direction * step);

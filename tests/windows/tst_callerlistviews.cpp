@@ -163,7 +163,7 @@ private slots:
                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(drawn.name())));
         }
         QCOMPARE(list->rowHeight(0), IPhoneTableView::groupRowHeight);
-        QCOMPARE(list->rowHeight(1), IPhoneTableView::rowHeight);
+        QCOMPARE(list->rowHeight(1), IPhoneTableView::callRowHeight);
         // Without any header the first row counts as odd: white.
         QCOMPARE(CallListDelegate::stripeColor(0 - (-1)), white);
     }

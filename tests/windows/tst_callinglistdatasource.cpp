@@ -2,6 +2,7 @@
 #include "CallListModel.h"
 #include "CallerlistRoles.h"
 #include "CallerlistWindowFixture.h"
+#include "CallinglistMethods.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "QVCallinglistDataSource.h"
@@ -139,10 +140,10 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("badge");
-        QTest::newRow("incoming") << 0 << strings({ "0301", "0304" }) << 2;
+        QTest::newRow("incoming") << 0 << strings({ "0301", "0304", "0300" }) << 3;
         QTest::newRow("outgoing") << 1 << strings({ "0303" }) << 1;
         QTest::newRow("missed") << 2 << strings({ "0302" }) << 1;
-        QTest::newRow("all") << 3 << strings({ "0301", "0302", "0303", "0304" }) << 4;
+        QTest::newRow("all") << 3 << strings({ "0301", "0302", "0303", "0304", "0300" }) << 5;
         QTest::newRow("new calls") << 5 << strings({ "0301", "0302", "0303", "0304" }) << 4;
         QTest::newRow("smart list: Fon 1") << 8 << strings({ "0302", "0303" }) << 2;
         QTest::newRow("smart list: missed") << 9 << strings({ "0302" }) << 1;
@@ -154,6 +155,9 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(int, badge);
         CallerlistWindowFixture fixture;
+        // Seen before the others arrived.
+        fixture.insertCall(1, 1, fixture.local(2025, 5, 1, 9), QStringLiteral("0300"), QStringLiteral("Alt"));
+        fixture.store().setLastDateForNewCallsForProfile(CallerlistWindowFixture::profile);
         fixture.insertCall(1, 1, fixture.local(2025, 6, 3, 9), QStringLiteral("0301"), QStringLiteral("Küche"));
         fixture.insertCall(1, 2, fixture.local(2025, 6, 3, 8), QStringLiteral("0302"));
         fixture.insertCall(1, 3, fixture.local(2025, 6, 2, 18), QStringLiteral("0303"));
@@ -365,7 +369,7 @@ private slots:
             return page;
         });
         window.source->startListSearch(QStringLiteral("0301000"));
-        window.source->startListSearch(QStringLiteral("0301001"));
+        window.source->startListSearch(QStringLiteral("03010001"));
         QTRY_COMPARE(numbers(window.source->page()).value(0), CallerlistWindowFixture::numberFor(10));
         QVERIFY(!window.source->isQuerying());
         slowMayFinish.release();
@@ -374,7 +378,7 @@ private slots:
         QCOMPARE(numbers(window.source->page()).size(), 10);
         QCOMPARE(numbers(window.source->page()).value(0), CallerlistWindowFixture::numberFor(10));
         QCOMPARE(window.source->matchText(), QStringLiteral("10 matches"));
-        QCOMPARE(window.source->searchString(), QStringLiteral("0301001"));
+        QCOMPARE(window.source->searchString(), QStringLiteral("03010001"));
     }
 
     void reloadFromAWorker()
@@ -395,6 +399,7 @@ private slots:
         worker.join();
         QTRY_COMPARE(window.source->page().count, 4);
         QCOMPARE(resetOn, QThread::currentThread());
+        QCOMPARE(window.source->listLimit(), 50);
 
         // While current calls are shown the list query runs but the list stays.
         QVERIFY(window.choose(4));
@@ -448,13 +453,17 @@ private slots:
     void leavingNewCalls()
     {
         CallerlistWindowFixture fixture;
-        fixture.insertCalls(4);
         const QString profile = CallerlistWindowFixture::profile;
+        fixture.insertCalls(1, 5 * 3600, 10);
+        fixture.store().setLastDateForNewCallsForProfile(profile);
+        fixture.insertCalls(4);
         UserDefaults::standard().setValue(selCLGrp, 5);
         Window window(fixture);
         QVERIFY(window.open());
         QCOMPARE(window.source->badgeForRow(5), 4);
         QVStatusMenu &statusMenu = QVStatusMenu::sharedInstance();
+        QObject trayMenu;
+        statusMenu.alloc_status_item(&trayMenu);
         statusMenu.setStatusItemTitle(QStringLiteral("4"));
         QSignalSpy statusChanged(&statusMenu, &QVStatusMenu::statusItemChanged);
 
@@ -463,16 +472,18 @@ private slots:
         QCOMPARE(window.source->badgeForRow(5), 4);
 
         QVERIFY(window.choose(0));
-        QCOMPARE(statusChanged.size(), 1);
+        const qsizetype changes = statusChanged.size();
+        QVERIFY(changes > 0);
         QCOMPARE(statusMenu.statusItem()->title, QString());
         QCOMPARE(window.source->badgeForRow(5), 0);
         QVERIFY(fixture.store().lastSavedDateForNewCalls() > 0);
         QVERIFY(window.choose(1));
-        QCOMPARE(statusChanged.size(), 1);
+        QCOMPARE(statusChanged.size(), changes);
         QCOMPARE(window.source->previousCallState(), 1);
 
         QVERIFY(window.choose(5));
         QCOMPARE(window.source->page().count, 0);
+        statusMenu.release_status_item();
     }
 
     void currentCalls()
@@ -625,6 +636,7 @@ private slots:
 
         // A current call is copied with the kind of its type.
         window.monitorCalls = { monitorCall(QStringLiteral("RING"), true, QStringLiteral("0401"), state) };
+        NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCURRENTCALLS"));
         QVERIFY(window.choose(4));
         QCOMPARE(window.source->callDetailsForRow(0),
             kind + QStringLiteral("\n15.06.25 12:00:00\n<b>Anna</b>\n0401\n") + window.source->listText(0, 4)

@@ -56,8 +56,6 @@ CallerlistPage storeQuery(QVCallinglist *store, const CallerlistRequest &request
 QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
-    , m_sideModel(std::make_unique<SideTableModel>(*this))
-    , m_listModel(std::make_unique<CallListModel>(*this))
 {
     m_query = [store](const CallerlistRequest &request) { return storeQuery(store, request); };
     m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
@@ -67,6 +65,9 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *
     m_queries.setMaxThreadCount(2);
 
     reloadSmartListNames();
+    // The models read the state above, so they come last.
+    m_sideModel = std::make_unique<SideTableModel>(*this);
+    m_listModel = std::make_unique<CallListModel>(*this);
     observe(QStringLiteral("RELOADCALLINGLIST"), &QVCallinglistDataSource::updateCallinglist);
     observe(QStringLiteral("RELOADCURRENTCALLS"), &QVCallinglistDataSource::updateCurrentCalls);
     observe(QStringLiteral("UPDATESIDETABLE"), &QVCallinglistDataSource::updateSideTable);
@@ -409,7 +410,9 @@ void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
     if (request != m_latestRequest)
         return;
     m_page = std::move(page);
-    m_listLimit = m_page.count;
+    // The limit follows what was loaded, but never below a page: a short list that grows (an
+    // import) shows its new calls instead of pushing older ones behind the paging row.
+    m_listLimit = qMax(m_page.count, pageSize);
     emit listDeselected();
     if (!SideTableRows::showsNoStoreList(m_selCLGrp))
         reloadList();

@@ -70,7 +70,7 @@ IPhoneTableView::IPhoneTableView(QWidget *parent)
     setHorizontalScrollMode(ScrollPerPixel);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setDefaultSectionSize(callRowHeight);
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(true);
@@ -123,8 +123,8 @@ int IPhoneTableView::selectedRow() const
 {
     if (!selectionModel())
         return -1;
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 int IPhoneTableView::pinnedRow() const
@@ -186,7 +186,25 @@ void IPhoneTableView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    // Headers and the paging row are never selected, and a click on one keeps the selection.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && isGroupRow(index.row())) {
+        event->accept();
+        if (event->button() == Qt::LeftButton)
+            emit clicked(index);
+        return;
+    }
     QTableView::mousePressEvent(event);
+}
+
+void IPhoneTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && isGroupRow(index.row())) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void IPhoneTableView::buildContextMenu(QMenu &menu)

@@ -20,7 +20,7 @@ class IPhoneTableView : public QTableView
 
 public:
     static constexpr int groupRowHeight = 27;
-    static constexpr int rowHeight = 24;
+    static constexpr int callRowHeight = 24;
 
     using MenuProvider = std::function<CallerlistMenuItems(int selectedRow)>;
     using MenuHandler = std::function<void(CallerlistAction action, int selectedRow)>;
@@ -47,6 +47,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
