@@ -3,6 +3,7 @@
 // operation as its iteration time and reports the same rows read by a bare prepared statement
 // on an open connection, and the ratio of the two.
 
+#include "BenchStores.h"
 #include "QVCallinglist.h"
 #include "SqliteDatabase.h"
 
@@ -40,34 +41,7 @@ private:
     {
         const QString path = m_dir.filePath(QStringLiteral("Quorvel.db"));
         m_store = std::make_unique<QVCallinglist>(path);
-        SqliteDatabase db(path);
-        SqliteTransaction transaction(db);
-        std::mt19937 random(42);
-        std::uniform_int_distribution<int> numberPick(0, 3999);
-        std::uniform_int_distribution<int> statePick(1, 3);
-        const qint64 now = QDateTime(QDate(2025, 6, 15), QTime(12, 0)).toSecsSinceEpoch();
-        const qint64 span = 5LL * 365 * 86400;
-        SqliteStatement insert = db.prepare(QStringLiteral(
-            "INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, duration) "
-            "VALUES (1, ?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < callCount; ++i) {
-            insert.reset();
-            const qint64 when = now - span + span * i / callCount;
-            insert.bindAll({ statePick(random), double(when - when % 60),
-                QStringLiteral("030%1").arg(numberPick(random), 6, 10, QLatin1Char('0')),
-                QStringLiteral("Fon %1").arg(i % 4), QStringLiteral("555%1").arg(i % 3),
-                QStringLiteral("0:%1").arg(i % 60, 2, 10, QLatin1Char('0')) });
-            insert.execute();
-        }
-        SqliteStatement caller
-            = db.prepare(QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')"));
-        for (int n = 0; n < 4000; n += 2) {
-            caller.reset();
-            caller.bindAll(
-                { QStringLiteral("030%1").arg(n, 6, 10, QLatin1Char('0')), QStringLiteral("Caller %1").arg(n) });
-            caller.execute();
-        }
-        transaction.commit();
+        bench::fillCallHistory(path, callCount);
         m_store->insertSmartList(profile, QStringLiteral("Today"), { { 0, 0, QString() } });
         m_store->insertSmartList(
             profile, QStringLiteral("Missed Meyer"), { { 6, 2, QString() }, { 1, 2, QStringLiteral("12") } });

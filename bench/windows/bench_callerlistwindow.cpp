@@ -3,6 +3,7 @@
 // against the same rows read by a bare prepared statement on an open connection, as the store
 // benchmark measures them; and one scroll step (three rows, repainted) over 1,000 loaded calls.
 
+#include "BenchStores.h"
 #include "CallListModel.h"
 #include "IPhoneTableView.h"
 #include "QVCallerlistWindow.h"
@@ -31,27 +32,19 @@ namespace {
 constexpr int callCount = 100'000;
 const QString profile = QStringLiteral("1");
 
-// Settings of a scratch home, set before anything reads them.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir dir;
-};
-const ScratchHome scratchHome;
+const bench::ScratchHome scratchHome;
 
 class WindowFixture
 {
 public:
     static WindowFixture &instance()
     {
-        static WindowFixture fixture;
-        return fixture;
+        if (!s_instance)
+            s_instance.reset(new WindowFixture);
+        return *s_instance;
     }
+    // Widgets must go before the application object does.
+    static void release() { s_instance.reset(); }
 
     QVCallinglistDataSource &source() { return *m_source; }
     QVCallerlistWindow &window() { return *m_window; }
@@ -100,36 +93,7 @@ private:
     {
         const QString path = m_dir.filePath(QStringLiteral("Quorvel.db"));
         m_store = std::make_unique<QVCallinglist>(path);
-        {
-            SqliteDatabase db(path);
-            SqliteTransaction transaction(db);
-            std::mt19937 random(42);
-            std::uniform_int_distribution<int> numberPick(0, 3999);
-            std::uniform_int_distribution<int> statePick(1, 3);
-            const qint64 now = QDateTime(QDate(2025, 6, 15), QTime(12, 0)).toSecsSinceEpoch();
-            const qint64 span = 5LL * 365 * 86400;
-            SqliteStatement insert = db.prepare(QStringLiteral(
-                "INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, duration) "
-                "VALUES (1, ?, ?, ?, ?, ?, ?)"));
-            for (int i = 0; i < callCount; ++i) {
-                insert.reset();
-                const qint64 when = now - span + span * i / callCount;
-                insert.bindAll({ statePick(random), double(when - when % 60),
-                    QStringLiteral("030%1").arg(numberPick(random), 6, 10, QLatin1Char('0')),
-                    QStringLiteral("Fon %1").arg(i % 4), QStringLiteral("555%1").arg(i % 3),
-                    QStringLiteral("0:%1").arg(i % 60, 2, 10, QLatin1Char('0')) });
-                insert.execute();
-            }
-            SqliteStatement caller = db.prepare(
-                QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')"));
-            for (int n = 0; n < 4000; n += 2) {
-                caller.reset();
-                caller.bindAll(
-                    { QStringLiteral("030%1").arg(n, 6, 10, QLatin1Char('0')), QStringLiteral("Caller %1").arg(n) });
-                caller.execute();
-            }
-            transaction.commit();
-        }
+        bench::fillCallHistory(path, callCount);
         m_store->refreshCallsCounterForProfile(profile);
         m_bare = SqliteDatabase(path);
 
@@ -143,6 +107,8 @@ private:
         m_window->openCallinglistWindow();
         settle();
     }
+
+    static inline std::unique_ptr<WindowFixture> s_instance;
 
     QTemporaryDir m_dir;
     std::unique_ptr<QVCallinglist> m_store;
@@ -251,11 +217,14 @@ BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    // The window is measured without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    WindowFixture::release();
     return 0;
 }

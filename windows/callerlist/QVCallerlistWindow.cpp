@@ -44,6 +44,10 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
         [this](CallerlistAction action, int row) { m_source.triggerSideAction(action, row); });
     connect(side->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &QVCallerlistWindow::sideSelectionChanged);
+    // A double click on a smart list edits it (once the editor is there).
+    connect(side, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        m_source.triggerSideAction(CallerlistAction::EditSmartList, index.row());
+    });
     connect(source.sideTableModel(), &QAbstractItemModel::modelReset, this,
         [this] { selectSideRow(m_source.selCLGrp()); });
 
