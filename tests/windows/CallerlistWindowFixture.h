@@ -36,9 +36,9 @@ public:
         const QDateTime newest = local(2025, 6, 15, 12, 0);
         for (int i = firstIndex; i < firstIndex + count; ++i) {
             insert.reset();
-            insert.bindAll({ 1 + i % 3, newest.addSecs(-qint64(i) * step), numberFor(i),
-                QStringLiteral("Fon %1").arg(1 + i % 2), QStringLiteral("5551"),
-                QStringLiteral("0:%1").arg(i % 60, 2, 10, QLatin1Char('0')) });
+            insert.bindAll(
+                { 1 + i % 3, newest.addSecs(-qint64(i) * step), numberFor(i), QStringLiteral("Fon %1").arg(1 + i % 2),
+                    QStringLiteral("5551"), QStringLiteral("0:%1").arg(i % 60, 2, 10, QLatin1Char('0')) });
             insert.execute();
         }
         transaction.commit();

@@ -12,8 +12,8 @@
 #include "SideTableModel.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,9 +33,7 @@ namespace {
 // A window on the fixture's store; opened offscreen at a fixed size.
 struct OpenWindow
 {
-    explicit OpenWindow(CallerlistWindowFixture &fixture, int row = 3)
-        : source(&fixture.store())
-        , window(source)
+    explicit OpenWindow(CallerlistWindowFixture &fixture, int row = 3) : source(&fixture.store()), window(source)
     {
         source.setCurrentCallsSource([] { return QList<MonitorCall>(); });
         source.setVoicemailFaxCounters([] { return 0; }, [] { return 0; });
@@ -58,7 +56,8 @@ QColor pixelOfRow(IPhoneTableView *view, int row)
     const QImage image = view->viewport()->grab().toImage();
     const int x = view->columnViewportPosition(CallListColumns::Line) + view->columnWidth(CallListColumns::Line) - 4;
     const int y = view->rowViewportPosition(row) + view->rowHeight(row) / 2;
-    return image.pixelColor(x * image.width() / view->viewport()->width(), y * image.height() / view->viewport()->height());
+    return image.pixelColor(
+        x * image.width() / view->viewport()->width(), y * image.height() / view->viewport()->height());
 }
 
 } // namespace
@@ -156,8 +155,8 @@ private slots:
             { 6, blue } };
         for (const auto &[row, colour] : expected) {
             QCOMPARE(list->model()->index(row, 0).data(StripeDistanceRole).toInt() % 2 == 1, colour == white);
-            QCOMPARE(CallListDelegate::stripeColor(list->model()->index(row, 0).data(StripeDistanceRole).toInt()),
-                colour);
+            QCOMPARE(
+                CallListDelegate::stripeColor(list->model()->index(row, 0).data(StripeDistanceRole).toInt()), colour);
             const QColor drawn = pixelOfRow(list, row);
             QVERIFY2(qAbs(drawn.red() - colour.red()) < 3 && qAbs(drawn.blue() - colour.blue()) < 3,
                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(drawn.name())));
@@ -210,8 +209,7 @@ private slots:
         // The header's sort indicator is stored and applied.
         const int numberX = list->horizontalHeader()->sectionViewportPosition(CallListColumns::Number) + 20;
         QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(numberX, 8));
-        const QVariantList saved
-            = UserDefaults::standard().value(CallinglistMethods::sortOrderingKey).toList();
+        const QVariantList saved = UserDefaults::standard().value(CallinglistMethods::sortOrderingKey).toList();
         QCOMPARE(saved.value(0).toString(), QStringLiteral("number"));
 
         // Current calls: the search field is off.
@@ -232,8 +230,8 @@ private slots:
         fixture.insertCalls(2000, 4 * 3600 + 17 * 60);
         fixture.insertCaller(CallerlistWindowFixture::numberFor(74), QStringLiteral("Anna <b>O'Brien</b>"));
         fixture.insertCaller(CallerlistWindowFixture::numberFor(77), QStringLiteral("Meyer & Söhne"));
-        fixture.store().insertSmartList(CallerlistWindowFixture::profile, QStringLiteral("Fon 2"),
-            { { 3, 0, QStringLiteral("Fon 2") } });
+        fixture.store().insertSmartList(
+            CallerlistWindowFixture::profile, QStringLiteral("Fon 2"), { { 3, 0, QStringLiteral("Fon 2") } });
         fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
         OpenWindow open(fixture, 3);
         QVERIFY(QTest::qWaitForWindowExposed(&open.window));

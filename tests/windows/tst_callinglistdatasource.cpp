@@ -60,15 +60,15 @@ MonitorCall monitorCall(const QString &cmd, bool shown, const QString &number, i
 struct Window
 {
     explicit Window(CallerlistWindowFixture &fixture)
-        : source(std::make_unique<QVCallinglistDataSource>(&fixture.store()))
-        , sideTester(source->sideTableModel(), QAbstractItemModelTester::FailureReportingMode::QtTest)
-        , listTester(source->callListModel(), QAbstractItemModelTester::FailureReportingMode::QtTest)
+        : source(std::make_unique<QVCallinglistDataSource>(&fixture.store())),
+          sideTester(source->sideTableModel(), QAbstractItemModelTester::FailureReportingMode::QtTest),
+          listTester(source->callListModel(), QAbstractItemModelTester::FailureReportingMode::QtTest)
     {
         QVCallinglist *store = &fixture.store();
         source->setListQuery([store, this](const CallerlistRequest &request) {
             ++queries;
-            return store->callerlistPageForProfile(request.profile, request.callState, request.searchString,
-                QString(), request.order.expression, request.order.direction, request.limit);
+            return store->callerlistPageForProfile(request.profile, request.callState, request.searchString, QString(),
+                request.order.expression, request.order.direction, request.limit);
         });
         source->setCurrentCallsSource([this] { return monitorCalls; });
         source->setVoicemailFaxCounters([] { return 2; }, [] { return 3; });
@@ -85,7 +85,10 @@ struct Window
         const bool taken = source->chooseSideRow(row);
         return QTest::qWaitFor([this] { return !source->isQuerying(); }) && taken;
     }
-    bool settle() { return QTest::qWaitFor([this] { return !source->isQuerying(); }); }
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !source->isQuerying(); });
+    }
     int rows() const { return source->listRowCount(); }
     bool hasPagingRow() const { return source->isPagingRow(int(source->page().items.size())); }
 
@@ -313,7 +316,8 @@ private slots:
         CallerlistWindowFixture fixture;
         fixture.insertCalls(293, 2 * 3600);
         for (int i = 0; i < 7; ++i) {
-            fixture.insertCall(1, 1, fixture.local(2025, 6, 20 + (i < 1 ? 0 : 1), 8 + i), QStringLiteral("0777%1").arg(i));
+            fixture.insertCall(
+                1, 1, fixture.local(2025, 6, 20 + (i < 1 ? 0 : 1), 8 + i), QStringLiteral("0777%1").arg(i));
         }
         fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
         UserDefaults::standard().setValue(selCLGrp, 3);
@@ -392,7 +396,8 @@ private slots:
         QCOMPARE(window.source->page().count, 3);
 
         QThread *resetOn = nullptr;
-        connect(window.source->callListModel(), &QAbstractItemModel::modelReset, this,
+        connect(
+            window.source->callListModel(), &QAbstractItemModel::modelReset, this,
             [&] { resetOn = QThread::currentThread(); }, Qt::DirectConnection);
         fixture.insertCalls(1, 3600, 10);
         std::thread worker([] { NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST")); });
@@ -538,8 +543,7 @@ private slots:
         QVERIFY(window.open());
         QCOMPARE(window.source->refreshDate(), QDateTime::fromSecsSinceEpoch(0));
         const QDateTime imported = fixture.local(2025, 6, 16, 7, 45);
-        fixture.db().execute(
-            QStringLiteral("INSERT INTO callinglist VALUES (-1, 0, ?, '', '', '', '')"), { imported });
+        fixture.db().execute(QStringLiteral("INSERT INTO callinglist VALUES (-1, 0, ?, '', '', '', '')"), { imported });
         QSignalSpy changed(window.source.get(), &QVCallinglistDataSource::refreshDateChanged);
         QVERIFY(window.choose(0));
         QCOMPARE(window.source->refreshDate(), imported);

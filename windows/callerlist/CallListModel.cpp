@@ -11,11 +11,8 @@
 namespace quorvel {
 
 CallListModel::CallListModel(const QVCallinglistDataSource &source, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_source(source)
-    , m_rows(source.listRowCount())
-{
-}
+    : QAbstractTableModel(parent), m_source(source), m_rows(source.listRowCount())
+{ }
 
 CallListModel::~CallListModel() = default;
 
@@ -68,8 +65,8 @@ QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= CallListColumns::Count)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
-        static const char *const keys[] = { "", "title_date", "title_name", "title_number", "title_extension",
-            "title_line", "title_duration" };
+        static const char *const keys[]
+            = { "", "title_date", "title_name", "title_number", "title_extension", "title_line", "title_duration" };
         const QString key = QString::fromLatin1(keys[section]);
         return key.isEmpty() ? QString() : tr_(key);
     }

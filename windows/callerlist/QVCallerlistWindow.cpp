@@ -19,9 +19,7 @@
 namespace quorvel {
 
 QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget *parent)
-    : QMainWindow(parent)
-    , m_source(source)
-    , m_ui(std::make_unique<Ui::NewCallerlist>())
+    : QMainWindow(parent), m_source(source), m_ui(std::make_unique<Ui::NewCallerlist>())
 {
     m_ui->setupUi(this);
     setWindowTitle(tr_(QStringLiteral("callerlistWindowTitle")));
@@ -45,11 +43,10 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(side->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &QVCallerlistWindow::sideSelectionChanged);
     // A double click on a smart list edits it (once the editor is there).
-    connect(side, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        m_source.triggerSideAction(CallerlistAction::EditSmartList, index.row());
-    });
-    connect(source.sideTableModel(), &QAbstractItemModel::modelReset, this,
-        [this] { selectSideRow(m_source.selCLGrp()); });
+    connect(side, &QAbstractItemView::doubleClicked, this,
+        [this](const QModelIndex &index) { m_source.triggerSideAction(CallerlistAction::EditSmartList, index.row()); });
+    connect(
+        source.sideTableModel(), &QAbstractItemModel::modelReset, this, [this] { selectSideRow(m_source.selCLGrp()); });
 
     IPhoneTableView *list = m_ui->tview;
     list->setModel(source.callListModel());
@@ -61,8 +58,8 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(list, &QAbstractItemView::clicked, this, &QVCallerlistWindow::listClicked);
     connect(list, &IPhoneTableView::pinnedRowClicked, this, &QVCallerlistWindow::listClicked);
     showSavedSortOrder();
-    connect(list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-        &QVCallerlistWindow::sortIndicatorChanged);
+    connect(
+        list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &QVCallerlistWindow::sortIndicatorChanged);
 
     connect(m_ui->listSearch, &QLineEdit::textChanged, this,
         [this](const QString &text) { m_source.startListSearch(text); });

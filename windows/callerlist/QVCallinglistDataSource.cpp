@@ -54,8 +54,7 @@ CallerlistPage storeQuery(QVCallinglist *store, const CallerlistRequest &request
 } // namespace
 
 QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
+    : QObject(parent), m_store(store)
 {
     m_query = [store](const CallerlistRequest &request) { return storeQuery(store, request); };
     m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
@@ -177,8 +176,7 @@ bool QVCallinglistDataSource::isGroupRow(int row) const
 QString QVCallinglistDataSource::listImage(int row) const
 {
     if (showsCurrentCalls()) {
-        return row >= 0 && row < m_currentCalls.size() ? QString::number(m_currentCalls.at(row).calltype)
-                                                       : QString();
+        return row >= 0 && row < m_currentCalls.size() ? QString::number(m_currentCalls.at(row).calltype) : QString();
     }
     if (const CallinglistRow *call = callAt(m_page, row))
         return QString::number(call->callState);
@@ -233,8 +231,8 @@ QString QVCallinglistDataSource::listText(int row, int column) const
         if (column == Date)
             return header->dayText;
         if (column == Name) {
-            const QString key = header->callCount == QLatin1String("1") ? QStringLiteral("call_label")
-                                                                          : QStringLiteral("stat_calls");
+            const QString key
+                = header->callCount == QLatin1String("1") ? QStringLiteral("call_label") : QStringLiteral("stat_calls");
             return header->callCount + QLatin1Char(' ') + tr_(key);
         }
         return QString();

@@ -11,11 +11,8 @@
 namespace quorvel {
 
 SideTableModel::SideTableModel(const QVCallinglistDataSource &source, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_source(source)
-    , m_rows(source.sideTableRowCount())
-{
-}
+    : QAbstractTableModel(parent), m_source(source), m_rows(source.sideTableRowCount())
+{ }
 
 SideTableModel::~SideTableModel() = default;
 

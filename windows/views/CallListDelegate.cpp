@@ -7,10 +7,7 @@
 
 namespace quorvel {
 
-CallListDelegate::CallListDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
-{
-}
+CallListDelegate::CallListDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
 
 CallListDelegate::~CallListDelegate() = default;
 

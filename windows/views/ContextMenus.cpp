@@ -7,7 +7,8 @@
 
 namespace quorvel {
 
-void fillContextMenu(QMenu &menu, const CallerlistMenuItems &items, const std::function<void(CallerlistAction)> &trigger)
+void fillContextMenu(
+    QMenu &menu, const CallerlistMenuItems &items, const std::function<void(CallerlistAction)> &trigger)
 {
     menu.setTitle(tr_(QStringLiteral("menu_open")));
     for (const CallerlistMenuItem &item : items) {

@@ -12,8 +12,7 @@
 
 namespace quorvel {
 
-GradientTableView::GradientTableView(QWidget *parent)
-    : QTableView(parent)
+GradientTableView::GradientTableView(QWidget *parent) : QTableView(parent)
 {
     setShowGrid(false);
     setSelectionBehavior(SelectRows);
@@ -123,10 +122,7 @@ void GradientTableView::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-SideTableDelegate::SideTableDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
-{
-}
+SideTableDelegate::SideTableDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
 
 SideTableDelegate::~SideTableDelegate() = default;
 

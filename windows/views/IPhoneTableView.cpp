@@ -17,12 +17,7 @@ namespace quorvel {
 class PinnedRowOverlay final : public QWidget
 {
 public:
-    explicit PinnedRowOverlay(IPhoneTableView &view)
-        : QWidget(view.viewport())
-        , m_view(view)
-    {
-        hide();
-    }
+    explicit PinnedRowOverlay(IPhoneTableView &view) : QWidget(view.viewport()), m_view(view) { hide(); }
 
     int row = -1;
 
@@ -56,9 +51,7 @@ private:
     IPhoneTableView &m_view;
 };
 
-IPhoneTableView::IPhoneTableView(QWidget *parent)
-    : QTableView(parent)
-    , m_overlay(new PinnedRowOverlay(*this))
+IPhoneTableView::IPhoneTableView(QWidget *parent) : QTableView(parent), m_overlay(new PinnedRowOverlay(*this))
 {
     // Horizontal lines only, drawn by the delegate.
     setShowGrid(false);

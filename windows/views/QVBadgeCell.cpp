@@ -11,10 +11,7 @@
 
 namespace quorvel {
 
-QVBadgeCell::QVBadgeCell(QObject *parent)
-    : QStyledItemDelegate(parent)
-{
-}
+QVBadgeCell::QVBadgeCell(QObject *parent) : QStyledItemDelegate(parent) { }
 
 QVBadgeCell::~QVBadgeCell() = default;
 
