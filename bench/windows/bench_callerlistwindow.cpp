@@ -124,11 +124,11 @@ double seconds(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The page query as the store benchmark answers it bare.
 const char *const listSql
-    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE( caller.name,  '' ) AS name, "
-      "COALESCE( caller.abid,  '' ) AS abid, COALESCE( caller.label,  '' ) AS label FROM callinglist "
-      "LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = 1 "
-      " GROUP BY callinglist.rowid ORDER BY callinglist.calldate DESC LIMIT ?";
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, caller.name, caller.abid, caller.label FROM "
+      "callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
+      "callinglist.profile = 1 ORDER BY callinglist.calldate DESC LIMIT ?";
 
 // The store's rows read bare, every column of every row.
 void bareQuery(sqlite3 *db, int limit)
