@@ -80,7 +80,7 @@ QList<QByteArray> logicalLines(const QByteArray &data)
             lines.last() += line;
         } else if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t'))) {
             added = lines.last().size();
-            lines.last() += QByteArrayView(line).mid(1);
+            lines.last() += QByteArrayView(line).sliced(1);
         } else {
             lines << line;
             qpLine = false;

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CallMonitorLineBuffer buffer;
     QByteArray joined;
     for (qsizetype at = 0; at < feed.size(); at += static_cast<qsizetype>(piece)) {
-        for (const QByteArray &line : buffer.append(QByteArrayView(feed).mid(at, static_cast<qsizetype>(piece)))) {
+        const QByteArrayView read = QByteArrayView(feed).sliced(at, qMin(static_cast<qsizetype>(piece), feed.size() - at));
+        for (const QByteArray &line : buffer.append(read)) {
             check(!line.isEmpty(), "no empty lines");
             check(!line.contains('\n'), "no line end inside a line");
             check(line.size() <= CallMonitorLineBuffer::maxLineLength, "no line above the limit");

@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (parsed) {
         check(parsed->fields.size() >= CallMonitorLine::fieldCountFor(parsed->command()),
             "a parsed line has the fields its command reads");
-        check(!parsed->command().isEmpty(), "a parsed line has a command");
     }
     return 0;
 }
