@@ -363,8 +363,8 @@ HttpReply FakeBox::handle(Service service, const HttpRequest &request)
                           || reply.delivery == Delivery::StallAfterHeader || reply.delivery == Delivery::StallMidBody
                           || reply.delivery == Delivery::Trickle;
     entry.status = answered ? reply.response.status : 0;
+    // Printed once, by whoever listens to requestLogged (the fakebox program does).
     m_log.append(entry);
-    qCDebug(lcFakeBox).noquote() << entry.maskedSummary();
     Q_EMIT requestLogged(m_log.count() - 1);
     return reply;
 }
