@@ -128,6 +128,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     firstTimer.setSingleShot(true);
     QTimer stallTimer;
     stallTimer.setSingleShot(true);
+    QTimer answerTimer;
+    answerTimer.setSingleShot(true);
     bool done = false;
     int challenges = 0;
     const bool watchMarker = !options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;");
@@ -140,6 +142,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         done = true;
         firstTimer.stop();
         stallTimer.stop();
+        answerTimer.stop();
         loop.quit();
     };
     auto giveUp = [&] {
@@ -169,6 +172,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         searchedUpTo = 0;
         firstTimer.stop();
         stallTimer.start(options.stallMs);
+        if (!answerTimer.isActive())
+            answerTimer.start(options.answerMs);
         if (options.onResponse)
             options.onResponse(outcome.status);
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -193,6 +198,10 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     });
     QObject::connect(&stallTimer, &QTimer::timeout, &loop, [&] {
         qCInfo(lcExchange) << "answer stalled";
+        giveUp();
+    });
+    QObject::connect(&answerTimer, &QTimer::timeout, &loop, [&] {
+        qCInfo(lcExchange) << "answer too slow";
         giveUp();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, noteResponse);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Timeouts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,8 +17,9 @@ class QVPreferences;
 
 // One synchronous HTTP exchange with a router, on the calling thread: the thread's own network
 // manager sends the request and a local event loop waits for the answer, a failure, the
-// no-response timer (first bytes) or the stall timer (an answer that stops half-way), or until
-// the answer outgrows its size cap. A reply
+// no-response timer (first bytes), the stall timer (an answer that stops half-way) or the answer
+// deadline (an answer that trickles in too slowly to end), or until the answer outgrows its size
+// cap. A reply
 // given up on is aborted and deleted before the call returns, so nothing of it reaches a later
 // exchange. Authentication challenges are answered only for the location's own hosts, and a
 // certificate that fails the system's checks is accepted only when it is the one the user
@@ -41,6 +44,8 @@ public:
     {
         int firstResponseMs = 20'000;
         int stallMs = 20'000;
+        // The whole answer, from its header on, must arrive within this time.
+        int answerMs = Timeouts::routerAnswerMs.load();
         // A larger answer is dropped: a 100,000-line call list is about 7 MiB.
         qint64 maxAnswerBytes = qint64(32) * 1024 * 1024;
         // The download ends early once the decoded bytes contain this text ("" and ";;" never).
