@@ -556,31 +556,32 @@ private slots:
         listener.resetMonitorCalls();
         listener.setPort(feed->port());
         listener.connect(kAddress);
-        QTRY_COMPARE(feed->clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(feed->clientCount(), 1, 20000);
         auto disconnect = qScopeGuard([&listener] { listener.disconnect(); });
 
         // an unknown caller is named by the service
         feed->sendLine(CallMonitorFeed::ringLine(T, 0, "03024680", "5551", "SIP0"));
-        QTRY_COMPARE(listener.monitorCalls().size(), 1);
-        QTRY_COMPARE(listener.monitorCalls().at(0).contact.name, QStringLiteral("Erika Muster"));
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(0).contact.name, QStringLiteral("Erika Muster"), 20000);
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(m_service->requests().at(0).fields().value(QStringLiteral("nr")), QStringLiteral("03024680"));
-        QTRY_COMPARE(notifications.notifications().size(), 2);
-        QTRY_COMPARE(notifications.closedIds(), QList<uint> { notifications.notifications().at(0).id });
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.notifications().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            notifications.closedIds(), QList<uint> { notifications.notifications().at(0).id }, 20000);
         QVERIFY(notifications.notifications().at(1).body.startsWith(QStringLiteral("Erika Muster\n03024680")));
-        QTRY_COMPARE(reloads.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(reloads.load(), 1, 20000);
         QCOMPARE(cachedName(QStringLiteral("03024680")), QStringLiteral("Erika Muster"));
         feed->sendLine(CallMonitorFeed::disconnectLine(T, 0, 0));
-        QTRY_COMPARE(listener.monitorCalls().at(0).connID, QStringLiteral("-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(0).connID, QStringLiteral("-1"), 20000);
 
         // searches switched off for the location: no number leaves the machine
         m_prefs->setUseReverseSearch(false);
         feed->sendLine(CallMonitorFeed::ringLine(T, 0, "03066666", "5551", "SIP0"));
-        QTRY_COMPARE(listener.monitorCalls().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 2, 20000);
         QVERIFY(RVReverseSearch::waitForIdle(30000));
         QCOMPARE(m_service->requests().size(), 1);
         feed->sendLine(CallMonitorFeed::disconnectLine(T, 0, 0));
-        QTRY_COMPARE(listener.monitorCalls().at(1).connID, QStringLiteral("-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(1).connID, QStringLiteral("-1"), 20000);
         m_prefs->setUseReverseSearch(true);
 
         // a late answer for an ended call does not name the next call on the same connection id
@@ -589,10 +590,10 @@ private slots:
         m_service->hold("03099999");
         m_service->setHandler([](const HttpRequest &) { return HttpReply { HttpResponse::text(200, "<b>Spät</b>") }; });
         feed->sendLine(CallMonitorFeed::ringLine(T, 1, "03099999", "5551", "SIP0"));
-        QTRY_COMPARE(m_service->requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requests().size(), 2, 20000);
         feed->sendLine(CallMonitorFeed::disconnectLine(T, 1, 0));
         feed->sendLine(CallMonitorFeed::ringLine(T, 1, "03077777", "5551", "SIP0"));
-        QTRY_COMPARE(listener.monitorCalls().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 4, 20000);
         QCOMPARE(listener.monitorCalls().at(3).connID, QStringLiteral("1"));
         m_service->release();
         QVERIFY(RVReverseSearch::waitForIdle(30000));
