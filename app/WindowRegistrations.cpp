@@ -1,6 +1,8 @@
 #include "WindowRegistrations.h"
 
+#include "AssistantWindow.h"
 #include "PreferencesWindow.h"
+#include "QVAssistantViewController.h"
 #include "QVPreferencesController.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
@@ -12,6 +14,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
 {
     registerPreferenceWindow();
     registerCallinglistWindow();
+    registerAssistant();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -21,6 +24,7 @@ WindowRegistrations::~WindowRegistrations()
     registry.addProfile = {};
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
+    registry.openAssistant = {};
 }
 
 void WindowRegistrations::registerPreferenceWindow()
@@ -63,6 +67,20 @@ void WindowRegistrations::registerPreferenceWindow()
 
 void WindowRegistrations::registerCallinglistWindow()
 {
+}
+
+void WindowRegistrations::registerAssistant()
+{
+    // Window and controller are made on first use and live as long as the program.
+    static AssistantWindow *window = nullptr;
+    ShellMenuModel *model = &m_menuView.model();
+    ShellRegistry::shared().openAssistant = [model](bool useXibWelcomeText) {
+        QVAssistantViewController &controller = QVAssistantViewController::sharedController();
+        controller.setManualSetUp([model] { model->addManualPreferences(); });
+        if (!window)
+            window = new AssistantWindow(controller);
+        controller.openAssistant(useXibWelcomeText);
+    };
 }
 
 } // namespace quorvel

@@ -18,8 +18,9 @@ public:
 private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
+    void registerAssistant();
 
-    [[maybe_unused]] StatusMenuView &m_menuView;
+    StatusMenuView &m_menuView;
 };
 
 } // namespace quorvel
