@@ -100,6 +100,7 @@ void AssistantWindow::reloadDevices()
         m_ui->routerTable->setItem(row, 0, new QTableWidgetItem(devices[row].host));
         m_ui->routerTable->setItem(row, 1, new QTableWidgetItem(devices[row].server));
     }
+    m_ui->routerTable->resizeColumnToContents(0);
 }
 
 void AssistantWindow::syncState()
