@@ -3,6 +3,9 @@
 #include "AssistantWindow.h"
 #include "PreferencesWindow.h"
 #include "QVAssistantViewController.h"
+#include "QVCallerlistWindow.h"
+#include "QVCallinglist.h"
+#include "QVCallinglistDataSource.h"
 #include "QVPreferencesController.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
@@ -25,6 +28,9 @@ WindowRegistrations::~WindowRegistrations()
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
     registry.openAssistant = {};
+    // The window goes before the menus it shows.
+    m_callinglistWindow.reset();
+    m_callinglist.reset();
 }
 
 void WindowRegistrations::registerPreferenceWindow()
@@ -67,6 +73,24 @@ void WindowRegistrations::registerPreferenceWindow()
 
 void WindowRegistrations::registerCallinglistWindow()
 {
+    ShellRegistry::shared().openCallinglistWindow = [this] { callinglistWindow().openCallinglistWindow(); };
+}
+
+QVCallerlistWindow &WindowRegistrations::callinglistWindow()
+{
+    if (m_callinglistWindow)
+        return *m_callinglistWindow;
+    // Made at the first opening, when every window has registered: an entry still empty then
+    // stays empty, and its menu item disabled.
+    m_callinglist = std::make_unique<QVCallinglistDataSource>(QVCallinglist::sharedInstance());
+    const ShellRegistry &registry = ShellRegistry::shared();
+    if (const auto dial = registry.openNewCallWindowWithNumber)
+        m_callinglist->setOpenNewCallWindowWithNumber(dial);
+    m_callinglistWindow = std::make_unique<QVCallerlistWindow>(*m_callinglist);
+    m_callinglistWindow->setSharedMenus({ m_menuView.latestCallsMenu(), m_menuView.locationsMenu(),
+        m_menuView.extensionsMenu(), m_menuView.wlanAction(), m_menuView.callMonitorAction(),
+        m_menuView.remoteAction(), m_menuView.quitAction() });
+    return *m_callinglistWindow;
 }
 
 void WindowRegistrations::registerAssistant()

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+
 namespace quorvel {
 
+class QVCallerlistWindow;
+class QVCallinglistDataSource;
 class StatusMenuView;
 
 // Fills the shell registry's window entries with the windows built into the program, so the
@@ -19,8 +23,11 @@ private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
     void registerAssistant();
+    QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;
+    std::unique_ptr<QVCallinglistDataSource> m_callinglist;
+    std::unique_ptr<QVCallerlistWindow> m_callinglistWindow;
 };
 
 } // namespace quorvel
