@@ -356,14 +356,21 @@ bool QVPreferencesManager::removeLocationForID(const QString &uid)
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     QVariantMap stored = defaults.value(kLocations).toMap();
     stored.remove(uid);
-    defaults.setValue(kLocations, stored);
+    if (stored.isEmpty()) {
+        // Without any location the next start is a first start again.
+        defaults.remove(kLocations);
+        defaults.remove(kCurrentLocation);
+    } else {
+        defaults.setValue(kLocations, stored);
+    }
     defaults.synchronize();
 
     if (!wasCurrent)
         return true;
 
     const auto remaining = locations();
-    defaults.setValue(kCurrentLocation, remaining.isEmpty() ? QString() : remaining.last()->uid());
+    if (!remaining.isEmpty())
+        defaults.setValue(kCurrentLocation, remaining.last()->uid());
     defaults.synchronize();
     activateCurrentLocation();
     return true;

@@ -37,7 +37,8 @@ bool RVNetworkHelper::isDeviceInLocalSubnetAndRoutersMACAddressUsePreferences(co
     // The answer does not matter: the attempt makes the kernel learn the router's MAC.
     probePort(host);
     const QString address = getIPAddressForHostname(host);
-    const ArpEntry *entry = entryForAddress(arpTableEntries(), address);
+    const QList<ArpEntry> table = arpTableEntries();
+    const ArpEntry *entry = entryForAddress(table, address);
     return entry && entry->hostMAC == storedMAC;
 }
 
@@ -49,7 +50,9 @@ HomeLocation RVNetworkHelper::getHomeLocationForHost(const QString &host)
     const QString broadcast = getIPAddress().value(2);
     if (broadcast.isEmpty())
         return {};
-    const ArpEntry *entry = entryForAddress(arpTableEntries(), address);
+    // The table must outlive the entry found in it.
+    const QList<ArpEntry> table = arpTableEntries();
+    const ArpEntry *entry = entryForAddress(table, address);
     return {broadcast, entry ? entry->hostMAC : QString()};
 }
 

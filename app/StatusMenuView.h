@@ -28,6 +28,7 @@ public:
 
     // The status menu with its fixed items, the submenus and the switches.
     QMenu *menu() const { return m_menu.get(); }
+    ShellMenuModel &model() const { return m_model; }
     QMenu *latestCallsMenu() const { return m_latestCalls; }
     QMenu *locationsMenu() const { return m_locations; }
     QMenu *extensionsMenu() const { return m_extensions; }

@@ -1,6 +1,8 @@
 #include "WindowRegistrations.h"
 
+#include "AssistantWindow.h"
 #include "PreferencesWindow.h"
+#include "QVAssistantViewController.h"
 #include "QVCallerlistWindow.h"
 #include "QVCallinglist.h"
 #include "QVCallinglistDataSource.h"
@@ -15,6 +17,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
 {
     registerPreferenceWindow();
     registerCallinglistWindow();
+    registerAssistant();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -24,6 +27,7 @@ WindowRegistrations::~WindowRegistrations()
     registry.addProfile = {};
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
+    registry.openAssistant = {};
     // The window goes before the menus it shows.
     m_callinglistWindow.reset();
     m_callinglist.reset();
@@ -87,6 +91,20 @@ QVCallerlistWindow &WindowRegistrations::callinglistWindow()
         m_menuView.extensionsMenu(), m_menuView.wlanAction(), m_menuView.callMonitorAction(),
         m_menuView.remoteAction(), m_menuView.quitAction() });
     return *m_callinglistWindow;
+}
+
+void WindowRegistrations::registerAssistant()
+{
+    // Window and controller are made on first use and live as long as the program.
+    static AssistantWindow *window = nullptr;
+    ShellMenuModel *model = &m_menuView.model();
+    ShellRegistry::shared().openAssistant = [model](bool useXibWelcomeText) {
+        QVAssistantViewController &controller = QVAssistantViewController::sharedController();
+        controller.setManualSetUp([model] { model->addManualPreferences(); });
+        if (!window)
+            window = new AssistantWindow(controller);
+        controller.openAssistant(useXibWelcomeText);
+    };
 }
 
 } // namespace quorvel

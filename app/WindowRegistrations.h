@@ -22,6 +22,7 @@ public:
 private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
+    void registerAssistant();
     QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;

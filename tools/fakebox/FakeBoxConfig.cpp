@@ -63,6 +63,22 @@ QMap<QString, QString> defaultVariables()
         {QStringLiteral("dect:settings/enabled"), QStringLiteral("1")},
         {QStringLiteral("logic:status/nspver"), QStringLiteral("84.06.85")},
         {QStringLiteral("telcfg:settings/Phonebook/Entry/newid"), QStringLiteral("12")},
+        // Dialing location, remote access and MyFRITZ! as a fresh router in Berlin reports them.
+        {QStringLiteral("telcfg:settings/Location/LKZ"), QStringLiteral("49")},
+        {QStringLiteral("telcfg:settings/Location/LKZPrefix"), QStringLiteral("00")},
+        {QStringLiteral("telcfg:settings/Location/OKZ"), QStringLiteral("30")},
+        {QStringLiteral("telcfg:settings/Location/OKZPrefix"), QStringLiteral("0")},
+        {QStringLiteral("telcfg:settings/UseClickToDial"), QStringLiteral("1")},
+        {QStringLiteral("ddns:settings/account0/domain"), QStringLiteral("")},
+        {QStringLiteral("ddns:settings/account0/activated"), QStringLiteral("0")},
+        {QStringLiteral("remoteman:settings/https_port"), QStringLiteral("443")},
+        {QStringLiteral("remoteman:settings/enabled"), QStringLiteral("0")},
+        {QStringLiteral("remoteman:settings/username"), QStringLiteral("")},
+        {QStringLiteral("boxusers:settings/user/newid"), QStringLiteral("boxuser11")},
+        {QStringLiteral("jasonii:settings/is_box_registered"), QStringLiteral("0")},
+        {QStringLiteral("jasonii:settings/enabled"), QStringLiteral("0")},
+        {QStringLiteral("jasonii:settings/dyndnsname"), QStringLiteral("")},
+        {QStringLiteral("jasonii:settings/user_email"), QStringLiteral("")},
     };
 }
 
@@ -120,6 +136,7 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
             user.phoneRights = text(u, "phone_rights", user.phoneRights);
             user.dialRights = text(u, "dial_rights", user.dialRights);
             user.email = text(u, "email", user.email);
+            user.uid = text(u, "uid", user.uid);
             config.users.append(user);
         }
     }
@@ -129,6 +146,7 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
     config.language = text(json, "language", config.language);
     config.productName = text(json, "product_name", config.productName);
     config.firmwareVersion = text(json, "firmware_version", config.firmwareVersion);
+    config.emptyDefinitions = json.value(QLatin1String("empty_definitions")).toBool(config.emptyDefinitions);
     if (json.value(QLatin1String("block_times")).isArray()) {
         config.blockTimes.clear();
         const QJsonArray times = json.value(QLatin1String("block_times")).toArray();

@@ -37,6 +37,8 @@ struct BoxUser
     QString phoneRights = QStringLiteral("5");
     QString dialRights = QStringLiteral("5");
     QString email;
+    // "boxusers:settings/user<n>/UID"; "" gives "boxuser" plus ten more than the list position.
+    QString uid;
 };
 
 // One line of the router's call list, written as the router writes it.
@@ -102,6 +104,8 @@ struct FakeBoxConfig
     // Variables of "/html/config.def" and "/jason_boxinfo.xml".
     QString productName = QStringLiteral("FRITZ!Box Fon WLAN 7390");
     QString firmwareVersion = QStringLiteral("84.06.85");
+    // "/html/config.def" and "/jason_boxinfo.xml" answer without a single definition.
+    bool emptyDefinitions = false;
     QList<CallListEntry> callList;
     // When not empty, served as the call list instead of the rows above (for odd lists).
     QString callListText;

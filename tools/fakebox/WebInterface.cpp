@@ -43,7 +43,7 @@ QByteArray prettyPrinted(const QByteArray &document)
 QString userField(const BoxUser &user, const QString &field, int index, const QString &sessionUser)
 {
     if (field == QLatin1String("UID"))
-        return QStringLiteral("boxuser") + QString::number(index + 10);
+        return user.uid.isEmpty() ? QStringLiteral("boxuser") + QString::number(index + 10) : user.uid;
     if (field == QLatin1String("id"))
         return QStringLiteral("boxuser") + QString::number(index + 1);
     if (field == QLatin1String("enabled"))
@@ -324,7 +324,20 @@ QString WebInterface::lookupVariable(const QString &name) const
     if (name == QLatin1String("boxusers:settings/compatibility_mode"))
         return m_box.config().compatibilityMode;
     const QString value = m_box.variable(name);
-    return value.isNull() ? QStringLiteral("er") : value;
+    if (!value.isNull())
+        return value;
+    // One field of the n-th user; a position past the list reads as "" like an unused slot.
+    static const QRegularExpression indexedUser(QStringLiteral("^boxusers:settings/user(\\d+)/(\\w+)$"));
+    const QRegularExpressionMatch match = indexedUser.match(name);
+    if (match.hasMatch()) {
+        const QList<BoxUser> &users = m_box.config().users;
+        const int index = match.captured(1).toInt();
+        if (index >= users.size())
+            return QStringLiteral("");
+        const QString field = userField(users[index], match.captured(2), index, QString());
+        return field.isNull() ? QStringLiteral("er") : field;
+    }
+    return QStringLiteral("er");
 }
 
 QByteArray WebInterface::queryTxt(const FormFields &fields) const
@@ -410,6 +423,8 @@ HttpResponse WebInterface::configDef() const
 {
     const FakeBoxConfig &c = m_box.config();
     QByteArray out;
+    if (c.emptyDefinitions)
+        return HttpResponse::text(200, out, "text/plain; charset=utf-8");
     out += "setvariable var:ProduktName '" + c.productName.toUtf8() + "'\n";
     out += "setvariable var:FirmwareVersion '" + c.firmwareVersion.toUtf8() + "'\n";
     out += "setvariable var:Version '" + c.firmwareVersion.toUtf8() + "'\n";
@@ -422,6 +437,8 @@ HttpResponse WebInterface::boxInfo() const
 {
     const FakeBoxConfig &c = m_box.config();
     QByteArray out = "<j:BoxInfo xmlns:j=\"http://jason.avm.de/updatecheck/\">\n";
+    if (c.emptyDefinitions)
+        return HttpResponse::text(200, out + "</j:BoxInfo>\n", "text/xml; charset=utf-8");
     out += "<j:Name>" + c.productName.toUtf8() + "</j:Name>\n";
     out += "<j:HW>185</j:HW>\n";
     out += "<j:Version>" + c.firmwareVersion.toUtf8() + "</j:Version>\n";

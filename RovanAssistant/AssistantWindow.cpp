@@ -1,0 +1,142 @@
+#include "AssistantWindow.h"
+
+#include "HelpBubble.h"
+#include "ui_SetupWizard.h"
+
+#include <QApplication>
+#include <QTableWidgetItem>
+
+namespace quorvel {
+
+AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_ui(std::make_unique<Ui::SetupWizard>())
+{
+    m_ui->setupUi(this);
+    setWindowTitle(QVAssistantViewController::windowTitle());
+    m_welcomeLayoutText = m_ui->welcomeText->text();
+    m_successLayoutText = m_ui->successText->text();
+    m_ui->welcomeText->setTextFormat(Qt::PlainText);
+    m_ui->successText->setTextFormat(Qt::PlainText);
+    m_ui->routerTable->horizontalHeader()->setStretchLastSection(true);
+    m_ui->routerTable->setColumnWidth(0, 140);
+
+    connect(m_ui->startAssistantButton, &QPushButton::clicked, &m_controller, &QVAssistantViewController::chooseAssistant);
+    connect(m_ui->manualButton, &QPushButton::clicked, &m_controller, &QVAssistantViewController::chooseManual);
+    connect(m_ui->nextButton, &QPushButton::clicked, &m_controller, &QVAssistantViewController::chooseAssistant);
+    connect(m_ui->backButton, &QPushButton::clicked, &m_controller, &QVAssistantViewController::lastStep);
+    connect(m_ui->cancelButton, &QPushButton::clicked, &m_controller, &QVAssistantViewController::cancel);
+    connect(m_ui->helpButton, &QToolButton::clicked, this, &AssistantWindow::showHelp);
+    connect(m_ui->tabView, &QTabWidget::currentChanged, &m_controller, &QVAssistantViewController::setTab);
+    connect(m_ui->routerTable, &QTableWidget::cellClicked, &m_controller,
+            [this](int row, int) { m_controller.chooseRow(row); });
+    connect(m_ui->hostField, &QLineEdit::textChanged, &m_controller, &QVAssistantViewController::setTypedHost);
+    connect(m_ui->userField, &QLineEdit::textChanged, &m_controller, &QVAssistantViewController::setUserName);
+    connect(m_ui->passwordField, &QLineEdit::textChanged, &m_controller, &QVAssistantViewController::setPassword);
+    connect(m_ui->remotePasswordField, &QLineEdit::textChanged, &m_controller,
+            &QVAssistantViewController::setRemotePassword);
+
+    connect(&m_controller, &QVAssistantViewController::changed, this, &AssistantWindow::syncState);
+    connect(&m_controller, &QVAssistantViewController::pageChanged, this,
+            [this](AssistantStep page, bool) { showPage(page); });
+    connect(&m_controller, &QVAssistantViewController::devicesChanged, this, &AssistantWindow::reloadDevices);
+    connect(&m_controller, &QVAssistantViewController::windowShowRequested, this, [this] {
+        clearFields();
+        syncState();
+        show();
+        raise();
+        activateWindow();
+    });
+    connect(&m_controller, &QVAssistantViewController::windowHideRequested, this, [this] {
+        if (m_bubble)
+            m_bubble->hide();
+        hide();
+    });
+    showPage(m_controller.shownPage());
+    syncState();
+}
+
+AssistantWindow::~AssistantWindow() = default;
+
+HelpBubble *AssistantWindow::helpBubble() const
+{
+    return m_bubble.data();
+}
+
+void AssistantWindow::clearFields()
+{
+    m_ui->routerTable->clearSelection();
+    m_ui->routerTable->setRowCount(0);
+    m_ui->tabView->setCurrentIndex(0);
+    m_ui->hostField->clear();
+    m_ui->userField->clear();
+    m_ui->passwordField->clear();
+    m_ui->remotePasswordField->clear();
+    const QString welcome = m_controller.welcomeText();
+    const QString success = m_controller.successText();
+    m_ui->welcomeText->setText(welcome.isEmpty() ? m_welcomeLayoutText : welcome);
+    m_ui->successText->setText(success.isEmpty() ? m_successLayoutText : success);
+}
+
+void AssistantWindow::showPage(AssistantStep page)
+{
+    QWidget *pages[] = { m_ui->welcomePage, m_ui->routerPage, m_ui->loginPage, m_ui->remotePage, m_ui->successPage };
+    m_ui->pages->setCurrentWidget(pages[page]);
+    if (page == AssistantRouter) {
+        m_ui->routerTable->clearSelection();
+        m_ui->tabView->setCurrentIndex(m_controller.tab());
+    } else if (page == AssistantLogin) {
+        m_ui->userField->setFocus();
+    }
+}
+
+void AssistantWindow::reloadDevices()
+{
+    const QList<DiscoveredRouter> devices = m_controller.devices();
+    m_ui->routerTable->setRowCount(static_cast<int>(devices.size()));
+    for (int row = 0; row < devices.size(); ++row) {
+        // Names come from any host on the network: plain items, never markup.
+        m_ui->routerTable->setItem(row, 0, new QTableWidgetItem(devices[row].host));
+        m_ui->routerTable->setItem(row, 1, new QTableWidgetItem(devices[row].server));
+    }
+    m_ui->routerTable->resizeColumnToContents(0);
+}
+
+void AssistantWindow::syncState()
+{
+    const auto back = m_controller.backButton();
+    const auto next = m_controller.nextButton();
+    m_ui->backButton->setVisible(back.visible);
+    if (back.visible)
+        m_ui->backButton->setText(back.title);
+    m_ui->nextButton->setVisible(next.visible);
+    if (next.visible)
+        m_ui->nextButton->setText(next.title);
+    const bool enabled = m_controller.buttonsEnabled();
+    m_ui->backButton->setEnabled(enabled);
+    m_ui->nextButton->setEnabled(enabled);
+    m_ui->routerTable->setEnabled(enabled);
+    m_ui->searchIndicator->setVisible(m_controller.isSearching());
+    m_ui->loginIndicator->setVisible(m_controller.isCheckingLogin());
+    m_ui->remoteIndicator->setVisible(false);
+    if (!m_controller.remotePasswordTitle().isEmpty())
+        m_ui->remotePassTitle->setText(m_controller.remotePasswordTitle());
+    m_ui->saveProgress->setValue(static_cast<int>(m_controller.progress() * 100 + 0.5));
+    m_ui->saveProgress->setVisible(m_controller.isSaving() || m_controller.progress() > 0);
+}
+
+void AssistantWindow::showHelp()
+{
+    if (m_bubble) {
+        m_bubble->hide();
+        m_bubble->deleteLater();
+    }
+    m_bubble = new HelpBubble(this);
+    m_bubble->setAttribute(Qt::WA_DeleteOnClose);
+    m_bubble->setText(m_controller.helpText());
+    const QWidget *button = m_ui->helpButton;
+    m_bubble->showAbove(button->mapToGlobal(QPoint(button->width() / 2, 0)));
+}
+
+} // namespace quorvel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "QVAssistantViewController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class SetupWizard;
+}
+
+namespace quorvel {
+
+class HelpBubble;
+
+// The set-up assistant's window: the five pages in a stack, the buttons below them, and the
+// help bubble. It mirrors its controller and forwards the user's actions to it.
+class AssistantWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AssistantWindow(QVAssistantViewController &controller, QWidget *parent = nullptr);
+    ~AssistantWindow() override;
+
+    Ui::SetupWizard &ui() const { return *m_ui; }
+    // The bubble on show, or nullptr.
+    HelpBubble *helpBubble() const;
+    void showHelp();
+
+private:
+    void syncState();
+    void showPage(AssistantStep page);
+    void reloadDevices();
+    void clearFields();
+
+    QVAssistantViewController &m_controller;
+    std::unique_ptr<Ui::SetupWizard> m_ui;
+    QPointer<HelpBubble> m_bubble;
+    QString m_welcomeLayoutText;
+    QString m_successLayoutText;
+};
+
+} // namespace quorvel
