@@ -358,6 +358,14 @@ bool QVPreferencesManager::removeLocationForID(const QString &uid)
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     QVariantMap stored = defaults.value(kLocations).toMap();
     stored.remove(uid);
+    if (stored.isEmpty()) {
+        // Without any location the next start is a first start again.
+        defaults.remove(kLocations);
+        defaults.remove(kCurrentLocation);
+        defaults.synchronize();
+        makeCurrent(QVPreferences::initWithDummy(), QString());
+        return true;
+    }
     defaults.setValue(kLocations, stored);
     defaults.synchronize();
 

@@ -195,6 +195,10 @@ int QVSessionManager::retrieveSessionIDForRequest(
 
     const Credentials creds = credentials();
     const QString password = creds.remoteAccess && useLUA ? creds.remotePassWord : creds.passWord;
+    if (password.isEmpty()) {
+        refuseEmptyPassword(location, creds.remoteAccess && useLUA);
+        return QVSessionRefused;
+    }
     const QString response = challenge + QLatin1Char('-')
         + RVBoxSystemHelper::md5ResponseFromString(challenge + QLatin1Char('-') + password);
     const QString answer = startWithRequest(location,
@@ -281,6 +285,19 @@ QString QVSessionManager::startWithRequest(
     return RouterExchange::answerText(outcome, RouterExchange::Encoding::Ascii);
 }
 
+void QVSessionManager::refuseEmptyPassword(const std::shared_ptr<QVPreferences> &location, bool remote)
+{
+    // Never a login with an empty password: say why there is none instead.
+    const bool keyringDown = location->passWordSource() == QVPreferences::PasswordSource::KeyringUnavailable;
+    const QString key = remote ? QStringLiteral("errorWrongPassEmptyRemote")
+        : keyringDown          ? QStringLiteral("errorKeyringUnavailable")
+                               : QStringLiteral("errorNoStoredPassword");
+    qCWarning(lcSession).noquote() << "not logging in to" << location->hostName() << "without a password:"
+                                   << (remote ? "no remote password" : keyringDown ? "keyring not available" : "none stored");
+    location->setLoginError(true);
+    RVApplicationHelper::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")), tr_(key)));
+}
+
 bool QVSessionManager::hasBlockTimeError(const QString &page)
 {
     const QString blockTime
@@ -317,7 +334,7 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
                                .isEmpty();
         return QVSessionLoggedIn;
     }
-    qCInfo(lcSession) << "-####";
+    qCInfo(lcSession) << "the router refused the password";
     RVApplicationHelper::showAlertWithParams(
         AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass")), false });
     return QVSessionRefused;

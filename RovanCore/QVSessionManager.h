@@ -63,6 +63,7 @@ private:
     RouterExchange::Request requestForSessionCommand(const QString &command, const QString &parameter) const;
     QString startWithRequest(const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request);
     bool hasBlockTimeError(const QString &page);
+    void refuseEmptyPassword(const std::shared_ptr<QVPreferences> &location, bool remote);
     int handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const QString &answer);
     void assignUserRights(const std::shared_ptr<QVPreferences> &location);
     void assignDefaultUserRights();

@@ -180,6 +180,10 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     // The login page after a failed re-login is no list either.
     if (lines.size() < 2 || lines.first().startsWith(QLatin1String("<!DOCTYPE HTML PUBLIC"))
         || text.contains(loginPageMarker()) || prefixis.size() <= 3) {
+        const char *why = prefixis.size() <= 3 ? "the location has no dialing prefixes (\"Prefixis\")"
+            : lines.size() < 2                 ? "no call list came back"
+                                               : "the router answered with its login page";
+        qCInfo(lcCallImport).noquote() << QStringLiteral("call list of profile %1 not imported:").arg(profile) << why;
         if (action)
             action->finish();
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
