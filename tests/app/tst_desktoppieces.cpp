@@ -72,7 +72,10 @@ private slots:
         LocalizedStrings::setLanguage(QStringLiteral("en"));
         Keyring::setShared(&m_keyring);
         RVApplicationHelper::setAlertPresenter(&m_alerts);
-        m_box = std::make_unique<FakeBox>();
+        fakebox::FakeBoxConfig config;
+        // A password no log line could hold by chance.
+        config.users = {fakebox::makeUser(QStringLiteral("admin"), QStringLiteral("pw-7f3a9c"))};
+        m_box = std::make_unique<FakeBox>(config);
         QVERIFY2(m_box->start(FakeBox::processLoopbackAddress(15)), qPrintable(m_box->errorString()));
         RouterPorts::tr064 = m_box->ports().tr064;
     }
