@@ -245,7 +245,8 @@ void QVPreferencesManager::activateCurrentLocation()
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     defaults.synchronize();
     if (!defaults.contains(kCurrentLocation)) {
-        qCInfo(lcLocations) << "Error activating location (CurrentLocation not existing)";
+        // The normal state before the first location is set up: nothing wrong.
+        qCDebug(lcLocations) << "no current location yet";
         makeCurrent(QVPreferences::initWithDummy(), QString());
         return;
     }

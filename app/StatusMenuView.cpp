@@ -1,6 +1,7 @@
 #include "StatusMenuView.h"
 
 #include "LocalizedStrings.h"
+#include "QVPreferencesManager.h"
 #include "ShellRegistry.h"
 
 #include <QAction>
@@ -60,7 +61,12 @@ StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
     menu->addSeparator();
 
     windowItem("menuPreferences", &ShellMenuModel::openPreferenceWindow,
-        [] { return bool(ShellRegistry::shared().openPreferenceWindow); });
+        [] {
+            // Before any location the item leads to the set-up assistant.
+            const ShellRegistry &registry = ShellRegistry::shared();
+            return QVPreferencesManager::sharedManager().isConfigured() ? bool(registry.openPreferenceWindow)
+                                                                         : bool(registry.openAssistant);
+        });
     QObject::connect(menu->addAction(tr_(QStringLiteral("menuBringToFront"))), &QAction::triggered, &m_model,
         &ShellMenuModel::bringAppToForeground);
     QObject::connect(
