@@ -461,8 +461,13 @@ Result<void> QVPreferences::save()
     qint64 profile = entry.value(QStringLiteral("Profile")).toLongLong();
     if (profile < 1)
         profile = activeProfileInt();
-    if (profile < 1)
-        profile = QVPreferencesManager::sharedManager().newProfileNumber();
+    if (profile < 1) {
+        // From what is stored, so that saving never sets up the manager as a side effect.
+        QList<qint64> used;
+        for (const QVariant &stored : std::as_const(locations))
+            used.append(stored.toMap().value(QStringLiteral("Profile")).toLongLong());
+        profile = QVPreferencesManager::newProfileNumberAmong(used);
+    }
     if (profile != activeProfileInt())
         setActiveProfileInt(profile);
     values.insert(QStringLiteral("Profile"), profile);

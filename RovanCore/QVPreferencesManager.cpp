@@ -280,22 +280,29 @@ void QVPreferencesManager::activateCurrentLocationForID(const QString &uid)
 
 qint64 QVPreferencesManager::newProfileNumber() const
 {
-    const auto all = locations();
+    QList<qint64> used;
+    for (const auto &location : locations())
+        used.append(location->activeProfileInt());
+    return newProfileNumberAmong(used);
+}
+
+qint64 QVPreferencesManager::newProfileNumberAmong(const QList<qint64> &used)
+{
     qint64 candidate = 0;
     if (CallinglistStore *store = CallinglistStore::registeredStore()) {
         candidate = store->getMaxProfileNumber() + 1;
     } else {
-        for (const auto &location : all)
-            candidate = std::max(candidate, location->activeProfileInt());
+        for (const qint64 profile : used)
+            candidate = std::max(candidate, profile);
     }
     // Bookkeeping rows of the store live under minus the profile number, so 0 is never used.
     candidate = std::max<qint64>(candidate, 1);
 
     qint64 largest = 0;
     bool taken = false;
-    for (const auto &location : all) {
-        largest = std::max(largest, location->activeProfileInt());
-        taken = taken || location->activeProfileInt() == candidate;
+    for (const qint64 profile : used) {
+        largest = std::max(largest, profile);
+        taken = taken || profile == candidate;
     }
     if (!taken)
         return candidate;

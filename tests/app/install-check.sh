@@ -28,8 +28,8 @@ for f in "${files[@]}"; do
 done
 for size in 16 48 256; do
     # A PNG of the stated size: width and height sit at bytes 16-23 of the header.
-    dims=$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/${size}x${size}/apps/quorvel.png" | tr -s ' ')
-    [ "$dims" = " 0 0 0 $size 0 0 0 $size" ] || fail "icon ${size}x${size} has header$dims"
+    dims=$(od -An -tu4 --endian=big -j16 -N8 "$prefix/share/icons/hicolor/${size}x${size}/apps/quorvel.png" | tr -s ' ')
+    [ "$dims" = " $size $size" ] || fail "icon ${size}x${size} is$dims"
 done
 appstreamcli validate --no-net "$prefix/share/metainfo/org.quorvel.Quorvel.metainfo.xml"
 if readelf -S "$prefix/bin/quorvel" | grep -q '\.debug_info'; then

@@ -127,7 +127,7 @@ private slots:
             QVERIFY(tip.x() >= trayFrame.left() && tip.x() <= trayFrame.right());
         } else {
             const int margin = WelcomeBubble::kScreenMargin;
-            QCOMPARE(left ? g.left() : available.right() - g.right(), margin);
+            QCOMPARE(left ? g.left() - available.left() : available.right() - g.right(), margin);
             QCOMPARE(top ? g.top() - available.top() : available.bottom() - g.bottom(), margin);
         }
     }
