@@ -2,6 +2,7 @@
 
 #include "AlertParams.h"
 #include "LocalizedStrings.h"
+#include "PrivateFiles.h"
 #include "PropertyList.h"
 #include "QVErrorManager.h"
 #include "QVPreferences.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcAction, "quorvel.router.action")
 
@@ -110,8 +113,46 @@ QString QVAction::dialAlphabet(const QString &number)
 
 QString QVAction::redactedForDebug(const QString &text)
 {
-    return RegexAdditions::stringByReplacingOccurrencesOfRegex(
-        text, QStringLiteral("(password=|sid=|response=)[^&\\s\"'<>]*"), QStringLiteral("$1***"));
+    // Names of fields that carry a secret: session ids, passwords, login responses, WLAN keys.
+    // "sid" stands as a word of its own, so that "ssid" (the WLAN name) is kept.
+    static const QString secret = QStringLiteral("(?:(?<![a-z0-9])sid(?![a-z])|pass(?:word|wd|phrase)|response|psk\\w*"
+                                                 "|wpa_?key|wep_?key|key_?value|secret)");
+    static const QString name = QStringLiteral("[\\w:./\\[\\]-]*") + secret + QStringLiteral("[\\w:./\\[\\]-]*");
+    constexpr auto caseless = QRegularExpression::CaseInsensitiveOption;
+
+    // Form fields of a page: the value of an input that is a password field or has a secret name.
+    static const QRegularExpression inputTag(QStringLiteral("<(?:input|password-input)\\b[^>]*>"), caseless);
+    static const QRegularExpression secretInput(
+        QStringLiteral("\\b(?:(?:name|id)\\s*=\\s*[\"']?") + name + QStringLiteral("|type\\s*=\\s*[\"']?password\\b)"),
+        caseless);
+    static const QRegularExpression valueAttribute(
+        QStringLiteral("(\\bvalue\\s*=\\s*)(?:\"[^\"]*\"|'[^']*'|[^\\s>]*)"), caseless);
+    QString redacted;
+    qsizetype copied = 0;
+    for (auto it = inputTag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch tag = it.next();
+        QString element = tag.captured(0);
+        if (!element.contains(secretInput))
+            continue;
+        element.replace(valueAttribute, QStringLiteral("\\1\"***\""));
+        redacted += QStringView(text).mid(copied, tag.capturedStart(0) - copied) + element;
+        copied = tag.capturedEnd(0);
+    }
+    redacted += QStringView(text).mid(copied);
+
+    // <SID>...</SID> and alike.
+    static const QRegularExpression element(
+        QStringLiteral("<(") + name + QStringLiteral(")>[^<]*</\\1>"), caseless);
+    redacted.replace(element, QStringLiteral("<\\1>***</\\1>"));
+    // "sid":"...", 'sid': '...', sid: "...", var sid = "..." in JSON and scripts.
+    static const QRegularExpression assignment(QStringLiteral("([\"']?") + name
+            + QStringLiteral("[\"']?\\s*[:=]\\s*)(?:\"(?:[^\"\\\\]|\\\\.)*\"|'(?:[^'\\\\]|\\\\.)*')"),
+        caseless);
+    redacted.replace(assignment, QStringLiteral("\\1\"***\""));
+    // sid=..., password=..., login:command/response=... in addresses and form bodies.
+    static const QRegularExpression field(QStringLiteral("(") + name + QStringLiteral("=)(?![\"'])[^&\\s\"'<>]*"), caseless);
+    redacted.replace(field, QStringLiteral("\\1***"));
+    return redacted;
 }
 
 quint32 QVAction::neededDialBoxAdminForConfig(const QVPreferences &location)
@@ -582,6 +623,9 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     const RouterExchange::Encoding encoding = d.utf8 ? RouterExchange::Encoding::Utf8 : RouterExchange::Encoding::Ascii;
     QString answer;
     if (d.tr064) {
+        // A session that has not logged in yet knows no rights: learn them through the web login.
+        if (session && !(session->userRights() & RightTR064))
+            session->currentSessionIDUsePreferences(location);
         if (!session || !(session->userRights() & RightTR064)) {
             showError(tr_(QStringLiteral("errorTR064")));
             answer = QStringLiteral("");
@@ -607,25 +651,31 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     }
 
     const bool loginScreen = action == QLatin1String("loginScreen");
-    const bool isLoginPage = answer.contains(loginPageMarker());
+    const bool isLoginPage = isRouterLoginPage(answer);
     if (!loginScreen && !isLoginPage && !d.expected.isEmpty() && !answer.contains(d.expected))
         writeDebugRecord(action, session ? session->luaType() : 0, address, parameters, answer);
 
     if (d.restore)
         perform(QStringLiteral("restoreCall"), number, port, location, true);
 
-    if (!loginScreen && !prefs.loginError() && isLoginPage) {
+    // The queries a new login makes run on this thread; a login page for them is not a reason
+    // for yet another login (without session ids a wrong password would otherwise never end).
+    static thread_local int reloginDepth = 0;
+    if (!loginScreen && !prefs.loginError() && isLoginPage && reloginDepth == 0) {
         // The router sent its login page: the session ran out. Log in once more and repeat once.
         prefs.setSessionID(QStringLiteral(""));
         prefs.setRemoteSessionID(QStringLiteral(""));
         prefs.setUpdateTime(0);
         prefs.setRemoteUpdateTime(0);
-        if (session)
+        if (session) {
+            ++reloginDepth;
             session->currentSessionIDUsePreferences(location);
+            --reloginDepth;
+        }
         prefs.setLoginError(true);
         return perform(action, number, port, location, true);
     }
-    if (!loginScreen && prefs.loginError() && isLoginPage) {
+    if (!loginScreen && (prefs.loginError() || reloginDepth > 0) && isLoginPage) {
         showError(tr_(prefs.passWord().isEmpty() ? QStringLiteral("errorWrongPassEmptyLocale")
                                                  : QStringLiteral("errorWrongPass")));
         return answer;
@@ -644,7 +694,7 @@ void QVAction::writeDebugRecord(
     const QString &action, int luaType, const QString &address, const QString &parameters, const QString &answer)
 {
     const QString folder = RVApplicationHelper::applicationSupportFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !PrivateFiles::makePrivateFolder(folder))
         return;
     QVariantMap record;
     record.insert(QStringLiteral("doThis"), action);
@@ -652,9 +702,11 @@ void QVAction::writeDebugRecord(
     record.insert(QStringLiteral("baseLink"), redactedForDebug(address));
     record.insert(QStringLiteral("parameterComponent"), redactedForDebug(parameters));
     record.insert(QStringLiteral("output"), redactedForDebug(answer));
-    const auto written = PropertyList::writeFile(folder + QStringLiteral("/debug.plist"), record);
-    if (!written)
-        qCInfo(lcAction).noquote() << "debug.plist not written:" << written.message();
+    // Router pages may hold personal data even with the secrets taken out: for the owner only.
+    QSaveFile file(folder + QStringLiteral("/debug.plist"));
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file)
+        || file.write(PropertyList::serialize(record)) < 0 || !file.commit())
+        qCInfo(lcAction).noquote() << "debug.plist not written:" << file.errorString();
 }
 
 } // namespace quorvel

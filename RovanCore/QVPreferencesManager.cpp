@@ -3,6 +3,7 @@
 #include "CallinglistStore.h"
 #include "Keyring.h"
 #include "LocalizedStrings.h"
+#include "PrivateFiles.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxPhoneHelper.h"
 #include "RVUserDefaults.h"
@@ -25,9 +26,6 @@ namespace {
 
 const QString kLocations = QStringLiteral("Locations");
 const QString kCurrentLocation = QStringLiteral("CurrentLocation");
-
-// The name under which the router answers in its home network.
-const QString kDefaultRouterHost = QStringLiteral("fritz.box");
 
 QString service(const QString &purpose, const QString &id)
 {
@@ -169,9 +167,9 @@ void QVPreferencesManager::fixDefaultsIfNeeded()
     if (QFileInfo::exists(path))
         return;
     qCInfo(lcLocations).noquote() << "defaultsPath does not exist. recreate it:" << path;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateFiles::makePrivateFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(UserDefaults::encode({})) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file) || file.write(UserDefaults::encode({})) < 0 || !file.commit())
         qCWarning(lcLocations).noquote() << "cannot create" << path << file.errorString();
     defaults.synchronize();
 }

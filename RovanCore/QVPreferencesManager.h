@@ -11,6 +11,9 @@
 
 namespace quorvel {
 
+// The name under which the router answers in its home network.
+inline const QString kDefaultRouterHost = QStringLiteral("fritz.box");
+
 // Holds every stored location, sorted by profile number, and knows the current one. Created on
 // first use, it converts older settings once and loads the locations.
 //

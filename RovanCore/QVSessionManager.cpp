@@ -3,6 +3,7 @@
 #include "AlertParams.h"
 #include "Clock.h"
 #include "LocalizedStrings.h"
+#include "LoginAnswer.h"
 #include "NotificationCenter.h"
 #include "QVPreferences.h"
 #include "RVApplicationHelper.h"
@@ -10,7 +11,6 @@
 #include "RVBoxSystemHelper.h"
 #include "RVNetworkHelper.h"
 #include "RVStringHelper.h"
-#include "RegexAdditions.h"
 #include "Timeouts.h"
 
 #include <QLoggingCategory>
@@ -23,18 +23,6 @@ namespace quorvel {
 namespace {
 
 const QString kRefusedSessionID = QStringLiteral("0000000000000000");
-
-// The integer at the start of a text ("30" of "30 s"), as the router's numbers are read.
-qint64 leadingInteger(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    int end = 0;
-    if (end < trimmed.size() && (trimmed[end] == QLatin1Char('-') || trimmed[end] == QLatin1Char('+')))
-        ++end;
-    while (end < trimmed.size() && trimmed[end].isDigit())
-        ++end;
-    return trimmed.left(end).toLongLong();
-}
 
 // Failures that say only that the router was not reached; they get no message of their own.
 bool isUnreachableError(const RouterExchange::Outcome &outcome)
@@ -126,6 +114,7 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     m_hasUserRights = false;
     m_luaType = QVLuaTypeNone;
     m_csvType = QVCsvTypeUnknown;
+    m_routerHasSessionIDs = false;
 
     const int newer = retrieveSessionIDForRequest(location, QStringLiteral("sessionlua"), true);
     if (newer == QVSessionNetworkError || newer == QVSessionBlocked) {
@@ -136,7 +125,11 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     if (newer == QVSessionLoggedIn) {
         m_sessionResult = QVSessionLoggedIn;
     } else {
-        const int older = retrieveSessionIDForRequest(location, QStringLiteral("session"), false);
+        int older = retrieveSessionIDForRequest(location, QStringLiteral("session"), false);
+        // Only a router without the newer login page can be one without session ids; for any
+        // other a missing challenge is a failed login, and the password never goes into requests.
+        if (older == QVSessionNoChallenge && m_routerHasSessionIDs)
+            older = QVSessionRefused;
         if (older == QVSessionNoChallenge) {
             // Firmware without session ids: every request carries the password instead.
             location->setSessionID(RouterAnswerMarkers::noSessionFirmware());
@@ -172,9 +165,14 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
 int QVSessionManager::retrieveSessionIDForRequest(
     const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA)
 {
-    const QString page = startWithRequest(location, requestForSessionCommand(command, QString()));
-    const QString challenge
-        = RegexAdditions::stringByMatching(page, QStringLiteral(".*<Challenge>(.*)</Challenge>.*")).value_or(QString());
+    int status = 0;
+    const QString page = startWithRequest(location, requestForSessionCommand(command, QString()), &status);
+    const LoginAnswer loginPage = parseLoginAnswer(page.toUtf8());
+    // A router whose newer login page exists (it answers with a login document, or refuses
+    // access to it) has session ids, whatever the rest of this login brings.
+    if (useLUA && (loginPage.isSessionInfo || status == 401 || status == 403))
+        m_routerHasSessionIDs = true;
+    const QString challenge = loginPage.challenge;
     if (challenge.isEmpty()) {
         if (page == RouterAnswerMarkers::networkError()) {
             location->setSessionID(RouterAnswerMarkers::networkError());
@@ -184,13 +182,13 @@ int QVSessionManager::retrieveSessionIDForRequest(
         return QVSessionNoChallenge;
     }
     if (useLUA) {
-        if (!RegexAdditions::isMatchedByRegex(page, QStringLiteral(".*<Rights>(.*)</Rights>.*"))) {
+        if (!loginPage.hasRightsElement) {
             m_luaType = QVLuaTypeOlderLogin;
             return QVSessionRefused;
         }
         m_luaType = QVLuaTypeWithRights;
     }
-    if (hasBlockTimeError(page))
+    if (hasBlockTimeError(loginPage))
         return QVSessionBlocked;
 
     const Credentials creds = credentials();
@@ -199,11 +197,22 @@ int QVSessionManager::retrieveSessionIDForRequest(
         refuseEmptyPassword(location, creds.remoteAccess && useLUA);
         return QVSessionRefused;
     }
-    const QString response = challenge + QLatin1Char('-')
-        + RVBoxSystemHelper::md5ResponseFromString(challenge + QLatin1Char('-') + password);
+    QString response;
+    if (isPbkdf2Challenge(challenge)) {
+        const std::optional<QString> derived = pbkdf2ChallengeResponse(challenge, password);
+        if (!derived) {
+            qCWarning(lcSession) << "login challenge not usable; not answered";
+            return QVSessionRefused;
+        }
+        response = *derived;
+    } else {
+        response = challenge + QLatin1Char('-')
+            + RVBoxSystemHelper::md5ResponseFromString(challenge + QLatin1Char('-') + password);
+    }
     const QString answer = startWithRequest(location,
         requestForSessionCommand(useLUA ? QStringLiteral("responselua") : QStringLiteral("response"), response));
-    if (hasBlockTimeError(answer))
+    const LoginAnswer loginResult = parseLoginAnswer(answer.toUtf8());
+    if (hasBlockTimeError(loginResult))
         return QVSessionBlocked;
     if (answer == RouterAnswerMarkers::networkError()) {
         // The answer to the response was lost: a network failure, not a login.
@@ -211,7 +220,7 @@ int QVSessionManager::retrieveSessionIDForRequest(
         location->setRemoteSessionID(RouterAnswerMarkers::networkError());
         return QVSessionNetworkError;
     }
-    return handleSessionLoginOutput(location, answer);
+    return handleSessionLoginOutput(location, loginResult);
 }
 
 RouterExchange::Request QVSessionManager::requestForSessionCommand(
@@ -227,7 +236,8 @@ RouterExchange::Request QVSessionManager::requestForSessionCommand(
         path = QStringLiteral("/cgi-bin/webcm");
         body = QStringLiteral("getpage=..%2Fhtml%2Flogin_sid.xml");
     } else if (command == QLatin1String("sessionlua")) {
-        path = QStringLiteral("/login_sid.lua");
+        // Routers since FRITZ!OS 7.24 then offer the PBKDF2 challenge; older ones ignore it.
+        path = QStringLiteral("/login_sid.lua?version=2");
     } else if (command == QLatin1String("responselua")) {
         path = QStringLiteral("/login_sid.lua");
         body = QStringLiteral("response=") + RVStringHelper::urlencode(parameter);
@@ -256,7 +266,7 @@ RouterExchange::Request QVSessionManager::requestForSessionCommand(
 }
 
 QString QVSessionManager::startWithRequest(
-    const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request)
+    const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request, int *status)
 {
     RouterExchange::Options options;
     options.firstResponseMs = Timeouts::routerLoginMs.load();
@@ -271,6 +281,8 @@ QString QVSessionManager::startWithRequest(
             tr_(emptyRemote ? QStringLiteral("errorWrongPassEmptyRemote") : QStringLiteral("errorWrongRemoteLogin"))));
     };
     const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
+    if (status)
+        *status = outcome.status;
     if (outcome.failed) {
         const bool network = RVNetworkHelper::isInternetConnection();
         qCInfo(lcSession).noquote()
@@ -298,26 +310,21 @@ void QVSessionManager::refuseEmptyPassword(const std::shared_ptr<QVPreferences> 
     RVApplicationHelper::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")), tr_(key)));
 }
 
-bool QVSessionManager::hasBlockTimeError(const QString &page)
+bool QVSessionManager::hasBlockTimeError(const LoginAnswer &page)
 {
-    const QString blockTime
-        = RegexAdditions::stringByMatching(page, QStringLiteral(".*<BlockTime>(.*)</BlockTime>.*")).value_or(QString());
-    if (blockTime.isEmpty())
-        return false;
-    const qint64 seconds = leadingInteger(blockTime);
+    const qint64 seconds = page.blockSeconds();
     if (seconds < 1)
         return false;
-    RVApplicationHelper::showAlertWithParams(
-        AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorBlockTime")).arg(blockTime), true });
+    RVApplicationHelper::showAlertWithParams(AlertParams { tr_(QStringLiteral("Error")),
+        tr_(QStringLiteral("errorBlockTime")).arg(QString::number(seconds)), true });
     m_blockUntil = now() + static_cast<double>(seconds);
     NotificationCenter::defaultCenter().post(QStringLiteral("ADDSTATUSBAR"));
     return true;
 }
 
-int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const QString &answer)
+int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer)
 {
-    const QString sessionID
-        = RegexAdditions::stringByMatching(answer, QStringLiteral(".*<SID>(.*)</SID>.*")).value_or(QString());
+    const QString &sessionID = answer.sid;
     if (sessionID.isEmpty()) {
         // A challenge was answered but no session came back: not logged in.
         return QVSessionRefused;
@@ -329,9 +336,7 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
             location->setSessionID(sessionID);
         location->setLoginError(false);
         location->setErrorMessageShown(false);
-        m_hasUserRights = !RegexAdditions::stringByMatching(answer, QStringLiteral(".*<Rights>(.*)</Rights>.*"))
-                               .value_or(QString())
-                               .isEmpty();
+        m_hasUserRights = !answer.rights.isEmpty();
         return QVSessionLoggedIn;
     }
     qCInfo(lcSession) << "the router refused the password";

@@ -13,6 +13,7 @@
 namespace quorvel {
 
 class QVPreferences;
+struct LoginAnswer;
 
 // The web-interface login of one location: the outcome of the last login, the user's rights,
 // the kind of login page and call-list download the router offers, and when a new login is
@@ -61,10 +62,12 @@ private:
     int retrieveSessionIDForRequest(
         const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA);
     RouterExchange::Request requestForSessionCommand(const QString &command, const QString &parameter) const;
-    QString startWithRequest(const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request);
-    bool hasBlockTimeError(const QString &page);
+    // The answer text; status, when given, receives the HTTP status (0 without an answer).
+    QString startWithRequest(
+        const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request, int *status = nullptr);
+    bool hasBlockTimeError(const LoginAnswer &page);
     void refuseEmptyPassword(const std::shared_ptr<QVPreferences> &location, bool remote);
-    int handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const QString &answer);
+    int handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer);
     void assignUserRights(const std::shared_ptr<QVPreferences> &location);
     void assignDefaultUserRights();
     Credentials credentials() const;
@@ -80,6 +83,8 @@ private:
     std::atomic<int> m_luaType { QVLuaTypeNone };
     std::atomic<int> m_csvType { QVCsvTypeUnknown };
     std::atomic<bool> m_hasUserRights { false };
+    // The running login sequence found the newer login page answering with a login document.
+    bool m_routerHasSessionIDs = false;
 };
 
 } // namespace quorvel

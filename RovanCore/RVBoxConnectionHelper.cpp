@@ -59,7 +59,7 @@ QStringList RVBoxConnectionHelper::componentsArrayForResultString(
 {
     // A failure, a refusal, no data or the login page carries no values, whatever its lines.
     if (answer.isEmpty() || answer == RouterAnswerMarkers::networkError() || answer == RouterAnswerMarkers::refused()
-        || answer.contains(loginPageMarker()))
+        || isRouterLoginPage(answer))
         return {};
     QStringList values;
     if (useLUA) {

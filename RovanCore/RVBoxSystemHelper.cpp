@@ -9,6 +9,7 @@
 #include "RegexAdditions.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -50,7 +51,15 @@ std::optional<QString> askBoxLanguage(const std::shared_ptr<QVPreferences> &loca
         return std::nullopt;
     const QString language =
         RegexAdditions::stringByMatching(page, QStringLiteral(".*/html/(.*)/menus/.*")).value_or(QString());
-    return language.isEmpty() ? QStringLiteral("de") : language;
+    if (language.isEmpty())
+        return QStringLiteral("de");
+    // It goes into request parameters and page paths: only a language code is taken.
+    static const QRegularExpression code(QStringLiteral("^[a-z]{2}$"));
+    if (!code.match(language).hasMatch()) {
+        qCWarning(lcSystem) << "interface language of the login page is no language code; left unset";
+        return std::nullopt;
+    }
+    return language;
 }
 
 // Only what the rights need: no passwords or e-mail addresses of the router's users.
@@ -225,7 +234,7 @@ void RVBoxSystemHelper::setboxLanguageUsePreferences(const std::shared_ptr<QVPre
         return;
     const std::optional<QString> language = askBoxLanguage(location);
     if (!language) {
-        qCInfo(lcSystem) << "login page not fetched; the language is asked again next time";
+        qCInfo(lcSystem) << "no interface language from the login page; it is asked again next time";
         return;
     }
     location->setBoxLanguage(*language);

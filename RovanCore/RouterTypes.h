@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
@@ -83,6 +84,19 @@ inline constexpr double kSessionLifetimeSeconds = 550.0;
 inline QString loginPageMarker()
 {
     return QStringLiteral("<input type=\"password\"");
+}
+
+// Whether a page is the router's login page: the server-rendered page of older firmware with
+// its password input, or the script-built page of current firmware, a shell whose password
+// field is the component <password-input id="uiPass">.
+inline bool isRouterLoginPage(const QString &page)
+{
+    if (page.contains(loginPageMarker()))
+        return true;
+    static const QRegularExpression current(
+        QStringLiteral("<password-input\\b[^>]*\\bid\\s*=\\s*[\"']?uiPass[\"'\\s/>]"),
+        QRegularExpression::CaseInsensitiveOption);
+    return page.contains(current);
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "LateBoundServices.h"
 #include "LauncherEntry.h"
 #include "LocalizedStrings.h"
+#include "PrivateFiles.h"
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxConnectionHelper.h"
@@ -241,7 +242,7 @@ bool methods::createQuorvelFolderIfNeeded()
     const QString folder = RVApplicationHelper::applicationSupportFolder();
     if (folder.isEmpty() || QFileInfo::exists(folder))
         return false;
-    return QDir().mkpath(folder);
+    return PrivateFiles::makePrivateFolder(folder);
 }
 
 QDateTime methods::getModificationDateForFile(const QString &path)

@@ -23,4 +23,11 @@ void Timeouts::restoreDefaults()
     resolveMs = 5'000;
 }
 
+std::atomic<qint64> Limits::storageDownloadBytes{64 * 1024 * 1024};
+
+void Limits::restoreDefaults()
+{
+    storageDownloadBytes = 64 * 1024 * 1024;
+}
+
 } // namespace quorvel

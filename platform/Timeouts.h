@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 
 namespace quorvel {
@@ -24,6 +26,15 @@ struct Timeouts
     static std::atomic<int> callMonitorRetryMs;
     // A host name lookup whose caller waits for it (the reachability test).
     static std::atomic<int> resolveMs;
+
+    static void restoreDefaults();
+};
+
+// Size limits of what is taken from outside peers, in bytes. Tests lower them.
+struct Limits
+{
+    // One file fetched from the router's storage (a recording or a fax) and one folder listing.
+    static std::atomic<qint64> storageDownloadBytes;
 
     static void restoreDefaults();
 };

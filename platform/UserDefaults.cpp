@@ -1,5 +1,7 @@
 #include "UserDefaults.h"
 
+#include "PrivateFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -233,9 +235,9 @@ void UserDefaults::load()
 
 bool UserDefaults::saveLocked()
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    PrivateFiles::makePrivateFolder(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file)) {
         qCWarning(lcDefaults) << "cannot write" << m_path << file.errorString();
         return false;
     }

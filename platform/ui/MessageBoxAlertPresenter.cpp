@@ -9,15 +9,11 @@ Q_LOGGING_CATEGORY(lcAlertBox, "quorvel.ui.alert")
 
 namespace quorvel {
 
-MessageBoxAlertPresenter::~MessageBoxAlertPresenter()
-{
-    for (const QPointer<QMessageBox> &box : std::as_const(m_boxes))
-        delete box.data();
-}
+namespace {
 
-void MessageBoxAlertPresenter::present(const QString &title, const QString &body)
+QMessageBox *makeBox(const QString &title, const QString &body, QWidget *parent)
 {
-    auto *box = new QMessageBox;
+    auto *box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Quorvel"));
@@ -26,6 +22,20 @@ void MessageBoxAlertPresenter::present(const QString &title, const QString &body
     box->setText(title);
     box->setInformativeText(body);
     box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
+
+} // namespace
+
+MessageBoxAlertPresenter::~MessageBoxAlertPresenter()
+{
+    for (const QPointer<QMessageBox> &box : std::as_const(m_boxes))
+        delete box.data();
+}
+
+void MessageBoxAlertPresenter::present(const QString &title, const QString &body)
+{
+    QMessageBox *box = makeBox(title, body, nullptr);
     m_boxes.removeAll(nullptr);
     m_boxes.append(box);
     // Shown once the caller has returned to the event loop.
@@ -37,6 +47,20 @@ void MessageBoxAlertPresenter::present(const QString &title, const QString &body
         box->raise();
         box->activateWindow();
     });
+}
+
+void MessageBoxAlertPresenter::presentAsSheet(const QString &title, const QString &body, QObject *window,
+    std::function<void()> completion)
+{
+    QMessageBox *box = makeBox(title, body, qobject_cast<QWidget *>(window));
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    m_boxes.removeAll(nullptr);
+    m_boxes.append(box);
+    QObject::connect(box, &QMessageBox::finished, box, [completion = std::move(completion)] {
+        if (completion)
+            completion();
+    });
+    box->open();
 }
 
 QList<QMessageBox *> MessageBoxAlertPresenter::openBoxes() const

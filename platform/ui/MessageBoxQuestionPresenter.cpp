@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <memory>
+
 namespace quorvel {
 
 namespace {
@@ -20,26 +22,46 @@ QMessageBox::Icon iconFor(Question::Style style)
     return QMessageBox::Information;
 }
 
+// The box with the question's buttons in order; the first is the default.
+QMessageBox *makeBox(const Question &question, QWidget *parent, QList<QAbstractButton *> &buttons)
+{
+    auto *box = new QMessageBox(parent);
+    box->setIcon(iconFor(question.style));
+    box->setWindowTitle(QStringLiteral("Quorvel"));
+    box->setText(question.text);
+    box->setInformativeText(question.informativeText);
+    for (qsizetype i = 0; i < question.buttons.size(); ++i) {
+        // The first button is the default; the others only differ in their place.
+        const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        QPushButton *button = box->addButton(question.buttons.at(i), role);
+        if (i == 0)
+            box->setDefaultButton(button);
+        buttons.append(button);
+    }
+    return box;
+}
+
 } // namespace
 
 int MessageBoxQuestionPresenter::ask(const Question &question)
 {
-    QMessageBox box;
-    box.setIcon(iconFor(question.style));
-    box.setWindowTitle(QStringLiteral("Quorvel"));
-    box.setText(question.text);
-    box.setInformativeText(question.informativeText);
     QList<QAbstractButton *> buttons;
-    for (qsizetype i = 0; i < question.buttons.size(); ++i) {
-        // The first button is the default; the others only differ in their place.
-        const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        QPushButton *button = box.addButton(question.buttons.at(i), role);
-        if (i == 0)
-            box.setDefaultButton(button);
-        buttons.append(button);
-    }
-    box.exec();
-    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    std::unique_ptr<QMessageBox> box(makeBox(question, nullptr, buttons));
+    box->exec();
+    return static_cast<int>(buttons.indexOf(box->clickedButton()));
+}
+
+void MessageBoxQuestionPresenter::askAsSheet(const Question &question, QObject *window, Completion completion)
+{
+    QList<QAbstractButton *> buttons;
+    QMessageBox *box = makeBox(question, qobject_cast<QWidget *>(window), buttons);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, completion = std::move(completion)] {
+        if (completion)
+            completion(static_cast<int>(buttons.indexOf(box->clickedButton())));
+    });
+    box->open();
 }
 
 } // namespace quorvel

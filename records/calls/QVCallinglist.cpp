@@ -4,6 +4,7 @@
 #include "CallinglistSchema.h"
 #include "Clock.h"
 #include "NotificationCenter.h"
+#include "PrivateFiles.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
@@ -126,7 +127,7 @@ QString QVCallinglist::dbPath()
 
 QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(databasePath)
 {
-    QDir().mkpath(QFileInfo(databasePath).absolutePath());
+    PrivateFiles::makePrivateFolder(QFileInfo(databasePath).absolutePath());
     SqliteDatabase db(m_databasePath);
     if (!db.isOpen()) {
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << db.errorMessage();

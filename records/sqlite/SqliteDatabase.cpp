@@ -1,5 +1,7 @@
 #include "SqliteDatabase.h"
 
+#include "PrivateFiles.h"
+
 #include <sqlite3.h>
 #include <utility>
 
@@ -7,6 +9,10 @@ namespace quorvel {
 
 SqliteDatabase::SqliteDatabase(const QString &path, int busyTimeoutMs) : m_path(path)
 {
+    // The store holds the call history: its file is made for the owner alone before SQLite
+    // opens it, and SQLite gives its journal the same mode.
+    if (!path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:")))
+        PrivateFiles::preparePrivateFile(path);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(
         path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

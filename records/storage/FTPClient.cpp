@@ -16,6 +16,8 @@
 #include <fnmatch.h>
 #include <mutex>
 
+static_assert(int(quorvel::FTPFailureTooLarge) == int(CURLE_FILESIZE_EXCEEDED));
+
 Q_LOGGING_CATEGORY(lcFtp, "quorvel.ftp")
 
 namespace quorvel {
@@ -57,10 +59,23 @@ size_t onReplyLine(char *data, size_t size, size_t count, void *userdata)
     return length;
 }
 
+// What a transfer received, up to a limit; past it the transfer is broken off.
+struct ReceiveBuffer
+{
+    QByteArray *data = nullptr;
+    qint64 limit = 0;
+    bool exceeded = false;
+};
+
 size_t onReceive(char *data, size_t size, size_t count, void *userdata)
 {
-    auto *buffer = static_cast<QByteArray *>(userdata);
-    buffer->append(data, static_cast<qsizetype>(size * count));
+    auto *buffer = static_cast<ReceiveBuffer *>(userdata);
+    const qint64 length = static_cast<qint64>(size * count);
+    if (buffer->data->size() + length > buffer->limit) {
+        buffer->exceeded = true;
+        return 0;
+    }
+    buffer->data->append(data, static_cast<qsizetype>(length));
     return size * count;
 }
 
@@ -86,6 +101,7 @@ struct CertificateCheck
 {
     QByteArray pin;
     QByteArray host;
+    const std::function<bool(const QByteArray &)> *accept = nullptr;
     bool rejected = false;
 };
 
@@ -112,6 +128,18 @@ int verifyServerCertificate(X509_STORE_CTX *context, void *arg)
                                   == 1;
         if (named)
             return 1;
+    }
+    if (check->accept && *check->accept) {
+        const int length = i2d_X509(certificate, nullptr);
+        if (length > 0) {
+            QByteArray der(length, Qt::Uninitialized);
+            auto *out = reinterpret_cast<unsigned char *>(der.data());
+            if (i2d_X509(certificate, &out) == length && (*check->accept)(der)) {
+                // The chain check above left its verdict; the user's word replaces it.
+                X509_STORE_CTX_set_error(context, X509_V_OK);
+                return 1;
+            }
+        }
     }
     X509_STORE_CTX_set_error(context, X509_V_ERR_CERT_REJECTED);
     check->rejected = true;
@@ -259,9 +287,12 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
     curl_easy_reset(h);
 
     ReplyTrace trace;
-    CertificateCheck certificateCheck{m_settings.pinnedCertificateSha256, authority.host(QUrl::FullyEncoded).toLatin1(), false};
+    CertificateCheck certificateCheck{m_settings.pinnedCertificateSha256, authority.host(QUrl::FullyEncoded).toLatin1(),
+                                      &m_settings.acceptCertificate, false};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     UploadSource upload{sent, 0};
+    const qint64 limit = std::max<qint64>(0, Limits::storageDownloadBytes.load());
+    ReceiveBuffer receiveBuffer{received, limit, false};
     const QByteArray url = urlFor(urlPath);
     const QByteArray user = m_settings.user.toUtf8();
     const QByteArray password = m_settings.password.toUtf8();
@@ -303,7 +334,9 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
     case Operation::Download:
     case Operation::List:
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onReceive);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, received);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiveBuffer);
+        // A size the server announces beyond the limit stops the transfer before it starts.
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
         break;
     case Operation::Upload:
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -326,6 +359,12 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
     if (code == CURLE_OK)
         return true;
 
+    if (receiveBuffer.exceeded || code == CURLE_FILESIZE_EXCEEDED) {
+        received->clear();
+        setFailure(FTPFailureTooLarge,
+                   QStringLiteral("The file is larger than the download limit of %1 bytes").arg(limit));
+        return false;
+    }
     QString text = QString::fromUtf8(errorBuffer).trimmed();
     if (certificateCheck.rejected) {
         text = m_settings.pinnedCertificateSha256.isEmpty()

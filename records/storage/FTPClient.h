@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@ namespace quorvel {
 // Why a connect failed. Other failures carry libcurl's own code, which stays below 200.
 enum FTPFailureReason : int {
     FTPFailureNone = 0,
+    FTPFailureTooLarge = 63, // libcurl's "file size exceeded": a download beyond Limits::storageDownloadBytes
     FTPFailureGreeting = 200, // nobody answered, or the server's greeting did not come
     FTPFailureTLS = 201, // the switch to TLS was refused, failed or timed out
     FTPFailureLogin = 301, // user name or password refused
@@ -28,6 +30,9 @@ struct FTPClientSettings
     // SHA-256 of the router's certificate (DER) confirmed for the location. With TLS, the server
     // must present this certificate, or one that the system trusts for the host name.
     QByteArray pinnedCertificateSha256;
+    // Asked for a certificate that is neither pinned nor trusted (DER bytes): true accepts it.
+    // Without it such a certificate is refused.
+    std::function<bool(const QByteArray &certificate)> acceptCertificate;
 };
 
 struct FTPListEntry

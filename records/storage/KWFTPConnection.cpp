@@ -2,12 +2,17 @@
 
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "PrivateFiles.h"
 #include "QVPreferences.h"
+#include "RVCertificatePinning.h"
+#include "Timeouts.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QSaveFile>
+#include <QSslCertificate>
+#include <QUrl>
 
 Q_DECLARE_LOGGING_CATEGORY(lcFtp)
 
@@ -106,8 +111,22 @@ FTPClientSettings KWFTPConnection::settingsForLocation(QVPreferences &location)
     settings.host = location.currentHostname();
     settings.user = location.currentFTPUser();
     settings.password = location.currentFTPPass();
-    settings.explicitTLS = location.remoteAccess();
+    // Away always; at home too unless the user turned "FTPSSL" off, so that the storage login
+    // does not cross the home network in clear.
+    settings.explicitTLS = location.remoteAccess() || location.FTPSSL();
     settings.pinnedCertificateSha256 = pinnedCertificate(location);
+    // A certificate not pinned yet is put to the user, as for the router's web access.
+    const std::weak_ptr<QVPreferences> weak = location.weak_from_this();
+    const QString host = settings.host;
+    settings.acceptCertificate = [weak, host](const QByteArray &der) {
+        const std::shared_ptr<QVPreferences> owner = weak.lock();
+        const QList<QSslCertificate> certificates = QSslCertificate::fromData(der, QSsl::Der);
+        if (!owner || certificates.isEmpty())
+            return false;
+        const QUrl authority(QStringLiteral("ftp://") + host);
+        return RVCertificatePinning::acceptCertificate(owner, authority.host(), authority.port(21),
+                                                       certificates.first());
+    };
     return settings;
 }
 
@@ -172,8 +191,15 @@ std::optional<QByteArray> KWFTPConnection::fetchFile(const QString &remotePath)
         return std::nullopt;
     }
     auto data = m_state->client->getFile(name);
-    if (!data)
+    if (!data) {
         qCWarning(lcFtp).noquote() << m_state->client->errorText();
+        if (m_state->client->failureReason() == FTPFailureTooLarge) {
+            const qint64 mebibytes = Limits::storageDownloadBytes.load() / (1024 * 1024);
+            if (FTPConnectionDelegate *receiver = delegate())
+                receiver->ftpErrorReceived(AlertParams::make(QStringLiteral("Voicemail / Fax"),
+                    tr_(QStringLiteral("errorFTP_Download_TooLarge")).arg(QString::number(mebibytes))));
+        }
+    }
     return data;
 }
 
@@ -188,7 +214,7 @@ bool KWFTPConnection::downloadFile(const QString &remotePath, const QString &loc
     if (!data)
         return false;
     QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file) || file.write(*data) != data->size() || !file.commit()) {
         qCWarning(lcFtp).noquote() << "cannot write" << localPath << file.errorString();
         return false;
     }

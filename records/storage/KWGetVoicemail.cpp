@@ -1,5 +1,6 @@
 #include "KWGetVoicemail.h"
 
+#include "PrivateFiles.h"
 #include "RVApplicationHelper.h"
 #include "SpeexToWav.h"
 #include "VoicemailFaxDelegate.h"
@@ -53,7 +54,7 @@ void KWGetVoicemail::convertSpeexToWav()
     bool converted = false;
     if (!input.open(QIODevice::ReadOnly)) {
         qCWarning(lcSpeex) << "cannot read the recording:" << input.errorString();
-    } else if (!output.open(QIODevice::WriteOnly)) {
+    } else if (!output.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(output)) {
         qCWarning(lcSpeex) << "cannot create the wave file:" << output.errorString();
     } else {
         converted = SpeexToWav::convert(input, output).ok && output.commit();

@@ -2,6 +2,7 @@
 
 #include "KWFTPConnection.h"
 #include "LocalizedStrings.h"
+#include "PrivateFiles.h"
 #include "QVPreferencesManager.h"
 #include "VoicemailFaxDelegate.h"
 
@@ -63,7 +64,7 @@ void StorageDownload::threadDownloadFile(const QString &remotePath, const QStrin
         downloadFileFailed(failureAlert());
         return;
     }
-    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    PrivateFiles::makePrivateFolder(QFileInfo(localPath).absolutePath());
     AlertCatcher catcher;
     KWFTPConnection connection;
     connection.setDelegate(&catcher);

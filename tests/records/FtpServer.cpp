@@ -40,7 +40,7 @@ void removeStaleUsers()
 
 } // namespace
 
-FtpServer::FtpServer(bool tls) : m_tls(tls)
+FtpServer::FtpServer(bool tls, bool tlsRequired) : m_tls(tls), m_tlsRequired(tls && tlsRequired)
 {
     m_user = QStringLiteral("qvftp%1x%2").arg(QCoreApplication::applicationPid()).arg(s_serial++);
     m_password = QStringLiteral("pw-%1-Secret").arg(m_user);
@@ -171,8 +171,10 @@ bool FtpServer::start()
         };
         if (m_tls) {
             config << QStringLiteral("ssl_enable=YES") << QStringLiteral("rsa_cert_file=") + cert
-                   << QStringLiteral("rsa_private_key_file=") + key << QStringLiteral("force_local_logins_ssl=NO")
-                   << QStringLiteral("force_local_data_ssl=NO") << QStringLiteral("require_ssl_reuse=NO");
+                   << QStringLiteral("rsa_private_key_file=") + key
+                   << (m_tlsRequired ? QStringLiteral("force_local_logins_ssl=YES") : QStringLiteral("force_local_logins_ssl=NO"))
+                   << (m_tlsRequired ? QStringLiteral("force_local_data_ssl=YES") : QStringLiteral("force_local_data_ssl=NO"))
+                   << QStringLiteral("require_ssl_reuse=NO");
         } else {
             config << QStringLiteral("ssl_enable=NO");
         }

@@ -11,11 +11,12 @@ namespace quorvel::testing {
 
 // A real vsftpd on 127.0.0.1 and a free port, serving a fresh folder to a system user made
 // for this server alone (tests run as root). With TLS it offers explicit TLS with its own
-// certificate; plain FTP stays allowed, as at a router at home.
+// certificate; plain FTP stays allowed unless tlsRequired, in which case a login and the data
+// connections without TLS are refused.
 class FtpServer
 {
 public:
-    explicit FtpServer(bool tls = true);
+    explicit FtpServer(bool tls = true, bool tlsRequired = false);
     ~FtpServer();
     FtpServer(const FtpServer &) = delete;
     FtpServer &operator=(const FtpServer &) = delete;
@@ -50,6 +51,7 @@ private:
     void handToUser(const QString &path);
 
     bool m_tls;
+    bool m_tlsRequired;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     QString m_user;

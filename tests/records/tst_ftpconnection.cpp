@@ -1,8 +1,10 @@
+#include "AnsweringConfirmer.h"
 #include "FtpServer.h"
 #include "KWFTPConnection.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "QVPreferences.h"
+#include "RVCertificatePinning.h"
 #include "Timeouts.h"
 
 #include <QDir>
@@ -11,10 +13,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 
 using namespace quorvel;
+using quorvel::testing::AnsweringConfirmer;
 using quorvel::testing::FtpServer;
 
 namespace {
@@ -40,18 +46,33 @@ class TestFTPConnection : public QObject
 private:
     std::unique_ptr<FtpServer> m_server;
     std::unique_ptr<FtpServer> m_plainServer;
+    std::unique_ptr<FtpServer> m_tlsOnlyServer;
 
-    std::unique_ptr<QVPreferences> location(bool remote) const
+    // A server that refuses logins and transfers without TLS.
+    FtpServer *tlsOnlyServer()
     {
-        auto prefs = std::make_unique<QVPreferences>();
-        prefs->setHostName(m_server->host());
-        prefs->setRemoteHostName(m_server->host());
+        if (!m_tlsOnlyServer) {
+            m_tlsOnlyServer = std::make_unique<FtpServer>(true, true);
+            if (!m_tlsOnlyServer->start())
+                qWarning() << "TLS-only server:" << m_tlsOnlyServer->errorString();
+            m_tlsOnlyServer->writeFile(QStringLiteral("FRITZ/voicebox/meta0"), QByteArray(348, 'm'));
+        }
+        return m_tlsOnlyServer.get();
+    }
+
+    static std::shared_ptr<QVPreferences> locationAt(const FtpServer &server, bool remote)
+    {
+        auto prefs = std::make_shared<QVPreferences>();
+        prefs->setHostName(server.host());
+        prefs->setRemoteHostName(server.host());
         prefs->setRemoteAccess(remote);
-        prefs->setRemoteCertSHA256(colonHex(m_server->certificateSha256()));
-        prefs->setFTPUsername(m_server->user());
-        prefs->setFTPPassWord(m_server->password());
+        prefs->setRemoteCertSHA256(colonHex(server.certificateSha256()));
+        prefs->setFTPUsername(server.user());
+        prefs->setFTPPassWord(server.password());
         return prefs;
     }
+
+    std::shared_ptr<QVPreferences> location(bool remote) const { return locationAt(*m_server, remote); }
 
 private slots:
     void initTestCase()
@@ -70,6 +91,7 @@ private slots:
     {
         m_server.reset();
         m_plainServer.reset();
+        m_tlsOnlyServer.reset();
         Timeouts::restoreDefaults();
     }
 
@@ -194,6 +216,110 @@ private slots:
         QVERIFY2(pattern.match(body).hasMatch(), qPrintable(body));
         QVERIFY(!body.contains(password));
         QVERIFY(!body.contains(prefs->FTPPassWord()));
+    }
+
+    // With "FTPSSL" the storage speaks explicit TLS at home too. This server refuses logins
+    // without TLS, so a connection that works never sent the password in clear.
+    void homeConnectionFollowsFTPSSL_data()
+    {
+        QTest::addColumn<bool>("ftpssl");
+        QTest::newRow("FTPSSL set: explicit TLS") << true;
+        QTest::newRow("FTPSSL off: plain, as the user chose") << false;
+    }
+
+    void homeConnectionFollowsFTPSSL()
+    {
+        QFETCH(bool, ftpssl);
+        auto prefs = locationAt(*tlsOnlyServer(), false);
+        prefs->setFTPSSL(ftpssl);
+        AlertCollector alerts;
+        KWFTPConnection connection;
+        connection.setDelegate(&alerts);
+        QCOMPARE(connection.connectUsePreferences(*prefs, QStringLiteral("home")), ftpssl);
+        if (ftpssl) {
+            QVERIFY(alerts.alerts.isEmpty());
+            QCOMPARE(connection.dataForFile(QStringLiteral("FRITZ/voicebox/meta0")), QByteArray(348, 'm'));
+            QCOMPARE(connection.directoryListingForPath(QStringLiteral("FRITZ/voicebox/"), FTPListingFiles).size(), 1);
+        } else {
+            QCOMPARE(alerts.alerts.size(), 1);
+            QCOMPARE(alerts.alerts.first().body.value_or(QString()), tr_(QStringLiteral("errorFTP_Login_Denied_Home")));
+        }
+    }
+
+    // At home the certificate is checked against the one pinned for the location; an unknown
+    // one is put to the user first, as for the router's web access.
+    void homeCertificateIsPinned_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("the pinned certificate") << "server" << false << true << 0;
+        QTest::newRow("another certificate pinned") << "other" << true << false << 0;
+        QTest::newRow("first use, confirmed") << "" << true << true << 1;
+        QTest::newRow("first use, declined") << "" << false << false << 1;
+    }
+
+    void homeCertificateIsPinned()
+    {
+        QFETCH(QString, pin);
+        QFETCH(bool, answer);
+        QFETCH(bool, connects);
+        QFETCH(int, asked);
+        FtpServer &server = *tlsOnlyServer();
+        std::shared_ptr<QVPreferences> prefs = locationAt(server, false);
+        prefs->setFTPSSL(true);
+        const QString serverPin = colonHex(server.certificateSha256());
+        prefs->setRemoteCertSHA256(pin == QLatin1String("server") ? serverPin
+                                   : pin == QLatin1String("other") ? colonHex(QByteArray(32, '\x42'))
+                                                                   : QString());
+        AnsweringConfirmer confirmer;
+        confirmer.answer = answer;
+        RVCertificatePinning::setConfirmer(&confirmer);
+        AlertCollector alerts;
+        KWFTPConnection connection;
+        connection.setDelegate(&alerts);
+        const bool connected = connection.connectUsePreferences(*prefs, QStringLiteral("pin"));
+        // A second transfer needs no second question.
+        const QStringList listing = connection.directoryListingForPath(QStringLiteral("FRITZ/"), FTPListingDirectories);
+        RVCertificatePinning::setConfirmer(nullptr);
+
+        QCOMPARE(connected, connects);
+        QCOMPARE(confirmer.asked.size(), asked);
+        QCOMPARE(listing.isEmpty(), !connects);
+        if (asked)
+            QCOMPARE(confirmer.asked.first(), serverPin);
+        if (connects)
+            QCOMPARE(prefs->remoteCertSHA256(), serverPin);
+        else
+            QVERIFY(alerts.alerts.first().body.value_or(QString()).startsWith(
+                tr_(QStringLiteral("errorFTPSSL_Timeout")).arg(QStringLiteral("201"), QString()).chopped(2)));
+    }
+
+    // A recording or fax beyond the size limit is not fetched, and the user is told why.
+    void oversizedDownloadFails()
+    {
+        Limits::storageDownloadBytes = 1024 * 1024;
+        m_server->writeFile(QStringLiteral("FRITZ/faxbox/limit.pdf"), QByteArray(1024 * 1024, 'f'));
+        m_server->writeFile(QStringLiteral("FRITZ/faxbox/huge.pdf"), QByteArray(1024 * 1024 + 1, 'f'));
+        const QString local = QDir::temp().filePath(QStringLiteral("quorvel-ftp-oversized-%1.pdf").arg(getpid()));
+        QFile::remove(local);
+        for (bool remote : {false, true}) {
+            AlertCollector alerts;
+            KWFTPConnection connection;
+            connection.setDelegate(&alerts);
+            QVERIFY(connection.connectUsePreferences(*location(remote), QStringLiteral("big")));
+            QCOMPARE(connection.dataForFile(QStringLiteral("FRITZ/faxbox/limit.pdf")).size(), 1024 * 1024);
+            QVERIFY(!connection.fetchFile(QStringLiteral("FRITZ/faxbox/huge.pdf")).has_value());
+            QVERIFY(!connection.downloadFile(QStringLiteral("FRITZ/faxbox/huge.pdf"), local));
+            QVERIFY(!QFile::exists(local));
+            QCOMPARE(alerts.alerts.size(), 2);
+            QCOMPARE(alerts.alerts.first().body.value_or(QString()),
+                     tr_(QStringLiteral("errorFTP_Download_TooLarge")).arg(QStringLiteral("1")));
+            // The connection goes on working after the refused file.
+            QCOMPARE(connection.dataForFile(QStringLiteral("FRITZ/voicebox/meta0")), QByteArray(348, 'm'));
+        }
+        Limits::restoreDefaults();
     }
 
     void failureTexts()

@@ -2,7 +2,7 @@
 
 // A router simulator on a loopback address of the test's own, a location pointing at it, an
 // injected clock shared by both, and a recorder in place of the alert box.
-#include "CertificateConfirmer.h"
+#include "AnsweringConfirmer.h"
 #include "Clock.h"
 #include "FakeBox.h"
 #include "LocalizedStrings.h"
@@ -22,18 +22,6 @@
 #include <thread>
 
 namespace quorvel::testing {
-
-class AnsweringConfirmer final : public CertificateConfirmer
-{
-public:
-    bool confirmCertificate(const QString &, int, const QString &fingerprint) override
-    {
-        asked.append(fingerprint);
-        return answer;
-    }
-    bool answer = true;
-    QStringList asked;
-};
 
 class RouterFixture
 {

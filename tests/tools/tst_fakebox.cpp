@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSslSocket>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorvel::fakebox;
@@ -672,12 +673,21 @@ void TestFakeBox::requestLogKeepsSecretsOutOfSummaries()
     config.firmware = FirmwareKind::NoChallenge;
     FakeBox box(config);
     QVERIFY2(box.start(kAddress), qPrintable(box.errorString()));
+    QSignalSpy logged(&box, &FakeBox::requestLogged);
     QNetworkAccessManager nam;
     send(nam, url(box, QStringLiteral("/cgi-bin/webcm")), "&wlan:settings/ap_enabled=1&login:command/password=secret");
     send(nam, url(box, QStringLiteral("/cgi-bin/webcm?getpage=x&sid=0123456789abcdef")));
+    // The older login's response, as webcm gets it.
+    send(nam, url(box, QStringLiteral("/cgi-bin/webcm")),
+         "getpage=..%2Fhtml%2Flogin_sid.xml&login:command/response=1234abcd-0123456789abcdef0123456789abcdef");
 
     const QList<LoggedRequest> log = box.requests();
-    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.size(), 3);
+    // Each request is reported once, in order.
+    QCOMPARE(logged.size(), 3);
+    for (int i = 0; i < logged.size(); ++i)
+        QCOMPARE(logged.at(i).at(0).toInt(), i);
+    QCOMPARE(box.requestLog().at(2).path, log[2].path);
     QCOMPARE(log[0].method, QByteArray("POST"));
     QCOMPARE(log[0].path, QStringLiteral("/cgi-bin/webcm"));
     QCOMPARE(log[0].fields.value(QStringLiteral("login:command/password")), QStringLiteral("secret"));
@@ -690,6 +700,7 @@ void TestFakeBox::requestLogKeepsSecretsOutOfSummaries()
         QVERIFY2(!line.contains(QStringLiteral("secret")) && !line.contains(QStringLiteral("0123456789abcdef")), qPrintable(line));
     }
     QVERIFY(log[0].maskedSummary().contains(QStringLiteral("login:command/password=***")));
+    QVERIFY2(log[2].maskedSummary().contains(QStringLiteral("login:command/response=***")), qPrintable(log[2].maskedSummary()));
     box.clearRequests();
     QCOMPARE(box.requests().size(), 0);
 }

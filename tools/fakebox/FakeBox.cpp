@@ -359,8 +359,8 @@ HttpReply FakeBox::handle(Service service, const HttpRequest &request)
     const bool answered = reply.delivery == Delivery::Normal || reply.delivery == Delivery::Huge
                           || reply.delivery == Delivery::StallAfterHeader || reply.delivery == Delivery::StallMidBody;
     entry.status = answered ? reply.response.status : 0;
+    // Printed once, by whoever listens to requestLogged (the fakebox program does).
     m_log.append(entry);
-    qCDebug(lcFakeBox).noquote() << entry.maskedSummary();
     Q_EMIT requestLogged(m_log.count() - 1);
     return reply;
 }

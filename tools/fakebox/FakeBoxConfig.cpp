@@ -136,6 +136,10 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
             config.blockTimes.append(value.toInt());
     }
     config.sessionLifetimeSec = json.value(QLatin1String("session_lifetime")).toInt(config.sessionLifetimeSec);
+    config.pbkdf2Login = json.value(QLatin1String("pbkdf2_login")).toBool(config.pbkdf2Login);
+    config.prettyLoginAnswer = json.value(QLatin1String("pretty_login_answer")).toBool(config.prettyLoginAnswer);
+    config.withoutWebcm = json.value(QLatin1String("without_webcm")).toBool(config.withoutWebcm);
+    config.currentLoginPage = json.value(QLatin1String("current_login_page")).toBool(config.currentLoginPage);
     config.callListChunkLines = json.value(QLatin1String("call_list_chunk_lines")).toInt(config.callListChunkLines);
     config.callListChunkDelayMs = json.value(QLatin1String("call_list_chunk_delay_ms")).toInt(config.callListChunkDelayMs);
     const QJsonObject variables = json.value(QLatin1String("variables")).toObject();

@@ -85,6 +85,16 @@ struct FakeBoxConfig
     QList<int> blockTimes = {0, 2, 4, 8, 16, 32, 64, 128, 256};
     // Seconds a session stays valid after its last use.
     int sessionLifetimeSec = 1200;
+    // Login as current firmware offers it: "/login_sid.lua?version=2" hands out the PBKDF2
+    // challenge "2$<iter1>$<salt1>$<iter2>$<salt2>" instead of the MD5 one.
+    bool pbkdf2Login = false;
+    // The login document over several indented lines, as some firmware sends it.
+    bool prettyLoginAnswer = false;
+    // No "/cgi-bin/webcm" at all: every request there gets a 404, as on current firmware.
+    bool withoutWebcm = false;
+    // A request without a live session gets the script-built login page of current firmware
+    // (a shell with <password-input id="uiPass">) instead of the server-rendered one.
+    bool currentLoginPage = false;
     // Interface language folder ("/html/<lang>/menus/...").
     QString language = QStringLiteral("de");
     // Router variables served by "query.txt" and "/query.lua".

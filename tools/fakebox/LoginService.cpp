@@ -3,6 +3,7 @@
 #include "FakeBoxConfig.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
 
 namespace quorvel::fakebox {
@@ -44,9 +45,23 @@ QString LoginService::md5Response(const QString &challenge, const QString &passw
     return QString::fromLatin1(QCryptographicHash::hash(utf16le, QCryptographicHash::Md5).toHex());
 }
 
-QString LoginService::issueChallenge()
+QString LoginService::pbkdf2Response(const QString &challenge, const QString &password)
 {
-    const QString challenge = randomHex(8);
+    const QStringList parts = challenge.split(u'$');
+    if (parts.size() != 5)
+        return QString();
+    const QByteArray first = QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password.toUtf8(), QByteArray::fromHex(parts[2].toLatin1()), parts[1].toInt(), 32);
+    const QByteArray second = QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, first, QByteArray::fromHex(parts[4].toLatin1()), parts[3].toInt(), 32);
+    return parts[4] + u'$' + QString::fromLatin1(second.toHex());
+}
+
+QString LoginService::issueChallenge(bool pbkdf2)
+{
+    // The iteration counts of a current router are larger; these keep tests quick.
+    const QString challenge = pbkdf2 ? QStringLiteral("2$10000$%1$2000$%2").arg(randomHex(32), randomHex(32))
+                                     : randomHex(8);
     m_challenges.append(challenge);
     while (m_challenges.size() > kLiveChallenges)
         m_challenges.removeFirst();
@@ -61,12 +76,25 @@ LoginService::Attempt LoginService::login(const QString &response, const QString
         attempt.blockTime = remaining; // the router refuses every login while it blocks
         return attempt;
     }
-    const qsizetype dash = response.indexOf(u'-');
-    const QString challenge = dash < 0 ? QString() : response.left(dash);
     QString password;
     const bool knownUser = m_config.passwordFor(userName, &password);
+    QString challenge;
+    QString expected;
+    if (const qsizetype dollar = response.indexOf(u'$'); dollar > 0) {
+        // PBKDF2: the answer names the second salt of its challenge.
+        const QString salt2 = response.left(dollar);
+        for (const QString &live : std::as_const(m_challenges)) {
+            if (live.startsWith(QLatin1String("2$")) && live.section(u'$', 4) == salt2)
+                challenge = live;
+        }
+        if (!challenge.isEmpty() && knownUser)
+            expected = pbkdf2Response(challenge, password);
+    } else if (const qsizetype dash = response.indexOf(u'-'); dash > 0) {
+        challenge = response.left(dash);
+        expected = challenge + u'-' + md5Response(challenge, password);
+    }
     const bool challengeLive = !challenge.isEmpty() && m_challenges.removeOne(challenge);
-    if (knownUser && challengeLive && response == challenge + u'-' + md5Response(challenge, password)) {
+    if (knownUser && challengeLive && !expected.isEmpty() && response == expected) {
         m_refusedInRow = 0;
         m_blockedUntilMs = 0;
         attempt.accepted = true;

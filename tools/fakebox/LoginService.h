@@ -22,8 +22,13 @@ public:
     // The login digest of the router: "." for characters above U+00FF, UTF-16LE, MD5, lower-case hex.
     static QString md5Response(const QString &challenge, const QString &password);
 
-    // A fresh challenge for a login page; a few stay valid at once so that parallel clients work.
-    QString issueChallenge();
+    // The PBKDF2 login answer of current firmware to "2$<iter1>$<salt1>$<iter2>$<salt2>":
+    // "<salt2>$" + hex(PBKDF2-SHA256(PBKDF2-SHA256(password, salt1, iter1), salt2, iter2)).
+    static QString pbkdf2Response(const QString &challenge, const QString &password);
+
+    // A fresh challenge for a login page (MD5 or PBKDF2 form); a few stay valid at once so that
+    // parallel clients work.
+    QString issueChallenge(bool pbkdf2 = false);
 
     struct Attempt
     {
@@ -32,7 +37,7 @@ public:
         QString user;
         bool accepted = false;
     };
-    // Checks "challenge-md5" for a user ("" is the first user), honouring the block time.
+    // Checks "challenge-md5" or "salt2$pbkdf2" for a user ("" is the first user), honouring the block time.
     // remote: the login came over the HTTPS listener. withBlockTime: the login page announces
     // block times (the older "login_sid.xml" login does not).
     Attempt login(const QString &response, const QString &userName, bool remote, bool withBlockTime = true);

@@ -1,13 +1,16 @@
 #include "RequestLog.h"
 
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 namespace quorvel::fakebox {
 
 bool isSecretField(const QString &name)
 {
     const QString lower = name.toLower();
-    return lower == QLatin1String("response") || lower == QLatin1String("sid") || lower.contains(QLatin1String("password"))
+    // The last part of a router variable name counts: "login:command/response" is a response.
+    const QString last = lower.section(QRegularExpression(QStringLiteral("[:/]")), -1);
+    return last == QLatin1String("response") || last == QLatin1String("sid") || lower.contains(QLatin1String("password"))
            || lower == QLatin1String("authorization");
 }
 
@@ -42,6 +45,12 @@ QList<LoggedRequest> RequestLog::all() const
 {
     QMutexLocker lock(&m_mutex);
     return m_requests;
+}
+
+LoggedRequest RequestLog::at(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests.value(index);
 }
 
 QList<LoggedRequest> RequestLog::forPath(const QString &path) const

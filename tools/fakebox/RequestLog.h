@@ -35,6 +35,8 @@ class RequestLog
 public:
     void append(const LoggedRequest &request);
     QList<LoggedRequest> all() const;
+    // One request by its index; an empty one for an index out of range.
+    LoggedRequest at(int index) const;
     // Requests whose path is exactly this one.
     QList<LoggedRequest> forPath(const QString &path) const;
     int count() const;

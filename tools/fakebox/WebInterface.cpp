@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace quorvel::fakebox {
 
@@ -16,9 +18,26 @@ const QString kCallMonitorOff = QStringLiteral("#96*4*");
 
 QByteArray sessionInfoXml(const QString &sid, const QString &challenge, const QByteArray &tail)
 {
-    // One line: clients read it with patterns whose "." stops at a line break.
+    // One line, as most firmware sends it.
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><SessionInfo><SID>" + sid.toLatin1() + "</SID><Challenge>"
            + challenge.toLatin1() + "</Challenge>" + tail + "</SessionInfo>\n";
+}
+
+// The same document with one element per line, indented.
+QByteArray prettyPrinted(const QByteArray &document)
+{
+    QByteArray out;
+    QXmlStreamReader reader(document);
+    QXmlStreamWriter writer(&out);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(2);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isWhitespace())
+            continue;
+        writer.writeCurrentToken(reader);
+    }
+    return out;
 }
 
 QString userField(const BoxUser &user, const QString &field, int index, const QString &sessionUser)
@@ -68,6 +87,8 @@ HttpResponse WebInterface::handle(const HttpRequest &request, bool remote)
     const FirmwareKind kind = m_box.config().firmware;
     const HttpResponse notFound = HttpResponse::text(404, page(QStringLiteral("404"), QStringLiteral("Not Found")));
 
+    if (path == QLatin1String("/cgi-bin/webcm") && m_box.config().withoutWebcm)
+        return notFound;
     if (path == QLatin1String("/login_sid.lua"))
         return isLua() ? loginSidLua(fields, remote) : notFound;
     if (path == QLatin1String("/html/config.def"))
@@ -115,6 +136,16 @@ QByteArray WebInterface::page(const QString &title, const QString &content) cons
 
 QByteArray WebInterface::loginPage() const
 {
+    if (m_box.config().currentLoginPage) {
+        // Current firmware builds the page in the browser: a shell that loads the login script.
+        const QString lang = m_box.config().language;
+        return QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n"
+                              "<title>FRITZ!Box</title>\n<script type=\"module\" src=\"/js/login.js?lang=%1\"></script>\n"
+                              "</head>\n<body>\n<main id=\"uiLogin\">\n<password-input id=\"uiPass\" "
+                              "autocomplete=\"current-password\"></password-input>\n</main>\n</body>\n</html>\n")
+            .arg(lang)
+            .toUtf8();
+    }
     return page(QStringLiteral("FRITZ!Box"),
                 QStringLiteral("<form method=\"POST\" action=\"/login.lua\">\n"
                                "<input type=\"password\" name=\"password\" id=\"uiPass\">\n"
@@ -178,7 +209,8 @@ HttpResponse WebInterface::loginSidLua(const FormFields &fields, bool remote)
     QByteArray tail = "<BlockTime>" + QByteArray::number(blockTime) + "</BlockTime>";
     if (withRights)
         tail += user.isEmpty() ? QByteArray("<Rights></Rights>") : rightsElement(user, remote);
-    return HttpResponse::text(200, sessionInfoXml(sid, login.issueChallenge(), tail), "text/xml; charset=utf-8");
+    const bool pbkdf2 = m_box.config().pbkdf2Login && fields.value(QStringLiteral("version")) == QLatin1String("2");
+    return loginDocument(sessionInfoXml(sid, login.issueChallenge(pbkdf2), tail));
 }
 
 HttpResponse WebInterface::loginSidXml(const FormFields &fields, bool remote)
@@ -191,11 +223,15 @@ HttpResponse WebInterface::loginSidXml(const FormFields &fields, bool remote)
         sid = given;
     }
     const QByteArray access = sid == QLatin1String(LoginService::kNoSession) ? "0" : "1";
-    return HttpResponse::text(
-        200,
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><SessionInfo><iswriteaccess>" + access + "</iswriteaccess><SID>"
-            + sid.toLatin1() + "</SID><Challenge>" + login.issueChallenge().toLatin1() + "</Challenge></SessionInfo>\n",
-        "text/xml; charset=utf-8");
+    return loginDocument("<?xml version=\"1.0\" encoding=\"utf-8\"?><SessionInfo><iswriteaccess>" + access
+                         + "</iswriteaccess><SID>" + sid.toLatin1() + "</SID><Challenge>"
+                         + login.issueChallenge().toLatin1() + "</Challenge></SessionInfo>\n");
+}
+
+HttpResponse WebInterface::loginDocument(const QByteArray &document) const
+{
+    return HttpResponse::text(200, m_box.config().prettyLoginAnswer ? prettyPrinted(document) : document,
+                              "text/xml; charset=utf-8");
 }
 
 bool WebInterface::allowed(const QString &user, bool remote, QString BoxUser::*right) const

@@ -31,6 +31,7 @@ private:
     bool isLua() const;
     HttpResponse loginSidLua(const FormFields &fields, bool remote);
     HttpResponse loginSidXml(const FormFields &fields, bool remote);
+    HttpResponse loginDocument(const QByteArray &document) const;
     HttpResponse webcm(const FormFields &fields, const QString &user, bool remote);
     HttpResponse queryLua(const FormFields &fields, const QString &user) const;
     HttpResponse luaPage(const QString &path, const FormFields &fields, const QString &user, bool remote);

@@ -110,6 +110,11 @@ int main(int argc, char *argv[])
          QStringLiteral("kind")},
         {QStringLiteral("user"), QStringLiteral("Only user of the router."), QStringLiteral("name")},
         {QStringLiteral("password"), QStringLiteral("Password of that user."), QStringLiteral("password")},
+        {QStringLiteral("pbkdf2"), QStringLiteral("Offer the PBKDF2 login challenge (login_sid.lua?version=2).")},
+        {QStringLiteral("pretty-login"), QStringLiteral("Send the login document over several indented lines.")},
+        {QStringLiteral("no-webcm"), QStringLiteral("Answer /cgi-bin/webcm with 404, as current firmware.")},
+        {QStringLiteral("current-login-page"),
+         QStringLiteral("Answer requests without a session with the script-built login page.")},
         {QStringLiteral("http-port"), QStringLiteral("Web interface port (80)."), QStringLiteral("port")},
         {QStringLiteral("tr064-port"), QStringLiteral("TR-064 port (49000)."), QStringLiteral("port")},
         {QStringLiteral("https-port"), QStringLiteral("Remote-access port (443)."), QStringLiteral("port")},
@@ -149,6 +154,11 @@ int main(int argc, char *argv[])
         config.users = {user};
     }
 
+    config.pbkdf2Login = config.pbkdf2Login || parser.isSet(QStringLiteral("pbkdf2"));
+    config.prettyLoginAnswer = config.prettyLoginAnswer || parser.isSet(QStringLiteral("pretty-login"));
+    config.withoutWebcm = config.withoutWebcm || parser.isSet(QStringLiteral("no-webcm"));
+    config.currentLoginPage = config.currentLoginPage || parser.isSet(QStringLiteral("current-login-page"));
+
     FakeBoxPorts ports = parser.isSet(QStringLiteral("any-ports")) ? FakeBoxPorts::any() : FakeBoxPorts::real();
     if (!readPort(parser, QStringLiteral("http-port"), &ports.http)
         || !readPort(parser, QStringLiteral("tr064-port"), &ports.tr064)
@@ -175,7 +185,7 @@ int main(int argc, char *argv[])
     }
     if (!parser.isSet(QStringLiteral("quiet"))) {
         QObject::connect(&box, &FakeBox::requestLogged, &box,
-                         [&box](int index) { say(box.requestLog().all().value(index).maskedSummary()); });
+                         [&box](int index) { say(box.requestLog().at(index).maskedSummary()); });
         QObject::connect(&box, &FakeBox::eventRecorded, &box, [&box](int index) {
             const BoxEvent event = box.events().value(index);
             say(QStringLiteral("event %1 %2 port=%3").arg(event.kind, event.value, event.port));

@@ -1,0 +1,77 @@
+#include "PrivateFiles.h"
+
+#include <QDir>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcPrivateFiles, "quorvel.files")
+
+namespace quorvel::PrivateFiles {
+
+namespace {
+
+constexpr mode_t kFolderMode = S_IRWXU;
+constexpr mode_t kFileMode = S_IRUSR | S_IWUSR;
+
+// Narrows a folder or file of ours; one of another user is left alone.
+bool narrow(const QByteArray &path, mode_t wanted)
+{
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return false;
+    if ((info.st_mode & 07777) == wanted)
+        return true;
+    if (info.st_uid != ::geteuid())
+        return false;
+    return ::chmod(path.constData(), wanted) == 0;
+}
+
+} // namespace
+
+bool makePrivateFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(clean);
+    if (info.isDir())
+        return narrow(QFile::encodeName(clean), kFolderMode);
+    const QString parent = info.absolutePath();
+    if (parent != clean && !QFileInfo(parent).isDir() && !makePrivateFolder(parent))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), kFolderMode) != 0 && errno != EEXIST) {
+        qCWarning(lcPrivateFiles).noquote() << "cannot make folder" << clean << qt_error_string(errno);
+        return false;
+    }
+    // mkdir applies the umask, which may take away more than asked for.
+    return narrow(QFile::encodeName(clean), kFolderMode);
+}
+
+bool restrictToOwner(QFileDevice &file)
+{
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool preparePrivateFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+    if (fd >= 0) {
+        const bool narrowed = ::fchmod(fd, kFileMode) == 0;
+        ::close(fd);
+        return narrowed;
+    }
+    if (errno != EEXIST) {
+        qCWarning(lcPrivateFiles).noquote() << "cannot create" << path << qt_error_string(errno);
+        return false;
+    }
+    return narrow(name, kFileMode);
+}
+
+} // namespace quorvel::PrivateFiles

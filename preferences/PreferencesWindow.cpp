@@ -1,0 +1,255 @@
+#include "PreferencesWindow.h"
+
+#include "LocalizedStrings.h"
+#include "LocationListModel.h"
+#include "MessageBoxQuestionPresenter.h"
+#include "MissingValuesPanel.h"
+#include "PaneFields.h"
+#include "QVPreferencesController.h"
+#include "RemoteAccessPane.h"
+#include "RouterPane.h"
+#include "ui_NewPreferences.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+
+namespace quorvel {
+
+namespace {
+
+// Asks before the list selects another row: the controller may put its save question instead.
+class GuardedSelectionModel final : public QItemSelectionModel
+{
+public:
+    GuardedSelectionModel(QAbstractItemModel *model, std::function<bool(int row)> mayChange, QObject *parent)
+        : QItemSelectionModel(model, parent)
+        , m_mayChange(std::move(mayChange))
+    {
+    }
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (selects(command) && !selection.indexes().isEmpty() && !m_mayChange(selection.indexes().constFirst().row()))
+            return;
+        QItemSelectionModel::select(selection, command);
+    }
+
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (selects(command) && index.isValid() && !m_mayChange(index.row()))
+            return;
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+
+private:
+    // Moving the current item alone (focus, a reset) selects nothing and asks nothing.
+    static bool selects(QItemSelectionModel::SelectionFlags command)
+    {
+        return command.testAnyFlags(QItemSelectionModel::Select | QItemSelectionModel::Toggle);
+    }
+
+
+    std::function<bool(int row)> m_mayChange;
+};
+
+struct PaneItem
+{
+    const char *identifier;
+    const char *labelKey; // "" for a label that is not translated
+    const char *label;
+    const char *themeIcon;
+    QStyle::StandardPixmap fallbackIcon;
+};
+
+const PaneItem kPanes[] = {
+    { "global", "general", "", "preferences-system", QStyle::SP_ComputerIcon },
+    { "general", "", "FRITZ!Box", "network-wired", QStyle::SP_DriveNetIcon },
+    { "RemoteAccess", "RemoteAccess", "", "network-workgroup", QStyle::SP_DirLinkIcon },
+    { "extensions", "extensions", "", "call-start", QStyle::SP_FileDialogListView },
+    { "callmon", "stat_calls", "", "view-list-details", QStyle::SP_MessageBoxInformation },
+    { "Call-by-Call", "", "Call-by-Call", "view-refresh", QStyle::SP_BrowserReload },
+    { "actions", "actions", "", "system-run", QStyle::SP_MediaPlay },
+};
+
+QString paneLabel(const PaneItem &item)
+{
+    return *item.labelKey ? tr_(QString::fromLatin1(item.labelKey)) : QString::fromLatin1(item.label);
+}
+
+} // namespace
+
+PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidget *parent)
+    : QMainWindow(parent)
+    , m_controller(controller)
+    , m_ui(std::make_unique<Ui::NewPreferences>())
+{
+    m_ui->setupUi(this);
+    PaneFields::localizeTexts(this);
+    if (!controller.questionPresenter()) {
+        m_questions = std::make_unique<MessageBoxQuestionPresenter>();
+        controller.setQuestionPresenter(m_questions.get());
+    }
+    controller.setSheetWindow(this);
+
+    buildToolbar();
+    buildAddMenu();
+    m_routerPane = new RouterPane(*m_ui, controller, this);
+    m_remotePane = new RemoteAccessPane(*m_ui, controller, this);
+    m_warningPanel = new MissingValuesPanel(controller, this);
+
+    QListView *list = m_ui->locationList;
+    list->setModel(controller.locationModel());
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *selection = new GuardedSelectionModel(
+        controller.locationModel(), [this](int row) { return m_selectingQuietly || m_controller.selectRow(row); }, list);
+    list->setSelectionModel(selection);
+    // A model reset clears the selection; the controller says which row to show afterwards.
+    connect(list, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() == m_controller.editProfile())
+            m_ui->locationList->edit(index);
+    });
+
+    connect(m_ui->deleteButton, &QToolButton::clicked, this, [this] { m_controller.deleteProfile(selectedRow()); });
+    connect(m_ui->saveButton, &QPushButton::clicked, &controller, &QVPreferencesController::validateSettings);
+
+    connect(&controller, &QVPreferencesController::settingsChangedChanged, this, &QWidget::setWindowModified);
+    connect(&controller, &QVPreferencesController::rowSelected, this, &PreferencesWindow::selectRowQuietly);
+    connect(&controller, &QVPreferencesController::profileCountChanged, this,
+        [this] { m_ui->deleteButton->setEnabled(m_controller.canDeleteProfile()); });
+    connect(&controller, &QVPreferencesController::routerPaneRequested, this, [this] {
+        m_ui->loginBox->setCurrentIndex(0);
+        setActivePane(Router);
+    });
+    connect(&controller, &QVPreferencesController::windowShowRequested, this, [this] {
+        show();
+        raise();
+        activateWindow();
+    });
+    connect(&controller, &QVPreferencesController::windowHideRequested, this, &QWidget::hide);
+    connect(&controller, &QVPreferencesController::windowCloseRequested, this, &QWidget::close);
+    connect(&controller, &QVPreferencesController::warningPanelRequested, m_warningPanel, &MissingValuesPanel::open);
+    connect(&controller, &QVPreferencesController::busyChanged, this, [this](bool busy) {
+        centralWidget()->setEnabled(!busy);
+        if (QToolBar *toolbar = findChild<QToolBar *>())
+            toolbar->setEnabled(!busy);
+    });
+
+    const auto showSaveButton = [this] { m_ui->saveButton->setEnabled(m_controller.editPreferences() != nullptr); };
+    connect(&controller, &QVPreferencesController::locationLoaded, this, showSaveButton);
+    showSaveButton();
+    m_ui->deleteButton->setEnabled(controller.canDeleteProfile());
+    setWindowModified(controller.settingsChanged());
+    setActivePane(Router);
+    if (controller.editProfile() >= 0)
+        selectRowQuietly(controller.editProfile());
+}
+
+PreferencesWindow::~PreferencesWindow()
+{
+    if (m_controller.questionPresenter() == m_questions.get())
+        m_controller.setQuestionPresenter(nullptr);
+    m_controller.setSheetWindow(nullptr);
+}
+
+void PreferencesWindow::buildToolbar()
+{
+    auto *toolbar = new QToolBar(QStringLiteral("preferences toolbar"), this);
+    toolbar->setObjectName(QStringLiteral("preferencesToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_paneActions = new QActionGroup(this);
+    m_paneActions->setExclusive(true);
+    for (int pane = Global; pane <= Actions; ++pane) {
+        const PaneItem &item = kPanes[pane];
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(item.themeIcon), style()->standardIcon(item.fallbackIcon));
+        QAction *action = toolbar->addAction(icon, paneLabel(item));
+        action->setCheckable(true);
+        action->setData(pane);
+        action->setObjectName(QString::fromLatin1(item.identifier));
+        m_paneActions->addAction(action);
+        connect(action, &QAction::triggered, this, [this, pane] { setActivePane(static_cast<Pane>(pane)); });
+        if (pane == Global) {
+            // Sets the application-wide pane apart from the location's panes.
+            auto *gap = new QWidget(toolbar);
+            gap->setFixedWidth(32);
+            toolbar->addWidget(gap);
+        }
+    }
+    // The panes are chosen by pointer; a focus frame on the first button would look like a choice.
+    for (QToolButton *button : toolbar->findChildren<QToolButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+}
+
+void PreferencesWindow::buildAddMenu()
+{
+    auto *menu = new QMenu(m_ui->addButton);
+    QAction *manual = menu->addAction(tr_(QStringLiteral("pref_addManual")));
+    m_assistantAction = menu->addAction(tr_(QStringLiteral("pref_addAssistant")));
+    connect(manual, &QAction::triggered, &m_controller, &QVPreferencesController::addProfile);
+    connect(m_assistantAction, &QAction::triggered, &m_controller, &QVPreferencesController::showAssistant);
+    connect(menu, &QMenu::aboutToShow, this, [this] { m_assistantAction->setVisible(m_controller.hasAssistant()); });
+    m_ui->addButton->setMenu(menu);
+}
+
+void PreferencesWindow::setActivePane(Pane pane)
+{
+    m_ui->paneStack->setCurrentIndex(pane);
+    for (QAction *action : m_paneActions->actions()) {
+        if (action->data().toInt() == pane)
+            action->setChecked(true);
+    }
+    setWindowTitle(paneLabel(kPanes[pane]) + QStringLiteral("[*]"));
+}
+
+PreferencesWindow::Pane PreferencesWindow::activePane() const
+{
+    return static_cast<Pane>(m_ui->paneStack->currentIndex());
+}
+
+void PreferencesWindow::centerWindow()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void PreferencesWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_controller.windowShouldClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void PreferencesWindow::selectRowQuietly(int row)
+{
+    m_selectingQuietly = true;
+    const QModelIndex index = m_controller.locationModel()->index(row, 0);
+    m_ui->locationList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_ui->locationList->scrollTo(index);
+    m_selectingQuietly = false;
+}
+
+int PreferencesWindow::selectedRow() const
+{
+    const QModelIndexList rows = m_ui->locationList->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.constFirst().row();
+}
+
+} // namespace quorvel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QActionGroup;
+
+namespace Ui {
+class NewPreferences;
+}
+
+namespace quorvel {
+
+class MissingValuesPanel;
+class QuestionPresenter;
+class QVPreferencesController;
+class RemoteAccessPane;
+class RouterPane;
+
+// The preferences window: the location list on the left, a toolbar of panes over the pane
+// stack on the right. It shows what the controller holds and hands every action to it.
+class PreferencesWindow final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreferencesWindow)
+
+public:
+    // The toolbar's panes in their order; each stack page has the same index.
+    enum Pane { Global, Router, RemoteAccess, Extensions, CallMonitor, CallByCall, Actions };
+
+    explicit PreferencesWindow(QVPreferencesController &controller, QWidget *parent = nullptr);
+    ~PreferencesWindow() override;
+
+    void setActivePane(Pane pane);
+    Pane activePane() const;
+    void centerWindow();
+    Ui::NewPreferences &ui() { return *m_ui; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildAddMenu();
+    void selectRowQuietly(int row);
+    int selectedRow() const;
+
+    QVPreferencesController &m_controller;
+    std::unique_ptr<Ui::NewPreferences> m_ui;
+    std::unique_ptr<QuestionPresenter> m_questions;
+    QActionGroup *m_paneActions = nullptr;
+    QAction *m_assistantAction = nullptr;
+    RouterPane *m_routerPane = nullptr;
+    RemoteAccessPane *m_remotePane = nullptr;
+    MissingValuesPanel *m_warningPanel = nullptr;
+    bool m_selectingQuietly = false;
+};
+
+} // namespace quorvel

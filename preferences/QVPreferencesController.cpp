@@ -1,0 +1,1006 @@
+#include "QVPreferencesController.h"
+
+#include "AlertPresenter.h"
+#include "LocalizedStrings.h"
+#include "LocationListModel.h"
+#include "NotificationCenter.h"
+#include "QVCallinglist.h"
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
+#include "QVSessionManager.h"
+#include "QuestionPresenter.h"
+#include "RVApplicationHelper.h"
+#include "RVBoxConnectionHelper.h"
+#include "RVBoxPhoneHelper.h"
+#include "RVBoxSystemHelper.h"
+#include "RVNetworkHelper.h"
+#include "RouterAddress.h"
+#include "RouterTypes.h"
+#include "StreamListener.h"
+#include "UserDefaults.h"
+#include "Workspace.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+
+Q_LOGGING_CATEGORY(lcPreferencesWindow, "quorvel.preferences.window")
+
+namespace quorvel {
+
+namespace {
+
+const QString kRemoteHelpPath = QStringLiteral("/kestova/help/help_remote.php");
+const QString kStorageHelpPath = QStringLiteral("/kestova/help/voicemail.php");
+
+void post(const char *name, QObject *sender)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), sender);
+}
+
+// Fields whose text reaches the location only when editing ends: a half-typed host or password
+// must not be used by a timer's login meanwhile.
+bool isCommittedOnEnd(QVPreferencesController::Field field)
+{
+    using F = QVPreferencesController::Field;
+    switch (field) {
+    case F::Host:
+    case F::User:
+    case F::Password:
+    case F::RemoteHost:
+    case F::RemoteUser:
+    case F::RemotePassword:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int prefixPosition(QVPreferencesController::Field field)
+{
+    using F = QVPreferencesController::Field;
+    switch (field) {
+    case F::ExitCode:
+        return 0;
+    case F::CountryCode:
+        return 1;
+    case F::TrunkCode:
+        return 2;
+    case F::AreaCode:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// The text of the model and firmware from the router's definitions: "model (firmware)".
+QString firmwareDescription(const ConfigDefinition &definitions)
+{
+    QString model = definitions.value(QStringLiteral("ProduktName"));
+    if (model.isEmpty())
+        model = definitions.value(QStringLiteral("Name"));
+    QString version = definitions.value(QStringLiteral("FirmwareVersion"));
+    if (version.isEmpty())
+        version = definitions.value(QStringLiteral("Version"));
+    if (version.isEmpty())
+        return model;
+    return QStringLiteral("%1 (%2)").arg(model, version);
+}
+
+} // namespace
+
+QVPreferencesController &QVPreferencesController::sharedController()
+{
+    // Kept for the program's life, like the window it drives.
+    static QVPreferencesController *controller = new QVPreferencesController;
+    return *controller;
+}
+
+QVPreferencesController::QVPreferencesController(QObject *parent)
+    : QObject(parent)
+    , m_model(new LocationListModel(this))
+{
+    m_model->setRename([this](int row, const QString &name) { renameLocation(row, name); });
+}
+
+QVPreferencesController::~QVPreferencesController()
+{
+    // A job may be waiting for a router answered on this thread: keep its events flowing.
+    while (m_runningJobs > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool QVPreferencesController::canDeleteProfile() const
+{
+    return QVPreferencesManager::sharedManager().locations().size() >= 2;
+}
+
+void QVPreferencesController::setSettingsChanged(bool changed)
+{
+    if (m_settingsChanged == changed)
+        return;
+    m_settingsChanged = changed;
+    emit settingsChangedChanged(changed);
+}
+
+void QVPreferencesController::markChanged()
+{
+    if (!m_isSettingUp)
+        setSettingsChanged(true);
+}
+
+void QVPreferencesController::removeObservations()
+{
+    m_isObserving = false;
+}
+
+// The window ------------------------------------------------------------------------------------
+
+void QVPreferencesController::openPreferenceWindow()
+{
+    if (m_windowShown) {
+        // Already open: the edits in it stay as they are.
+        emit windowShowRequested();
+        return;
+    }
+    if (m_general.fillCalltoMenu)
+        m_general.fillCalltoMenu();
+    emit routerPaneRequested();
+    emit profileCountChanged();
+    m_isOpened = true;
+    m_windowShown = true;
+    reloadList();
+    if (!m_isNewProfile) {
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+        const auto current = manager.currentPreferences();
+        const auto location = current ? manager.locationPreferencesForProfile(current->activeProfile()) : nullptr;
+        int row = location ? static_cast<int>(manager.locations().indexOf(location)) : -1;
+        // No stored location is current yet: the first one is shown.
+        if (row < 0 && !manager.locations().isEmpty())
+            row = 0;
+        if (row >= 0) {
+            emit rowSelected(row);
+            editProfile(row);
+        }
+    }
+    if (m_general.openGlobalSettings)
+        m_general.openGlobalSettings();
+    emit windowShowRequested();
+}
+
+bool QVPreferencesController::windowShouldClose()
+{
+    if (m_sheet != Sheet::None || m_isSaving)
+        return false;
+    if (!shouldShowSaveDialog(SaveContext::Window))
+        return false;
+    m_windowShown = false;
+    return true;
+}
+
+// The location list ----------------------------------------------------------------------------
+
+bool QVPreferencesController::selectRow(int row)
+{
+    if (m_sheet != Sheet::None || m_isSaving)
+        return false;
+    if (row == m_editProfile && m_editPreferences)
+        return true;
+    if (!shouldShowSaveDialog(SaveContext::Row, row))
+        return false;
+    emit profileCountChanged();
+    removeObservations();
+    if (m_isOpened) {
+        m_isNewProfile = false;
+        editProfile(row);
+    }
+    return true;
+}
+
+void QVPreferencesController::editProfile(int row)
+{
+    const auto locations = QVPreferencesManager::sharedManager().locations();
+    if (row < 0 || row >= locations.size())
+        return;
+    m_isSettingUp = true;
+    setStates(StateImage::Spacer, StateImage::Spacer);
+    emit routerPaneRequested();
+    if (m_isNewProfile)
+        setSettingsChanged(true);
+    else
+        setSettingsChanged(false);
+    m_warningAccepted = false;
+    emit warningStateChanged(false);
+
+    m_editPreferences = locations.at(row);
+    m_editProfile = row;
+    loadFields();
+    m_pinnedRemoteHost = m_editPreferences->remoteHostName();
+    m_pinnedRemotePort = m_editPreferences->remotesslPort();
+    populateCountries();
+    m_firmwareText.clear();
+    m_loadingFirmware = false;
+    emit firmwareChanged();
+    toogleFTPPermissions();
+    if (!m_isNewProfile)
+        startFirmwareJob(true);
+
+    if (m_telephony.fill)
+        m_telephony.fill(m_editPreferences, m_isNewProfile);
+    if (!m_isNewProfile && m_telephony.load)
+        m_telephony.load(m_editPreferences);
+    if (m_refreshScriptTable)
+        m_refreshScriptTable(m_editPreferences);
+
+    m_isObserving = true;
+    m_isSettingUp = false;
+    emit locationLoaded();
+}
+
+void QVPreferencesController::addProfile()
+{
+    if (m_sheet != Sheet::None || m_isSaving)
+        return;
+    if (!shouldShowSaveDialog(SaveContext::AddMenu))
+        return;
+    m_isNewProfile = true;
+    const QString uid = QVPreferencesManager::sharedManager().addNewLocation();
+    reloadList();
+    const int row = static_cast<int>(QVPreferencesManager::sharedManager().locations().size()) - 1;
+    emit rowSelected(row);
+    emit profileCountChanged();
+    editProfile(row);
+    m_editProfileUID = uid;
+    post("REFRESHLOCATIONSMENU", this);
+}
+
+void QVPreferencesController::deleteProfile(int row)
+{
+    if (m_sheet != Sheet::None || m_isSaving)
+        return;
+    QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+    const auto locations = manager.locations();
+    if (row < 0 || row >= locations.size() || locations.size() < 2)
+        return;
+    const QString uid = locations.at(row)->uid();
+    const bool wasCurrent = manager.isUIDCurrentLocation(uid);
+    manager.removeLocationForID(uid);
+    if (wasCurrent) {
+        StreamListener::sharedInstance().disconnect();
+        post("ACTIVATESETTINGS", this);
+        if (QVCallinglist *callinglist = QVCallinglist::sharedInstance()) {
+            if (const auto current = manager.currentPreferences())
+                callinglist->refreshCallsCounterForProfile(current->activeProfile());
+        }
+        post("RELOADCALLINGLIST", this);
+        post("RELOADABFAXLIST", this);
+        post("UPDATESIDETABLE", nullptr);
+        post("RELOADCURRENTCALLS", this);
+    }
+    setSettingsChanged(false);
+    removeObservations();
+    m_isNewProfile = false;
+    m_isOpened = false;
+    reloadList();
+    const int last = static_cast<int>(manager.locations().size()) - 1;
+    emit rowSelected(last);
+    emit profileCountChanged();
+    m_isOpened = true;
+    m_editPreferences.reset();
+    editProfile(last);
+    post("REFRESHLOCATIONSMENU", this);
+}
+
+void QVPreferencesController::renameLocation(int row, const QString &name)
+{
+    QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+    const auto locations = manager.locations();
+    if (row < 0 || row >= locations.size() || name.trimmed().isEmpty())
+        return;
+    const auto &location = locations.at(row);
+    location->setLocationName(name.trimmed());
+    manager.saveLocationValue(name.trimmed(), QStringLiteral("Name"), location->uid());
+    post("REFRESHLOCATIONSMENU", this);
+}
+
+void QVPreferencesController::showAssistant()
+{
+    if (!m_showAssistant)
+        return;
+    emit windowHideRequested();
+    m_windowShown = false;
+    m_showAssistant();
+}
+
+void QVPreferencesController::reloadList()
+{
+    m_model->reload();
+}
+
+// The edit cycle -------------------------------------------------------------------------------
+
+bool QVPreferencesController::shouldShowSaveDialog(SaveContext context, int row)
+{
+    if (m_settingsChanged) {
+        askToSave({ context, row });
+        return false;
+    }
+    if (m_isObserving) {
+        removeObservations();
+        if (m_general.saveGlobalSettings)
+            m_general.saveGlobalSettings();
+    }
+    return true;
+}
+
+void QVPreferencesController::askToSave(SaveRequest request)
+{
+    if (!m_questions || m_sheet != Sheet::None)
+        return;
+    m_sheet = Sheet::SaveQuestion;
+    Question question;
+    question.style = Question::Style::Critical;
+    question.text = tr_(QStringLiteral("SaveChanges"));
+    question.informativeText = tr_(QStringLiteral("AskWasChanged"));
+    question.buttons = { tr_(QStringLiteral("Yes")), tr_(QStringLiteral("No")), tr_(QStringLiteral("Cancel")) };
+    QPointer<QVPreferencesController> self(this);
+    m_questions->askAsSheet(question, m_sheetWindow, [self, request](int choice) {
+        if (self)
+            self->saveQuestionAnswered(request, choice);
+    });
+}
+
+void QVPreferencesController::saveQuestionAnswered(SaveRequest request, int choice)
+{
+    m_sheet = Sheet::None;
+    switch (choice) {
+    case AnswerYes:
+        m_saveRequest = request;
+        validate();
+        return;
+    case AnswerNo:
+        setSettingsChanged(false);
+        m_isNewProfile = false;
+        removeObservations();
+        m_pending.clear();
+        // The edits are dropped: the location is what was stored before.
+        if (m_editPreferences && !m_editPreferences->uid().isEmpty())
+            m_editPreferences->loadPreferencesWithLocationUID(m_editPreferences->uid());
+        switch (request.context) {
+        case SaveContext::Row:
+            emit rowSelected(request.row);
+            editProfile(request.row);
+            break;
+        case SaveContext::Window:
+            emit windowCloseRequested();
+            break;
+        case SaveContext::AddMenu:
+            addProfile();
+            break;
+        case SaveContext::None:
+            loadFields();
+            emit locationLoaded();
+            break;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void QVPreferencesController::validateSettings()
+{
+    if (m_sheet != Sheet::None || m_isSaving)
+        return;
+    // The save button: no question asked for it, so the save leaves the window open.
+    m_saveRequest = {};
+    validate();
+}
+
+QString QVPreferencesController::missingValuesText(bool *mandatoryMissing) const
+{
+    QStringList missing;
+    bool mandatory = false;
+    const auto empty = [this](Field field) {
+        const QString text = m_fields.value(field).trimmed();
+        return text.isEmpty() || !isFieldValid(field);
+    };
+    if (empty(Field::Host)) {
+        missing << tr_(QStringLiteral("hostname"));
+        mandatory = true;
+    }
+    if (empty(Field::CountryCode)) {
+        missing << tr_(QStringLiteral("prefix"));
+        mandatory = true;
+    }
+    if (empty(Field::ExitCode)) {
+        missing << tr_(QStringLiteral("countryPrefix"));
+        mandatory = true;
+    }
+    if (empty(Field::TrunkCode))
+        missing << tr_(QStringLiteral("areaPrefix"));
+    if (empty(Field::AreaCode))
+        missing << tr_(QStringLiteral("areacode"));
+    if (mandatoryMissing)
+        *mandatoryMissing = mandatory;
+    if (missing.isEmpty())
+        return {};
+    return tr_(QStringLiteral("AddMissingValues")) + QLatin1Char('\n') + missing.join(QLatin1Char('\n'));
+}
+
+void QVPreferencesController::validate()
+{
+    if (!m_editPreferences)
+        return;
+    commitPendingFields();
+    bool mandatoryMissing = false;
+    const QString text = missingValuesText(&mandatoryMissing);
+    const auto goOn = [this, missing = !text.isEmpty()] {
+        if (missing && !m_warningAccepted) {
+            showWarningPanel();
+            return;
+        }
+        if (m_general.saveGlobalSettings)
+            m_general.saveGlobalSettings();
+        saveSettings();
+    };
+    if (mandatoryMissing) {
+        // The warning panel follows once the alert is closed: one sheet at a time.
+        showAlert(Sheet::MissingValueAlert, tr_(QStringLiteral("MissingValue")), text, goOn);
+        return;
+    }
+    goOn();
+}
+
+void QVPreferencesController::showWarningPanel()
+{
+    m_warningAccepted = false;
+    emit warningStateChanged(false);
+    m_sheet = Sheet::WarningPanel;
+    emit warningPanelRequested(missingValuesText());
+}
+
+void QVPreferencesController::toogleWarningState(bool accepted)
+{
+    if (m_warningAccepted == accepted)
+        return;
+    m_warningAccepted = accepted;
+    emit warningStateChanged(accepted);
+}
+
+void QVPreferencesController::acceptWarningAndSave()
+{
+    if (m_sheet != Sheet::WarningPanel || !m_warningAccepted)
+        return;
+    m_sheet = Sheet::None;
+    emit warningPanelClosed();
+    validate();
+}
+
+void QVPreferencesController::cancelWarning()
+{
+    if (m_sheet != Sheet::WarningPanel)
+        return;
+    m_sheet = Sheet::None;
+    m_saveRequest = {};
+    emit warningPanelClosed();
+}
+
+void QVPreferencesController::showAlert(Sheet sheet, const QString &title, const QString &body,
+    std::function<void()> done)
+{
+    AlertPresenter *alerts = m_alerts ? m_alerts : RVApplicationHelper::alertPresenter();
+    if (!alerts) {
+        qCWarning(lcPreferencesWindow).noquote() << title << body;
+        if (done)
+            done();
+        return;
+    }
+    m_sheet = sheet;
+    QPointer<QVPreferencesController> self(this);
+    alerts->presentAsSheet(title, body, m_sheetWindow, [self, done = std::move(done)] {
+        if (!self)
+            return;
+        self->m_sheet = Sheet::None;
+        if (done)
+            done();
+    });
+}
+
+bool QVPreferencesController::saveSettings()
+{
+    const auto location = m_editPreferences;
+    if (m_isSaving || !location)
+        return false;
+    m_isSaving = true;
+    emit busyChanged(true);
+    const SaveRequest request = m_saveRequest;
+    m_saveRequest = {};
+    const auto finish = [this] {
+        m_isSaving = false;
+        emit busyChanged(false);
+    };
+
+    commitPendingFields();
+    if (m_telephony.cbcUse)
+        location->setCbcUse(m_telephony.cbcUse());
+    location->setUseCallmonitor(true);
+    location->setPassWord(m_fields.value(Field::Password));
+    location->setRemotePassWord(m_fields.value(Field::RemotePassword));
+    location->setFTPPassWord(m_fields.value(Field::FTPPassword));
+    if (location->hostName().isEmpty())
+        location->setHostName(kDefaultRouterHost);
+    // A pin belongs to the address it was made for: another remote address asks again.
+    if (location->remoteHostName() != m_pinnedRemoteHost || location->remotesslPort() != m_pinnedRemotePort)
+        location->setRemoteCertSHA256(QString());
+
+    RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
+    if (m_isNewProfile) {
+        location->setExtensions(RVBoxPhoneHelper::getExtensionsFromBoxAndMerge(location->extensions(), location));
+        if (location->lines().isEmpty())
+            location->setLines(RVBoxPhoneHelper::getLinesFromBoxAndMerge(location->lines(), location));
+        if (location->faxLines().isEmpty())
+            location->setFaxLines(RVBoxPhoneHelper::getFaxLinesFromBoxAndMerge(location->faxLines(), location));
+    }
+
+    const Result<void> saved = location->save();
+    if (!saved) {
+        qCWarning(lcPreferencesWindow) << "The location could not be saved:" << saved.message();
+        finish();
+        showAlert(Sheet::ErrorAlert, tr_(QStringLiteral("errorSaving")), saved.message(), {});
+        return false;
+    }
+    m_pinnedRemoteHost = location->remoteHostName();
+    m_pinnedRemotePort = location->remotesslPort();
+
+    resetSessionID();
+    RVBoxSystemHelper::setboxLanguageUsePreferences(location);
+    RVBoxConnectionHelper::dialWithAction(QStringLiteral("CALLon"), QString(), QString(), location);
+
+    QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+    const auto current = manager.currentPreferences();
+    if (manager.isUIDCurrentLocation(location->uid()) || (current && current->activeProfileInt() == 0))
+        post("ACTIVATESETTINGS", this);
+
+    if (location == m_editPreferences) {
+        setSettingsChanged(false);
+        m_isNewProfile = false;
+        removeObservations();
+        emit remotePinChanged();
+    }
+    finish();
+    if (request.context == SaveContext::Window)
+        emit windowCloseRequested();
+    return true;
+}
+
+void QVPreferencesController::resetSessionID()
+{
+    if (!m_editPreferences)
+        return;
+    m_editPreferences->setSessionID(QStringLiteral(""));
+    m_editPreferences->setRemoteSessionID(QStringLiteral(""));
+    m_editPreferences->setUpdateTime(0);
+    m_editPreferences->setRemoteUpdateTime(0);
+}
+
+void QVPreferencesController::updateReverseSearchDefinitions()
+{
+    if (m_updateReverseSearch)
+        m_updateReverseSearch();
+}
+
+// Fields -----------------------------------------------------------------------------------------
+
+void QVPreferencesController::loadFields()
+{
+    m_pending.clear();
+    const auto &location = m_editPreferences;
+    if (!location) {
+        m_fields.clear();
+        return;
+    }
+    const QString host = location->hostName();
+    m_fields[Field::Host] = host.isEmpty() ? kDefaultRouterHost : host;
+    m_fields[Field::User] = location->userName();
+    m_fields[Field::Password] = location->passWord();
+    const QStringList prefixis = location->prefixis();
+    const bool hasPrefixes = prefixis.size() >= 4;
+    m_fields[Field::ExitCode] = hasPrefixes ? prefixis.at(0) : QString();
+    m_fields[Field::CountryCode] = hasPrefixes ? prefixis.at(1) : QString();
+    m_fields[Field::TrunkCode] = hasPrefixes ? prefixis.at(2) : QString();
+    m_fields[Field::AreaCode] = hasPrefixes ? prefixis.at(3) : QString();
+    m_fields[Field::RemoteHost] = location->remoteHostName();
+    m_fields[Field::RemoteUser] = location->remoteUserName();
+    m_fields[Field::RemotePassword] = location->remotePassWord();
+    m_fields[Field::RemotePort] = QString::number(location->remotesslPort());
+    m_fields[Field::FTPUser] = location->FTPUsername();
+    m_fields[Field::FTPPassword] = location->FTPPassWord();
+    m_fields[Field::RemoteIP] = location->broadcastaddress();
+    m_fields[Field::RemoteMAC] = location->macaddress();
+}
+
+bool QVPreferencesController::isFieldValid(Field field) const
+{
+    const QString text = m_fields.value(field);
+    if (text.trimmed().isEmpty())
+        return true;
+    switch (field) {
+    case Field::Host:
+    case Field::RemoteHost:
+        return RouterAddress::isValidHost(text);
+    case Field::RemotePort:
+        return RouterAddress::isValidPort(text);
+    default:
+        return true;
+    }
+}
+
+void QVPreferencesController::setFieldText(Field field, const QString &text)
+{
+    if (!m_editPreferences || field == Field::RemoteIP || field == Field::RemoteMAC)
+        return;
+    if (m_fields.value(field) == text)
+        return;
+    m_fields[field] = text;
+    markChanged();
+    if (isCommittedOnEnd(field)) {
+        m_pending.insert(field);
+        return;
+    }
+    const int position = prefixPosition(field);
+    if (position >= 0) {
+        setPrefix(position, text);
+        return;
+    }
+    switch (field) {
+    case Field::RemotePort:
+        if (RouterAddress::isValidPort(text))
+            m_editPreferences->setRemotesslPort(text.trimmed().toInt());
+        break;
+    case Field::FTPUser:
+        m_editPreferences->setFTPUsername(text);
+        break;
+    case Field::FTPPassword:
+        m_editPreferences->setFTPPassWord(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void QVPreferencesController::finishEditing(Field field)
+{
+    if (m_pending.contains(field))
+        commitField(field);
+}
+
+void QVPreferencesController::commitPendingFields()
+{
+    const auto pending = m_pending;
+    for (const Field field : pending)
+        commitField(field);
+}
+
+void QVPreferencesController::commitField(Field field)
+{
+    m_pending.remove(field);
+    const auto &location = m_editPreferences;
+    if (!location)
+        return;
+    const QString text = m_fields.value(field);
+    QString current;
+    std::function<void(const QString &)> store;
+    switch (field) {
+    case Field::Host:
+    case Field::RemoteHost: {
+        const QString host = RouterAddress::normalized(text);
+        // A host of the wrong form stays out of the location; the field shows it as invalid.
+        if (!host.isEmpty() && !RouterAddress::isValidHost(host))
+            return;
+        if (host != text) {
+            m_fields[field] = host;
+            emit fieldChanged(field);
+        }
+        if (field == Field::Host) {
+            current = location->hostName();
+            store = [&location](const QString &v) { location->setHostName(v); };
+        } else {
+            current = location->remoteHostName();
+            store = [&location](const QString &v) { location->setRemoteHostName(v); };
+        }
+        if (host == current)
+            return;
+        resetSessionID();
+        store(host);
+        return;
+    }
+    case Field::User:
+        current = location->userName();
+        store = [&location](const QString &v) { location->setUserName(v); };
+        break;
+    case Field::Password:
+        current = location->passWord();
+        store = [&location](const QString &v) { location->setPassWord(v); };
+        break;
+    case Field::RemoteUser:
+        current = location->remoteUserName();
+        store = [&location](const QString &v) { location->setRemoteUserName(v); };
+        break;
+    case Field::RemotePassword:
+        current = location->remotePassWord();
+        store = [&location](const QString &v) { location->setRemotePassWord(v); };
+        break;
+    default:
+        return;
+    }
+    if (text == current)
+        return;
+    // The old session belongs to the old credentials.
+    resetSessionID();
+    store(text);
+}
+
+void QVPreferencesController::setPrefix(int position, const QString &text)
+{
+    QStringList prefixis = m_editPreferences->prefixis();
+    while (prefixis.size() < 4)
+        prefixis.append(QString());
+    prefixis[position] = text;
+    m_editPreferences->setPrefixis(prefixis);
+}
+
+void QVPreferencesController::toogleConfirmDialog(bool on)
+{
+    if (!m_editPreferences || m_isSettingUp)
+        return;
+    m_editPreferences->setConfirmDial(on);
+    markChanged();
+}
+
+void QVPreferencesController::toogleReverseSearch(bool on)
+{
+    if (!m_editPreferences || m_isSettingUp)
+        return;
+    m_editPreferences->setUseReverseSearch(on);
+    markChanged();
+}
+
+void QVPreferencesController::toogleRemoteSwitch(bool on)
+{
+    if (!m_editPreferences || m_isSettingUp)
+        return;
+    m_editPreferences->setAutoRemoteAccess(on);
+    markChanged();
+}
+
+// Countries ---------------------------------------------------------------------------------------
+
+void QVPreferencesController::populateCountries()
+{
+    const QLocale locale;
+    m_countries = CountryList::load(CountryList::defaultPath(), locale);
+    m_selectedCountry = CountryList::lastIndexForCountryCode(m_countries, m_fields.value(Field::CountryCode));
+    if (m_selectedCountry >= 0) {
+        emit countriesChanged();
+        return;
+    }
+    const QString localCountry = CountryList::displayName(QLocale::territoryToCode(locale.territory()), locale);
+    const int local = localCountry.isEmpty() ? -1 : CountryList::indexForName(m_countries, localCountry);
+    if (local >= 0) {
+        m_selectedCountry = local;
+        emit countriesChanged();
+        // Takes the codes of the user's own country, which counts as an edit of the location.
+        const bool settingUp = m_isSettingUp;
+        m_isSettingUp = false;
+        changeCountryCode(local);
+        m_isSettingUp = settingUp;
+        return;
+    }
+    m_selectedCountry = m_countries.isEmpty() ? -1 : 0;
+    emit countriesChanged();
+}
+
+void QVPreferencesController::changeCountryCode(int index)
+{
+    if (!m_editPreferences || index < 0 || index >= m_countries.size())
+        return;
+    const CountryRow &row = m_countries.at(index);
+    m_selectedCountry = index;
+    m_fields[Field::ExitCode] = row.exitCode;
+    m_fields[Field::CountryCode] = row.countryCode;
+    m_fields[Field::TrunkCode] = row.trunkCode;
+    m_editPreferences->setPrefixis({ row.exitCode, row.countryCode, row.trunkCode, m_fields.value(Field::AreaCode) });
+    for (const Field field : { Field::ExitCode, Field::CountryCode, Field::TrunkCode })
+        emit fieldChanged(field);
+    markChanged();
+}
+
+// Router facts ------------------------------------------------------------------------------------
+
+void QVPreferencesController::setStates(StateImage host, StateImage password)
+{
+    m_hostState = host;
+    m_passwordState = password;
+    emit stateImagesChanged();
+}
+
+bool QVPreferencesController::isEdited(const QVPreferences *location) const
+{
+    return m_editPreferences && m_editPreferences.get() == location;
+}
+
+void QVPreferencesController::startJob(std::function<void()> work)
+{
+    QThread *thread = QThread::create(std::move(work));
+    ++m_runningJobs;
+    connect(thread, &QThread::finished, this, [this, thread] {
+        thread->deleteLater();
+        --m_runningJobs;
+        emit backgroundJobFinished();
+    });
+    thread->start();
+}
+
+void QVPreferencesController::onMainThreadFor(const std::shared_ptr<QVPreferences> &location,
+    std::function<void()> apply)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, weak = std::weak_ptr<QVPreferences>(location), apply = std::move(apply)] {
+            const auto location = weak.lock();
+            if (location && isEdited(location.get()))
+                apply();
+        },
+        Qt::QueuedConnection);
+}
+
+void QVPreferencesController::checkLocalConnection()
+{
+    const auto location = m_editPreferences;
+    if (!location)
+        return;
+    commitPendingFields();
+    setStates(StateImage::Spacer, StateImage::Spacer);
+    if (location->hostName().isEmpty())
+        location->setHostName(m_fields.value(Field::Host).isEmpty() ? kDefaultRouterHost : m_fields.value(Field::Host));
+    const QString host = location->hostName();
+    resetSessionID();
+    startJob([this, location, host] {
+        if (!RVNetworkHelper::probePort(RouterAddress::webPort(host), host)) {
+            onMainThreadFor(location, [this] { setStates(StateImage::False, m_passwordState); });
+            return;
+        }
+        onMainThreadFor(location, [this] { setStates(StateImage::Ok, m_passwordState); });
+        location->setLoginError(false);
+        location->setSessionID(QStringLiteral(""));
+        location->setRemoteSessionID(QStringLiteral(""));
+        location->setUpdateTime(0);
+        location->setRemoteUpdateTime(0);
+        RVBoxConnectionHelper::dialWithAction(QStringLiteral("passcheck"), QString(), QString(), location);
+        const auto session = location->sessionManager();
+        if (!session || session->sessionResult() != QVSessionLoggedIn) {
+            onMainThreadFor(location, [this] { setStates(m_hostState, StateImage::InvalidData); });
+            return;
+        }
+        onMainThreadFor(location, [this] { setStates(m_hostState, StateImage::Ok); });
+        if (location->boxLanguage().isEmpty())
+            location->setBoxLanguage(RVBoxSystemHelper::requestBoxLanguageUsePreferences(location));
+        RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
+        onMainThreadFor(location, [this, location] {
+            startFirmwareJob(false);
+            if (m_telephony.load)
+                m_telephony.load(location);
+        });
+    });
+}
+
+void QVPreferencesController::loadFirmwareVersionFromBox()
+{
+    startFirmwareJob(false);
+}
+
+void QVPreferencesController::startFirmwareJob(bool checkEnvironment)
+{
+    const auto location = m_editPreferences;
+    if (!location || m_fields.value(Field::Host).trimmed().isEmpty())
+        return;
+    m_firmwareText.clear();
+    m_loadingFirmware = true;
+    emit firmwareChanged();
+    startJob([this, location, checkEnvironment] {
+        if (checkEnvironment)
+            RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
+        const QString text = firmwareDescription(location->configDefinition());
+        onMainThreadFor(location, [this, text] {
+            m_firmwareText = text;
+            m_loadingFirmware = false;
+            emit firmwareChanged();
+        });
+        RVBoxConnectionHelper::dialWithAction(QStringLiteral("getWLANDECT"), QString(), QString(), location);
+        onMainThreadFor(location, [this] { toogleFTPPermissions(); });
+    });
+}
+
+void QVPreferencesController::getCurrentMACAddress()
+{
+    if (!m_editPreferences)
+        return;
+    commitPendingFields();
+    const QString address = RVNetworkHelper::getIPAddressForHostname(m_fields.value(Field::Host).trimmed());
+    if (address.isEmpty())
+        return;
+    const QString broadcast = RVNetworkHelper::getIPAddress().value(2);
+    if (broadcast.isEmpty())
+        return;
+    QString mac;
+    for (const ArpEntry &entry : RVNetworkHelper::arpTableEntries()) {
+        if (entry.hostIP == address) {
+            mac = entry.hostMAC;
+            break;
+        }
+    }
+    m_fields[Field::RemoteIP] = broadcast;
+    m_fields[Field::RemoteMAC] = mac;
+    m_editPreferences->setBroadcastaddress(broadcast);
+    m_editPreferences->setMacaddress(mac);
+    emit fieldChanged(Field::RemoteIP);
+    emit fieldChanged(Field::RemoteMAC);
+    markChanged();
+    toogleFTPPermissions();
+}
+
+void QVPreferencesController::toogleFTPPermissions()
+{
+    bool hidden = false;
+    if (m_editPreferences) {
+        const auto session = m_editPreferences->sessionManager();
+        const quint32 rights = session ? session->userRights() : 0;
+        const quint32 needed = m_fields.value(Field::RemoteIP).isEmpty() ? quint32(RightNASLocal)
+                                                                         : quint32(RightNASLocal | RightNASRemote);
+        hidden = (rights & needed) == needed;
+    }
+    m_ftpFieldsHidden = hidden;
+    emit ftpPermissionsChanged();
+}
+
+QString QVPreferencesController::remoteCertificatePin() const
+{
+    return m_editPreferences ? m_editPreferences->remoteCertSHA256() : QString();
+}
+
+void QVPreferencesController::forgetRemoteCertificate()
+{
+    if (!m_editPreferences || m_editPreferences->remoteCertSHA256().isEmpty())
+        return;
+    m_editPreferences->setRemoteCertSHA256(QString());
+    markChanged();
+    emit remotePinChanged();
+}
+
+QString QVPreferencesController::helpBaseURL()
+{
+    QString base = UserDefaults::standard().value(QStringLiteral("helpBaseURL")).toString().trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+QUrl QVPreferencesController::helpURL(int tag)
+{
+    const QString base = helpBaseURL();
+    if (base.isEmpty())
+        return {};
+    return QUrl(base + (tag < 3 ? kRemoteHelpPath : kStorageHelpPath));
+}
+
+void QVPreferencesController::showHelpTooltip(int tag)
+{
+    const QUrl url = helpURL(tag);
+    if (url.isValid() && !url.isEmpty())
+        Workspace::openURL(url);
+}
+
+} // namespace quorvel

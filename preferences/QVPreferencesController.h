@@ -1,0 +1,292 @@
+#pragma once
+
+#include "CountryList.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+class AlertPresenter;
+class LocationListModel;
+class QVPreferences;
+class QuestionPresenter;
+
+// The preferences window's logic without widgets: which location is edited, the texts of the
+// router and remote-access fields, the edit cycle (asking to save, validating, saving), adding,
+// deleting and renaming locations, the connection check and the router facts shown.
+//
+// Edits go into the manager's own location object (other parts see them before they are saved);
+// host, user and password fields reach it when their editing ends, every other field at once.
+// Lives on the main thread; its router jobs run on threads of their own and hand their results
+// back, which are shown only while the same location is still edited.
+class QVPreferencesController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QVPreferencesController)
+
+public:
+    // The text fields of the router and remote-access panes.
+    enum class Field {
+        Host,
+        User,
+        Password,
+        ExitCode,    // prefixis position 0
+        CountryCode, // position 1
+        TrunkCode,   // position 2
+        AreaCode,    // position 3
+        RemoteHost,
+        RemoteUser,
+        RemotePassword,
+        RemotePort,
+        FTPUser,
+        FTPPassword,
+        RemoteIP,  // shown only, filled by the MAC detection
+        RemoteMAC, // shown only
+    };
+    Q_ENUM(Field)
+
+    // The connection check's pictures beside the host and the password.
+    enum class StateImage { Spacer, Ok, False, InvalidData };
+    Q_ENUM(StateImage)
+
+    // The sheet in front of the window; while one is up, row changes, adding and saving wait.
+    enum class Sheet { None, SaveQuestion, MissingValueAlert, WarningPanel, ErrorAlert };
+    Q_ENUM(Sheet)
+
+    // What asked the save question; the answer goes on with it.
+    enum class SaveContext { None, Row, Window, AddMenu };
+
+    // The buttons of the save question.
+    enum SaveAnswer { AnswerYes = 0, AnswerNo = 1, AnswerCancel = 2 };
+
+    // The later panes reach the edit cycle through these; an unset one is skipped.
+    struct GeneralPane
+    {
+        std::function<void()> fillCalltoMenu;
+        std::function<void()> openGlobalSettings;
+        std::function<void()> saveGlobalSettings;
+    };
+    struct TelephonyPane
+    {
+        // Fills the extension, number and call-by-call controls of a location (isNew: just added).
+        std::function<void(const std::shared_ptr<QVPreferences> &, bool isNew)> fill;
+        // Starts loading extensions, own numbers and fax numbers from the router.
+        std::function<void(const std::shared_ptr<QVPreferences> &)> load;
+        // The call-by-call switch, read at save.
+        std::function<bool()> cbcUse;
+    };
+    using LocationAction = std::function<void(const std::shared_ptr<QVPreferences> &)>;
+
+    static QVPreferencesController &sharedController();
+
+    explicit QVPreferencesController(QObject *parent = nullptr);
+    ~QVPreferencesController() override;
+
+    // Where sheets go; without a question presenter nothing is asked and edits are kept.
+    void setQuestionPresenter(QuestionPresenter *presenter) { m_questions = presenter; }
+    QuestionPresenter *questionPresenter() const { return m_questions; }
+    // Without one, the program's alert presenter shows the alerts.
+    void setAlertPresenter(AlertPresenter *presenter) { m_alerts = presenter; }
+    void setSheetWindow(QObject *window) { m_sheetWindow = window; }
+
+    void setShowAssistant(std::function<void()> show) { m_showAssistant = std::move(show); }
+    bool hasAssistant() const { return bool(m_showAssistant); }
+    void setUpdateReverseSearchDefinitions(std::function<void()> update) { m_updateReverseSearch = std::move(update); }
+    bool hasReverseSearchUpdate() const { return bool(m_updateReverseSearch); }
+    void setGeneralPane(GeneralPane pane) { m_general = std::move(pane); }
+    void setTelephonyPane(TelephonyPane pane) { m_telephony = std::move(pane); }
+    void setRefreshScriptTable(LocationAction refresh) { m_refreshScriptTable = std::move(refresh); }
+
+    LocationListModel *locationModel() const { return m_model; }
+
+    std::shared_ptr<QVPreferences> editPreferences() const { return m_editPreferences; }
+    int editProfile() const { return m_editProfile; }
+    QString editProfileUID() const { return m_editProfileUID; }
+    bool settingsChanged() const { return m_settingsChanged; }
+    bool isNewProfile() const { return m_isNewProfile; }
+    bool isOpened() const { return m_isOpened; }
+    bool isSaving() const { return m_isSaving; }
+    Sheet sheet() const { return m_sheet; }
+    // The delete button: only with two locations or more.
+    bool canDeleteProfile() const;
+
+    // The window.
+    void openPreferenceWindow();
+    // False while a sheet is up or the save question was put; the answer closes the window then.
+    bool windowShouldClose();
+
+    // The location list.
+    // Asked before the list selects another row; false keeps the selection.
+    bool selectRow(int row);
+    void editProfile(int row);
+    // Adds a location from the add menu and edits it (after the save question when edits wait).
+    void addProfile();
+    // Removes the location of the row at once; nothing without a row or with one location.
+    void deleteProfile(int row);
+    // Renames the location of the row and stores the name at once.
+    void renameLocation(int row, const QString &name);
+    void showAssistant();
+
+    // The edit cycle.
+    // True when nothing waits to be saved; else puts the save question and answers false.
+    bool shouldShowSaveDialog(SaveContext context, int row = -1);
+    // The save button: commits the fields, checks the values, then saves or asks.
+    void validateSettings();
+    void toogleWarningState(bool accepted);
+    bool warningAccepted() const { return m_warningAccepted; }
+    void acceptWarningAndSave();
+    void cancelWarning();
+    // The names of the missing values, one a line after the heading; "" when none is missing.
+    QString missingValuesText(bool *mandatoryMissing = nullptr) const;
+    // Saves the edited location and switches the router's call-monitor feed on. False when
+    // nothing was saved (another save running, the keyring refused).
+    bool saveSettings();
+    // Clears both session ids and login times, so that the next router request logs in anew.
+    void resetSessionID();
+    void updateReverseSearchDefinitions();
+
+    // The router and remote-access fields.
+    QString fieldText(Field field) const { return m_fields.value(field); }
+    // Host, remote host and remote port must have a valid form; an empty field counts as valid.
+    bool isFieldValid(Field field) const;
+    // A text edit (each keystroke): marks the window changed.
+    void setFieldText(Field field, const QString &text);
+    // The end of editing a field (focus out, Return): host, user and password reach the location.
+    void finishEditing(Field field);
+    void toogleConfirmDialog(bool on);
+    void toogleReverseSearch(bool on);
+    void toogleRemoteSwitch(bool on);
+
+    // The country chooser.
+    const QList<CountryRow> &countries() const { return m_countries; }
+    int selectedCountry() const { return m_selectedCountry; }
+    void populateCountries();
+    void changeCountryCode(int index);
+
+    // Router facts.
+    void checkLocalConnection();
+    StateImage hostState() const { return m_hostState; }
+    StateImage passwordState() const { return m_passwordState; }
+    QString firmwareText() const { return m_firmwareText; }
+    bool isLoadingFirmware() const { return m_loadingFirmware; }
+    void loadFirmwareVersionFromBox();
+    void getCurrentMACAddress();
+    // The storage login fields are hidden when the router user may reach the storage anyway.
+    bool ftpFieldsHidden() const { return m_ftpFieldsHidden; }
+    void toogleFTPPermissions();
+    QString remoteCertificatePin() const;
+    void forgetRemoteCertificate();
+    // Router jobs still running on their threads.
+    int runningJobs() const { return m_runningJobs; }
+
+    // The help pages: the setting "helpBaseURL" and a page path; no help while the setting is empty.
+    static QString helpBaseURL();
+    static bool hasHelp() { return !helpBaseURL().isEmpty(); }
+    static QUrl helpURL(int tag);
+    void showHelpTooltip(int tag);
+
+signals:
+    void settingsChangedChanged(bool changed);
+    // Every field, switch and picture shows a (new) location.
+    void locationLoaded();
+    void fieldChanged(QVPreferencesController::Field field);
+    // The list shows this row as selected.
+    void rowSelected(int row);
+    void profileCountChanged();
+    // The toolbar and the router pane go back to their first page.
+    void routerPaneRequested();
+    void windowShowRequested();
+    void windowHideRequested();
+    void windowCloseRequested();
+    void warningPanelRequested(const QString &text);
+    void warningPanelClosed();
+    void warningStateChanged(bool accepted);
+    // True while a save runs (the window takes no input).
+    void busyChanged(bool busy);
+    void stateImagesChanged();
+    void firmwareChanged();
+    void ftpPermissionsChanged();
+    void countriesChanged();
+    void remotePinChanged();
+    void backgroundJobFinished();
+
+private:
+    struct SaveRequest
+    {
+        SaveContext context = SaveContext::None;
+        int row = -1;
+    };
+
+    void setSettingsChanged(bool changed);
+    void markChanged();
+    void removeObservations();
+    void askToSave(SaveRequest request);
+    void saveQuestionAnswered(SaveRequest request, int choice);
+    void validate();
+    void showWarningPanel();
+    void loadFields();
+    void commitField(Field field);
+    void commitPendingFields();
+    void setPrefix(int position, const QString &text);
+    void setStates(StateImage host, StateImage password);
+    void reloadList();
+    void showAlert(Sheet sheet, const QString &title, const QString &body, std::function<void()> done);
+    bool isEdited(const QVPreferences *location) const;
+    // Runs work on a thread of its own.
+    void startJob(std::function<void()> work);
+    // Hands a result to the main thread, shown only while location is still edited.
+    void onMainThreadFor(const std::shared_ptr<QVPreferences> &location, std::function<void()> apply);
+    void startFirmwareJob(bool checkEnvironment);
+
+    QuestionPresenter *m_questions = nullptr;
+    AlertPresenter *m_alerts = nullptr;
+    QObject *m_sheetWindow = nullptr;
+    LocationListModel *m_model = nullptr;
+
+    std::function<void()> m_showAssistant;
+    std::function<void()> m_updateReverseSearch;
+    GeneralPane m_general;
+    TelephonyPane m_telephony;
+    LocationAction m_refreshScriptTable;
+
+    std::shared_ptr<QVPreferences> m_editPreferences;
+    int m_editProfile = -1;
+    QString m_editProfileUID;
+    bool m_settingsChanged = false;
+    bool m_isSettingUp = false;
+    bool m_isObserving = false;
+    bool m_isOpened = false;
+    bool m_windowShown = false;
+    bool m_isNewProfile = false;
+    bool m_isSaving = false;
+    bool m_warningAccepted = false;
+    Sheet m_sheet = Sheet::None;
+    // The question whose "Yes" started the running validation, if any.
+    SaveRequest m_saveRequest;
+
+    QHash<Field, QString> m_fields;
+    // Fields typed into whose text has not reached the location yet.
+    QSet<Field> m_pending;
+    // The remote address the stored pin belongs to.
+    QString m_pinnedRemoteHost;
+    int m_pinnedRemotePort = 0;
+
+    QList<CountryRow> m_countries;
+    int m_selectedCountry = -1;
+
+    StateImage m_hostState = StateImage::Spacer;
+    StateImage m_passwordState = StateImage::Spacer;
+    QString m_firmwareText;
+    bool m_loadingFirmware = false;
+    bool m_ftpFieldsHidden = false;
+    int m_runningJobs = 0;
+};
+
+} // namespace quorvel

@@ -1,0 +1,283 @@
+#include "CertificateConfirmer.h"
+#include "Keyring.h"
+#include "MemoryKeyring.h"
+#include "PreferencesFixture.h"
+#include "RVBoxConnectionHelper.h"
+#include "QVSessionManager.h"
+#include "RVCertificatePinning.h"
+#include "RouterFixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+using Field = QVPreferencesController::Field;
+
+
+// Saving a location from the preferences window against the router simulator and the desktop's
+// real secret service on a private bus.
+class TestPreferencesSave : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PreferencesFixture> m_f;
+
+    QVPreferencesController &controller() { return *m_f->controller; }
+    static QVPreferencesManager &manager() { return QVPreferencesManager::sharedManager(); }
+
+    bool openOn(int row)
+    {
+        if (!m_f->open())
+            return false;
+        if (row != controller().editProfile() && !controller().selectRow(row))
+            return false;
+        return controller().editProfile() == row && m_f->settle();
+    }
+
+    void typeInto(Field field, const QString &text)
+    {
+        controller().setFieldText(field, text);
+        controller().finishEditing(field);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fakebox::FakeBoxConfig config = fakebox::FakeBoxConfig::demo();
+        config.users.first().password = QStringLiteral("Box-Secret-7");
+        m_f = std::make_unique<PreferencesFixture>(32, config, PreferencesFixture::Passwords::InSecretService);
+        QVERIFY2(m_f->started, qPrintable(m_f->box.errorString()));
+    }
+
+    void cleanupTestCase() { m_f.reset(); }
+
+    void init() { m_f->reset(); }
+    void cleanup() { m_f->finish(); }
+
+    void passwordsGoOnlyToTheKeyring()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openOn(0));
+        typeInto(Field::Password, m_f->password());
+        typeInto(Field::RemotePassword, QStringLiteral("remote-Secret-1"));
+        typeInto(Field::FTPPassword, QStringLiteral("ftp-Secret-2"));
+        controller().validateSettings();
+        QVERIFY(!controller().settingsChanged());
+        QVERIFY(m_f->alerts.shown.isEmpty());
+
+        QVERIFY(UserDefaults::standard().synchronize());
+        QFile file(UserDefaults::standardPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(!stored.isEmpty());
+        for (const QString &secret : { m_f->password(), QStringLiteral("remote-Secret-1"), QStringLiteral("ftp-Secret-2") })
+            QVERIFY2(!stored.contains(secret.toUtf8()), qPrintable(secret));
+
+        const auto reread = QVPreferences::initWithLocationUID(home->uid());
+        QCOMPARE(reread->passWord(), m_f->password());
+        QCOMPARE(reread->remotePassWord(), QStringLiteral("remote-Secret-1"));
+        QCOMPARE(reread->FTPPassWord(), QStringLiteral("ftp-Secret-2"));
+        QVERIFY(reread->useCallmonitor());
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+    }
+
+    // A program just started knows no rights of its router user yet; the save still switches the
+    // call monitor on when the language is already stored (no login before the command).
+    void freshSessionWithStoredLanguageSwitchesTheFeedOn()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("BoxLanguage")).toString(),
+            QStringLiteral("de"));
+        manager().startUp(); // fresh objects and sessions, as after a start
+        QVERIFY(openOn(0));
+        // The session has not logged in yet (the router display's login has not run).
+        controller().editPreferences()->setSessionManager(std::make_shared<QVSessionManager>());
+        const int loginsBefore = static_cast<int>(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size());
+        typeInto(Field::User, m_f->user());
+        controller().setFieldText(Field::AreaCode, QStringLiteral("40"));
+        controller().validateSettings();
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+        QVERIFY(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size() > loginsBefore);
+    }
+
+    // A TR-064 command is the first router request of a session: the rights come from a login.
+    void tr064CommandOfAFreshSessionLogsInFirst()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        home->setUseLUA(true);
+        home->setSessionManager(std::make_shared<QVSessionManager>());
+        QVERIFY(runOnWorker(
+            [home] { RVBoxConnectionHelper::dialWithAction(QStringLiteral("WLAN2on"), QString(), QString(), home); }));
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+        QCOMPARE(m_f->eventCount(QStringLiteral("wlan")), 1);
+    }
+
+    void savingEndsTheOldSessionBeforeAskingTheLanguage()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        home->setBoxLanguage(QString());
+        QVERIFY(home->save());
+        QVERIFY(openOn(0));
+        home->setSessionID(QStringLiteral("5a5a5a5a5a5a5a5a"));
+        home->setUpdateTime(QVSessionManager::now());
+        typeInto(Field::AreaCode, QStringLiteral("89"));
+        controller().validateSettings();
+        QVERIFY(m_f->alerts.shown.isEmpty());
+        QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("BoxLanguage")).toString(),
+            m_f->box.config().language);
+        for (const auto &request : m_f->box.requests()) {
+            QVERIFY2(!request.query.contains("5a5a5a5a5a5a5a5a") && !request.body.contains("5a5a5a5a5a5a5a5a"),
+                qPrintable(request.path));
+        }
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+    }
+
+    void activationOnlyForTheCurrentLocation_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("profileZeroCurrent");
+        QTest::addColumn<int>("activations");
+        QTest::newRow("current location") << 0 << false << 1;
+        QTest::newRow("another location") << 1 << false << 0;
+        QTest::newRow("another location, unsaved default current") << 1 << true << 1;
+    }
+
+    void activationOnlyForTheCurrentLocation()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, profileZeroCurrent);
+        QFETCH(int, activations);
+        m_f->addLocation(QStringLiteral("Home"));
+        m_f->addLocation(QStringLiteral("Office"));
+        QVERIFY(openOn(row));
+        if (profileZeroCurrent)
+            manager().setCurrentPreferences(QVPreferences::initWithProfileID(0));
+        NotificationRecorder notes({ QStringLiteral("ACTIVATESETTINGS") });
+        typeInto(Field::AreaCode, QStringLiteral("221"));
+        controller().validateSettings();
+        QVERIFY(!controller().settingsChanged());
+        QCOMPARE(notes.count(QStringLiteral("ACTIVATESETTINGS")), activations);
+    }
+
+    void newLocationReadsItsPhonesOnlyWhenSaved()
+    {
+        m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openOn(0));
+        const auto queries = [this] { return m_f->box.requestLog().forPath(QStringLiteral("/query.lua")).size(); };
+        const qsizetype beforeAdding = queries();
+        controller().addProfile();
+        QVERIFY(controller().isNewProfile());
+        const auto added = controller().editPreferences();
+        QVERIFY(m_f->settle());
+        typeInto(Field::Host, m_f->host());
+        typeInto(Field::User, m_f->user());
+        typeInto(Field::Password, m_f->password());
+        typeInto(Field::ExitCode, QStringLiteral("00"));
+        typeInto(Field::CountryCode, QStringLiteral("49"));
+        typeInto(Field::TrunkCode, QStringLiteral("0"));
+        typeInto(Field::AreaCode, QStringLiteral("30"));
+        QVERIFY(m_f->settle());
+        m_f->box.clearEvents();
+        const qsizetype before = queries();
+        QCOMPARE(before, beforeAdding); // nothing read while it is edited
+
+        controller().validateSettings();
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+        QVERIFY(!controller().isNewProfile());
+        QVERIFY(queries() > before);
+        QStringList names;
+        for (const ExtensionEntry &extension : added->extensions())
+            names << extension.title;
+        QVERIFY2(names.contains(QStringLiteral("Kitchen")), qPrintable(names.join(QLatin1Char(','))));
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+    }
+
+    void secondSaveWhileOneRunsIsIgnored()
+    {
+        m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openOn(0));
+        typeInto(Field::AreaCode, QStringLiteral("69"));
+        QSignalSpy busy(&controller(), &QVPreferencesController::busyChanged);
+        bool ranDuringSave = false;
+        // Fires inside the save's own wait for the router.
+        QTimer::singleShot(0, &controller(), [this, &ranDuringSave] {
+            ranDuringSave = controller().isSaving();
+            controller().validateSettings();
+            QVERIFY(!controller().saveSettings());
+        });
+        controller().validateSettings();
+        QVERIFY(ranDuringSave);
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+        QCOMPARE(busy.size(), 2);
+        QCOMPARE(busy.at(0).at(0).toBool(), true);
+        QCOMPARE(busy.at(1).at(0).toBool(), false);
+    }
+
+    void failingKeyringWriteKeepsTheEdits()
+    {
+        m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openOn(0));
+        typeInto(Field::FTPPassword, QStringLiteral("changed"));
+        MemoryKeyring unavailable;
+        unavailable.setAvailable(false);
+        Keyring::setShared(&unavailable);
+        controller().validateSettings();
+        Keyring::setShared(nullptr);
+        QCOMPARE(m_f->alerts.shown.size(), 1);
+        QCOMPARE(m_f->alerts.shown.constFirst().first, tr_(QStringLiteral("errorSaving")));
+        QVERIFY(controller().settingsChanged());
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 0);
+        // Once the keyring is back the same edits are saved.
+        controller().validateSettings();
+        QVERIFY(!controller().settingsChanged());
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+    }
+
+    // A router reset renews its certificate: once the user forgets the old pin, the new
+    // certificate is asked about instead of being refused.
+    void forgottenPinIsAskedAgain()
+    {
+        AnsweringConfirmer confirmer;
+        RVCertificatePinning::setConfirmer(&confirmer);
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        home->setRemoteHostName(m_f->address());
+        home->setRemotesslPort(m_f->box.ports().https);
+        home->setRemoteUserName(m_f->box.config().remoteUser);
+        home->setRemotePassWord(m_f->box.config().remotePassword);
+        QVERIFY(home->save());
+        const auto remoteRequest = [home] {
+            home->setRemoteAccess(true);
+            RVBoxConnectionHelper::dialWithAction(QStringLiteral("loginScreen"), QString(), QString(), home);
+            home->setRemoteAccess(false);
+        };
+        QVERIFY(runOnWorker(remoteRequest));
+        // A worker's exchange asks without waiting for the answer.
+        QTRY_COMPARE(confirmer.asked.size(), 1);
+        const QString pinned = home->remoteCertSHA256();
+        QVERIFY(!pinned.isEmpty());
+
+        QVERIFY(m_f->box.renewCertificate());
+        QVERIFY(openOn(0));
+        QCOMPARE(controller().remoteCertificatePin(), pinned);
+        controller().forgetRemoteCertificate();
+        QVERIFY(controller().settingsChanged());
+        controller().validateSettings();
+        QVERIFY(!controller().settingsChanged());
+        QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("RemoteCertSHA256")).toString(), QString());
+
+        QVERIFY(runOnWorker(remoteRequest));
+        QTRY_COMPARE(confirmer.asked.size(), 2);
+        QVERIFY(confirmer.asked.at(1) != pinned);
+        RVCertificatePinning::setConfirmer(nullptr);
+    }
+};
+
+QTEST_MAIN(TestPreferencesSave)
+#include "tst_preferencessave.moc"

@@ -1,0 +1,239 @@
+#include "LocationListModel.h"
+#include "MissingValuesPanel.h"
+#include "PreferencesFixture.h"
+#include "PreferencesWindow.h"
+#include "ui_NewPreferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+using Field = QVPreferencesController::Field;
+
+// The preferences window on the offscreen platform: the toolbar and its panes, the controls shown
+// for a location, and pictures of both router panes for people to look at
+// (build/test-output/tst_preferenceswindow).
+class TestPreferencesWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PreferencesFixture> m_f;
+    std::unique_ptr<PreferencesWindow> m_window;
+    QString m_output;
+
+    QVPreferencesController &controller() { return *m_f->controller; }
+    Ui::NewPreferences &ui() { return m_window->ui(); }
+
+    bool openWindow()
+    {
+        m_window = std::make_unique<PreferencesWindow>(controller());
+        m_window->resize(820, 520);
+        return m_f->open() && QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    void savePicture(QWidget *widget, const QString &name)
+    {
+        QApplication::processEvents();
+        const QImage image = widget->grab().toImage();
+        const QString file = m_output + QLatin1Char('/') + name + QStringLiteral(".png");
+        QVERIFY2(image.save(file), qPrintable(file));
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3) {
+            for (int x = 0; x < image.width(); x += 3)
+                colours.insert(image.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 20, qPrintable(name + QStringLiteral(" looks blank")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_f = std::make_unique<PreferencesFixture>(34, fakebox::FakeBoxConfig::demo());
+        QVERIFY2(m_f->started, qPrintable(m_f->box.errorString()));
+        m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_preferenceswindow");
+        QVERIFY(QDir().mkpath(m_output));
+    }
+
+    void cleanupTestCase() { m_f.reset(); }
+
+    void init()
+    {
+        m_f->reset();
+        UserDefaults::standard().remove(QStringLiteral("helpBaseURL"));
+    }
+
+    void cleanup()
+    {
+        m_f->finish();
+        m_window.reset();
+    }
+
+    void toolbarSwitchesPanes()
+    {
+        m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openWindow());
+        auto *toolbar = m_window->findChild<QToolBar *>(QStringLiteral("preferencesToolbar"));
+        QVERIFY(toolbar);
+        QStringList identifiers;
+        for (QAction *action : toolbar->actions()) {
+            if (action->isCheckable())
+                identifiers << action->objectName();
+        }
+        QCOMPARE(identifiers,
+            QStringList({ QStringLiteral("global"), QStringLiteral("general"), QStringLiteral("RemoteAccess"),
+                QStringLiteral("extensions"), QStringLiteral("callmon"), QStringLiteral("Call-by-Call"),
+                QStringLiteral("actions") }));
+        QCOMPARE(m_window->activePane(), PreferencesWindow::Router);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("FRITZ!Box[*]"));
+
+        m_window->findChild<QAction *>(QStringLiteral("RemoteAccess"))->trigger();
+        QCOMPARE(m_window->activePane(), PreferencesWindow::RemoteAccess);
+        QCOMPARE(m_window->windowTitle(), tr_(QStringLiteral("RemoteAccess")) + QStringLiteral("[*]"));
+        QVERIFY(m_window->findChild<QAction *>(QStringLiteral("RemoteAccess"))->isChecked());
+        QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("general"))->isChecked());
+        // Panes that come later show an empty page.
+        m_window->findChild<QAction *>(QStringLiteral("extensions"))->trigger();
+        QCOMPARE(ui().paneStack->currentWidget(), ui().extensionsPage);
+        QVERIFY(ui().extensionsPage->children().isEmpty());
+    }
+
+    void controlsShowTheLocation()
+    {
+        m_f->addLocation(QStringLiteral("Home"));
+        const auto office = m_f->addLocation(QStringLiteral("Office"));
+        // Older settings stored the reverse search as a number.
+        QVariantMap locations = RVUserDefaults::userDefaults().value(QStringLiteral("Locations")).toMap();
+        QVariantMap entry = locations.value(office->uid()).toMap();
+        entry.insert(QStringLiteral("reverseSearch"), 2);
+        entry.insert(QStringLiteral("ConfirmDial"), false);
+        locations.insert(office->uid(), entry);
+        RVUserDefaults::userDefaults().setValue(QStringLiteral("Locations"), locations);
+        QVPreferencesManager::sharedManager().startUp();
+        QVERIFY(openWindow());
+
+        QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
+        QVERIFY(ui().deleteButton->isEnabled());
+        QVERIFY(ui().updateReverseSearch->isHidden());
+        QVERIFY(ui().remoteHelp1->isHidden());
+        QCOMPARE(ui().localPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(ui().remotePassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(ui().FTPPassword->echoMode(), QLineEdit::Password);
+
+        int updates = 0;
+        controller().setUpdateReverseSearchDefinitions([&updates] { ++updates; });
+        UserDefaults::standard().setValue(QStringLiteral("helpBaseURL"), QStringLiteral("https://help.quorvel.example"));
+        ui().locationList->selectionModel()->setCurrentIndex(
+            controller().locationModel()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+        QVERIFY(m_f->settle());
+        QCOMPARE(controller().editProfile(), 1);
+        QVERIFY(ui().reverseSearch->isChecked());
+        QVERIFY(!ui().confirmDialog->isChecked());
+        QCOMPARE(ui().localHostname->text(), m_f->host());
+        QVERIFY(!ui().updateReverseSearch->isHidden());
+        QVERIFY(!ui().remoteHelp1->isHidden());
+        ui().updateReverseSearch->click();
+        QCOMPARE(updates, 1);
+    }
+
+    void typingMarksTheWindowEdited()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        m_f->addLocation(QStringLiteral("Office"));
+        QVERIFY(openWindow());
+        QVERIFY(!m_window->isWindowModified());
+        ui().localUsername->setFocus();
+        QTest::keyClick(ui().localUsername, Qt::Key_X);
+        QVERIFY(m_window->isWindowModified());
+        QCOMPARE(home->userName(), m_f->user());
+        QTest::keyClick(ui().localUsername, Qt::Key_Return);
+        QCOMPARE(home->userName(), m_f->user() + QLatin1Char('x'));
+
+        QTest::keyClicks(ui().localHostname, QStringLiteral("/x"));
+        QVERIFY(!ui().localHostname->styleSheet().isEmpty()); // shown invalid
+
+        // Another row asks first; the list keeps its selection meanwhile.
+        ui().locationList->setFocus();
+        const QRect office = ui().locationList->visualRect(controller().locationModel()->index(1, 0));
+        QTest::mouseClick(ui().locationList->viewport(), Qt::LeftButton, {}, office.center());
+        QCOMPARE(m_f->questions.asked.size(), 1);
+        QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
+        QVERIFY(!ui().locationList->selectionModel()->isRowSelected(1, QModelIndex()));
+        QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerCancel));
+        QCOMPARE(controller().editProfile(), 0);
+
+        // Closing asks; the window stays until the answer.
+        m_window->close();
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_f->questions.asked.size(), 2);
+        QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerNo));
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(home->userName(), m_f->user());
+    }
+
+    // A first start has no location yet: the fields wait for one from the add menu.
+    void withoutLocations()
+    {
+        m_window = std::make_unique<PreferencesWindow>(controller());
+        m_window->resize(820, 520);
+        controller().openPreferenceWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(!ui().localHostname->isEnabled());
+        QVERIFY(!ui().checkConnection->isEnabled());
+        QVERIFY(!ui().deleteButton->isEnabled());
+        QVERIFY(ui().addButton->isEnabled());
+        QVERIFY(!ui().saveButton->isEnabled());
+        savePicture(m_window.get(), QStringLiteral("no-locations"));
+
+        ui().addButton->menu()->actions().constFirst()->trigger();
+        QCOMPARE(controller().editProfile(), 0);
+        QVERIFY(ui().localHostname->isEnabled());
+        QVERIFY(ui().saveButton->isEnabled());
+        QCOMPARE(ui().localHostname->text(), kDefaultRouterHost);
+        QVERIFY(m_window->isWindowModified());
+        QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
+    }
+
+    void pictures()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        m_f->addLocation(QStringLiteral("Office"));
+        home->setRemoteHostName(QStringLiteral("home.quorvel.example"));
+        home->setRemoteUserName(QStringLiteral("remote"));
+        home->setRemotePassWord(QStringLiteral("remotesecret"));
+        home->setRemoteCertSHA256(QStringLiteral("3A:91:0C:7E:55:D2:18:B4:60:AF:2B:9E:C3:71:0D:E8:4F:12:96:5B:A7:3C:E0:D9:81:6F:2A:44:BC:07:9E:15"));
+        home->setBroadcastaddress(QStringLiteral("192.168.178.255"));
+        home->setMacaddress(QStringLiteral("00:1c:4a:0b:01:02"));
+        QVERIFY(home->save());
+        UserDefaults::standard().setValue(QStringLiteral("helpBaseURL"), QStringLiteral("https://help.quorvel.example"));
+        QVERIFY(openWindow());
+        controller().checkLocalConnection();
+        QVERIFY(m_f->settle());
+        QCOMPARE(controller().passwordState(), QVPreferencesController::StateImage::Ok);
+        controller().setFieldText(Field::AreaCode, QStringLiteral("301"));
+        savePicture(m_window.get(), QStringLiteral("router-login"));
+        ui().loginBox->setCurrentIndex(1);
+        savePicture(m_window.get(), QStringLiteral("router-dialling"));
+        m_window->setActivePane(PreferencesWindow::RemoteAccess);
+        savePicture(m_window.get(), QStringLiteral("remote-access"));
+
+        // The warning panel for missing values.
+        controller().setFieldText(Field::AreaCode, QString());
+        ui().saveButton->click();
+        QTRY_VERIFY(m_window->findChild<MissingValuesPanel *>() && m_window->findChild<MissingValuesPanel *>()->isVisible());
+        savePicture(m_window->findChild<MissingValuesPanel *>(), QStringLiteral("missing-values"));
+        controller().cancelWarning();
+    }
+};
+
+QTEST_MAIN(TestPreferencesWindow)
+#include "tst_preferenceswindow.moc"
