@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop needs of it: the program
-# (stripped), the desktop entry, the icon at the theme's sizes and as SVG, and valid AppStream
-# metadata. Then the installed program is started offscreen with the source and build trees
+# (stripped), the desktop entry, the icon at the theme's sizes and as SVG, valid AppStream
+# metadata, and the files the program reads from disk (share/quorvel). Then the installed program is started offscreen with the source and build trees
 # hidden from it, and must come up and end cleanly on SIGTERM.
 #   install-check.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -19,6 +19,7 @@ files=(
     share/applications/quorvel.desktop
     share/metainfo/org.quorvel.Quorvel.metainfo.xml
     share/icons/hicolor/scalable/apps/quorvel.svg
+    share/quorvel/ccodes.plist
 )
 for size in 16 22 24 32 48 64 128 256; do
     files+=("share/icons/hicolor/${size}x${size}/apps/quorvel.png")
