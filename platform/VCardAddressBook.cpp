@@ -31,7 +31,9 @@ bool isCardFile(const QString &name)
 QStringList cardFilesIn(const QDir &dir)
 {
     QStringList out;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Readable, QDir::Name);
+    // No readability filter: that would stat every file once more before the scan's own stat;
+    // an unreadable file is passed over when it cannot be opened.
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     for (const QString &name : names) {
         if (isCardFile(name) && !name.startsWith(QLatin1Char('.')))
             out << dir.filePath(name);
@@ -119,7 +121,7 @@ bool VCardAddressBook::rescanLocked() const
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcAddressBook) << "cannot read" << path << file.errorString();
+            qCDebug(lcAddressBook) << "cannot read" << path << file.errorString();
             continue;
         }
         fresh.insert(path, FileEntry{stamp, VCardReader::readFile(file.readAll(), path)});

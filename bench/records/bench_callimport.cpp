@@ -1,9 +1,13 @@
-// The call-list import of a 100,000-line router list (the router's CSV with its "sep=" line,
-// about two years of calls, newest first) against a bare SQLite bulk insert of the same rows in
-// one transaction:
-// - BM_ImportIntoEmptyStore: the list read from a file into an empty store;
-// - BM_ImportSameListAgain: the same list downloaded from the router simulator into the store
-//   that already holds it, so every call is a duplicate.
+// The call-list import of router lists (the router's CSV with its "sep=" line, about two years
+// of calls, newest first) of 10,000, 100,000 and 1,000,000 lines, against a bare SQLite bulk
+// insert of the same rows into the same schema (indexes included) in one transaction:
+// - BM_ImportIntoEmptyStore/<lines>: the list read from a file into an empty store. The callers
+//   of the list grow with it (a number pool of a quarter of its lines), so the cost per line
+//   ("import_us_per_line") must stay flat from 10,000 to 1,000,000 lines;
+// - BM_ImportSameListAgain: the 100,000-line list downloaded from the router simulator into the
+//   store that already holds it, so every call is a duplicate;
+// - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
+//   the process held before ("peak_to_file": that peak over the file's size).
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
 // time over bare-insert time.
 
@@ -16,11 +20,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sqlite3.h>
@@ -30,7 +36,7 @@ using namespace quorvel;
 
 namespace {
 
-constexpr int callCount = 100'000;
+constexpr int reimportLines = 100'000;
 const QString profile = QStringLiteral("1");
 
 // Settings and Address Book of a scratch home, set before anything reads them: the user's own
@@ -52,47 +58,62 @@ const QStringList prefixis = { QStringLiteral("00"), QStringLiteral("49"), QStri
 struct Row
 {
     int state;
-    double calldate;
+    qint64 calldate;
     std::string number;
     std::string extension;
     std::string line;
     std::string duration;
 };
 
-// The generated list, its file and the rows it stands for.
+// A generated list, its file and the rows it stands for.
 class CallList
 {
 public:
-    static CallList &instance()
+    static CallList &withLines(int lines)
     {
-        static CallList list;
-        return list;
+        static std::map<int, std::unique_ptr<CallList>> lists;
+        auto found = lists.find(lines);
+        if (found == lists.end()) {
+            lists.clear(); // one list in memory at a time
+            found = lists.emplace(lines, std::unique_ptr<CallList>(new CallList(lines))).first;
+        }
+        return *found->second;
     }
 
+    int lines() const { return m_lines; }
     QString filePath() const { return m_dir.filePath(QStringLiteral("FRITZ!Box_Anrufliste.csv")); }
-    QString text() const { return m_text; }
+    qint64 fileSize() const { return QFileInfo(filePath()).size(); }
+    QString text() const
+    {
+        QFile file(filePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     const std::vector<Row> &rows() const { return m_rows; }
     QString newStorePath() { return m_dir.filePath(QStringLiteral("store-%1.db").arg(m_stores++)); }
 
 private:
-    CallList()
+    explicit CallList(int lines) : m_lines(lines)
     {
         static const char *const names[] = { "Erika Mustermann", "Max Müller", "Pizza Roma", "Dr. Jürgen Weiß",
             "Praxis am Markt", "Oma", "Autohaus Schmidt GmbH", "Anna-Lena Große" };
         static const char *const extensions[] = { "Kitchen", "Office", "Fon 1", "ISDN 3" };
         static const char *const ownNumbers[] = { "987654", "987655", "SIP: 4930123456" };
         std::mt19937 random(42);
-        std::uniform_int_distribution<int> numberPick(0, 3999);
+        // Distinct callers grow with the list.
+        const int pool = std::max(4000, lines / 4);
+        std::uniform_int_distribution<int> numberPick(0, pool - 1);
         std::uniform_int_distribution<int> percent(0, 99);
         std::uniform_int_distribution<int> minutes(0, 119);
 
-        m_text = QStringLiteral("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
-        m_text.reserve(callCount * 64);
-        m_rows.reserve(callCount);
+        QFile file(filePath());
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        QByteArray text("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
+        m_rows.reserve(lines);
         const QDateTime newest(QDate(2026, 12, 14), QTime(9, 12));
         const qint64 span = 2LL * 365 * 86400;
-        for (int i = 0; i < callCount; ++i) {
-            const QDateTime when = newest.addSecs(-(span * i / callCount) / 60 * 60);
+        for (int i = 0; i < lines; ++i) {
+            const QDateTime when = newest.addSecs(-(span * i / lines) / 60 * 60);
             const int roll = percent(random);
             const int type = roll < 55 ? 1 : roll < 70 ? 2 : roll < 95 ? 3 : 4;
             const int n = numberPick(random);
@@ -104,7 +125,7 @@ private:
                 number = QString::number(1000000 + n);
                 stored = prefixis.at(2) + prefixis.at(3) + number;
             } else {
-                number = QStringLiteral("0%1%2").arg(n % 3 == 0 ? 170 : 30 + n % 70).arg(100000 + n * 7);
+                number = QStringLiteral("0%1%2").arg(n % 3 == 0 ? 170 : 30 + n % 70).arg(1000000 + n * 7);
                 stored = number;
             }
             const QString name = n % 2 == 0 && !number.isEmpty()
@@ -114,20 +135,23 @@ private:
             const QString own = QString::fromLatin1(ownNumbers[i % 3]);
             const int talk = type == 2 ? 0 : minutes(random);
             const QString duration = QStringLiteral("%1:%2").arg(talk / 60).arg(talk % 60, 2, 10, QLatin1Char('0'));
-            m_text += QStringList { QString::number(type), when.toString(QStringLiteral("dd.MM.yy HH:mm")), name,
-                number, extension, own, duration }
-                          .join(QLatin1Char(';'))
-                + QLatin1Char('\n');
-            m_rows.push_back({ type == 4 ? 3 : type, double(when.toSecsSinceEpoch()), stored.toStdString(),
+            text += QStringList { QString::number(type), when.toString(QStringLiteral("dd.MM.yy HH:mm")), name, number,
+                extension, own, duration }
+                        .join(QLatin1Char(';'))
+                        .toUtf8()
+                + '\n';
+            if (text.size() > (1 << 20)) {
+                file.write(text);
+                text.clear();
+            }
+            m_rows.push_back({ type == 4 ? 3 : type, when.toSecsSinceEpoch(), stored.toStdString(),
                 extension.toStdString(), own.toStdString(), duration.toStdString() });
         }
-        QFile file(filePath());
-        if (file.open(QIODevice::WriteOnly))
-            file.write(m_text.toUtf8());
+        file.write(text);
     }
 
+    int m_lines;
     QTemporaryDir m_dir;
-    QString m_text;
     std::vector<Row> m_rows;
     int m_stores = 0;
 };
@@ -139,15 +163,13 @@ double seconds(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The reference: the same rows into a fresh table with one prepared statement in one transaction.
+// The reference: the same rows into a fresh store of the same schema, indexes included, with one
+// prepared statement in one transaction.
 double bareBulkInsert(const QString &path, const std::vector<Row> &rows)
 {
+    { QVCallinglist schema(path); }
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db,
-        "CREATE TABLE callinglist (profile integer, callstate integer, calldate integer, phonenumber text, "
-        "extension text, line text, duration text)",
-        nullptr, nullptr, nullptr);
     const double elapsed = seconds([&] {
         sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION;", nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
@@ -159,7 +181,7 @@ double bareBulkInsert(const QString &path, const std::vector<Row> &rows)
             sqlite3_reset(insert);
             sqlite3_bind_int64(insert, 1, 1);
             sqlite3_bind_int(insert, 2, row.state);
-            sqlite3_bind_double(insert, 3, row.calldate);
+            sqlite3_bind_int64(insert, 3, row.calldate);
             sqlite3_bind_text(insert, 4, row.number.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(insert, 5, row.extension.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(insert, 6, row.line.c_str(), -1, SQLITE_STATIC);
@@ -172,6 +194,27 @@ double bareBulkInsert(const QString &path, const std::vector<Row> &rows)
     sqlite3_close(db);
     QFile::remove(path);
     return elapsed;
+}
+
+// Resident memory of the process in bytes: now ("VmRSS") or at its peak ("VmHWM").
+qint64 residentBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts a new peak: the kernel sets the peak to what is resident now.
+bool resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 void report(benchmark::State &state, double importTotal, double bareTotal, int inserted)
@@ -193,7 +236,7 @@ std::shared_ptr<QVPreferences> makeLocation()
 
 void BM_ImportIntoEmptyStore(benchmark::State &state)
 {
-    CallList &list = CallList::instance();
+    CallList &list = CallList::withLines(static_cast<int>(state.range(0)));
     makeLocation();
     double importTotal = 0;
     double bareTotal = 0;
@@ -205,15 +248,17 @@ void BM_ImportIntoEmptyStore(benchmark::State &state)
         importTotal += importTime;
         bareTotal += bareBulkInsert(list.newStorePath(), list.rows());
         state.SetIterationTime(importTime);
+        QFile::remove(store.databasePath());
     }
     report(state, importTotal, bareTotal, inserted);
-    if (inserted != callCount)
+    state.counters["import_us_per_line"] = importTotal / static_cast<double>(state.iterations()) / list.lines() * 1e6;
+    if (inserted != list.lines())
         state.SkipWithError("the import did not take every call");
 }
 
 void BM_ImportSameListAgain(benchmark::State &state)
 {
-    CallList &list = CallList::instance();
+    CallList &list = CallList::withLines(reimportLines);
     fakebox::FakeBoxConfig config = fakebox::FakeBoxConfig::demo();
     config.callListText = list.text();
     config.callListChunkLines = 200;
@@ -230,7 +275,7 @@ void BM_ImportSameListAgain(benchmark::State &state)
     location->setUseLUA(true);
 
     QVCallinglist store(list.newStorePath());
-    if (CallListImport::getCSVListFromHost(store, list.filePath(), profile) != callCount) {
+    if (CallListImport::getCSVListFromHost(store, list.filePath(), profile) != list.lines()) {
         state.SkipWithError("the store could not be filled");
         return;
     }
@@ -250,7 +295,32 @@ void BM_ImportSameListAgain(benchmark::State &state)
     QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
 }
 
+void BM_ImportPeakMemory(benchmark::State &state)
+{
+    CallList &list = CallList::withLines(static_cast<int>(state.range(0)));
+    makeLocation();
+    qint64 transient = 0;
+    for (auto _ : state) {
+        QVCallinglist store(list.newStorePath());
+        if (!resetPeak()) {
+            state.SkipWithError("the peak of resident memory cannot be reset here");
+            return;
+        }
+        const qint64 before = residentBytes("VmRSS");
+        const double importTime = seconds([&] { CallListImport::getCSVListFromHost(store, list.filePath(), profile); });
+        transient = std::max(transient, residentBytes("VmHWM") - before);
+        state.SetIterationTime(importTime);
+        QFile::remove(store.databasePath());
+    }
+    state.counters["file_MiB"] = static_cast<double>(list.fileSize()) / (1 << 20);
+    state.counters["peak_MiB"] = static_cast<double>(transient) / (1 << 20);
+    state.counters["peak_to_file"] = static_cast<double>(transient) / static_cast<double>(list.fileSize());
+}
+
 } // namespace
 
-BENCHMARK(BM_ImportIntoEmptyStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportSameListAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportIntoEmptyStore)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportIntoEmptyStore)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportIntoEmptyStore)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportSameListAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportPeakMemory)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,6 +1,8 @@
 #include "CallDateFormatter.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
@@ -67,8 +69,27 @@ QString CallDateFormatter::format(const QDateTime &date) const
 
 QString CallDateFormatter::patternFromTemplate(const QString &skeleton, const QString &fallback)
 {
-    UErrorCode status = U_ZERO_ERROR;
+    // Building the locale's pattern generator costs far more than a list page: each answer is
+    // kept for the locale and template it was made for.
+    static QMutex mutex;
+    static QHash<QString, QString> known;
     const QByteArray locale = icuLocale();
+    const QString key = QString::fromLatin1(locale) + u'\n' + skeleton + u'\n' + fallback;
+    {
+        QMutexLocker lock(&mutex);
+        const auto found = known.constFind(key);
+        if (found != known.constEnd())
+            return found.value();
+    }
+    const QString pattern = bestPattern(locale, skeleton, fallback);
+    QMutexLocker lock(&mutex);
+    known.insert(key, pattern);
+    return pattern;
+}
+
+QString CallDateFormatter::bestPattern(const QByteArray &locale, const QString &skeleton, const QString &fallback)
+{
+    UErrorCode status = U_ZERO_ERROR;
     UDateTimePatternGenerator *generator = udatpg_open(locale.constData(), &status);
     if (U_FAILURE(status))
         return fallback;

@@ -28,6 +28,8 @@ public:
     static QString withCalendarYear(const QString &pattern);
 
 private:
+    static QString bestPattern(const QByteArray &locale, const QString &skeleton, const QString &fallback);
+
     struct Private;
     std::unique_ptr<Private> d;
     QString m_pattern;

@@ -29,6 +29,32 @@ const QStringList &versionOneStatements()
     return statements;
 }
 
+// Version 2: the indexes the lists, counters, duplicate check and name look-ups search by. The
+// caller cache holds one row per number; older files may hold more, so the newest of each number
+// is kept before the unique index goes in.
+const QStringList &versionTwoStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("DELETE FROM caller WHERE rowid NOT IN (SELECT MAX(rowid) FROM caller GROUP BY phonenumber)"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS caller_phonenumber ON caller (phonenumber)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS callinglist_profile_calldate ON callinglist (profile, calldate)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS callinglist_profile_callstate ON callinglist (profile, callstate, calldate)"),
+    };
+    return statements;
+}
+
+bool runAll(SqliteDatabase &db, const QStringList &statements, const char *what)
+{
+    for (const QString &statement : statements) {
+        if (!db.execute(statement)) {
+            qCWarning(lcCallinglist) << "Could not" << what << ":" << db.errorMessage();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int CallinglistSchema::version(SqliteDatabase &db)
@@ -52,14 +78,10 @@ bool CallinglistSchema::createOrUpgrade(SqliteDatabase &db)
         transaction.rollback();
         return true;
     }
-    if (found < 1) {
-        for (const QString &statement : versionOneStatements()) {
-            if (!db.execute(statement)) {
-                qCWarning(lcCallinglist) << "Could not create the tables:" << db.errorMessage();
-                return false;
-            }
-        }
-    }
+    if (found < 1 && !runAll(db, versionOneStatements(), "create the tables"))
+        return false;
+    if (found < 2 && !runAll(db, versionTwoStatements(), "add the indexes"))
+        return false;
     // Later versions add their steps here, each from the version before it.
     if (found != currentVersion && !db.execute(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion)))
         return false;

@@ -446,7 +446,9 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     const QString direction = orderDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0
         ? QStringLiteral("ASC")
         : QStringLiteral("DESC");
-    query.append(QStringLiteral(" GROUP BY callinglist.rowid ORDER BY %1 %2").arg(expression, direction));
+    // The caller cache holds one row per number, so the join adds no rows. Calls of the same
+    // moment stay in the order they were stored, whichever the direction.
+    query.append(QStringLiteral(" ORDER BY %1 %2, callinglist.rowid ASC").arg(expression, direction));
     if (limit > 0)
         query.append(QStringLiteral(" LIMIT ?"), { limit });
 
@@ -466,6 +468,8 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     qsizetype headerIndex = -1;
     int runCount = 0;
     QString previousDay;
+    QDate previousLocalDay;
+    QString dayText;
 
     SqliteDatabase db = openDatabase();
     SqliteStatement select = db.prepare(query.sql);
@@ -486,7 +490,13 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
         row.callState = static_cast<int>(select.int64("callstate"));
         row.rowId = select.int64("rowid");
 
-        const QString day = dayFormat.format(row.callDate);
+        // The day's text is made once per local day: rows come sorted, so mostly a day runs on.
+        const QDate localDay = row.callDate.date();
+        if (localDay != previousLocalDay) {
+            previousLocalDay = localDay;
+            dayText = dayFormat.format(row.callDate);
+        }
+        const QString &day = dayText;
         if (headerIndex < 0 || day != previousDay) {
             if (headerIndex >= 0)
                 std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);

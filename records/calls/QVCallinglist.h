@@ -48,7 +48,7 @@ public:
     // A new connection to the store's file; logs "Could not open db." when that fails.
     SqliteDatabase openDatabase() const;
 
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     // --- Locations and bookkeeping rows ---
     qint64 getMaxProfileNumber() override;

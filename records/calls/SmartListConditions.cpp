@@ -2,15 +2,16 @@
 
 #include "CallinglistTypes.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 namespace quorvel {
 
 Q_DECLARE_LOGGING_CATEGORY(lcCallinglist)
 
 namespace {
-
-const QString localDay = QStringLiteral("STRFTIME('%Y-%m-%d',callinglist.calldate,'unixepoch','localtime')");
 
 QString textField(int column)
 {
@@ -30,9 +31,28 @@ QString textField(int column)
     }
 }
 
-QString daysBack(qint64 days)
+// A shift for SQLite's date modifiers: "+1 day", "-3 day", "+0 year".
+QString shift(qint64 count, const char *unit)
 {
-    return QStringLiteral("-%1 day").arg(days);
+    return (count >= 0 ? QStringLiteral("+") : QString()) + QString::number(count) + u' ' + QLatin1String(unit);
+}
+
+// The start of the local day (or year) of the bound moment, shifted by a bound count, in seconds
+// since 1970. SQLite works it out once from the bound values, so the call date is compared with a
+// fixed range and the index on it is used; nothing is computed per row.
+QString localStart(const char *unit)
+{
+    return QStringLiteral("STRFTIME('%s',?,'unixepoch','localtime','start of %1',?,'utc')").arg(QLatin1String(unit));
+}
+
+// Calls from the start of the local day (or year) `first` units after now's up to the start of
+// the one `end` units after it.
+SqlFragment localRange(const char *unit, qint64 nowSecs, qint64 first, qint64 end)
+{
+    SqlFragment fragment;
+    return fragment.append(QStringLiteral("( callinglist.calldate >= ") + localStart(unit)
+            + QStringLiteral(" AND callinglist.calldate < ") + localStart(unit) + QStringLiteral(" )"),
+        { nowSecs, shift(first, unit), nowSecs, shift(end, unit) });
 }
 
 } // namespace
@@ -70,17 +90,29 @@ SqlFragment SmartListConditions::ruleCondition(const SmartCondition &rule, qint6
         };
         switch (rule.condition) {
         case SmartDateToday:
-            return fragment.append(localDay + QStringLiteral(" = ") + nowPart("%Y-%m-%d"), { nowSecs });
+            return localRange("day", nowSecs, 0, 1);
+        // Any year's month of the same number: no single range, so this one stays per row.
         case SmartDateThisMonth:
             return fragment.append(localPart("%m") + QStringLiteral(" = ") + nowPart("%m"), { nowSecs });
         case SmartDateThisYear:
-            return fragment.append(localPart("%Y") + QStringLiteral(" = ") + nowPart("%Y"), { nowSecs });
+            return localRange("year", nowSecs, 0, 1);
         case SmartDateDayIs:
             return fragment.append(localPart("%d") + QStringLiteral(" = ?"), { rule.value });
         case SmartDateMonthIs:
             return fragment.append(localPart("%m") + QStringLiteral(" = ?"), { rule.value });
-        case SmartDateYearIs:
-            return fragment.append(localPart("%Y") + QStringLiteral(" = ?"), { rule.value });
+        case SmartDateYearIs: {
+            // The year as four digits, as the stored date's year is written; anything else matches
+            // no call.
+            const QString year = rule.value;
+            const bool fourDigits = year.size() == 4
+                && std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            const QDate first(fourDigits ? year.toInt() : 0, 1, 1);
+            if (!first.isValid())
+                return fragment.append(QStringLiteral("callinglist.calldate IS NULL AND 0"));
+            const QDateTime start = first.startOfDay();
+            return fragment.append(QStringLiteral("( callinglist.calldate >= ? AND callinglist.calldate < ? )"),
+                { start.toSecsSinceEpoch(), first.addYears(1).startOfDay().toSecsSinceEpoch() });
+        }
         case SmartDateWithinLastDays:
             // Seconds of the moment v days ago. Taken without 'localtime': "%s" of a local time
             // would be off by the UTC offset. An unreadable value gives NULL, matching nothing.
@@ -88,11 +120,11 @@ SqlFragment SmartListConditions::ruleCondition(const SmartCondition &rule, qint6
                 QStringLiteral("callinglist.calldate > STRFTIME('%s',?,'unixepoch','-' || ? || ' day')"),
                 { nowSecs, rule.value.trimmed() });
         case SmartDateDaysAgo: {
+            // The local day n days before today; a negative count is no day.
             const qint64 days = leadingInteger(rule.value);
-            return fragment.append(QStringLiteral("( ") + localDay
-                    + QStringLiteral(" <= STRFTIME('%Y-%m-%d',?,'unixepoch','localtime',?) AND ") + localDay
-                    + QStringLiteral(" > STRFTIME('%Y-%m-%d',?,'unixepoch','localtime',?))"),
-                { nowSecs, daysBack(days), nowSecs, daysBack(days + 1) });
+            if (days < 0)
+                return fragment.append(QStringLiteral("callinglist.calldate IS NULL AND 0"));
+            return localRange("day", nowSecs, -days, 1 - days);
         }
         default:
             return fragment;

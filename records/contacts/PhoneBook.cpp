@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace quorvel {
 
@@ -40,9 +41,52 @@ PhoneBook::EntryPtr PhoneBook::entryForUniqueID(const QString &uniqueID) const
     return m_entriesByUniqueID.value(uniqueID);
 }
 
+namespace {
+
+// The number as the index keys it (SearchingAdditions::unifiedPhoneNumber), folded in one pass
+// into the given buffer, which is as long as the query. False for text beyond ASCII, whose
+// lower-casing may change more than ASCII letters: that goes the general way.
+bool foldAsciiNumber(QStringView number, char16_t *out, qsizetype *length)
+{
+    static constexpr char keypad[26] = { '2', '2', '2', '3', '3', '3', '4', '4', '4', '5', '5', '5', '6', '6', '6',
+        '7', '7', '7', '7', '8', '8', '8', '9', '9', '9', '9' };
+    const qsizetype size = number.size();
+    const char16_t *in = number.utf16();
+    char16_t *const begin = out;
+    qsizetype i = 0;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    if (size >= 3 && lower(in[0]) == u'i' && lower(in[1]) == u'n' && lower(in[2]) == u't') {
+        *out++ = u'i';
+        *out++ = u'n';
+        *out++ = u't';
+        i = 3;
+    }
+    bool lettersCount = false;
+    for (; i < size; ++i) {
+        const char16_t c = lower(in[i]);
+        if (c >= 0x80)
+            return false;
+        if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#') {
+            *out++ = c;
+            lettersCount = true;
+        } else if (lettersCount && c >= u'a' && c <= u'z') {
+            *out++ = char16_t(keypad[c - u'a']);
+        }
+    }
+    *length = out - begin;
+    return true;
+}
+
+} // namespace
+
 PhoneBook::EntryPtr PhoneBook::entryForNumber(const QString &number) const
 {
-    const QString unified = SearchingAdditions::unifiedPhoneNumber(number);
+    // The key is folded into a buffer on the stack and looked up without a copy.
+    QVarLengthArray<char16_t, 64> buffer(number.size());
+    qsizetype length = 0;
+    const QString unified = foldAsciiNumber(number, buffer.data(), &length)
+        ? QString::fromRawData(reinterpret_cast<const QChar *>(buffer.constData()), length)
+        : SearchingAdditions::unifiedPhoneNumber(number);
     QMutexLocker lock(&m_mutex);
     if (!m_byNumberValid) {
         m_byNumber.clear();

@@ -1,5 +1,8 @@
 #include "SqliteStatement.h"
 
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <sqlite3.h>
 #include <utility>
@@ -83,6 +86,23 @@ bool SqliteStatement::bindAll(const QVariantList &values)
     for (qsizetype i = 0; i < values.size(); ++i)
         ok = bind(static_cast<int>(i + 1), values.at(i)) && ok;
     return ok;
+}
+
+bool SqliteStatement::bindInt64(int index, qint64 value)
+{
+    return m_stmt && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
+}
+
+bool SqliteStatement::bindText(int index, QStringView text)
+{
+    if (!m_stmt)
+        return false;
+    // Converted on the stack: SQLite keeps text as UTF-8 and would otherwise convert a copy.
+    QVarLengthArray<char, 256> utf8(text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const char *end = encoder.appendToBuffer(utf8.data(), text);
+    return sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(end - utf8.data()), SQLITE_TRANSIENT)
+        == SQLITE_OK;
 }
 
 SqliteStatement::Step SqliteStatement::step()

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 struct sqlite3;
@@ -32,6 +33,10 @@ public:
     // (a double), texts as UTF-8, a null or invalid QVariant as NULL.
     bool bind(int index, const QVariant &value);
     bool bindAll(const QVariantList &values);
+    // Typed binds for loops over many rows: no QVariant, and no text copy beyond SQLite's own.
+    // A null view binds the empty text, as an empty QString does.
+    bool bindInt64(int index, qint64 value);
+    bool bindText(int index, QStringView text);
 
     Step step();
     // Steps until the statement is done; false on an error.

@@ -5,6 +5,7 @@
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "RouterFixture.h"
+#include "StatementTrace.h"
 #include "UserDefaults.h"
 
 #include <QFile>
@@ -476,6 +477,189 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t *>(file.readAll().constData() + 2))
                     .contains(QStringLiteral("Erika")));
+    }
+
+    void listShapes_data()
+    {
+        QTest::addColumn<int>("firmware");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("crLf");
+        QTest::addColumn<bool>("finalLineEnd");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("7 columns, LF") << int(FirmwareKind::Lua) << 7 << false << true << "de";
+        QTest::newRow("7 columns, LF, no final line end") << int(FirmwareKind::Lua) << 7 << false << false << "de";
+        QTest::newRow("7 columns, CR LF") << int(FirmwareKind::Lua) << 7 << true << true << "de";
+        QTest::newRow("8 columns, LF") << int(FirmwareKind::Lua) << 8 << false << true << "de";
+        QTest::newRow("8 columns, CR LF, no final line end") << int(FirmwareKind::Lua) << 8 << true << false << "de";
+        QTest::newRow("8 columns, English header") << int(FirmwareKind::Lua) << 8 << true << true << "en";
+        QTest::newRow("named file (ISO-8859-1), 8 columns, CR LF")
+            << int(FirmwareKind::Webcm) << 8 << true << true << "de";
+        QTest::newRow("named file (ISO-8859-1), 7 columns, no final line end")
+            << int(FirmwareKind::Webcm) << 7 << false << false << "en";
+    }
+
+    void listShapes()
+    {
+        QFETCH(int, firmware);
+        QFETCH(int, columns);
+        QFETCH(bool, crLf);
+        QFETCH(bool, finalLineEnd);
+        QFETCH(QString, language);
+        CallinglistFixture store;
+        QList<CallListEntry> calls = {
+            entry("1", "14.12.26 09:12", "Jürgen Müßig", "030123456", "0:03"),
+            entry("2", "14.12.26 08:40", "", "01701234567", "0:00"),
+            entry("3", "13.12.26 18:05", "Café Größe", "0309876543", "1:02"),
+        };
+        calls[0].extension = QStringLiteral("Küche");
+        FakeBoxConfig config = boxWith(FirmwareKind(firmware), calls, 2);
+        config.callListColumns = columns;
+        config.callListCrLf = crLf;
+        config.callListFinalLineEnd = finalLineEnd;
+        config.language = language;
+        RouterFixture f(kAddress, config);
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 3);
+        QStringList got;
+        for (const StoredCall &call : storedCalls(store))
+            got << QStringList { QString::number(call.state), call.date, call.number, call.extension, call.line,
+                       call.duration }
+                       .join(u'|');
+        QCOMPARE(got,
+            strings({ "1|14.12.26 09:12|030123456|Küche|987654|0:03", "2|14.12.26 08:40|01701234567|Kitchen|987654|0:00",
+                "3|13.12.26 18:05|0309876543|Kitchen|987654|1:02" }));
+        QCOMPARE(cachedName(store, QStringLiteral("030123456")), QStringLiteral("Jürgen Müßig"));
+        QCOMPARE(cachedName(store, QStringLiteral("0309876543")), QStringLiteral("Café Größe"));
+        QCOMPARE(store.store().getCallingListRefreshDateForProfile(QStringLiteral("1")).toSecsSinceEpoch(),
+            f.clock.now().toSecsSinceEpoch());
+    }
+
+    void answersThatAreNoCallList_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("expected");
+        const QString header = QStringLiteral("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
+        QTest::newRow("current login page")
+            << QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
+                              "<title>FRITZ!Box</title>\n<script src=\"/js/login.js?lang=de\"></script></head>\n"
+                              "<body><main id=\"uiLogin\"><password-input id=\"uiPass\"></password-input>"
+                              "</main></body></html>\n")
+            << -1;
+        QTest::newRow("older login page")
+            << QStringLiteral("<html><body><form method=\"POST\" action=\"/login.lua\">\n"
+                              "<input type=\"password\" name=\"password\" id=\"uiPass\">\n</form></body></html>\n")
+            << -1;
+        QTest::newRow("an HTML page with semicolons")
+            << QStringLiteral("<html><style>a{b:1;c:2;d:3;e:4;f:5;g:6}</style>\n1;2;3;4;5;6;7\n") << -1;
+        QTest::newRow("lines without sep= or header")
+            << QStringLiteral("1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n") << -1;
+        QTest::newRow("header of five columns")
+            << QStringLiteral("sep=;\nTyp;Datum;Rufnummer;Nebenstelle;Dauer\n1;14.12.26 09:12;0301;K;0:03\n") << -1;
+        QTest::newRow("a line shorter than its header")
+            << header + QStringLiteral("1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n"
+                                       "1;14.12.26 09:10;Hans;0301;Kitchen;987654\n")
+            << -1;
+        QTest::newRow("sep= alone") << QStringLiteral("sep=;\n") << -1;
+        QTest::newRow("header only") << header << 0;
+        QTest::newRow("header only, CR LF")
+            << QStringLiteral("sep=;\r\nType;Date;Name;Number;Country/Area;Extension;Number;Duration\r\n") << 0;
+    }
+
+    void answersThatAreNoCallList()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, expected);
+        CallinglistFixture store;
+        FakeBoxConfig config = FakeBoxConfig::demo();
+        config.callListText = answer;
+        RouterFixture f(kAddress, config);
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), expected);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 0);
+        // Only a list, empty or not, counts as fetched: otherwise the next import asks again.
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 0")),
+            expected < 0 ? 0 : 1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller")), 0);
+        QVERIFY(store.store().updatingProfiles().isEmpty());
+    }
+
+    void aNumberWithoutNameIsAskedOfTheCacheOnce()
+    {
+        CallinglistFixture store;
+        fileLocation();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        writeFile(path,
+            "sep=;\r\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\r\n"
+            "1;14.12.26 09:12;;0304;K;1;0:01\r\n1;14.12.26 09:11;;0304;K;1;0:01\r\n"
+            "2;14.12.26 09:10;;0305;K;1;0:01\r\n1;14.12.26 09:09;;0304;K;1;0:01\r\n"
+            "3;14.12.26 09:08;Named Later;0305;K;1;0:01\r\n1;14.12.26 09:07;;0305;K;1;0:01\r\n");
+        StatementTrace trace;
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 6);
+        const QString lookup = QStringLiteral("SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1");
+        const QString insert = QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)");
+        QCOMPARE(trace.runs(lookup), 2);
+        // A name that a later line brings is still taken, once.
+        QCOMPARE(trace.runs(insert), 1);
+        QCOMPARE(cachedName(store, QStringLiteral("0305")), QStringLiteral("Named Later"));
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller WHERE phonenumber = '0304'")), 0);
+    }
+
+    void everyStatementUsesAnIndex()
+    {
+        CallinglistFixture store;
+        RouterFixture f(kAddress, FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        QVERIFY(store.store().insertSmartList(QStringLiteral("1"), QStringLiteral("Today"), { { 0, 0, QString() } }));
+        QVERIFY(store.store().insertSmartList(
+            QStringLiteral("1"), QStringLiteral("Two days ago"), { { 0, 7, QStringLiteral("2") } }));
+
+        StatementTrace trace;
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 5);
+        // Again: the list overlaps the store, so every line goes through the duplicate check. Nothing
+        // is new, so the counters are not worked out again.
+        f.clock.advance(60000);
+        trace.clear();
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
+        const QStringList secondImport = trace.statements();
+        QVERIFY(secondImport.contains(
+            QStringLiteral("SELECT rowid,calldate from callinglist WHERE profile = ? AND calldate = ? AND phonenumber "
+                           "= ? ORDER BY calldate DESC LIMIT 1")));
+        QVERIFY(!secondImport.join(u'\n').contains(QLatin1String("GROUP BY callstate")));
+
+        store.store().getCallerlistForProfile(QStringLiteral("1"), 0, QString(), QString(), QString(), QString(), 50);
+        store.store().getCallerlistForProfile(QStringLiteral("1"), 2, QString(), QString(), QString(), QString(), 50);
+        store.store().getCallerlistForProfile(QStringLiteral("1"), 7, QString(), QString(), QString(), QString(), 50);
+        store.store().refreshCallsCounterForProfile(QStringLiteral("1"));
+        QVERIFY(store.store().searchCallerNameForPhoneNumber(QStringLiteral("030123456")));
+
+        QStringList statements = secondImport + trace.statements();
+        statements.removeDuplicates();
+        SqliteDatabase db = store.db();
+        int checked = 0;
+        for (const QString &sql : std::as_const(statements)) {
+            if (!sql.contains(QLatin1String("callinglist")) && !sql.contains(QLatin1String("caller")))
+                continue;
+            if (sql.startsWith(QLatin1String("INSERT")))
+                continue;
+            SqliteStatement plan = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            QVERIFY2(plan.isValid(), qPrintable(sql));
+            while (plan.step() == SqliteStatement::Step::Row) {
+                const QString detail = plan.text("detail");
+                QVERIFY2(!detail.startsWith(QLatin1String("SCAN callinglist"))
+                        && !detail.startsWith(QLatin1String("SCAN caller")),
+                    qPrintable(detail + QStringLiteral(" in ") + sql));
+            }
+            ++checked;
+        }
+        QVERIFY2(checked >= 10, qPrintable(statements.join(u'\n')));
     }
 
     void badgeText_data()

@@ -2,6 +2,7 @@
 #include "NotificationCenter.h"
 #include "LocalizedStrings.h"
 #include "PhoneBook.h"
+#include "SearchingAdditions.h"
 #include "adressbooksearch.h"
 
 #include <QDir>
@@ -74,6 +75,38 @@ private slots:
         QCOMPARE(book.entryForNumber(QStringLiteral("+1 (555) 1234")), all[1]);
         QCOMPARE(book.filteredEntriesUsingPredicate([](const PhoneBookEntry &e) { return e.value(QStringLiteral("unifiedPhoneNumber")).startsWith(QStringLiteral("04")); }),
                  (QList<PhoneBook::EntryPtr>{all[3], all[4]}));
+    }
+
+    void lookupFoldsAsTheIndexDoes_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("upper-case keypad letters") << QStringLiteral("0800-FLOWERS");
+        QTest::newRow("mixed case") << QStringLiteral("0800 FlOwErS");
+        QTest::newRow("letters before a digit") << QStringLiteral("Tel. 0800 flowers");
+        QTest::newRow("int prefix") << QStringLiteral("INT 0800 flowers");
+        QTest::newRow("non-ASCII letter") << QStringLiteral("0800 FLÖWERS");
+        QTest::newRow("Kelvin sign") << QStringLiteral("0800 \u212A1");
+        QTest::newRow("dotted capital I") << QStringLiteral("\u0130nt 0800 3569377");
+        QTest::newRow("empty") << QString();
+    }
+
+    void lookupFoldsAsTheIndexDoes()
+    {
+        QFETCH(QString, query);
+        ContactsFixture f;
+        f.addCard(QStringLiteral("a.vcf"), QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Berg"), {},
+                  {QStringLiteral("WORK:0800 FLOWERS"), QStringLiteral("HOME:0800 35693"), QStringLiteral("CELL:0800 51"),
+                   QStringLiteral("VOICE:int 08003569377")});
+        PhoneBook book(f.book);
+        const QString unified = SearchingAdditions::unifiedPhoneNumber(query);
+        PhoneBook::EntryPtr expected;
+        for (const auto &e : book.allEntries()) {
+            if (e->unifiedPhoneNumber == unified) {
+                expected = e;
+                break;
+            }
+        }
+        QCOMPARE(book.entryForNumber(query), expected);
     }
 
     void germanLabels()

@@ -142,6 +142,10 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
     config.currentLoginPage = json.value(QLatin1String("current_login_page")).toBool(config.currentLoginPage);
     config.callListChunkLines = json.value(QLatin1String("call_list_chunk_lines")).toInt(config.callListChunkLines);
     config.callListChunkDelayMs = json.value(QLatin1String("call_list_chunk_delay_ms")).toInt(config.callListChunkDelayMs);
+    config.callListColumns = json.value(QLatin1String("call_list_columns")).toInt(config.callListColumns);
+    config.callListCrLf = json.value(QLatin1String("call_list_crlf")).toBool(config.callListCrLf);
+    config.callListFinalLineEnd
+        = json.value(QLatin1String("call_list_final_line_end")).toBool(config.callListFinalLineEnd);
     const QJsonObject variables = json.value(QLatin1String("variables")).toObject();
     for (auto it = variables.begin(); it != variables.end(); ++it)
         config.variables.insert(it.key(), it.value().toString());

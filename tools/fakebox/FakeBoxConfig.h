@@ -109,6 +109,12 @@ struct FakeBoxConfig
     // them all at once; a pause lets a client stop reading early, as on a slow router).
     int callListChunkLines = 2;
     int callListChunkDelayMs = 0;
+    // How the list is written: seven columns, or eight as FRITZ!OS 7.90 and later write it (the
+    // country or area of the number after the number, left empty here); lines ending in LF or
+    // CR LF; the last line with its line end or without.
+    int callListColumns = 7;
+    bool callListCrLf = false;
+    bool callListFinalLineEnd = true;
 
     // A modest router with one user and a few calls, used by the demo and as test default.
     static FakeBoxConfig demo();

@@ -442,11 +442,28 @@ QList<QByteArray> WebInterface::callListChunks(bool utf8) const
         if (lines.last().isEmpty())
             lines.removeLast();
     } else {
-        lines << QStringLiteral("sep=;\n") << QStringLiteral("Typ;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
+        // The header's labels follow the interface language; the English one repeats a label.
+        const bool german = c.language == QLatin1String("de");
+        const bool eight = c.callListColumns >= 8;
+        QStringList header = german
+            ? QStringList { QStringLiteral("Typ"), QStringLiteral("Datum"), QStringLiteral("Name"),
+                  QStringLiteral("Rufnummer"), QStringLiteral("Nebenstelle"), QStringLiteral("Eigene Rufnummer"),
+                  QStringLiteral("Dauer") }
+            : QStringList { QStringLiteral("Type"), QStringLiteral("Date"), QStringLiteral("Name"),
+                  QStringLiteral("Number"), QStringLiteral("Extension"), QStringLiteral("Number"),
+                  QStringLiteral("Duration") };
+        if (eight)
+            header.insert(4, german ? QStringLiteral("Landes-/Ortsnetzbereich") : QStringLiteral("Country/Area"));
+        const QString end = c.callListCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        lines << QStringLiteral("sep=;") + end << header.join(u';') + end;
         for (const CallListEntry &e : c.callList) {
-            lines << QStringList{e.type, e.date, e.name, e.number, e.extension, e.line, e.duration}.join(u';')
-                         + u'\n';
+            QStringList fields { e.type, e.date, e.name, e.number, e.extension, e.line, e.duration };
+            if (eight)
+                fields.insert(4, QString());
+            lines << fields.join(u';') + end;
         }
+        if (!c.callListFinalLineEnd)
+            lines.last().chop(end.size());
     }
     const int perChunk = qMax(1, c.callListChunkLines);
     QList<QByteArray> chunks;

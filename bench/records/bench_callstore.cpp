@@ -1,0 +1,185 @@
+// The caller-list store on 1,000,000 calls of 100,000 callers: the first page of all calls, a
+// search and the counters, each against the bare indexed query that answers the same question
+// on an open connection (a page ordered by date with LIMIT 50, the same page of a search, and a
+// count of the location's calls).
+// Each benchmark times the store operation as its iteration time; "ratio" is store time over
+// bare time.
+
+#include "QVCallinglist.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sqlite3.h>
+#include <string>
+
+using namespace quorvel;
+
+namespace {
+
+constexpr int callCount = 1'000'000;
+constexpr int callers = 100'000;
+const QString profile = QStringLiteral("1");
+
+class StoreFixture
+{
+public:
+    static StoreFixture &instance()
+    {
+        static StoreFixture fixture;
+        return fixture;
+    }
+
+    QVCallinglist &store() { return *m_store; }
+    sqlite3 *bare() { return m_bare; }
+
+    ~StoreFixture() { sqlite3_close(m_bare); }
+
+private:
+    StoreFixture()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Quorvel.db"));
+        m_store = std::make_unique<QVCallinglist>(path);
+        sqlite3_open(path.toUtf8().constData(), &m_bare);
+        sqlite3_exec(m_bare, "BEGIN EXCLUSIVE TRANSACTION;", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(m_bare,
+            "INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, duration) "
+            "VALUES (1, ?, ?, ?, ?, ?, ?)",
+            -1, &insert, nullptr);
+        std::mt19937 random(42);
+        std::uniform_int_distribution<int> numberPick(0, callers - 1);
+        std::uniform_int_distribution<int> statePick(1, 3);
+        const qint64 now = QDateTime(QDate(2026, 12, 14), QTime(12, 0)).toSecsSinceEpoch();
+        const qint64 span = 5LL * 365 * 86400;
+        for (int i = 0; i < callCount; ++i) {
+            const qint64 when = now - span + span * i / callCount;
+            const std::string number = "030" + std::to_string(1000000 + numberPick(random));
+            const std::string extension = "Fon " + std::to_string(i % 4);
+            const std::string line = "555" + std::to_string(i % 3);
+            sqlite3_reset(insert);
+            sqlite3_bind_int(insert, 1, statePick(random));
+            sqlite3_bind_int64(insert, 2, when - when % 60);
+            sqlite3_bind_text(insert, 3, number.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, extension.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 5, line.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 6, "0:42", -1, SQLITE_STATIC);
+            sqlite3_step(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_prepare_v2(m_bare, "INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')", -1,
+            &insert, nullptr);
+        for (int n = 0; n < callers; n += 2) {
+            const std::string number = "030" + std::to_string(1000000 + n);
+            const std::string name = "Caller " + std::to_string(n);
+            sqlite3_reset(insert);
+            sqlite3_bind_text(insert, 1, number.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(m_bare, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QVCallinglist> m_store;
+    sqlite3 *m_bare = nullptr;
+};
+
+double seconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the SQL and reads every column of every row.
+void bareQuery(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(stmt);
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    }
+    sqlite3_finalize(stmt);
+}
+
+void compare(benchmark::State &state, const std::function<void()> &storeWork, const std::function<void()> &bareWork)
+{
+    double storeTotal = 0;
+    double bareTotal = 0;
+    for (auto _ : state) {
+        const double storeTime = seconds(storeWork);
+        bareTotal += seconds(bareWork);
+        storeTotal += storeTime;
+        state.SetIterationTime(storeTime);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["store_ms"] = storeTotal / iterations * 1000.0;
+    state.counters["bare_ms"] = bareTotal / iterations * 1000.0;
+    state.counters["ratio"] = bareTotal > 0 ? storeTotal / bareTotal : 0.0;
+}
+
+void BM_FirstPageOfAMillionCalls(benchmark::State &state)
+{
+    StoreFixture &fixture = StoreFixture::instance();
+    compare(
+        state,
+        [&] {
+            fixture.store().getCallerlistForProfile(
+                profile, 0, QString(), QString(), QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
+        },
+        [&] {
+            bareQuery(fixture.bare(),
+                "SELECT callinglist.rowid AS rowid, callinglist.*, caller.name, caller.abid, caller.label FROM "
+                "callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
+                "callinglist.profile = 1 ORDER BY callinglist.calldate DESC LIMIT 50");
+        });
+    state.counters["rows"] = static_cast<double>(fixture.store().csvList().size());
+}
+
+void BM_SearchInAMillionCalls(benchmark::State &state)
+{
+    StoreFixture &fixture = StoreFixture::instance();
+    compare(
+        state,
+        [&] {
+            fixture.store().getCallerlistForProfile(profile, 0, QStringLiteral("1234"), QString(),
+                QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
+        },
+        [&] {
+            bareQuery(fixture.bare(),
+                "SELECT callinglist.rowid AS rowid, callinglist.*, caller.name, caller.abid, caller.label FROM "
+                "callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
+                "callinglist.profile = 1 AND ( callinglist.phonenumber LIKE '%1234%' ESCAPE '\\' OR "
+                "callinglist.extension LIKE '%1234%' ESCAPE '\\' OR callinglist.line LIKE '%1234%' ESCAPE '\\' OR "
+                "caller.name LIKE '%1234%' ESCAPE '\\' OR STRFTIME('%d.%m.%Y %H:%M',calldate,'unixepoch','localtime') "
+                "LIKE '%1234%' ESCAPE '\\' ) ORDER BY callinglist.calldate DESC LIMIT 50");
+        });
+    state.counters["calls"] = fixture.store().currentListCounter();
+}
+
+void BM_CountersOfAMillionCalls(benchmark::State &state)
+{
+    StoreFixture &fixture = StoreFixture::instance();
+    fixture.store().unsetlastSavedDateForNewCalls();
+    compare(
+        state, [&] { fixture.store().refreshCallsCounterForProfile(profile); },
+        [&] { bareQuery(fixture.bare(), "SELECT count(*) FROM callinglist WHERE profile = 1"); });
+    state.counters["all"] = fixture.store().callsCounter() ? fixture.store().callsCounter()->all : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_FirstPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchInAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
