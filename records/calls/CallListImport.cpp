@@ -615,8 +615,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     }
     db = SqliteDatabase();
     if (malformed) {
-        qCWarning(lcCallImport).noquote() << "A line has fewer fields than the header; no call list";
-        return notAList();
+        return notAList("a line has fewer fields than the header");
     }
 
     const auto current = QVPreferencesManager::sharedManager().currentPreferences();
