@@ -571,8 +571,8 @@ QString QVAction::perform(const QString &action, QString number, QString port,
                 return RouterAnswerMarkers::refused();
             }
             if ((session->userRights() & d.neededRight) != d.neededRight) {
-                const QString report = QStringLiteral("\nbenötigtes Recht: ") + debugUserRight(d.neededRight)
-                    + QStringLiteral("\nvorhandene Rechte: ") + debugUserRight(session->userRights());
+                const QString report = QString(QLatin1Char('\n')) + tr_(QStringLiteral("rightNeeded")) + debugUserRight(d.neededRight)
+                    + QLatin1Char('\n') + tr_(QStringLiteral("rightsPresent")) + debugUserRight(session->userRights());
                 qCInfo(lcAction).noquote() << report;
                 // The session id is a secret: the report shows only that there is one.
                 const QString body = QStringLiteral("%1 - %2 - %3 - %4 / %5 - %6: %7")

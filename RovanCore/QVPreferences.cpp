@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "Keyring.h"
+#include "QVPreferencesManager.h"
 #include "QVSessionManager.h"
 #include "RouterTypes.h"
-#include "QVSessionManager.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxPhoneHelper.h"
 #include "RVUserDefaults.h"
@@ -70,6 +70,32 @@ QString keyringAccount()
 QString readPassword(const QString &service)
 {
     return Keyring::shared().readPassword(service, keyringAccount()).valueOr(QString());
+}
+
+// The router password with where it came from; a missing one is said in the log.
+std::pair<QString, QVPreferences::PasswordSource> readRouterPassword(const QString &uid)
+{
+    const auto read = Keyring::shared().readPassword(profileService(uid), keyringAccount());
+    if (read)
+        return {read.value(), QVPreferences::PasswordSource::Keyring};
+    if (read.error().code == Keyring::NotFound) {
+        qCWarning(lcPreferences).noquote() << "no password is stored in the keyring for location" << uid;
+        return {QString(), QVPreferences::PasswordSource::MissingInKeyring};
+    }
+    qCWarning(lcPreferences).noquote() << "the keyring is not available; the password of location" << uid
+                                       << "cannot be read:" << read.error().message;
+    const auto source = read.error().code == Keyring::Unavailable ? QVPreferences::PasswordSource::KeyringUnavailable
+                                                                  : QVPreferences::PasswordSource::MissingInKeyring;
+    return {QString(), source};
+}
+
+// The dialing prefixes a location must have: international prefix, country code, trunk prefix
+// and area code, empty where not stored.
+QStringList fourPrefixes(QStringList stored)
+{
+    while (stored.size() < 4)
+        stored.append(QString());
+    return stored;
 }
 
 QVariantList list(const QVariantMap &entry, const QString &key)
@@ -245,7 +271,7 @@ void QVPreferences::setDefaultsLocked()
     m_defaultCallArt = 0;
     m_dialPortInt = 0;
     m_dialPort = QString();
-    m_prefixis.clear();
+    m_prefixis = fourPrefixes({});
     m_hideOwnNumber = false;
     m_cbcUse = false;
     m_cbcNumbers.clear();
@@ -299,7 +325,7 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     const QVariantMap entry = found->toMap();
 
     // The keyring may take a while; read it before taking the lock.
-    const QString passWord = readPassword(profileService(uid));
+    const auto [passWord, passWordSource] = readRouterPassword(uid);
     const QString remotePassWord = readPassword(remotePassService(uid));
     const QString ftpPassWord = readPassword(ftpPassService(uid));
     const bool listAtStartup = defaults.value(QStringLiteral("ListAtStartup")).toBool();
@@ -314,6 +340,7 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_hostName = text(entry, QStringLiteral("Host"));
     m_userName = text(entry, QStringLiteral("userName"));
     m_passWord = passWord;
+    m_passWordSource = passWordSource;
     if (entry.contains(QStringLiteral("Lines")))
         m_lines = lineEntriesFromVariantList(list(entry, QStringLiteral("Lines")));
     else
@@ -331,7 +358,10 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_defaultCallArt = int(integer(entry, QStringLiteral("DefaultCallArt")));
     m_dialPortInt = int(integer(entry, QStringLiteral("dialport")));
     m_dialPort = QString::number(m_dialPortInt);
-    m_prefixis = entry.value(QStringLiteral("Prefixis")).toStringList();
+    // Older or hand-made entries may lack them; the import needs all four.
+    if (!entry.contains(QStringLiteral("Prefixis")))
+        qCInfo(lcPreferences).noquote() << "location" << uid << "has no dialing prefixes stored; using empty ones";
+    m_prefixis = fourPrefixes(entry.value(QStringLiteral("Prefixis")).toStringList());
     m_hideOwnNumber = boolean(entry, QStringLiteral("hideOwnNumber"));
     m_cbcUse = boolean(entry, QStringLiteral("cbcUse"));
     m_cbcNumbers = callByCallRowsFromVariantList(list(entry, QStringLiteral("cbc")));
@@ -426,6 +456,21 @@ Result<void> QVPreferences::save()
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     QVariantMap locations = defaults.value(kLocations).toMap();
     QVariantMap entry = locations.value(uid).toMap();
+    // The store keeps its bookkeeping under minus the profile number, so a stored location needs
+    // one of at least 1: the one it was stored with, else its own, else a new one.
+    qint64 profile = entry.value(QStringLiteral("Profile")).toLongLong();
+    if (profile < 1)
+        profile = activeProfileInt();
+    if (profile < 1) {
+        // From what is stored, so that saving never sets up the manager as a side effect.
+        QList<qint64> used;
+        for (const QVariant &stored : std::as_const(locations))
+            used.append(stored.toMap().value(QStringLiteral("Profile")).toLongLong());
+        profile = QVPreferencesManager::newProfileNumberAmong(used);
+    }
+    if (profile != activeProfileInt())
+        setActiveProfileInt(profile);
+    values.insert(QStringLiteral("Profile"), profile);
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it->isValid())
             entry.insert(it.key(), *it);

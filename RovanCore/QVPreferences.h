@@ -71,6 +71,15 @@ public:
     // A debug description; passwords and session ids show as "***".
     QString dump() const;
 
+    // Where the router password came from when the location was last read.
+    enum class PasswordSource {
+        Given,              // set in the program (a new location, a trial login)
+        Keyring,            // read from the keyring
+        MissingInKeyring,   // the keyring has no item for the location
+        KeyringUnavailable, // no keyring answered
+    };
+    PasswordSource passWordSource() const { return get(m_passWordSource); }
+
     // Stored settings.
     QString uid() const { return get(m_uid); }
     void setUid(const QString &v) { set(m_uid, v); }
@@ -240,6 +249,7 @@ private:
     QString m_hostName;
     QString m_userName;
     QString m_passWord;
+    PasswordSource m_passWordSource = PasswordSource::Given;
     qint64 m_activeProfileInt = 0;
     QString m_activeProfile;
     QList<LineEntry> m_lines;

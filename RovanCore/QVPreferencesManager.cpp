@@ -243,7 +243,8 @@ void QVPreferencesManager::activateCurrentLocation()
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     defaults.synchronize();
     if (!defaults.contains(kCurrentLocation)) {
-        qCInfo(lcLocations) << "Error activating location (CurrentLocation not existing)";
+        // The normal state before the first location is set up: nothing wrong.
+        qCDebug(lcLocations) << "no current location yet";
         makeCurrent(QVPreferences::initWithDummy(), QString());
         return;
     }
@@ -277,22 +278,29 @@ void QVPreferencesManager::activateCurrentLocationForID(const QString &uid)
 
 qint64 QVPreferencesManager::newProfileNumber() const
 {
-    const auto all = locations();
+    QList<qint64> used;
+    for (const auto &location : locations())
+        used.append(location->activeProfileInt());
+    return newProfileNumberAmong(used);
+}
+
+qint64 QVPreferencesManager::newProfileNumberAmong(const QList<qint64> &used)
+{
     qint64 candidate = 0;
     if (CallinglistStore *store = CallinglistStore::registeredStore()) {
         candidate = store->getMaxProfileNumber() + 1;
     } else {
-        for (const auto &location : all)
-            candidate = std::max(candidate, location->activeProfileInt());
+        for (const qint64 profile : used)
+            candidate = std::max(candidate, profile);
     }
     // Bookkeeping rows of the store live under minus the profile number, so 0 is never used.
     candidate = std::max<qint64>(candidate, 1);
 
     qint64 largest = 0;
     bool taken = false;
-    for (const auto &location : all) {
-        largest = std::max(largest, location->activeProfileInt());
-        taken = taken || location->activeProfileInt() == candidate;
+    for (const qint64 profile : used) {
+        largest = std::max(largest, profile);
+        taken = taken || profile == candidate;
     }
     if (!taken)
         return candidate;
@@ -360,9 +368,11 @@ bool QVPreferencesManager::removeLocationForID(const QString &uid)
         // Without any location the next start is a first start again.
         defaults.remove(kLocations);
         defaults.remove(kCurrentLocation);
-    } else {
-        defaults.setValue(kLocations, stored);
+        defaults.synchronize();
+        makeCurrent(QVPreferences::initWithDummy(), QString());
+        return true;
     }
+    defaults.setValue(kLocations, stored);
     defaults.synchronize();
 
     if (!wasCurrent)

@@ -45,6 +45,8 @@ public:
     bool removeLocationForID(const QString &uid);
     // The profile number for the next new location: never 0, never one in use.
     qint64 newProfileNumber() const;
+    // The same rule for a given set of numbers in use (those of the stored locations, say).
+    static qint64 newProfileNumberAmong(const QList<qint64> &used);
 
     bool isUIDCurrentLocation(const QString &uid) const;
     std::shared_ptr<QVPreferences> locationPreferencesForUID(const QString &uid) const;

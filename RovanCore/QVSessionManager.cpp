@@ -193,6 +193,10 @@ int QVSessionManager::retrieveSessionIDForRequest(
 
     const Credentials creds = credentials();
     const QString password = creds.remoteAccess && useLUA ? creds.remotePassWord : creds.passWord;
+    if (password.isEmpty()) {
+        refuseEmptyPassword(location, creds.remoteAccess && useLUA);
+        return QVSessionRefused;
+    }
     QString response;
     if (isPbkdf2Challenge(challenge)) {
         const std::optional<QString> derived = pbkdf2ChallengeResponse(challenge, password);
@@ -293,6 +297,19 @@ QString QVSessionManager::startWithRequest(
     return RouterExchange::answerText(outcome, RouterExchange::Encoding::Ascii);
 }
 
+void QVSessionManager::refuseEmptyPassword(const std::shared_ptr<QVPreferences> &location, bool remote)
+{
+    // Never a login with an empty password: say why there is none instead.
+    const bool keyringDown = location->passWordSource() == QVPreferences::PasswordSource::KeyringUnavailable;
+    const QString key = remote ? QStringLiteral("errorWrongPassEmptyRemote")
+        : keyringDown          ? QStringLiteral("errorKeyringUnavailable")
+                               : QStringLiteral("errorNoStoredPassword");
+    qCWarning(lcSession).noquote() << "not logging in to" << location->hostName() << "without a password:"
+                                   << (remote ? "no remote password" : keyringDown ? "keyring not available" : "none stored");
+    location->setLoginError(true);
+    RVApplicationHelper::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")), tr_(key)));
+}
+
 bool QVSessionManager::hasBlockTimeError(const LoginAnswer &page)
 {
     const qint64 seconds = page.blockSeconds();
@@ -322,7 +339,7 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
         m_hasUserRights = !answer.rights.isEmpty();
         return QVSessionLoggedIn;
     }
-    qCInfo(lcSession) << "-####";
+    qCInfo(lcSession) << "the router refused the password";
     RVApplicationHelper::showAlertWithParams(
         AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass")), false });
     return QVSessionRefused;

@@ -66,6 +66,7 @@ private:
     QString startWithRequest(
         const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request, int *status = nullptr);
     bool hasBlockTimeError(const LoginAnswer &page);
+    void refuseEmptyPassword(const std::shared_ptr<QVPreferences> &location, bool remote);
     int handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer);
     void assignUserRights(const std::shared_ptr<QVPreferences> &location);
     void assignDefaultUserRights();

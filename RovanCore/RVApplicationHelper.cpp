@@ -17,6 +17,7 @@ namespace quorvel {
 
 namespace {
 std::atomic<AlertPresenter *> s_presenter{nullptr};
+std::atomic<bool> s_presenting{true};
 } // namespace
 
 void RVApplicationHelper::setAlertPresenter(AlertPresenter *presenter)
@@ -27,6 +28,11 @@ void RVApplicationHelper::setAlertPresenter(AlertPresenter *presenter)
 AlertPresenter *RVApplicationHelper::alertPresenter()
 {
     return s_presenter.load();
+}
+
+void RVApplicationHelper::stopPresentingAlerts()
+{
+    s_presenting.store(false);
 }
 
 void RVApplicationHelper::showAlertWithParams(const AlertParams &params)
@@ -46,7 +52,8 @@ void RVApplicationHelper::showAlertWithParams(const AlertParams &params)
     }
     const QString title = params.title.value_or(QString());
     const QString body = params.body.value_or(QString());
-    if (AlertPresenter *presenter = s_presenter.load())
+    AlertPresenter *presenter = s_presenter.load();
+    if (presenter && s_presenting.load())
         presenter->present(title, body);
     else
         qCWarning(lcAlert).noquote() << "alert:" << title << "-" << body;

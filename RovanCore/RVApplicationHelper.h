@@ -21,6 +21,8 @@ public:
     // Where alerts go. Without a presenter they are only logged. The caller keeps ownership.
     static void setAlertPresenter(AlertPresenter *presenter);
     static AlertPresenter *alertPresenter();
+    // From the program's end on, alerts are only logged.
+    static void stopPresentingAlerts();
 
     static QString applicationBundleName();
     static QString keychainServicePrefix();

@@ -6,6 +6,7 @@
 #include "RVCertificatePinning.h"
 
 #include <QAuthenticator>
+#include <QMutex>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -15,6 +16,8 @@
 #include <QSslConfiguration>
 #include <QThreadStorage>
 #include <QTimer>
+
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcExchange, "quorvel.router.exchange")
 
@@ -77,7 +80,52 @@ std::optional<std::pair<QString, QString>> credentialsFor(
     return std::make_pair(user, location.passWord());
 }
 
+// The exchanges in flight, so that the program's end can abort them from another thread.
+struct Running
+{
+    QEventLoop *loop;
+    std::function<void()> abort;
+};
+QMutex s_runningMutex;
+QList<Running *> s_running;
+std::atomic<bool> s_aborted{false};
+
+// Registered for the scope of one exchange; the abort is queued to the exchange's own thread.
+class RunningScope
+{
+public:
+    RunningScope(QEventLoop *loop, std::function<void()> abort) : m_entry{loop, std::move(abort)}
+    {
+        QMutexLocker lock(&s_runningMutex);
+        s_running.append(&m_entry);
+    }
+    ~RunningScope()
+    {
+        QMutexLocker lock(&s_runningMutex);
+        s_running.removeOne(&m_entry);
+    }
+    RunningScope(const RunningScope &) = delete;
+    RunningScope &operator=(const RunningScope &) = delete;
+
+private:
+    Running m_entry;
+};
+
 } // namespace
+
+void RouterExchange::abortAll()
+{
+    s_aborted.store(true);
+    QMutexLocker lock(&s_runningMutex);
+    // Posting under the lock: an exchange leaves the list before its loop is destroyed.
+    for (Running *running : std::as_const(s_running))
+        QMetaObject::invokeMethod(running->loop, running->abort, Qt::QueuedConnection);
+}
+
+bool RouterExchange::isAborted()
+{
+    return s_aborted.load();
+}
 
 QByteArray RouterExchange::basicAuthorization(const QString &user, const QString &password)
 {
@@ -111,6 +159,8 @@ QString RouterExchange::answerText(const Outcome &outcome, Encoding encoding)
 RouterExchange::Outcome RouterExchange::run(const Request &request, const Options &options)
 {
     Outcome outcome;
+    if (isAborted())
+        return outcome;
     QNetworkAccessManager *manager = threadManager();
 
     QNetworkRequest netRequest(request.url);
@@ -262,7 +312,21 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
             authenticator->setPassword(pair->second);
         });
 
+    const RunningScope running(&loop, [&] {
+        if (done)
+            return;
+        qCInfo(lcExchange) << "aborted at the program's end";
+        outcome = Outcome();
+        reply->disconnect();
+        reply->abort();
+        finish();
+    });
     firstTimer.start(options.firstResponseMs);
+    // An abort that came before the registration is not queued; look again.
+    if (isAborted()) {
+        outcome = Outcome();
+        finish();
+    }
     if (!done)
         loop.exec();
 

@@ -72,6 +72,11 @@ public:
 
     static Outcome run(const Request &request, const Options &options);
 
+    // For the program's end: every exchange in flight, on any thread, is aborted and counts as
+    // no answer, and every later one ends at once the same way. Safe from any thread.
+    static void abortAll();
+    static bool isAborted();
+
     static QString decode(const QByteArray &bytes, Encoding encoding);
     // "-2" for a failure, "" when nothing (or too much) arrived, else the decoded bytes.
     static QString answerText(const Outcome &outcome, Encoding encoding);

@@ -11,6 +11,7 @@
 #include "RVApplicationHelper.h"
 #include "RVBoxSystemHelper.h"
 #include "Reachability.h"
+#include "RouterExchange.h"
 #include "ShellMenus.h"
 #include "ShellRegistry.h"
 #include "ShellViews.h"
@@ -221,7 +222,7 @@ void AppController::activateSettingsAndCallMonitor()
     activateCallMonitor();
 
     const auto location = currentLocation();
-    watchHost(location->remoteAccess() ? location->remoteHostName() : location->hostName());
+    watchHost(RouterExchange::hostOf(location->remoteAccess() ? location->remoteHostName() : location->hostName()));
     RVBoxSystemHelper::setboxLanguageUsePreferences(QVPreferencesManager::sharedManager().currentPreferences());
     checkWLANStatus();
 
@@ -238,8 +239,9 @@ void AppController::activateSettingsAndCallMonitor()
 void AppController::activateCallMonitor()
 {
     const auto location = currentLocation();
+    // The feed listens on its own port of the router; a web port in the host setting is not its.
     if (location->useCallmonitor())
-        m_listener.connect(location->hostName());
+        m_listener.connect(RouterExchange::hostOf(location->hostName()));
     if (location->listAfterCall())
         startCallListImport();
 }
@@ -282,7 +284,7 @@ void AppController::checkInternetConnection()
     if (!location->useCallmonitor() || m_listener.isConnected())
         return;
     // The feed is always at the local host name, even while the watch follows the remote one.
-    const QString host = location->hostName();
+    const QString host = RouterExchange::hostOf(location->hostName());
     if (host.isEmpty() || !m_reachability.isReachableWithoutConnection(host))
         return;
     qCInfo(lcShell) << "router reachable again; reconnecting the call monitor";

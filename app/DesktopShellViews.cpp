@@ -62,10 +62,13 @@ void DesktopShellViews::showWelcomeBubble(const QRect &statusFrame)
     auto *bubble = new WelcomeBubble();
     bubble->setAttribute(Qt::WA_DeleteOnClose);
     connect(bubble, &WelcomeBubble::closeRequested, this, &DesktopShellViews::welcomeBubbleCloseRequested);
-    // A tray without a position gives an empty frame: the bubble then goes to the top right.
+    // A tray without a position gives an empty frame: the bubble then goes to the corner of the
+    // screen nearest the panel.
     bubble->placeAt(statusFrame.isEmpty() ? QRect() : statusFrame);
     m_bubble = bubble;
     bubble->show();
+    // Some window managers place a new tool window themselves; where it goes is ours.
+    bubble->move(bubble->currentPlacement().geometry.topLeft());
     bubble->raise();
     bubble->activateWindow();
 }

@@ -1,5 +1,7 @@
 #include "ShellMenuModel.h"
 
+#include "RouterExchange.h"
+
 #include "CallMemos.h"
 #include "LocalizedStrings.h"
 #include "QVCallinglist.h"
@@ -302,8 +304,11 @@ void ShellMenuModel::setCallmonitorStatus()
 void ShellMenuModel::toogleCallmonitorState()
 {
     const auto location = QVPreferencesManager::sharedManager().currentPreferences();
-    if (!location)
+    if (!location || location->hostName().isEmpty()) {
+        // Nothing to connect to: the item stays unticked.
+        setSwitch(Switch::CallMonitor, { m_callMonitor.enabled, false });
         return;
+    }
     // Decided from the connection itself rather than from the item, so that what is saved
     // always matches what the switch does.
     StreamListener &client = listener();
@@ -311,10 +316,11 @@ void ShellMenuModel::toogleCallmonitorState()
     location->setUseCallmonitor(on);
     QVPreferencesManager::sharedManager().saveCurrentLocationValue(on, kCallMonitor);
     if (on)
-        client.connect(location->hostName());
+        client.connect(RouterExchange::hostOf(location->hostName()));
     else
         client.disconnect();
-    setSwitch(Switch::CallMonitor, { m_callMonitor.enabled, on });
+    // Ticked once the feed is really open ("CALLMONITORSTATUS"), not on the wish alone.
+    setSwitch(Switch::CallMonitor, { m_callMonitor.enabled, client.isConnected() });
 }
 
 void ShellMenuModel::setRemoteItems(bool enabled, bool checked)

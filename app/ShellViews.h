@@ -21,8 +21,8 @@ public:
     virtual void setShowDockIcon(bool show) = 0;
     // Raises and activates the application's windows.
     virtual void bringToFront() = 0;
-    // The first-start welcome bubble below the status item's frame (a null frame: top right
-    // of the available screen area).
+    // The first-start welcome bubble at the status item's frame (a null frame: the corner of the
+    // screen nearest its panel).
     virtual void showWelcomeBubble(const QRect &statusFrame) = 0;
     virtual void closeWelcomeBubble() = 0;
     virtual bool isWelcomeBubbleShown() const = 0;

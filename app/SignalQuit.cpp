@@ -1,5 +1,7 @@
 #include "SignalQuit.h"
 
+#include "Shutdown.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -60,7 +62,9 @@ void SignalQuit::onSignal()
     char c = 0;
     [[maybe_unused]] const ssize_t n = ::read(s_fds[1], &c, 1);
     qCInfo(lcApp) << "termination requested";
-    QCoreApplication::quit();
+    // Router exchanges are aborted before the event loops wind down, so none waits on an answer.
+    Shutdown::begin();
+    QCoreApplication::exit(0);
 }
 
 } // namespace quorvel

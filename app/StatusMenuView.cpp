@@ -1,6 +1,8 @@
 #include "StatusMenuView.h"
 
 #include "LocalizedStrings.h"
+#include "QVPreferencesManager.h"
+#include "ShellRegistry.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -28,12 +30,19 @@ StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
     : QObject(parent), m_model(model), m_menu(std::make_unique<QMenu>())
 {
     QMenu *menu = m_menu.get();
-    QObject::connect(menu->addAction(tr_(QStringLiteral("menuNewCall"))), &QAction::triggered, &m_model,
-        &ShellMenuModel::openNewCallWindow);
-    QObject::connect(menu->addAction(tr_(QStringLiteral("menuCallerList"))), &QAction::triggered, &m_model,
-        &ShellMenuModel::openCallinglistWindow);
-    QObject::connect(
-        menu->addAction(tr_(QStringLiteral("menuMemos"))), &QAction::triggered, &m_model, &ShellMenuModel::openMemoWindow);
+    // Items whose windows are not built into this program show why they do nothing.
+    menu->setToolTipsVisible(true);
+    const auto windowItem = [this, menu](const char *key, void (ShellMenuModel::*open)(), WindowCheck check) {
+        QAction *action = menu->addAction(tr_(QString::fromLatin1(key)));
+        QObject::connect(action, &QAction::triggered, &m_model, open);
+        m_windowItems.append({action, std::move(check)});
+    };
+    windowItem("menuNewCall", &ShellMenuModel::openNewCallWindow,
+        [] { return bool(ShellRegistry::shared().openNewCallWindow); });
+    windowItem("menuCallerList", &ShellMenuModel::openCallinglistWindow,
+        [] { return bool(ShellRegistry::shared().openCallinglistWindow); });
+    windowItem("menuMemos", &ShellMenuModel::openMemoWindow,
+        [] { return bool(ShellRegistry::shared().openMemoWindow); });
     menu->addSeparator();
 
     m_latestCalls = new QMenu(tr_(QStringLiteral("menuLatestCalls")), menu);
@@ -51,8 +60,13 @@ StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
         QStringLiteral("menuRemoteAccess"), ShellMenuModel::Switch::Remote, &ShellMenuModel::toogleRemoteAccess);
     menu->addSeparator();
 
-    QObject::connect(menu->addAction(tr_(QStringLiteral("menuPreferences"))), &QAction::triggered, &m_model,
-        &ShellMenuModel::openPreferenceWindow);
+    windowItem("menuPreferences", &ShellMenuModel::openPreferenceWindow,
+        [] {
+            // Before any location the item leads to the set-up assistant.
+            const ShellRegistry &registry = ShellRegistry::shared();
+            return QVPreferencesManager::sharedManager().isConfigured() ? bool(registry.openPreferenceWindow)
+                                                                         : bool(registry.openAssistant);
+        });
     QObject::connect(menu->addAction(tr_(QStringLiteral("menuBringToFront"))), &QAction::triggered, &m_model,
         &ShellMenuModel::bringAppToForeground);
     QObject::connect(
@@ -75,6 +89,28 @@ StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
     follow(m_extensions, &ShellMenuModel::extensionsChanged, &ShellMenuModel::extensions,
         [this](const MenuEntry &entry) { m_model.callExtension(entry); });
     QObject::connect(&m_model, &ShellMenuModel::switchChanged, this, &StatusMenuView::applySwitch);
+    // The windows register after the menu is made; look each time the menu opens.
+    QObject::connect(menu, &QMenu::aboutToShow, this, &StatusMenuView::refreshWindowItems);
+    refreshWindowItems();
+}
+
+void StatusMenuView::refreshWindowItems()
+{
+    for (const WindowItem &item : std::as_const(m_windowItems)) {
+        const bool available = item.check();
+        item.action->setEnabled(available);
+        item.action->setToolTip(available ? QString() : tr_(QStringLiteral("menuNotAvailableYet")));
+    }
+}
+
+QAction *StatusMenuView::windowAction(const QString &key) const
+{
+    const QString text = tr_(key);
+    for (const WindowItem &item : m_windowItems) {
+        if (item.action->text() == text)
+            return item.action;
+    }
+    return nullptr;
 }
 
 StatusMenuView::~StatusMenuView() = default;
@@ -182,8 +218,22 @@ void StatusMenuView::fill(QMenu *menu, const QList<MenuEntry> &entries, const Ch
 void StatusMenuView::showAboutPanel()
 {
     m_model.bringAppToForeground();
-    QMessageBox::about(nullptr, tr_(QStringLiteral("menuAbout")),
-        QStringLiteral("Quorvel %1\n\n%2").arg(QCoreApplication::applicationVersion(), tr_(QStringLiteral("aboutText"))));
+    auto *box = new QMessageBox(QMessageBox::NoIcon, tr_(QStringLiteral("menuAbout")),
+        QStringLiteral("Quorvel %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(tr_(QStringLiteral("aboutText")));
+    box->setIconPixmap(applicationIcon().pixmap(64, 64));
+    box->setWindowIcon(applicationIcon());
+    // Opened without a loop of its own, so the program can still be ended while it shows.
+    box->open();
+}
+
+QIcon StatusMenuView::applicationIcon()
+{
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("quorvel"));
+    return themed.isNull() ? QIcon(QStringLiteral(":/icons/quorvel.svg")) : themed;
 }
 
 } // namespace quorvel

@@ -38,6 +38,13 @@ public:
     QAction *remoteAction() const { return m_remote; }
     QAction *quitAction() const { return m_quit; }
 
+    // The item that opens a window, by its text key ("menuCallerList", "menuPreferences", ...).
+    QAction *windowAction(const QString &key) const;
+    // Enables the window items whose windows are registered; the others say "not available yet".
+    void refreshWindowItems();
+    // The program's icon: the installed theme icon, else the built-in one.
+    static QIcon applicationIcon();
+
     // The picture behind an entry's image name; a null icon for an unknown name.
     static QIcon pictureForName(const QString &name);
     // An entry's item text: "title – subtitle", or the title alone.
@@ -45,6 +52,12 @@ public:
 
 private:
     using Choose = std::function<void(const MenuEntry &)>;
+    using WindowCheck = std::function<bool()>;
+    struct WindowItem
+    {
+        QAction *action;
+        WindowCheck check;
+    };
 
     void fill(QMenu *menu, const QList<MenuEntry> &entries, const Choose &choose);
     QAction *addSwitch(const QString &key, ShellMenuModel::Switch which, void (ShellMenuModel::*toggle)());
@@ -61,6 +74,7 @@ private:
     QAction *m_callMonitor = nullptr;
     QAction *m_remote = nullptr;
     QAction *m_quit = nullptr;
+    QList<WindowItem> m_windowItems;
 };
 
 } // namespace quorvel

@@ -1,4 +1,6 @@
 #include "AppController.h"
+#include "CommandLine.h"
+#include "DesktopPieces.h"
 #include "DesktopShellViews.h"
 #include "LauncherEntry.h"
 #include "MessageBoxAlertPresenter.h"
@@ -11,15 +13,18 @@
 #include "RVBoxSystemHelper.h"
 #include "RVCertificatePinning.h"
 #include "ShellMenuModel.h"
+#include "Shutdown.h"
 #include "SignalQuit.h"
 #include "SingleInstance.h"
 #include "SleepWatcher.h"
 #include "StartupRegistrations.h"
 #include "StatusItemView.h"
 #include "StatusMenuView.h"
+#include "UserNotificationCenter.h"
 #include "WindowRegistrations.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
@@ -28,7 +33,26 @@ Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    {
+        // --help and --version need no display and no other instance.
+        QStringList raw;
+        for (int i = 0; i < argc; ++i)
+            raw.append(QString::fromLocal8Bit(argv[i]));
+        const auto early = quorvel::CommandLine::parse(raw);
+        if (early.action == quorvel::CommandLine::Action::Help || early.action == quorvel::CommandLine::Action::Version) {
+            quorvel::CommandLine::handle(early);
+            return early.exitCode;
+        }
+    }
+
     QApplication app(argc, argv);
+    // Qt's own options are gone from the arguments now; anything else unknown is refused.
+    const auto commandLine = quorvel::CommandLine::parse(QCoreApplication::arguments());
+    if (quorvel::CommandLine::handle(commandLine))
+        return commandLine.exitCode;
+
     // One Quorvel per user: a later launch hands its "callto:"/"dial:" address, or a reopen, to
     // the running one and ends.
     quorvel::SingleInstance singleInstance;
@@ -42,11 +66,12 @@ int main(int argc, char *argv[])
         break;
     }
 
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setDesktopFileName(quorvel::LauncherEntry::desktopEntry());
+    QApplication::setWindowIcon(quorvel::StatusMenuView::applicationIcon());
     // Quorvel lives in the tray; closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Quit from the menu ends router exchanges first, as a signal does.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { quorvel::Shutdown::begin(); });
 
     quorvel::SignalQuit signalQuit;
     quorvel::MessageBoxAlertPresenter alerts;
@@ -85,13 +110,18 @@ int main(int argc, char *argv[])
     sleepWatcher.start();
 
     // Up once the tray icon is; the activation that follows may wait on the router or on an alert.
-    QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller,
-                     [] { qCInfo(lcMain) << "Quorvel started"; });
+    QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [&views] {
+        qCInfo(lcMain) << "Quorvel started";
+        auto &notifications = quorvel::UserNotificationCenter::defaultCenter();
+        quorvel::DesktopPieces::report(
+            quorvel::DesktopPieces::probe(views, notifications, QDBusConnection::sessionBus()), notifications);
+    });
     // The launch runs inside the event loop, so a termination request that comes while it waits
     // on the router still ends the program.
     QTimer::singleShot(0, &controller, &quorvel::AppController::applicationDidFinishLaunching);
 
     const int rc = QApplication::exec();
+    quorvel::Shutdown::finish(rc);
     quorvel::RVCertificatePinning::setConfirmer(nullptr);
     quorvel::RVApplicationHelper::setAlertPresenter(nullptr);
     return rc;

@@ -14,7 +14,8 @@ class AlertPresenter
 {
 public:
     virtual ~AlertPresenter() = default;
-    // Shows the alert and returns once it was closed.
+    // Shows the alert. The program's message boxes return at once and stay until closed, so a
+    // caller never waits on the user; a test's recorder keeps it.
     virtual void present(const QString &title, const QString &body) = 0;
     // Shows the alert modal to one window (a sheet) and returns at once; completion runs on the
     // main thread once it was closed. The default shows it and completes before returning.

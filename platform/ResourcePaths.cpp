@@ -12,9 +12,10 @@ QString resourceFolder()
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvel");
-        if (QFileInfo(installed).isDir())
-            return QDir::cleanPath(installed);
+        const QString here = QDir::cleanPath(QCoreApplication::applicationDirPath());
+        const QString build = QDir::cleanPath(QStringLiteral(QUORVEL_BUILD_DIR));
+        if (here != build && !here.startsWith(build + QLatin1Char('/')))
+            return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvel"));
     }
     return QStringLiteral(QUORVEL_RESOURCE_DIR);
 }

@@ -5,8 +5,9 @@
 namespace quorvel {
 
 // The folder of the application's resource files on disk (scripts, templates, definitions):
-// $QUORVEL_RESOURCES when set, else "share/quorvel" beside the executable's folder when
-// installed, else the source tree's resources folder (running from a build tree).
+// $QUORVEL_RESOURCES when set; the source tree's resources folder for a program or test run from
+// the build tree (or without an application object); else "share/quorvel" beside the
+// executable's folder. An installed program never reads the source tree.
 QString resourceFolder();
 
 } // namespace quorvel

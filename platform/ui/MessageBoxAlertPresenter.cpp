@@ -1,8 +1,11 @@
 #include "MessageBoxAlertPresenter.h"
 
+#include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QTimer>
 
-#include <memory>
+Q_LOGGING_CATEGORY(lcAlertBox, "quorvel.ui.alert")
 
 namespace quorvel {
 
@@ -11,8 +14,10 @@ namespace {
 QMessageBox *makeBox(const QString &title, const QString &body, QWidget *parent)
 {
     auto *box = new QMessageBox(parent);
-    box->setIcon(QMessageBox::Information);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Quorvel"));
+    // Router and keyring texts end up in here: never guessed as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(body);
@@ -22,10 +27,26 @@ QMessageBox *makeBox(const QString &title, const QString &body, QWidget *parent)
 
 } // namespace
 
+MessageBoxAlertPresenter::~MessageBoxAlertPresenter()
+{
+    for (const QPointer<QMessageBox> &box : std::as_const(m_boxes))
+        delete box.data();
+}
+
 void MessageBoxAlertPresenter::present(const QString &title, const QString &body)
 {
-    std::unique_ptr<QMessageBox> box(makeBox(title, body, nullptr));
-    box->exec();
+    QMessageBox *box = makeBox(title, body, nullptr);
+    m_boxes.removeAll(nullptr);
+    m_boxes.append(box);
+    // Shown once the caller has returned to the event loop.
+    QTimer::singleShot(0, box, [box] {
+        if (QCoreApplication::closingDown())
+            return;
+        qCInfo(lcAlertBox).noquote() << "alert shown:" << box->text() << "-" << box->informativeText();
+        box->show();
+        box->raise();
+        box->activateWindow();
+    });
 }
 
 void MessageBoxAlertPresenter::presentAsSheet(const QString &title, const QString &body, QObject *window,
@@ -33,12 +54,23 @@ void MessageBoxAlertPresenter::presentAsSheet(const QString &title, const QStrin
 {
     QMessageBox *box = makeBox(title, body, qobject_cast<QWidget *>(window));
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_boxes.removeAll(nullptr);
+    m_boxes.append(box);
     QObject::connect(box, &QMessageBox::finished, box, [completion = std::move(completion)] {
         if (completion)
             completion();
     });
     box->open();
+}
+
+QList<QMessageBox *> MessageBoxAlertPresenter::openBoxes() const
+{
+    QList<QMessageBox *> open;
+    for (const QPointer<QMessageBox> &box : m_boxes) {
+        if (box && box->isVisible())
+            open.append(box);
+    }
+    return open;
 }
 
 } // namespace quorvel

@@ -2,16 +2,31 @@
 
 #include "AlertPresenter.h"
 
+#include <QList>
+#include <QPointer>
+
+class QMessageBox;
+
 namespace quorvel {
 
-// Informational message boxes: the title as their text, the body as informative text. A sheet
-// is a window-modal box that does not block the caller.
+// Message boxes with the warning icon: the title as their text, the body as informative text.
+// An alert is opened from the event loop and never waits in a loop of its own, so whatever asked
+// for it (a login during start-up) carries on and the program can still be ended while the box
+// is open. A sheet is a window-modal box that does not block the caller either.
 class MessageBoxAlertPresenter final : public AlertPresenter
 {
 public:
+    ~MessageBoxAlertPresenter() override;
+
     void present(const QString &title, const QString &body) override;
     void presentAsSheet(const QString &title, const QString &body, QObject *window,
         std::function<void()> completion) override;
+
+    // The boxes open now (for tests).
+    QList<QMessageBox *> openBoxes() const;
+
+private:
+    QList<QPointer<QMessageBox>> m_boxes;
 };
 
 } // namespace quorvel

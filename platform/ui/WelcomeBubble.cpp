@@ -57,6 +57,12 @@ QString WelcomeBubble::text() const
 
 BubblePlacement WelcomeBubble::placement(const QRect &trayFrame, const QRect &available, const QSize &bodySize)
 {
+    return placement(trayFrame, available, available, bodySize);
+}
+
+BubblePlacement WelcomeBubble::placement(const QRect &trayFrame, const QRect &screen, const QRect &available,
+                                         const QSize &bodySize)
+{
     const int width = bodySize.width();
     const int height = bodySize.height() + kArrowHeight;
     const int minX = available.left() + kScreenMargin;
@@ -68,9 +74,22 @@ BubblePlacement WelcomeBubble::placement(const QRect &trayFrame, const QRect &av
     const int maxArrow = std::max(minArrow, width - kCornerRadius - kArrowHalfWidth);
 
     BubblePlacement placed;
-    if (trayFrame.isNull() || !trayFrame.isValid()) {
-        placed.geometry = QRect(maxX, std::clamp(available.top() + kScreenMargin, minY, maxY), width, height);
-        placed.arrowX = maxArrow;
+    const bool hasPanel = screen != available && screen.contains(available);
+    const bool onPanel = !hasPanel || !available.contains(trayFrame.center());
+    // An icon the tray has not embedded yet sits at the screen's origin.
+    const bool unplaced = hasPanel && trayFrame.topLeft() == screen.topLeft();
+    if (trayFrame.isNull() || !trayFrame.isValid() || !onPanel || unplaced) {
+        const int top = available.top() - screen.top();
+        const int bottom = screen.bottom() - available.bottom();
+        const int left = available.left() - screen.left();
+        const int right = screen.right() - available.right();
+        const int widest = std::max({top, bottom, left, right});
+        const bool atBottom = hasPanel && bottom == widest && bottom > top;
+        const bool atLeft = hasPanel && left == widest && left > std::max({top, bottom, right});
+        const int y = atBottom ? available.bottom() + 1 - kScreenMargin - height : available.top() + kScreenMargin;
+        placed.geometry = QRect(atLeft ? minX : maxX, std::clamp(y, minY, maxY), width, height);
+        placed.arrowUp = !atBottom;
+        placed.arrowX = atLeft ? minArrow : maxArrow;
         return placed;
     }
 
@@ -108,7 +127,8 @@ void WelcomeBubble::placeAt(const QRect &trayFrame)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), bodySize());
 
-    m_placement = placement(trayFrame, available, bodySize());
+    const QRect whole = screen ? screen->geometry() : available;
+    m_placement = placement(trayFrame, whole, available, bodySize());
     // The arrow takes its room on the side it points to.
     if (m_placement.arrowUp)
         layout()->setContentsMargins(kPadding, kPadding + kArrowHeight, kPadding, kPadding);

@@ -45,6 +45,14 @@ public:
     // with a panel at the bottom), the whole bubble kept inside available. A null trayFrame (the
     // tray tells no position) puts the bubble at the top right of available.
     static BubblePlacement placement(const QRect &trayFrame, const QRect &available, const QSize &bodySize);
+    // The same on a screen whose panels leave available free. A frame inside available, or at
+    // the screen's origin (where an icon the tray has not embedded yet reports itself), is no
+    // tray position and counts as null.
+    // Without a frame the bubble goes to the corner of the widest panel: top right below a top
+    // panel, bottom right (arrow down) above a bottom panel, top left beside a left panel, top
+    // right otherwise.
+    static BubblePlacement placement(const QRect &trayFrame, const QRect &screen, const QRect &available,
+                                     const QSize &bodySize);
 
     // Places the bubble for trayFrame on the screen that holds it (else the primary screen).
     void placeAt(const QRect &trayFrame);

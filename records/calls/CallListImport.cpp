@@ -426,7 +426,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         text.dropUnfinishedLastLine();
 
     const QStringList prefixis = location ? location->prefixis() : QStringList();
-    auto notAList = [&] {
+    auto notAList = [&](const char *why) {
+        qCInfo(lcCallImport).noquote() << QStringLiteral("call list of profile %1 not imported:").arg(profile) << why;
         if (action)
             action->finish();
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
@@ -436,8 +437,10 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     // Only a list that says what it is counts: an HTML page (the login page of either kind, an
     // error page) or a cut answer is no list, and must not be taken as an empty one.
     const std::optional<CallListColumns> columns = text.readHeader(fromRouter);
-    if (!columns || prefixis.size() <= 3)
-        return notAList();
+    if (prefixis.size() <= 3)
+        return notAList("the location has no dialing prefixes (\"Prefixis\")");
+    if (!columns)
+        return notAList("the answer is no call list (nothing came back, or a login or error page)");
 
     const QString trunkAndArea = prefixis.at(2) + prefixis.at(3);
     const AddressBookSearch searchAddressBook = currentAddressBookSearch();
@@ -612,8 +615,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     }
     db = SqliteDatabase();
     if (malformed) {
-        qCWarning(lcCallImport).noquote() << "A line has fewer fields than the header; no call list";
-        return notAList();
+        return notAList("a line has fewer fields than the header");
     }
 
     const auto current = QVPreferencesManager::sharedManager().currentPreferences();

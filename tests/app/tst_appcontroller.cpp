@@ -12,6 +12,7 @@
 #include "RVApplicationHelper.h"
 #include "RVBoxSystemHelper.h"
 #include "RecordingPresenter.h"
+#include "RouterExchange.h"
 #include "RouterPorts.h"
 #include "ShellDoubles.h"
 #include "SleepWatcher.h"
@@ -419,7 +420,7 @@ private slots:
         m_controller->activateSettingsAndCallMonitor();
 
         QVERIFY(m_controller->hostReach());
-        QCOMPARE(m_controller->hostReach()->host(), remoteAccess ? remoteHost : m_host);
+        QCOMPARE(m_controller->hostReach()->host(), remoteAccess ? remoteHost : RouterExchange::hostOf(m_host));
         QVERIFY(m_journal.has(QStringLiteral("setRemoteItems") + flags(true, remoteAccess)));
 
         // The reconnect still asks for the local host, the feed's address.
@@ -428,7 +429,27 @@ private slots:
         current()->setUseCallmonitor(true);
         m_reachability->reachable = false;
         m_controller->checkInternetConnection();
-        QCOMPARE(m_reachability->asked, QStringList{m_host});
+        QCOMPARE(m_reachability->asked, QStringList{RouterExchange::hostOf(m_host)});
+    }
+
+    void hostWithWebPortReachesTheFeed()
+    {
+        if (!feedReady())
+            QSKIP("the router's port 1012 is not available on loopback");
+        // The web interface moved to another port; the feed stays on the router's own.
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setHostName(kAddress + QStringLiteral(":8080")); }));
+        current()->setConfigDefinition({{QStringLiteral("known"), QStringLiteral("1")}});
+
+        m_controller->activateSettingsAndCallMonitor();
+
+        QTRY_VERIFY(m_listener->isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+        QCOMPARE(m_controller->hostReach()->host(), kAddress);
+        m_listener->disconnect();
+        m_reachability->reachable = true;
+        m_controller->checkInternetConnection();
+        QCOMPARE(m_reachability->asked.value(0), kAddress);
+        QTRY_COMPARE(m_feed->clientCount(), 1);
     }
 
     void importsAtActivation_data()

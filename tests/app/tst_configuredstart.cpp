@@ -1,9 +1,13 @@
 #include "CallMonitorFeed.h"
 #include "FakeBox.h"
+#include "QVCallinglist.h"
 #include "QVPreferences.h"
+#include "QVPreferencesManager.h"
+#include "SqliteDatabase.h"
 #include "StreamListener.h"
 #include "UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -11,66 +15,236 @@
 
 using namespace quorvel;
 using quorvel::fakebox::CallMonitorFeed;
+using quorvel::fakebox::FailureMode;
 using quorvel::fakebox::FakeBox;
+using quorvel::fakebox::FakeBoxConfig;
 
-// The program itself with one location stored (its password in the session's keyring) against
-// the router simulator: the start activates the location and opens the call-monitor feed.
+namespace {
+
+const QString kCallList = QStringLiteral("/fon_num/foncalls_list.lua");
+const QString kLogin = QStringLiteral("/login_sid.lua");
+
+QString key(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FailureMode)
+
+// The program itself with one location stored the way the preferences store it (its password in
+// the session's keyring) against the router simulator with the demo scenario: the start
+// activates the location, opens the call-monitor feed and imports the call list, and the
+// program ends promptly on SIGTERM whatever the router does meanwhile.
 class TestConfiguredStart : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void startConnectsTheCallMonitor()
-    {
-        FakeBox box;
-        auto feed = std::make_unique<CallMonitorFeed>();
-        CallMonitorFeed *monitor = feed.get();
-        QVERIFY(box.addService(std::move(feed)));
-        fakebox::FakeBoxPorts ports = fakebox::FakeBoxPorts::any();
-        ports.http = 80;
-        ports.callMonitor = StreamListener::routerPort;
-        const QString address = FakeBox::processLoopbackAddress(14).toString();
-        QVERIFY2(box.start(address, ports), qPrintable(box.errorString()));
-        // The program reaches the router's web pages and feed on their fixed ports only.
-        if (box.ports().http != 80 || monitor->port() != StreamListener::routerPort)
-            QSKIP("the router's ports 80 and 1012 are not available on loopback");
+private:
+    std::unique_ptr<FakeBox> m_box;
+    CallMonitorFeed *m_feed = nullptr;
+    QString m_address;
+    QByteArray m_log;
 
-        auto location = QVPreferences::initWithProfileID(1);
-        location->setUid(QStringLiteral("START-LOCATION"));
+    bool ready() const { return m_box->ports().http == 80 && m_feed->port() == StreamListener::routerPort; }
+
+    UserDefaults &defaults() { return UserDefaults::standard(); }
+
+    // Through the locations manager, as the preferences window adds a location.
+    std::shared_ptr<QVPreferences> storeLocation(const QString &password)
+    {
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+        for (const auto &location : manager.locations())
+            manager.removeLocationForID(location->uid());
+        const QString uid = manager.addNewLocation();
+        auto location = manager.locationPreferencesForUID(uid);
+        if (!location)
+            return nullptr;
         location->setLocationName(QStringLiteral("Home"));
-        location->setHostName(address);
-        location->setUserName(box.config().users.first().name);
-        location->setPassWord(box.config().users.first().password);
+        location->setHostName(m_address);
+        location->setUserName(m_box->config().users.first().name);
+        location->setPassWord(password);
         location->setUseLUA(true);
         location->setUseCallmonitor(true);
-        const auto saved = location->save();
-        QVERIFY2(saved, qPrintable(saved.message()));
-        UserDefaults::standard().setValue(QStringLiteral("CurrentLocation"), location->uid());
+        if (!location->save())
+            return nullptr;
+        defaults().setValue(key("CurrentLocation"), uid);
+        defaults().setValue(key("ListAtStartup"), true);
         // No caller-list window to open yet; keep the start to what is built.
-        UserDefaults::standard().setValue(QStringLiteral("showCallinglistOnStart"), 0);
-        QVERIFY(UserDefaults::standard().synchronize());
+        defaults().setValue(key("showCallinglistOnStart"), 0);
+        defaults().synchronize();
+        return location;
+    }
 
-        QProcess quorvel;
+    qint64 storedProfile(const QString &uid)
+    {
+        UserDefaults::resetStandard();
+        return defaults().value(key("Locations")).toMap().value(uid).toMap().value(key("Profile")).toLongLong();
+    }
+
+    int storedCalls(qint64 profile)
+    {
+        SqliteDatabase db(QVCallinglist::dbPath());
+        SqliteStatement count = db.prepare(QStringLiteral("SELECT COUNT(*) FROM callinglist WHERE profile = ?"));
+        count.bindAll({profile});
+        return count.step() == SqliteStatement::Step::Row ? int(count.int64At(0)) : -1;
+    }
+
+    void start(QProcess &quorvel)
+    {
+        m_log.clear();
         quorvel.setProcessChannelMode(QProcess::SeparateChannels);
         quorvel.start(QStringLiteral(QUORVEL_EXECUTABLE), {});
         QVERIFY(quorvel.waitForStarted());
-        QByteArray log;
-        const auto readLog = [&] { log += quorvel.readAllStandardError(); return log; };
-        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("Quorvel started"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(monitor->clientCount(), 1, 20000);
-        // The activation asked the router for its WLAN state and the configured start wrote its default.
-        QTRY_VERIFY_WITH_TIMEOUT(!box.requestLog().forPath(QStringLiteral("/query.lua")).isEmpty(), 20000);
-        QVERIFY2(quorvel.state() == QProcess::Running, readLog().constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains("Quorvel started"), m_log.constData(), 20000);
+    }
 
+    const QByteArray &readLog(QProcess &quorvel)
+    {
+        m_log += quorvel.readAllStandardError();
+        return m_log;
+    }
+
+    // SIGTERM ends the program with 0 within two seconds; the simulator keeps answering meanwhile.
+    void terminateInTime(QProcess &quorvel)
+    {
+        QVERIFY2(quorvel.state() == QProcess::Running, readLog(quorvel).constData());
+        QElapsedTimer took;
+        took.start();
         ::kill(static_cast<pid_t>(quorvel.processId()), SIGTERM);
-        // Keep the simulator answering while the program finishes what it asked the router.
-        QTRY_VERIFY2_WITH_TIMEOUT(quorvel.state() == QProcess::NotRunning, readLog().constData(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(quorvel.state() == QProcess::NotRunning, readLog(quorvel).constData(), 10000);
+        const qint64 ms = took.elapsed();
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("ended after %1 ms").arg(ms)));
         QCOMPARE(quorvel.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(quorvel.exitCode() == 0, readLog().constData());
-        QTRY_COMPARE(monitor->clientCount(), 0);
+        QVERIFY2(quorvel.exitCode() == 0, readLog(quorvel).constData());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // New locations take profile numbers the store has not used, as in the program.
+        QVCallinglist::registerSharedStore();
+        m_box = std::make_unique<FakeBox>(FakeBoxConfig::demo());
+        auto feed = std::make_unique<CallMonitorFeed>();
+        m_feed = feed.get();
+        QVERIFY(m_box->addService(std::move(feed)));
+        fakebox::FakeBoxPorts ports = fakebox::FakeBoxPorts::any();
+        ports.http = 80;
+        ports.callMonitor = StreamListener::routerPort;
+        m_address = FakeBox::processLoopbackAddress(14).toString();
+        QVERIFY2(m_box->start(m_address, ports), qPrintable(m_box->errorString()));
+    }
+
+    void cleanupTestCase() { m_box->stop(); }
+
+    void init()
+    {
+        m_box->clearFailures();
+        m_box->clearRequests();
+    }
+
+    void everyStoredLocationHasAProfile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the manager's new location") << "manager";
+        QTest::newRow("made with profile 0") << "profile 0";
+        QTest::newRow("made with profile -1 (trial login)") << "profile -1";
+    }
+
+    void everyStoredLocationHasAProfile()
+    {
+        QFETCH(QString, path);
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+        std::shared_ptr<QVPreferences> location;
+        if (path == QLatin1String("manager")) {
+            location = manager.locationPreferencesForUID(manager.addNewLocation());
+        } else {
+            location = QVPreferences::initWithProfileID(path == QLatin1String("profile 0") ? 0 : -1);
+            location->setUid(QStringLiteral("HAND-MADE"));
+        }
+        QVERIFY(location);
+        location->setHostName(m_address);
+        QVERIFY(location->save());
+        QVERIFY(storedProfile(location->uid()) >= 1);
+        QCOMPARE(location->activeProfileInt(), storedProfile(location->uid()));
+        // Read back, the dialing prefixes the import needs are there.
+        const auto reread = QVPreferences::initWithLocationUID(location->uid());
+        QCOMPARE(reread->prefixis().size(), 4);
+    }
+
+    void removingTheLastLocationMakesTheNextStartAFirstStart()
+    {
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
         UserDefaults::resetStandard();
-        QVERIFY(UserDefaults::standard().value(QStringLiteral("autoUpdateReverseSearch")).toBool());
-        box.stop();
+        manager.updateProfiles();
+        if (manager.locations().isEmpty())
+            manager.addNewLocation();
+        for (const auto &location : manager.locations())
+            QVERIFY(manager.removeLocationForID(location->uid()));
+        UserDefaults::resetStandard();
+        QVERIFY(!defaults().contains(key("Locations")));
+        QVERIFY(!defaults().contains(key("CurrentLocation")));
+    }
+
+    void startConnectsAndImportsEveryCall()
+    {
+        if (!ready())
+            QSKIP("the router's ports 80 and 1012 are not available on loopback");
+        const auto location = storeLocation(m_box->config().users.first().password);
+        QVERIFY(location);
+        const qint64 profile = storedProfile(location->uid());
+        QVERIFY(profile >= 1);
+
+        QProcess quorvel;
+        start(quorvel);
+        QTRY_COMPARE_WITH_TIMEOUT(m_feed->clientCount(), 1, 20000);
+        // Every call of the demo list, the older days included.
+        QTRY_COMPARE_WITH_TIMEOUT(storedCalls(profile), int(m_box->config().callList.size()), 20000);
+        QVERIFY(!m_box->requestLog().forPath(QStringLiteral("/query.lua")).isEmpty());
+        terminateInTime(quorvel);
+        QTRY_COMPARE(m_feed->clientCount(), 0);
+        UserDefaults::resetStandard();
+        QVERIFY(defaults().value(key("autoUpdateReverseSearch")).toBool());
+        // A plain configured start logs no error.
+        QVERIFY2(!m_log.contains("Error"), m_log.constData());
+    }
+
+    void terminationWhileTheRouterStalls_data()
+    {
+        QTest::addColumn<QString>("stalledPath");
+        QTest::addColumn<bool>("wrongPassword");
+        QTest::newRow("a login stalls") << kLogin << false;
+        QTest::newRow("the call-list import stalls") << kCallList << false;
+        QTest::newRow("the wrong-password alert is open") << QString() << true;
+    }
+
+    void terminationWhileTheRouterStalls()
+    {
+        QFETCH(QString, stalledPath);
+        QFETCH(bool, wrongPassword);
+        if (!ready())
+            QSKIP("the router's ports 80 and 1012 are not available on loopback");
+        const auto location = storeLocation(wrongPassword ? QStringLiteral("not-the-password")
+                                                          : m_box->config().users.first().password);
+        QVERIFY(location);
+        const qint64 profile = storedProfile(location->uid());
+        if (!stalledPath.isEmpty())
+            m_box->failNext(FailureMode::StallAfterHeader, stalledPath, -1);
+
+        QProcess quorvel;
+        start(quorvel);
+        if (wrongPassword) {
+            // Shown from the event loop once the start has finished, so the program still answers.
+            QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains("alert shown"), m_log.constData(), 20000);
+            QVERIFY2(m_log.indexOf("Quorvel started") < m_log.indexOf("alert shown"), m_log.constData());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_box->requestLog().forPath(stalledPath).isEmpty(), 20000);
+        }
+        terminateInTime(quorvel);
+        // Nothing half: a stalled list leaves the store without calls of the profile.
+        if (stalledPath == kCallList || stalledPath == kLogin)
+            QCOMPARE(storedCalls(profile), 0);
     }
 };
 

@@ -61,6 +61,9 @@ private slots:
         ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(20000));
         QCOMPARE(first.exitCode(), 0);
+        // A start without any location is the normal first start: nothing in its log is an error.
+        m_log += first.readAllStandardError();
+        QVERIFY2(!m_log.contains("rror"), m_log.constData());
     }
 };
 

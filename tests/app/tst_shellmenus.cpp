@@ -563,8 +563,35 @@ private slots:
         m_model->toogleCallmonitorState();
         QVERIFY(manager().currentPreferences()->useCallmonitor());
         QCOMPARE(storedLocation(uid).value(QStringLiteral("CallMonitor")), QVariant(true));
-        QCOMPARE(m_model->switchState(ShellMenuModel::Switch::CallMonitor), (MenuSwitchState { true, true }));
+        // Ticked only once the feed is open, not on the wish alone.
+        QCOMPARE(m_model->switchState(ShellMenuModel::Switch::CallMonitor), (MenuSwitchState { true, false }));
         QTRY_VERIFY(m_listener->isConnected());
+        m_model->setCallmonitorStatus();
+        QCOMPARE(m_model->switchState(ShellMenuModel::Switch::CallMonitor), (MenuSwitchState { true, true }));
+    }
+
+    void callMonitorSwitchTellsTheTruth_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("no location") << QString();
+        QTest::newRow("a host that does not exist") << QStringLiteral("no-such-router.invalid");
+    }
+
+    void callMonitorSwitchTellsTheTruth()
+    {
+        QFETCH(QString, host);
+        if (!host.isEmpty()) {
+            addLocation(QStringLiteral("Home"));
+            manager().currentPreferences()->setHostName(host);
+        } else {
+            manager().setCurrentPreferences(QVPreferences::initWithDummy());
+        }
+        m_model->toogleCallmonitorState();
+        QCOMPARE(m_model->switchState(ShellMenuModel::Switch::CallMonitor).checked, false);
+        // Whatever the feed does meanwhile, the item follows the connection.
+        m_model->setCallmonitorStatus();
+        QVERIFY(!m_listener->isConnected());
+        QCOMPARE(m_model->switchState(ShellMenuModel::Switch::CallMonitor).checked, false);
     }
 
     void callMonitorSwitchWhileTheItemIsStale()

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTest>
+#include <QMessageBox>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -165,6 +166,77 @@ private slots:
             QVERIFY(action->isCheckable());
         // No answer from the router yet: the WLAN switch cannot be used.
         QVERIFY(!m_view->wlanAction()->isEnabled());
+    }
+
+    void windowItemsWithoutTheirWindowSaySo_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("new call") << u"menuNewCall"_s;
+        QTest::newRow("caller list") << u"menuCallerList"_s;
+        QTest::newRow("memos") << u"menuMemos"_s;
+        QTest::newRow("preferences") << u"menuPreferences"_s;
+    }
+
+    void windowItemsWithoutTheirWindowSaySo()
+    {
+        QFETCH(QString, item);
+        ShellRegistry &registry = ShellRegistry::shared();
+        const ShellRegistry saved = registry;
+        registry.openNewCallWindow = {};
+        registry.openCallinglistWindow = {};
+        registry.openMemoWindow = {};
+        registry.openPreferenceWindow = {};
+        registry.openAssistant = {};
+        QAction *action = m_view->windowAction(item);
+        QVERIFY(action);
+        m_view->refreshWindowItems();
+        QVERIFY(!action->isEnabled());
+        QCOMPARE(action->toolTip(), u"not available yet"_s);
+        QVERIFY(m_view->menu()->toolTipsVisible());
+
+        // Once the window registers, the item works the next time the menu opens.
+        int opened = 0;
+        if (item == u"menuNewCall"_s)
+            registry.openNewCallWindow = [&opened](bool) { ++opened; };
+        else if (item == u"menuCallerList"_s)
+            registry.openCallinglistWindow = [&opened] { ++opened; };
+        else if (item == u"menuMemos"_s)
+            registry.openMemoWindow = [&opened] { ++opened; };
+        else if (manager().isConfigured())
+            registry.openPreferenceWindow = [&opened] { ++opened; };
+        else
+            registry.openAssistant = [&opened](bool) { ++opened; };
+        emit m_view->menu()->aboutToShow();
+        QVERIFY(action->isEnabled());
+        QVERIFY(action->toolTip().isEmpty() || action->toolTip() == action->text().remove(u'&'));
+        action->trigger();
+        QCOMPARE(opened, 1);
+        registry = saved;
+    }
+
+    void aboutBoxShowsIconAndVersion()
+    {
+        QAction *about = nullptr;
+        for (QAction *action : m_view->menu()->actions()) {
+            if (action->text() == LocalizedStrings::lookup(u"menuAbout"_s))
+                about = action;
+        }
+        QVERIFY(about);
+        QCoreApplication::setApplicationVersion(u"9.8.7"_s);
+        about->trigger();
+        QMessageBox *box = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == u"aboutBox"_s && window->isVisible())
+                box = qobject_cast<QMessageBox *>(window);
+        }
+        QVERIFY(box);
+        QVERIFY(box->text().contains(u"9.8.7"_s));
+        QVERIFY(!box->iconPixmap().isNull());
+        QVERIFY(!box->windowIcon().isNull());
+        const QString folder = QStringLiteral(QUORVEL_BINARY_DIR "/test-output/tst_statusmenuview");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(box->grab().save(folder + u"/about-box.png"_s));
+        box->close();
     }
 
     void latestCallsItemsReadTitleAndSubtitle()

@@ -1,7 +1,9 @@
 #include "LocalizedStrings.h"
 #include "WelcomeBubble.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -82,6 +84,54 @@ private slots:
         QCOMPARE(placed.geometry.top(), available.top() + WelcomeBubble::kScreenMargin);
     }
 
+    void placementAgainstTheTray_data()
+    {
+        QTest::addColumn<QRect>("trayFrame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QString>("corner");
+        QTest::addColumn<bool>("arrowUp");
+        QTest::addColumn<bool>("pointsAtIcon");
+        const QRect belowTopPanel(0, 28, 1920, 1052);
+        const QRect aboveBottomPanel(0, 0, 1920, 1052);
+        QTest::newRow("tray at the top right") << QRect(1890, 2, 24, 24) << belowTopPanel << "top right" << true << true;
+        QTest::newRow("tray at the bottom right")
+            << QRect(1890, 1054, 24, 24) << aboveBottomPanel << "bottom right" << false << true;
+        QTest::newRow("no geometry, top panel") << QRect() << belowTopPanel << "top right" << true << false;
+        QTest::newRow("no geometry, bottom panel") << QRect() << aboveBottomPanel << "bottom right" << false << false;
+        QTest::newRow("no geometry, left panel") << QRect() << QRect(48, 0, 1872, 1080) << "top left" << true << false;
+        QTest::newRow("no geometry, no panel") << QRect() << QRect(0, 0, 1920, 1080) << "top right" << true << false;
+        QTest::newRow("icon not embedded yet (origin)")
+            << QRect(0, 0, 22, 22) << belowTopPanel << "top right" << true << false;
+        QTest::newRow("frame inside the usable area")
+            << QRect(900, 500, 22, 22) << aboveBottomPanel << "bottom right" << false << false;
+    }
+
+    void placementAgainstTheTray()
+    {
+        QFETCH(QRect, trayFrame);
+        QFETCH(QRect, available);
+        QFETCH(QString, corner);
+        QFETCH(bool, arrowUp);
+        QFETCH(bool, pointsAtIcon);
+        const QRect screen(0, 0, 1920, 1080);
+        const BubblePlacement placed = WelcomeBubble::placement(trayFrame, screen, available, QSize(300, 90));
+        const QRect &g = placed.geometry;
+        QVERIFY2(available.contains(g), "the bubble leaves the usable screen area");
+        QCOMPARE(placed.arrowUp, arrowUp);
+        const bool top = g.top() - available.top() < available.bottom() - g.bottom();
+        const bool left = g.left() - available.left() < available.right() - g.right();
+        QCOMPARE(QString(QString::fromLatin1(top ? "top " : "bottom ") + QString::fromLatin1(left ? "left" : "right")),
+                 corner);
+        if (pointsAtIcon) {
+            const QPoint tip = placed.arrowTip();
+            QVERIFY(tip.x() >= trayFrame.left() && tip.x() <= trayFrame.right());
+        } else {
+            const int margin = WelcomeBubble::kScreenMargin;
+            QCOMPARE(left ? g.left() - available.left() : available.right() - g.right(), margin);
+            QCOMPARE(top ? g.top() - available.top() : available.bottom() - g.bottom(), margin);
+        }
+    }
+
     void shownBubbleIsPlacedOnItsScreen()
     {
         LocalizedStrings::setLanguage(QStringLiteral("en"));
@@ -100,10 +150,12 @@ private slots:
         // The text and the close button fit inside the body, clear of the arrow.
         QVERIFY(bubble.closeButton()->geometry().top() >= WelcomeBubble::kArrowHeight);
         QVERIFY(bubble.rect().contains(bubble.closeButton()->geometry()));
-        // A picture of it for a person to look at, when asked for.
-        const QString pictures = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-        if (!pictures.isEmpty())
-            QVERIFY(bubble.grab().save(pictures + QStringLiteral("/welcome-bubble.png")));
+        // A picture of it for a person to look at.
+        const QString pictures = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_welcomebubble");
+        QVERIFY(QDir().mkpath(pictures));
+        const QImage picture = bubble.grab().toImage();
+        QVERIFY(picture.save(pictures + QStringLiteral("/welcome-bubble.png")));
+        QVERIFY2(picture.pixelColor(picture.width() / 2, picture.height() / 2).alpha() > 0, "the bubble is blank");
         LocalizedStrings::setLanguage(QString());
     }
 

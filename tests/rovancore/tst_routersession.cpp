@@ -309,11 +309,13 @@ private slots:
         const QString body = f.alerts.shown.first().second;
         QVERIFY2(body.startsWith(QStringLiteral("query - 5 - *** - 1700000000.000000 / 1700000000.000000 - ")),
             qPrintable(body));
-        QVERIFY2(body.endsWith(
-                     QStringLiteral("\nbenötigtes Recht: RightBoxAdminLocal \nvorhandene Rechte: RightBoxAdminNone "
+        QVERIFY2(body.endsWith(QString(
+                     QLatin1Char('\n') + tr_(QStringLiteral("rightNeeded"))
+                     + QStringLiteral("RightBoxAdminLocal \n") + tr_(QStringLiteral("rightsPresent"))
+                     + QStringLiteral("RightBoxAdminNone "
                                     "RightNASLocal QVSessionRightDialLocal QVSessionRightDialRemote "
                                     "QVSessionRightPhoneNone : ")
-                     + tr_(QStringLiteral("missingUserRights"))),
+                     + tr_(QStringLiteral("missingUserRights")))),
             qPrintable(body));
         QVERIFY(!body.contains(f.location->sessionID()));
     }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvel {
+
+// What the command line asks for: start (with an optional "callto:"/"dial:" address), print the
+// help or the version, or refuse an option Quorvel does not know. Decided before anything looks
+// for a running Quorvel, so the printing options work while one runs.
+class CommandLine
+{
+public:
+    enum class Action { Run, Help, Version, Unknown };
+
+    struct Outcome
+    {
+        Action action = Action::Run;
+        // What to print: the help (to stdout, or to stderr with an unknown option), the version,
+        // or nothing for a start.
+        QString text;
+        int exitCode = 0;
+    };
+
+    // arguments as QCoreApplication::arguments(): the program first.
+    static Outcome parse(const QStringList &arguments);
+    // Prints the outcome's text where it belongs; false when the program should start.
+    static bool handle(const Outcome &outcome);
+};
+
+} // namespace quorvel

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop needs of it: the program
+# (stripped), the desktop entry, the icon at the theme's sizes and as SVG, valid AppStream
+# metadata, and the files the program reads from disk (share/quorvel). Then the installed program is started offscreen with the source and build trees
+# hidden from it, and must come up and end cleanly on SIGTERM.
+#   install-check.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src=$1
+build=$2
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
+log=$prefix.log
+trap 'rm -rf "$prefix" "$log"' EXIT
+fail() { echo "install-check: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" --strip > /dev/null
+
+files=(
+    bin/quorvel
+    share/applications/quorvel.desktop
+    share/metainfo/org.quorvel.Quorvel.metainfo.xml
+    share/icons/hicolor/scalable/apps/quorvel.svg
+    share/quorvel/ccodes.plist
+)
+for size in 16 22 24 32 48 64 128 256; do
+    files+=("share/icons/hicolor/${size}x${size}/apps/quorvel.png")
+done
+for f in "${files[@]}"; do
+    [ -s "$prefix/$f" ] || fail "missing $f"
+done
+for size in 16 48 256; do
+    # A PNG of the stated size: width and height sit at bytes 16-23 of the header.
+    dims=$(od -An -tu4 --endian=big -j16 -N8 "$prefix/share/icons/hicolor/${size}x${size}/apps/quorvel.png" | tr -s ' ')
+    [ "$dims" = " $size $size" ] || fail "icon ${size}x${size} is$dims"
+done
+appstreamcli validate --no-net "$prefix/share/metainfo/org.quorvel.Quorvel.metainfo.xml"
+if readelf -S "$prefix/bin/quorvel" | grep -q '\.debug_info'; then
+    fail "--strip left debug information in bin/quorvel"
+fi
+echo "install-check: installed files present, metainfo valid, program stripped"
+
+# The installed program alone: the trees it was built from are hidden behind empty folders.
+if ! unshare --mount --propagation private true 2> /dev/null; then
+    echo "install-check: cannot hide the source tree here (needs root); skipping the start"
+    exit 77
+fi
+hide="mount -t tmpfs none '$src'"
+case "$build" in
+    "$src"/*) ;;
+    *) hide="$hide && mount -t tmpfs none '$build'" ;;
+esac
+cd /
+unset QUORVEL_RESOURCES
+unshare --mount --propagation private -- bash -c "$hide && exec '$prefix/bin/quorvel'" 2> "$log" &
+pid=$!
+for _ in $(seq 200); do
+    grep -q "Quorvel started" "$log" && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+done
+grep -q "Quorvel started" "$log" || { cat "$log" >&2; fail "the installed program did not start"; }
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || { cat "$log" >&2; fail "the installed program ended with $rc"; }
+echo "install-check: the installed program started without the source tree and ended cleanly"
