@@ -248,7 +248,7 @@ std::optional<ConfigDefinition> RVBoxSystemHelper::configDefinitionsForPreferenc
                                                                  QStringLiteral(""), location);
     if (isFailureMarker(answer))
         return std::nullopt;
-    const ConfigDefinition definitions = definitionsFromMatches(answer, QStringLiteral(".*setvariable var:(.*) '(.*)'.*"));
+    const ConfigDefinition definitions = definitionsFromConfigDef(answer);
     if (!definitions.isEmpty())
         return definitions;
     return configXMLDefinitionsForPreferences(location);
@@ -261,6 +261,16 @@ std::optional<ConfigDefinition> RVBoxSystemHelper::configXMLDefinitionsForPrefer
     if (isFailureMarker(answer))
         return std::nullopt;
     location->setUseLUA(true);
+    return definitionsFromBoxInfo(answer);
+}
+
+ConfigDefinition RVBoxSystemHelper::definitionsFromConfigDef(const QString &answer)
+{
+    return definitionsFromMatches(answer, QStringLiteral(".*setvariable var:(.*) '(.*)'.*"));
+}
+
+ConfigDefinition RVBoxSystemHelper::definitionsFromBoxInfo(const QString &answer)
+{
     return definitionsFromMatches(answer, QStringLiteral(".*<j:(.*)>(.*)</j:.*"));
 }
 

@@ -66,6 +66,10 @@ public:
     // location as newer firmware). Nothing when the router could not be asked.
     static std::optional<ConfigDefinition> configDefinitionsForPreferences(const std::shared_ptr<QVPreferences> &location);
     static std::optional<ConfigDefinition> configXMLDefinitionsForPreferences(const std::shared_ptr<QVPreferences> &location);
+    // The variables of a "config.def" answer ("setvariable var:NAME 'value'" lines) and of a
+    // "jason_boxinfo" answer ("<j:Name>value</j:Name>" elements).
+    static ConfigDefinition definitionsFromConfigDef(const QString &answer);
+    static ConfigDefinition definitionsFromBoxInfo(const QString &answer);
     // Remote access follows the home-network test when automatic remote access is on; the
     // definitions are learned once.
     static void checkNetworkEnvironmentForConfiguration(const std::shared_ptr<QVPreferences> &location);

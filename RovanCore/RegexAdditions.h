@@ -13,9 +13,11 @@ struct URegularExpression;
 namespace quorvel {
 
 // Regular expressions on ICU (default options: "." does not match line ends). Every pattern
-// match of the program goes through here. A compiled expression can be given a time limit,
-// in ICU match steps, for patterns that come from downloaded files; a match that runs out of
-// time counts as no match.
+// match of the program goes through here. Every match has a time limit in ICU match steps, by
+// default one that grows with the text (about a hundred times a linear scan of it), so a pattern
+// that backtracks badly on a long router answer gives up instead of running for minutes; a
+// compiled expression can be given a fixed limit instead. A match that runs out of time counts
+// as no match.
 class Regex
 {
 public:
@@ -38,10 +40,19 @@ public:
     // Every match replaced; "$1" in the replacement stands for group 1.
     QString replaceAll(const QString &text, const QString &replacement) const;
 
+    // The limit a match on a text of this many characters gets when none was given.
+    static int defaultTimeLimitSteps(qsizetype textLength);
+
 private:
+    URegularExpression *setText(URegularExpression *regex, const QString &text) const;
+
     // ICU keeps the text being matched inside the expression object.
     mutable QMutex m_mutex;
     URegularExpression *m_regex = nullptr;
+    // For a pattern that starts with ".*": the same pattern anchored at line starts, which finds
+    // the same first match without trying every position inside each line.
+    URegularExpression *m_firstMatch = nullptr;
+    int m_timeLimitSteps = 0;
     QString m_error;
 };
 

@@ -103,7 +103,7 @@ QString RouterExchange::answerText(const Outcome &outcome, Encoding encoding)
 {
     if (outcome.failed)
         return QStringLiteral("-2");
-    if (!outcome.responded)
+    if (!outcome.responded || outcome.tooLarge)
         return QString();
     return decode(outcome.bytes, encoding);
 }
@@ -128,6 +128,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     firstTimer.setSingleShot(true);
     QTimer stallTimer;
     stallTimer.setSingleShot(true);
+    QTimer answerTimer;
+    answerTimer.setSingleShot(true);
     bool done = false;
     int challenges = 0;
     const bool watchMarker = !options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;");
@@ -140,11 +142,20 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         done = true;
         firstTimer.stop();
         stallTimer.stop();
+        answerTimer.stop();
         loop.quit();
     };
     auto giveUp = [&] {
         outcome.failed = true;
         outcome.timedOut = true;
+        reply->disconnect();
+        reply->abort();
+        finish();
+    };
+    auto dropTooLarge = [&] {
+        qCInfo(lcExchange) << "answer larger than" << options.maxAnswerBytes << "bytes dropped";
+        outcome.tooLarge = true;
+        outcome.bytes = QByteArray();
         reply->disconnect();
         reply->abort();
         finish();
@@ -161,8 +172,22 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         searchedUpTo = 0;
         firstTimer.stop();
         stallTimer.start(options.stallMs);
+        if (!answerTimer.isActive())
+            answerTimer.start(options.answerMs);
         if (options.onResponse)
             options.onResponse(outcome.status);
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > options.maxAnswerBytes)
+            dropTooLarge();
+    };
+    // False when the answer outgrew the cap and the exchange ended.
+    auto take = [&] {
+        if (outcome.bytes.size() + reply->bytesAvailable() > options.maxAnswerBytes) {
+            dropTooLarge();
+            return false;
+        }
+        outcome.bytes += reply->readAll();
+        return true;
     };
 
     QObject::connect(&firstTimer, &QTimer::timeout, &loop, [&] {
@@ -175,11 +200,14 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         qCInfo(lcExchange) << "answer stalled";
         giveUp();
     });
+    QObject::connect(&answerTimer, &QTimer::timeout, &loop, [&] {
+        qCInfo(lcExchange) << "answer too slow";
+        giveUp();
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, noteResponse);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         noteResponse();
-        outcome.bytes += reply->readAll();
-        if (done)
+        if (done || !take())
             return;
         stallTimer.start(options.stallMs);
         // Only the new bytes and enough before them to hold a marker split across reads.
@@ -193,7 +221,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
         noteResponse();
-        outcome.bytes += reply->readAll();
+        if (done || !take())
+            return;
         const QNetworkReply::NetworkError error = reply->error();
         if (error != QNetworkReply::NoError && !(outcome.responded && isHttpStatusError(error))) {
             outcome.failed = true;

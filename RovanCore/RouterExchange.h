@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Timeouts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,7 +17,9 @@ class QVPreferences;
 
 // One synchronous HTTP exchange with a router, on the calling thread: the thread's own network
 // manager sends the request and a local event loop waits for the answer, a failure, the
-// no-response timer (first bytes) or the stall timer (an answer that stops half-way). A reply
+// no-response timer (first bytes), the stall timer (an answer that stops half-way) or the answer
+// deadline (an answer that trickles in too slowly to end), or until the answer outgrows its size
+// cap. A reply
 // given up on is aborted and deleted before the call returns, so nothing of it reaches a later
 // exchange. Authentication challenges are answered only for the location's own hosts, and a
 // certificate that fails the system's checks is accepted only when it is the one the user
@@ -40,6 +44,10 @@ public:
     {
         int firstResponseMs = 20'000;
         int stallMs = 20'000;
+        // The whole answer, from its header on, must arrive within this time.
+        int answerMs = Timeouts::routerAnswerMs.load();
+        // A larger answer is dropped: a 100,000-line call list is about 7 MiB.
+        qint64 maxAnswerBytes = qint64(32) * 1024 * 1024;
         // The download ends early once the decoded bytes contain this text ("" and ";;" never).
         QString cancelOnString;
         Encoding encoding = Encoding::Ascii;
@@ -54,6 +62,8 @@ public:
         bool failed = false;
         bool timedOut = false;
         bool responded = false;
+        // The answer outgrew maxAnswerBytes; it counts as no data.
+        bool tooLarge = false;
         int status = 0;
         QByteArray bytes;
         int errorCode = 0;
@@ -63,7 +73,7 @@ public:
     static Outcome run(const Request &request, const Options &options);
 
     static QString decode(const QByteArray &bytes, Encoding encoding);
-    // "-2" for a failure, "" when nothing arrived, else the decoded bytes.
+    // "-2" for a failure, "" when nothing (or too much) arrived, else the decoded bytes.
     static QString answerText(const Outcome &outcome, Encoding encoding);
 
     // "Basic " and the Base64 of user, ":" and password in ISO 8859-1.

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+
 namespace quorvel {
 
+class QVCallerlistWindow;
+class QVCallinglistDataSource;
 class StatusMenuView;
 
 // Fills the shell registry's window entries with the windows built into the program, so the
@@ -18,8 +22,11 @@ public:
 private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
+    QVCallerlistWindow &callinglistWindow();
 
-    [[maybe_unused]] StatusMenuView &m_menuView;
+    StatusMenuView &m_menuView;
+    std::unique_ptr<QVCallinglistDataSource> m_callinglist;
+    std::unique_ptr<QVCallerlistWindow> m_callinglistWindow;
 };
 
 } // namespace quorvel

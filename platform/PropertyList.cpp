@@ -14,12 +14,18 @@ namespace {
 
 enum { kParseError = 1, kIoError = 2 };
 
-QVariant readValue(QXmlStreamReader &xml, bool *ok);
+// Dicts and arrays inside each other; deeper files are refused before the stack runs out.
+constexpr int kMaxDepth = 256;
 
 // Reads the element the reader stands on (a start element) into a value.
-QVariant readValue(QXmlStreamReader &xml, bool *ok)
+QVariant readValue(QXmlStreamReader &xml, bool *ok, int depth)
 {
     const auto name = xml.name();
+    if ((name == QLatin1String("dict") || name == QLatin1String("array")) && depth >= kMaxDepth) {
+        xml.raiseError(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
+        *ok = false;
+        return {};
+    }
     if (name == QLatin1String("dict")) {
         QVariantMap map;
         QString key;
@@ -35,7 +41,7 @@ QVariant readValue(QXmlStreamReader &xml, bool *ok)
                 *ok = false;
                 return {};
             }
-            map.insert(key, readValue(xml, ok));
+            map.insert(key, readValue(xml, ok, depth + 1));
             if (!*ok)
                 return {};
             haveKey = false;
@@ -45,7 +51,7 @@ QVariant readValue(QXmlStreamReader &xml, bool *ok)
     if (name == QLatin1String("array")) {
         QVariantList list;
         while (xml.readNextStartElement()) {
-            list.append(readValue(xml, ok));
+            list.append(readValue(xml, ok, depth + 1));
             if (!*ok)
                 return {};
         }
@@ -157,7 +163,7 @@ Result<QVariant> parse(const QByteArray &bytes)
     if (!xml.readNextStartElement())
         return Result<QVariant>::failure(kParseError, QStringLiteral("empty property list"));
     bool ok = true;
-    QVariant root = readValue(xml, &ok);
+    QVariant root = readValue(xml, &ok, 0);
     if (!ok || xml.hasError())
         return Result<QVariant>::failure(kParseError, xml.errorString());
     return root;

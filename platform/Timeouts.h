@@ -16,6 +16,8 @@ struct Timeouts
     static std::atomic<int> routerLoginMs;
     // An answer that stalls after its first bytes.
     static std::atomic<int> routerStallMs;
+    // A router answer as a whole, from its header to its last byte.
+    static std::atomic<int> routerAnswerMs;
     // A TCP reachability probe.
     static std::atomic<int> tcpProbeMs;
     // A user script run.

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcDefaults, "quorvel.defaults")
@@ -102,8 +103,12 @@ QVariant fromJson(const QJsonValue &json)
     case QJsonValue::Bool:
         return json.toBool();
     case QJsonValue::Double: {
-        // Integers are written without a tag; reals always carry one.
+        // Integers are written without a tag; reals always carry one. A number from an edited
+        // file that is no 64-bit integer (a fraction, or out of range) stays the real it is.
+        constexpr double kTwoTo63 = 9223372036854775808.0;
         const double d = json.toDouble();
+        if (!(std::trunc(d) == d && d >= -kTwoTo63 && d < kTwoTo63))
+            return d;
         return QVariant::fromValue<qlonglong>(json.toInteger(static_cast<qint64>(d)));
     }
     case QJsonValue::String:

@@ -50,25 +50,45 @@ QByteArray decodeQuotedPrintable(const QByteArray &in)
 
 // Unfolded logical lines. Folding is CRLF (or LF) followed by one blank or tab; 2.1 files also
 // continue quoted-printable values with a trailing "=".
+// Whether line holds "QUOTED-PRINTABLE" in any case at or after from.
+bool mentionsQuotedPrintable(const QByteArray &line, qsizetype from)
+{
+    static constexpr QByteArrayView marker("QUOTED-PRINTABLE");
+    for (qsizetype i = qMax<qsizetype>(0, from); i + marker.size() <= line.size(); ++i) {
+        if (qstrnicmp(line.constData() + i, marker.data(), marker.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
 QList<QByteArray> logicalLines(const QByteArray &data)
 {
     QList<QByteArray> lines;
     const QList<QByteArray> physical = data.split('\n');
     bool qpContinues = false;
+    // Whether the line being built names the encoding; only the text added to it needs a look,
+    // so a long quoted-printable value is not searched again at every soft break.
+    bool qpLine = false;
     for (QByteArray line : physical) {
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t'))) {
-            lines.last() += line.mid(1);
-            continue;
-        }
-        if (qpContinues && !lines.isEmpty()) {
+        qsizetype added = 0;
+        if (qpContinues) {
+            // After a soft line break the next line goes on verbatim, a leading blank included.
             lines.last().chop(1); // the soft line break "="
+            added = lines.last().size();
             lines.last() += line;
+        } else if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t'))) {
+            added = lines.last().size();
+            lines.last() += QByteArrayView(line).sliced(1);
         } else {
             lines << line;
+            qpLine = false;
         }
-        qpContinues = lines.last().endsWith('=') && lines.last().toUpper().contains("QUOTED-PRINTABLE");
+        // The marker may straddle the joint.
+        if (!qpLine)
+            qpLine = mentionsQuotedPrintable(lines.last(), added - 15);
+        qpContinues = qpLine && lines.last().endsWith('=');
     }
     return lines;
 }

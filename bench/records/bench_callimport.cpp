@@ -11,6 +11,7 @@
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
 // time over bare-insert time.
 
+#include "BenchStores.h"
 #include "CallListImport.h"
 #include "FakeBox.h"
 #include "QVCallinglist.h"
@@ -39,18 +40,7 @@ namespace {
 constexpr int reimportLines = 100'000;
 const QString profile = QStringLiteral("1");
 
-// Settings and Address Book of a scratch home, set before anything reads them: the user's own
-// must not change what is measured.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    }
-    QTemporaryDir dir;
-};
-const ScratchHome scratchHome;
+const bench::ScratchHome scratchHome;
 
 const QStringList prefixis = { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") };
 

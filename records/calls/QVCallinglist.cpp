@@ -495,6 +495,21 @@ QString QVCallinglist::convertedSQLDateFormat(const QString &dateFormat)
 void QVCallinglist::getCallerlistForProfile(const QString &profile, int callState, const QString &searchString,
     const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit)
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_currentListCounter = 0;
+    }
+    CallerlistPage page
+        = callerlistPageForProfile(profile, callState, searchString, searchColumn, orderBy, orderDirection, limit);
+    QMutexLocker lock(&m_mutex);
+    m_csvList = std::move(page.items);
+    m_currentListCounter = page.count;
+}
+
+CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, int callState,
+    const QString &searchString, const QString &searchColumn, const QString &orderBy, const QString &orderDirection,
+    int limit)
+{
     const qint64 p = profileNumber(profile);
     const LocationListSettings settings = listSettingsForProfile(p);
 
@@ -542,11 +557,6 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     query.append(QStringLiteral(" ORDER BY %1 %2, callinglist.rowid ASC").arg(expression, direction));
     if (limit > 0)
         query.append(QStringLiteral(" LIMIT ?"), { limit });
-
-    {
-        QMutexLocker lock(&m_mutex);
-        m_currentListCounter = 0;
-    }
 
     // The location's format is a Qt date format; the day headers use the locale's own pattern.
     const QLocale locale;
@@ -602,10 +612,7 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     }
     if (headerIndex >= 0)
         std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
-
-    QMutexLocker lock(&m_mutex);
-    m_csvList = std::move(rows);
-    m_currentListCounter = callCount;
+    return CallerlistPage { std::move(rows), callCount };
 }
 
 QList<CallinglistItem> QVCallinglist::csvList() const

@@ -20,6 +20,13 @@ namespace quorvel {
 
 class QVPreferences;
 
+// One answer of the list query: its rows and the number of calls among them (without headers).
+struct CallerlistPage
+{
+    QList<CallinglistItem> items;
+    int count = 0;
+};
+
 // The local store of the router's call lists: calls of every location, the caller-name cache,
 // memos and smart lists, in one SQLite file. Any thread may call it: each thread keeps a
 // connection of its own to the store's file, opened at its first operation and closed when the
@@ -94,6 +101,9 @@ public:
     // column, order expression and direction are taken only from the allowed tables; anything
     // else falls back to a search of all fields, "callinglist.calldate" and "DESC".
     void getCallerlistForProfile(const QString &profile, int callState, const QString &searchString,
+        const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit);
+    // The same query answered as a value; the store's own csvList() stays as it is.
+    CallerlistPage callerlistPageForProfile(const QString &profile, int callState, const QString &searchString,
         const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit);
     QList<CallinglistItem> csvList() const;
     int currentListCounter() const;

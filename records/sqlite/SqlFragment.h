@@ -3,12 +3,20 @@
 #include <QString>
 #include <QVariantList>
 
+#include <utility>
+
 namespace quorvel {
 
 // A piece of SQL text with the values for its "?" parameters, in order. Text from outside only
 // ever goes into the values, never into the SQL.
 struct SqlFragment
 {
+    SqlFragment() = default;
+    SqlFragment(QString text, QVariantList parameters = {})
+        : sql(std::move(text)), values(std::move(parameters))
+    {
+    }
+
     QString sql;
     QVariantList values;
 

@@ -89,6 +89,35 @@ private slots:
         QVERIFY(!PropertyList::parse(xml).ok());
     }
 
+    // Nesting used to recurse until the stack ran out; now it ends at 256 levels with a clear error.
+    void nestingDepth_data()
+    {
+        QTest::addColumn<QByteArray>("open");
+        QTest::addColumn<QByteArray>("close");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray array = "<array>", arrayEnd = "</array>";
+        const QByteArray dict = "<dict><key>k</key>", dictEnd = "</dict>";
+        QTest::newRow("256 arrays") << array << arrayEnd << 256 << true;
+        QTest::newRow("257 arrays") << array << arrayEnd << 257 << false;
+        QTest::newRow("20,000 arrays") << array << arrayEnd << 20'000 << false;
+        QTest::newRow("20,000 dicts") << dict << dictEnd << 20'000 << false;
+    }
+
+    void nestingDepth()
+    {
+        QFETCH(QByteArray, open);
+        QFETCH(QByteArray, close);
+        QFETCH(int, levels);
+        QFETCH(bool, accepted);
+        const QByteArray xml = "<plist>" + open.repeated(levels) + close.repeated(levels) + "</plist>";
+        const auto result = PropertyList::parse(xml);
+        QCOMPARE(result.ok(), accepted);
+        if (!accepted)
+            QVERIFY2(result.message().contains(QStringLiteral("nested deeper than 256 levels")),
+                qPrintable(result.message()));
+    }
+
     void missingFileIsAnError()
     {
         QVERIFY(!PropertyList::readFile(QStringLiteral("/nonexistent/none.plist")).ok());

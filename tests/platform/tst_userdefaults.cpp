@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include <csignal>
 
 using quorvel::UserDefaults;
@@ -67,6 +69,39 @@ private slots:
                  (QVariantMap{{QStringLiteral("$real"), QStringLiteral("not a tag")}}));
         QVERIFY(!reread.contains(QStringLiteral("absent")));
         QVERIFY(!reread.value(QStringLiteral("absent")).isValid());
+    }
+
+    // Numbers from a hand-edited file: what fits a 64-bit integer is one, anything else a real.
+    void untaggedNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("integer") << QByteArray("42") << QVariant(qlonglong(42));
+        QTest::newRow("beyond 2^53, exact") << QByteArray("9007199254740993") << QVariant(qlonglong(9007199254740993));
+        QTest::newRow("lowest") << QByteArray("-9223372036854775808") << QVariant(std::numeric_limits<qlonglong>::min());
+        QTest::newRow("1e19") << QByteArray("1e19") << QVariant(1e19);
+        QTest::newRow("-1e19") << QByteArray("-1e19") << QVariant(-1e19);
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << QVariant(9223372036854775808.0);
+        QTest::newRow("fraction") << QByteArray("2.5") << QVariant(2.5);
+        QTest::newRow("integral real") << QByteArray("3.0") << QVariant(qlonglong(3));
+        QTest::newRow("huge exponent") << QByteArray("1e400") << QVariant();
+    }
+
+    void untaggedNumbers()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(QVariant, value);
+        QVariantMap values;
+        const bool decoded = UserDefaults::decode("{\"n\": " + number + "}", &values);
+        if (!value.isValid()) {
+            // Refused, or kept as a real: never cast.
+            QVERIFY(!decoded || values.value(QStringLiteral("n")).typeId() == QMetaType::Double);
+            return;
+        }
+        QVERIFY(decoded);
+        const QVariant read = values.value(QStringLiteral("n"));
+        QCOMPARE(read.typeId(), value.typeId());
+        QCOMPARE(read, value);
     }
 
     void removeAndResetDomain()

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -149,6 +150,52 @@ private slots:
         QCOMPARE(people[1].phones[0].label, AddressBookLabel::workFax);
         QCOMPARE(people[2].lastName, QStringLiteral("Solo Name"));
         QCOMPARE(people[2].phones[0].label, AddressBookLabel::other);
+    }
+
+    void unfolding_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("folded") << QByteArray("NOTE:one\r\n  two\r\n\tthree") << QStringLiteral("one twothree");
+        QTest::newRow("soft breaks") << QByteArray("NOTE;ENCODING=QUOTED-PRINTABLE:a=3Db=\r\nc=\nd")
+                                     << QStringLiteral("a=bcd");
+        QTest::newRow("soft break before a blank")
+            << QByteArray("NOTE;ENCODING=QUOTED-PRINTABLE:Hello=\r\n World") << QStringLiteral("Hello World");
+        QTest::newRow("encoding named in a folded part")
+            << QByteArray("NOTE;CHARSET=UTF-8;\r\n ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\ny") << QStringLiteral("xy");
+        QTest::newRow("trailing = without the encoding") << QByteArray("NOTE:x=\r\nTEL:1") << QStringLiteral("x=");
+    }
+
+    void unfolding()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, note);
+        const auto cards = VCardReader::parseCards("BEGIN:VCARD\r\nVERSION:2.1\r\n" + line + "\r\nEND:VCARD\r\n");
+        QCOMPARE(cards.size(), 1);
+        QString found;
+        for (const VCardProperty &p : cards[0].properties) {
+            if (p.name == QStringLiteral("NOTE"))
+                found = p.value;
+        }
+        QCOMPARE(found, note);
+    }
+
+    // A megabyte of quoted-printable soft breaks used to take most of a minute.
+    void longQuotedPrintableCard()
+    {
+        QByteArray card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Long;Card\r\nNOTE;ENCODING=QUOTED-PRINTABLE:";
+        for (int i = 0; i < 100'000; ++i)
+            card += "=41=42=43=\r\n";
+        card += "end\r\nEND:VCARD\r\n";
+        QVERIFY(card.size() > 1'000'000);
+        QElapsedTimer timer;
+        timer.start();
+        const auto people = VCardReader::readFile(card, QStringLiteral("/x/long.vcf")).people;
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(people.size(), 1);
+        QCOMPARE(people[0].lastName, QStringLiteral("Long"));
+        const auto cards = VCardReader::parseCards(card);
+        QCOMPARE(cards[0].properties.last().value.size(), 300'000 + 3);
     }
 
     void labels_data()

@@ -51,6 +51,7 @@ void TestFakeBoxFailures::eachFailureModeSeenByCurl_data()
     QTest::newRow("garbled") << FailureMode::Garbled << kCurlOk << 200 << QByteArray("garbled");
     QTest::newRow("empty") << FailureMode::Empty << kCurlOk << 200 << QByteArray();
     QTest::newRow("huge") << FailureMode::Huge << kCurlOk << 200 << QByteArray();
+    QTest::newRow("trickle") << FailureMode::Trickle << kCurlTimeout << 200 << QByteArray("<");
 }
 
 void TestFakeBoxFailures::eachFailureModeSeenByCurl()

@@ -23,6 +23,7 @@ constexpr ModeName kModeNames[] = {
     {FailureMode::Garbled, "garbled"},
     {FailureMode::Empty, "empty"},
     {FailureMode::Huge, "huge"},
+    {FailureMode::Trickle, "trickle"},
 };
 
 } // namespace

@@ -18,6 +18,7 @@ enum class FailureMode {
     Garbled,               // a proper HTTP answer whose body breaks off into bytes of no encoding
     Empty,                 // a proper HTTP answer without a body
     Huge,                  // a well-formed answer of FakeBox::hugeAnswerBytes()
+    Trickle,               // the header, then the body one byte per second
 };
 
 QString failureModeName(FailureMode mode);

@@ -311,13 +311,16 @@ HttpReply FakeBox::handle(Service service, const HttpRequest &request)
         break;
     case FailureMode::StallAfterHeader:
     case FailureMode::StallMidBody:
+    case FailureMode::Trickle:
         // The router did the work; only its answer gets stuck.
         reply.response = route(service, request);
         if (!reply.response.chunks.isEmpty()) {
             reply.response.body = reply.response.chunks.join();
             reply.response.chunks.clear();
         }
-        reply.delivery = mode == FailureMode::StallAfterHeader ? Delivery::StallAfterHeader : Delivery::StallMidBody;
+        reply.delivery = mode == FailureMode::StallAfterHeader ? Delivery::StallAfterHeader
+                         : mode == FailureMode::StallMidBody ? Delivery::StallMidBody
+                                                             : Delivery::Trickle;
         break;
     case FailureMode::Garbled: {
         reply.response = route(service, request);
@@ -357,7 +360,8 @@ HttpReply FakeBox::handle(Service service, const HttpRequest &request)
     entry.failure = mode;
     entry.receivedMs = m_nowMs();
     const bool answered = reply.delivery == Delivery::Normal || reply.delivery == Delivery::Huge
-                          || reply.delivery == Delivery::StallAfterHeader || reply.delivery == Delivery::StallMidBody;
+                          || reply.delivery == Delivery::StallAfterHeader || reply.delivery == Delivery::StallMidBody
+                          || reply.delivery == Delivery::Trickle;
     entry.status = answered ? reply.response.status : 0;
     // Printed once, by whoever listens to requestLogged (the fakebox program does).
     m_log.append(entry);

@@ -17,6 +17,7 @@ namespace {
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
 constexpr qint64 kHugePiece = 256 * 1024;
+constexpr int kTrickleMs = 1000;
 
 QByteArray statusLine(int status)
 {
@@ -175,6 +176,12 @@ private:
             m_socket->write(header(response, reply.hugeBytes, false, false));
             feedHugeBody();
             return;
+        case Delivery::Trickle:
+            m_stuck = true; // one answer, then the connection closes
+            m_trickle = response.body.isEmpty() ? QByteArray("<html><body>slow</body></html>") : response.body;
+            m_socket->write(header(response, m_trickle.size(), false, false));
+            writeTrickle();
+            return;
         case Delivery::Normal:
             break;
         }
@@ -229,6 +236,18 @@ private:
         QTimer::singleShot(m_pendingChunks.isEmpty() ? 0 : m_chunkDelayMs, this, &Connection::writePacedChunk);
     }
 
+    void writeTrickle()
+    {
+        if (m_trickle.isEmpty()) {
+            m_socket->disconnectFromHost();
+            return;
+        }
+        m_socket->write(m_trickle.left(1));
+        m_trickle.remove(0, 1);
+        // The timer belongs to this connection, so a client that hangs up ends the rest.
+        QTimer::singleShot(kTrickleMs, this, &Connection::writeTrickle);
+    }
+
     void feedHugeBody()
     {
         if (m_hugeLeft <= 0)
@@ -247,6 +266,7 @@ private:
     QByteArray m_buffer;
     bool m_stuck = false;
     qint64 m_hugeLeft = 0;
+    QByteArray m_trickle;
     QList<QByteArray> m_pendingChunks;
     int m_chunkDelayMs = 0;
     bool m_closeAfterChunks = false;

@@ -15,7 +15,7 @@ class QTcpSocket;
 namespace quorvel::fakebox {
 
 // How an answer leaves the server; anything but Normal is a deliberate fault.
-enum class Delivery { Normal, NoAnswer, Drop, StallAfterHeader, StallMidBody, Malformed, Huge };
+enum class Delivery { Normal, NoAnswer, Drop, StallAfterHeader, StallMidBody, Malformed, Huge, Trickle };
 
 struct HttpReply
 {

@@ -1,0 +1,116 @@
+// Router answers that never end or never stop growing: the size cap and the answer deadline.
+#include "RVBoxConnectionHelper.h"
+#include "RouterExchange.h"
+#include "RouterFixture.h"
+
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+using fakebox::FailureMode;
+using fakebox::FakeBoxConfig;
+using fakebox::FirmwareKind;
+
+namespace {
+
+const QString kAddress = QStringLiteral("127.0.0.67");
+constexpr qint64 kMiB = 1024 * 1024;
+
+FakeBoxConfig luaBox()
+{
+    FakeBoxConfig config;
+    config.firmware = FirmwareKind::Lua;
+    config.users = { fakebox::makeUser(QStringLiteral("admin"), QStringLiteral("secret")) };
+    return config;
+}
+
+QString passcheck(RouterFixture &f)
+{
+    return RVBoxConnectionHelper::dialWithAction(QStringLiteral("passcheck"), QString(), QString(), f.location);
+}
+
+} // namespace
+
+class TestRouterExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Timeouts::restoreDefaults(); }
+
+    // The cap holds whether the answer announces its length or streams in chunks without one.
+    void answerAboveTheCapIsNoData_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<qint64>("answerBytes");
+        QTest::addColumn<qint64>("capBytes");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("announced above the real cap") << false << 33 * kMiB << qint64(0) << true;
+        QTest::newRow("announced below the real cap") << false << 9 * kMiB << qint64(0) << false;
+        QTest::newRow("streamed past the cap") << true << 3 * kMiB << 2 * kMiB << true;
+        QTest::newRow("streamed up to the cap") << true << 2 * kMiB << 2 * kMiB << false;
+    }
+
+    void answerAboveTheCapIsNoData()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(qint64, answerBytes);
+        QFETCH(qint64, capBytes);
+        QFETCH(bool, dropped);
+        RouterFixture f(kAddress, luaBox());
+        QVERIFY2(f.started, qPrintable(f.box.errorString()));
+        const QString path = QStringLiteral("/big.lua");
+        f.box.addPage(path, [answerBytes](const fakebox::HttpRequest &, fakebox::FakeBox &) {
+            fakebox::HttpResponse response;
+            for (qint64 sent = 0; sent < answerBytes; sent += 512 * 1024)
+                response.chunks.append(QByteArray(512 * 1024, 'x'));
+            return response;
+        });
+        if (!chunked) {
+            f.box.setHugeAnswerBytes(answerBytes);
+            f.box.failNext(FailureMode::Huge, path);
+        }
+
+        RouterExchange::Request request;
+        request.url = f.box.httpUrl();
+        request.url.setPath(path);
+        RouterExchange::Options options;
+        options.location = f.location;
+        if (capBytes > 0)
+            options.maxAnswerBytes = capBytes;
+        const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
+        const QString answer = RouterExchange::answerText(outcome, RouterExchange::Encoding::Ascii);
+
+        QVERIFY(!outcome.failed);
+        QCOMPARE(outcome.tooLarge, dropped);
+        if (dropped) {
+            QCOMPARE(answer, QString());
+            QVERIFY(outcome.bytes.isEmpty());
+        } else {
+            QCOMPARE(answer.size(), answerBytes);
+        }
+    }
+
+    // One byte a second keeps the stall timer quiet for ever; the deadline still ends the exchange.
+    void tricklingAnswerMeetsTheDeadline()
+    {
+        RouterFixture f(kAddress, luaBox());
+        QVERIFY2(f.started, qPrintable(f.box.errorString()));
+        f.location->setUserName(QStringLiteral("admin"));
+        f.session().currentSessionIDUsePreferences(f.location);
+        Timeouts::routerStallMs = 5000;
+        Timeouts::routerAnswerMs = 1500;
+        // Every try trickles: the network layer may resend once on a reused connection.
+        f.box.failNext(FailureMode::Trickle, QStringLiteral("/cgi-bin/webcm"), -1);
+
+        QCOMPARE(passcheck(f), QStringLiteral("-2"));
+        QCOMPARE(f.box.requestLog().forPath(QStringLiteral("/cgi-bin/webcm")).last().failure, FailureMode::Trickle);
+
+        // Nothing of the abandoned answer reaches the next exchange.
+        f.box.clearFailures();
+        QVERIFY(passcheck(f).contains(QStringLiteral("menu")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRouterExchange)
+#include "tst_routerexchange.moc"

@@ -1,0 +1,289 @@
+#include "CallListDelegate.h"
+#include "CallListModel.h"
+#include "CallerlistRoles.h"
+#include "CallerlistWindowFixture.h"
+#include "CallinglistMethods.h"
+#include "GradientTableView.h"
+#include "IPhoneTableView.h"
+#include "LocalizedStrings.h"
+#include "QVBadgeCell.h"
+#include "QVCallerlistWindow.h"
+#include "QVCallinglistDataSource.h"
+#include "SideTableModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+
+using namespace quorvel;
+using quorvel::testing::CallerlistWindowFixture;
+
+Q_DECLARE_METATYPE(quorvel::QVBadgeCell::Colors)
+
+namespace {
+
+// A window on the fixture's store; opened offscreen at a fixed size.
+struct OpenWindow
+{
+    explicit OpenWindow(CallerlistWindowFixture &fixture, int row = 3) : source(&fixture.store()), window(source)
+    {
+        source.setCurrentCallsSource([] { return QList<MonitorCall>(); });
+        source.setVoicemailFaxCounters([] { return 0; }, [] { return 0; });
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), row);
+        window.resize(1000, 640);
+        window.openCallinglistWindow();
+    }
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !source.isQuerying(); });
+    }
+    IPhoneTableView *list() const { return window.listTable(); }
+
+    QVCallinglistDataSource source;
+    QVCallerlistWindow window;
+};
+
+QColor pixelOfRow(IPhoneTableView *view, int row)
+{
+    const QImage image = view->viewport()->grab().toImage();
+    const int x = view->columnViewportPosition(CallListColumns::Line) + view->columnWidth(CallListColumns::Line) - 4;
+    const int y = view->rowViewportPosition(row) + view->rowHeight(row) / 2;
+    return image.pixelColor(
+        x * image.width() / view->viewport()->width(), y * image.height() / view->viewport()->height());
+}
+
+} // namespace
+
+class TestCallerlistViews : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_output;
+
+private slots:
+    void initTestCase()
+    {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_callerlistviews");
+        QVERIFY(QDir().mkpath(m_output));
+    }
+
+    void badgeGeometry_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("0") << 0 << true;
+        QTest::newRow("5") << 5 << true;
+        QTest::newRow("42") << 42 << false;
+        QTest::newRow("1234") << 1234 << false;
+    }
+
+    void badgeGeometry()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, narrow);
+        const QFontMetricsF metrics(QVBadgeCell::badgeFont());
+        const qreal text = metrics.horizontalAdvance(QString::number(count));
+        QCOMPARE(text < 8, narrow);
+        const int width = narrow ? 20 : int(text + 8);
+        QCOMPARE(QVBadgeCell::badgeWidth(count, metrics), width);
+        const QRect frame(10, 36, 60, 18);
+        QCOMPARE(QVBadgeCell::badgeRect(frame, count, metrics), QRect(10 + 60 - 5 - width, 38, width, 14));
+    }
+
+    void badgeColours_data()
+    {
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QColor>("badge");
+        QTest::addColumn<QColor>("text");
+        const QColor grey = QColor::fromRgbF(0.527f, 0.58f, 0.642f);
+        const QColor white(Qt::white);
+        QTest::newRow("unselected") << true << true << false << grey << white;
+        QTest::newRow("unselected, hidden window") << false << false << false << grey << white;
+        QTest::newRow("selected, focused") << true << true << true << white << QColor(0x1c, 0x5b, 0xc8);
+        QTest::newRow("selected, unfocused") << true << false << true << white << QColor::fromRgbF(0.51f, 0.58f, 0.72f);
+        QTest::newRow("selected, hidden window") << false << true << true << white << QColor(0x9a, 0x9a, 0x9a);
+    }
+
+    void badgeColours()
+    {
+        QFETCH(bool, visible);
+        QFETCH(bool, focused);
+        QFETCH(bool, selected);
+        QFETCH(QColor, badge);
+        QFETCH(QColor, text);
+        const QVBadgeCell::Colors colours = QVBadgeCell::colors(visible, focused, selected);
+        QCOMPARE(colours.badge, badge);
+        QCOMPARE(colours.text, text);
+    }
+
+    void gradientFollowsActivation()
+    {
+        QCOMPARE(GradientTableView::backgroundColors(true).top, QColor::fromRgbF(0.887f, 0.906f, 0.932f));
+        QCOMPARE(GradientTableView::backgroundColors(false).bottom, QColor::fromRgbF(0.907f, 0.907f, 0.907f));
+        QVERIFY(GradientTableView::selectionColors(true) != GradientTableView::selectionColors(false));
+    }
+
+    // After each header the first call is white, the second light blue, and so on.
+    void stripes()
+    {
+        CallerlistWindowFixture fixture;
+        // Three calls on 15 June, two on 14 June.
+        for (int hour : { 11, 10, 9 })
+            fixture.insertCall(1, 1, fixture.local(2025, 6, 15, hour), QStringLiteral("0301"));
+        for (int hour : { 11, 10 })
+            fixture.insertCall(1, 1, fixture.local(2025, 6, 14, hour), QStringLiteral("0302"));
+        fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
+        OpenWindow open(fixture);
+        QVERIFY(open.settle());
+        IPhoneTableView *list = open.list();
+        QCOMPARE(list->model()->rowCount(), 7);
+        const QColor white(Qt::white);
+        const QColor blue = QColor::fromRgbF(0.911f, 0.938f, 0.997f);
+        const QList<std::pair<int, QColor>> expected { { 1, white }, { 2, blue }, { 3, white }, { 5, white },
+            { 6, blue } };
+        for (const auto &[row, colour] : expected) {
+            QCOMPARE(list->model()->index(row, 0).data(StripeDistanceRole).toInt() % 2 == 1, colour == white);
+            QCOMPARE(
+                CallListDelegate::stripeColor(list->model()->index(row, 0).data(StripeDistanceRole).toInt()), colour);
+            const QColor drawn = pixelOfRow(list, row);
+            QVERIFY2(qAbs(drawn.red() - colour.red()) < 3 && qAbs(drawn.blue() - colour.blue()) < 3,
+                qPrintable(QStringLiteral("row %1: %2").arg(row).arg(drawn.name())));
+        }
+        QCOMPARE(list->rowHeight(0), IPhoneTableView::groupRowHeight);
+        QCOMPARE(list->rowHeight(1), IPhoneTableView::callRowHeight);
+        // Without any header the first row counts as odd: white.
+        QCOMPARE(CallListDelegate::stripeColor(0 - (-1)), white);
+    }
+
+    void clicksReachTheController()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(60, 3600);
+        OpenWindow open(fixture, 3);
+        QVERIFY(open.settle());
+        GradientTableView *side = open.window.sideTable();
+        QCOMPARE(side->selectedRow(), 3);
+
+        QTest::mouseClick(side->viewport(), Qt::LeftButton, {}, side->visualRect(side->model()->index(0, 1)).center());
+        QVERIFY(open.settle());
+        QCOMPARE(open.source.selCLGrp(), 0);
+        QCOMPARE(side->selectedRow(), 0);
+        QCOMPARE(open.source.page().count, 20);
+
+        // A right click elsewhere keeps the selection, and the menu is the selected row's.
+        IPhoneTableView *list = open.list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 2)).center());
+        QCOMPARE(list->selectedRow(), 1);
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualRect(list->model()->index(3, 2)).center());
+        QCOMPARE(list->selectedRow(), 1);
+        QMenu menu;
+        list->buildContextMenu(menu);
+        QCOMPARE(menu.title(), tr_(QStringLiteral("menu_open")));
+        QStringList texts;
+        for (QAction *action : menu.actions()) {
+            if (!action->isSeparator())
+                texts << action->text();
+        }
+        QCOMPARE(texts.size(), 8);
+        QCOMPARE(texts.first(), tr_(QStringLiteral("CallNumber")));
+        QVERIFY(!menu.actions().first()->isEnabled());
+        menu.findChild<QAction *>(QStringLiteral("CopyNumber"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), open.source.listText(1, CallListColumns::Number));
+
+        // A day header cannot be selected.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+        QCOMPARE(list->selectedRow(), 1);
+
+        // The header's sort indicator is stored and applied.
+        const int numberX = list->horizontalHeader()->sectionViewportPosition(CallListColumns::Number) + 20;
+        QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(numberX, 8));
+        const QVariantList saved = UserDefaults::standard().value(CallinglistMethods::sortOrderingKey).toList();
+        QCOMPARE(saved.value(0).toString(), QStringLiteral("number"));
+
+        // Current calls: the search field is off.
+        QTest::mouseClick(side->viewport(), Qt::LeftButton, {}, side->visualRect(side->model()->index(4, 1)).center());
+        QCOMPARE(open.source.selCLGrp(), 4);
+        QVERIFY(!open.window.searchField()->isEnabled());
+
+        // Smart-list menu only on smart-list rows.
+        QMenu sideMenu;
+        side->buildContextMenu(sideMenu);
+        QVERIFY(sideMenu.isEmpty());
+    }
+
+    // 2,000 calls paged to 200 and scrolled to the middle, with a pinned day header.
+    void screenshot()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(2000, 4 * 3600 + 17 * 60);
+        fixture.insertCaller(CallerlistWindowFixture::numberFor(74), QStringLiteral("Anna <b>O'Brien</b>"));
+        fixture.insertCaller(CallerlistWindowFixture::numberFor(77), QStringLiteral("Meyer & Söhne"));
+        fixture.store().insertSmartList(
+            CallerlistWindowFixture::profile, QStringLiteral("Fon 2"), { { 3, 0, QStringLiteral("Fon 2") } });
+        fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
+        OpenWindow open(fixture, 3);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+        IPhoneTableView *list = open.list();
+        for (int click = 0; click < 3; ++click) {
+            list->scrollToBottom();
+            QCoreApplication::processEvents();
+            const int paging = list->model()->rowCount() - 1;
+            QVERIFY(list->model()->index(paging, 0).data(GroupRowRole).toBool());
+            QTest::mouseClick(
+                list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(paging, 1)).center());
+            QVERIFY(open.settle());
+        }
+        QCOMPARE(open.source.page().count, 200);
+        QCOMPARE(open.source.listLimit(), 200);
+
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        const int first = list->rowAt(0);
+        QVERIFY(first > 0);
+        const int pinned = list->pinnedRow();
+        QVERIFY(pinned >= 0 && pinned <= first);
+        QVERIFY(list->model()->index(pinned, 0).data(GroupRowRole).toBool());
+        for (int row = pinned + 1; row <= first; ++row)
+            QVERIFY(!list->model()->index(row, 0).data(GroupRowRole).toBool());
+
+        // Keep the picture where the name with markup shows as plain text.
+        list->selectRow(first + 2);
+        const QImage shot = open.window.grab().toImage();
+        QVERIFY(shot.save(m_output + QStringLiteral("/callerlist-paged-middle.png")));
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 7) {
+            for (int x = 0; x < shot.width(); x += 7)
+                colours.insert(shot.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 20, "the window is blank");
+
+        // The next header pushes the pinned one up as it reaches the top.
+        int next = first + 1;
+        while (next < list->model()->rowCount() && !list->model()->index(next, 0).data(GroupRowRole).toBool())
+            ++next;
+        QVERIFY(next < list->model()->rowCount());
+        bar->setValue(bar->value() + list->rowViewportPosition(next) - 10);
+        QCoreApplication::processEvents();
+        QCOMPARE(list->rowViewportPosition(next), 10);
+        QCOMPARE(list->pinnedRect().top(), 10 - IPhoneTableView::groupRowHeight);
+        QVERIFY(list->pinnedRow() < next);
+        QVERIFY(open.window.grab().save(m_output + QStringLiteral("/callerlist-header-pushed.png")));
+    }
+};
+
+QTEST_MAIN(TestCallerlistViews)
+#include "tst_callerlistviews.moc"

@@ -1,0 +1,103 @@
+#include "CallListModel.h"
+
+#include "CallerlistImages.h"
+#include "CallerlistRoles.h"
+#include "LocalizedStrings.h"
+#include "QVCallinglistDataSource.h"
+
+#include <QSize>
+#include <QTextDocument>
+
+namespace quorvel {
+
+CallListModel::CallListModel(const QVCallinglistDataSource &source, QObject *parent)
+    : QAbstractTableModel(parent), m_source(source), m_rows(source.listRowCount())
+{ }
+
+CallListModel::~CallListModel() = default;
+
+int CallListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int CallListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : CallListColumns::Count;
+}
+
+QVariant CallListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_source.listText(row, column);
+    case Qt::ToolTipRole: {
+        const QString text = m_source.listText(row, column);
+        return text.isEmpty() ? QVariant() : QVariant(Qt::convertFromPlainText(text));
+    }
+    case Qt::DecorationRole:
+        if (column == CallListColumns::CallStateImage)
+            return CallerlistImages::icon(m_source.listImage(row));
+        return {};
+    case ImageNameRole:
+        return column == CallListColumns::CallStateImage ? m_source.listImage(row) : QString();
+    case RawValueRole:
+        return m_source.listRawValue(row, column);
+    case GroupRowRole:
+        return m_source.isGroupRow(row);
+    case StripeDistanceRole:
+        return stripeDistance(row);
+    case Qt::SizeHintRole:
+        return QSize(-1, m_source.isGroupRow(row) ? groupRowHeight : rowHeight);
+    case Qt::TextAlignmentRole:
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= CallListColumns::Count)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole) {
+        static const char *const keys[]
+            = { "", "title_date", "title_name", "title_number", "title_extension", "title_line", "title_duration" };
+        const QString key = QString::fromLatin1(keys[section]);
+        return key.isEmpty() ? QString() : tr_(key);
+    }
+    if (role == RawValueRole)
+        return CallListColumns::identifier(section);
+    return {};
+}
+
+Qt::ItemFlags CallListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Group rows take clicks (the paging row loads more) but are never selected.
+    if (m_source.isGroupRow(index.row()))
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+int CallListModel::stripeDistance(int row) const
+{
+    int group = row;
+    while (group >= 0 && !m_source.isGroupRow(group))
+        --group;
+    return row - group;
+}
+
+void CallListModel::reload()
+{
+    beginResetModel();
+    m_rows = m_source.listRowCount();
+    endResetModel();
+}
+
+} // namespace quorvel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CallListColumns.h"
+
+#include <QAbstractTableModel>
+
+namespace quorvel {
+
+class QVCallinglistDataSource;
+
+// The list table of the caller-list window: calls under their day headers and the paging row,
+// or the current calls. Group rows (headers, paging row) cannot be selected.
+class CallListModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CallListModel)
+
+public:
+    static constexpr int groupRowHeight = 27;
+    static constexpr int rowHeight = 24;
+
+    explicit CallListModel(const QVCallinglistDataSource &source, QObject *parent = nullptr);
+    ~CallListModel() override;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Distance of a row from the nearest group row at or above it, counting from -1 when
+    // there is none; the stripes alternate on it.
+    int stripeDistance(int row) const;
+
+    void reload();
+
+private:
+    const QVCallinglistDataSource &m_source;
+    int m_rows = 0;
+};
+
+} // namespace quorvel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+
+namespace Ui {
+class NewCallerlist;
+}
+
+namespace quorvel {
+
+class GradientTableView;
+class IPhoneTableView;
+class QVCallinglistDataSource;
+
+// The shell's menus and switches the window's menu bar shows too (the very same objects, so
+// they always agree with the status menu). Any of them may be missing.
+struct CallerlistSharedMenus
+{
+    QMenu *latestCalls = nullptr;
+    QMenu *locations = nullptr;
+    QMenu *extensions = nullptr;
+    QAction *wlan = nullptr;
+    QAction *callMonitor = nullptr;
+    QAction *remote = nullptr;
+    QAction *quit = nullptr;
+};
+
+// The caller-list window: the side table of lists, the list table, the search field and the
+// last import's date. It only shows the controller's state and forwards the user's events.
+class QVCallerlistWindow final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QVCallerlistWindow)
+
+public:
+    explicit QVCallerlistWindow(QVCallinglistDataSource &source, QWidget *parent = nullptr);
+    ~QVCallerlistWindow() override;
+
+    void setSharedMenus(const CallerlistSharedMenus &menus);
+
+    // Shows the stored list and brings the window to the front.
+    void openCallinglistWindow();
+
+    GradientTableView *sideTable() const;
+    IPhoneTableView *listTable() const;
+    QLineEdit *searchField() const;
+    QLabel *matchField() const;
+    QProgressBar *progressList() const;
+    QLabel *refreshDateField() const;
+    QLabel *refreshTimeField() const;
+
+private:
+    void selectSideRow(int row);
+    void sideSelectionChanged();
+    void listClicked(const QModelIndex &index);
+    void listSelectionChanged();
+    void sortIndicatorChanged(int section, Qt::SortOrder order);
+    void showSavedSortOrder();
+    void showRefreshDate(const QDateTime &date);
+
+    QVCallinglistDataSource &m_source;
+    std::unique_ptr<Ui::NewCallerlist> m_ui;
+    bool m_selectingByCode = false;
+};
+
+} // namespace quorvel

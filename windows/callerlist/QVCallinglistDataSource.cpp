@@ -1,0 +1,628 @@
+#include "QVCallinglistDataSource.h"
+
+#include "CallListColumns.h"
+#include "CallListModel.h"
+#include "CallinglistMethods.h"
+#include "LocalizedStrings.h"
+#include "MainThread.h"
+#include "NotificationCenter.h"
+#include "QVFTPDatasource.h"
+#include "QVPreferencesManager.h"
+#include "QVStatusMenu.h"
+#include "RVBoxPhoneHelper.h"
+#include "SideTableModel.h"
+#include "SideTableRows.h"
+#include "StreamListener.h"
+#include "UserDefaults.h"
+#include "methods.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLoggingCategory>
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(lcCallerlistWindow, "quorvel.callerlist")
+
+namespace {
+
+const QString selCLGrpKey = QStringLiteral("SelCLGrp");
+
+const CallinglistRow *callAt(const CallerlistPage &page, int row)
+{
+    if (row < 0 || row >= page.items.size())
+        return nullptr;
+    return std::get_if<CallinglistRow>(&page.items.at(row));
+}
+
+const CallinglistDayHeaderRow *headerAt(const CallerlistPage &page, int row)
+{
+    if (row < 0 || row >= page.items.size())
+        return nullptr;
+    return std::get_if<CallinglistDayHeaderRow>(&page.items.at(row));
+}
+
+CallerlistPage storeQuery(QVCallinglist *store, const CallerlistRequest &request)
+{
+    if (!store)
+        return {};
+    return store->callerlistPageForProfile(request.profile, request.callState, request.searchString, QString(),
+        request.order.expression, request.order.direction, request.limit);
+}
+
+} // namespace
+
+QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *parent)
+    : QObject(parent), m_store(store)
+{
+    m_query = [store](const CallerlistRequest &request) { return storeQuery(store, request); };
+    m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
+    m_voicemailCounter = [] { return QVFTPDatasource::sharedInstance().voicemailCounter(); };
+    m_faxCounter = [] { return QVFTPDatasource::sharedInstance().faxCounter(); };
+    // Queries of one window do not need more than two threads; later ones supersede earlier ones.
+    m_queries.setMaxThreadCount(2);
+
+    reloadSmartListNames();
+    // The models read the state above, so they come last.
+    m_sideModel = std::make_unique<SideTableModel>(*this);
+    m_listModel = std::make_unique<CallListModel>(*this);
+    observe(QStringLiteral("RELOADCALLINGLIST"), &QVCallinglistDataSource::updateCallinglist);
+    observe(QStringLiteral("RELOADCURRENTCALLS"), &QVCallinglistDataSource::updateCurrentCalls);
+    observe(QStringLiteral("UPDATESIDETABLE"), &QVCallinglistDataSource::updateSideTable);
+}
+
+QVCallinglistDataSource::~QVCallinglistDataSource()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    m_queries.waitForDone();
+}
+
+void QVCallinglistDataSource::observe(const QString &name, void (QVCallinglistDataSource::*handler)())
+{
+    // Posted from any thread (the import posts from its own); the work is done on ours.
+    NotificationCenter::defaultCenter().addObserver(
+        name, this, [this, handler](QObject *) { QMetaObject::invokeMethod(this, handler); });
+}
+
+void QVCallinglistDataSource::setVoicemailFaxCounters(std::function<int()> voicemail, std::function<int()> fax)
+{
+    m_voicemailCounter = std::move(voicemail);
+    m_faxCounter = std::move(fax);
+}
+
+QString QVCallinglistDataSource::profile() const
+{
+    const auto current = QVPreferencesManager::sharedManager().currentPreferences();
+    return current ? current->activeProfile() : QString();
+}
+
+// --- Side table ---
+
+int QVCallinglistDataSource::sideTableRowCount() const
+{
+    return fixedSideRows + static_cast<int>(m_smartListNames.size());
+}
+
+QString QVCallinglistDataSource::titleForRow(int row) const
+{
+    if (row < fixedSideRows)
+        return tr_(SideTableRows::titleKeyForRow(row));
+    const qsizetype index = row - fixedSideRows;
+    if (index >= m_smartListNames.size() || m_smartListNames.at(index).isEmpty())
+        return QStringLiteral("-ERROR-");
+    return m_smartListNames.at(index);
+}
+
+qint64 QVCallinglistDataSource::badgeForRow(int row) const
+{
+    switch (row) {
+    case SideTableRows::CurrentCalls:
+        return m_currentCalls.size();
+    case SideTableRows::Voicemail:
+        return m_voicemailCounter ? m_voicemailCounter() : 0;
+    case SideTableRows::Fax:
+        return m_faxCounter ? m_faxCounter() : 0;
+    default: {
+        const std::optional<CallsCounterArray> counters = m_store ? m_store->callsCounter() : std::nullopt;
+        return counters ? counters->at(row) : 0;
+    }
+    }
+}
+
+void QVCallinglistDataSource::reloadSmartListNames()
+{
+    m_smartListNames = m_store ? m_store->getAllSmartListNamesForProfile(profile()) : QStringList();
+}
+
+void QVCallinglistDataSource::reloadSideTable()
+{
+    m_sideModel->reload();
+}
+
+// --- List table ---
+
+int QVCallinglistDataSource::listRowCount() const
+{
+    if (m_selCLGrp == SideTableRows::Voicemail || m_selCLGrp == SideTableRows::Fax)
+        return 0;
+    if (showsCurrentCalls())
+        return static_cast<int>(m_currentCalls.size());
+    const int n = static_cast<int>(m_page.items.size());
+    if (m_selCLGrp < 0 || m_selCLGrp >= sideTableRowCount())
+        return n;
+    // A search shorter than a page has all its matches; otherwise the badge (the whole list's
+    // count) tells whether more calls wait.
+    if (!m_searchString.isEmpty() && m_page.count < pageSize)
+        return n;
+    return badgeForRow(m_selCLGrp) > m_page.count ? n + 1 : n;
+}
+
+bool QVCallinglistDataSource::isPagingRow(int row) const
+{
+    return !showsCurrentCalls() && row == m_page.items.size() && row < listRowCount();
+}
+
+bool QVCallinglistDataSource::isDayHeaderRow(int row) const
+{
+    return !showsCurrentCalls() && headerAt(m_page, row) != nullptr;
+}
+
+bool QVCallinglistDataSource::isGroupRow(int row) const
+{
+    return isDayHeaderRow(row) || isPagingRow(row);
+}
+
+QString QVCallinglistDataSource::listImage(int row) const
+{
+    if (showsCurrentCalls()) {
+        return row >= 0 && row < m_currentCalls.size() ? QString::number(m_currentCalls.at(row).calltype) : QString();
+    }
+    if (const CallinglistRow *call = callAt(m_page, row))
+        return QString::number(call->callState);
+    return isGroupRow(row) ? QStringLiteral("spacer") : QString();
+}
+
+QString QVCallinglistDataSource::listText(int row, int column) const
+{
+    using namespace CallListColumns;
+    if (column == CallStateImage)
+        return QString();
+    if (showsCurrentCalls()) {
+        if (row < 0 || row >= m_currentCalls.size())
+            return QString();
+        const MonitorCall &call = m_currentCalls.at(row);
+        switch (column) {
+        case Date:
+            return call.calltime;
+        case Name:
+            return call.contact.name;
+        case Number:
+            return call.number;
+        case Extension:
+            return RVBoxPhoneHelper::extensionNameForIntern(call.extension);
+        case Line:
+            return call.line;
+        case Duration:
+            return QStringLiteral("...");
+        default:
+            return QString();
+        }
+    }
+    if (const CallinglistRow *call = callAt(m_page, row)) {
+        switch (column) {
+        case Date:
+            return call->dateText;
+        case Name:
+            return call->name;
+        case Number:
+            return call->phoneNumber;
+        case Extension:
+            return call->extension;
+        case Line:
+            return call->line;
+        case Duration:
+            return call->duration;
+        default:
+            return QString();
+        }
+    }
+    if (const CallinglistDayHeaderRow *header = headerAt(m_page, row)) {
+        if (column == Date)
+            return header->dayText;
+        if (column == Name) {
+            const QString key
+                = header->callCount == QLatin1String("1") ? QStringLiteral("call_label") : QStringLiteral("stat_calls");
+            return header->callCount + QLatin1Char(' ') + tr_(key);
+        }
+        return QString();
+    }
+    if (isPagingRow(row) && column == Date)
+        return tr_(QStringLiteral("showMoreCalls"));
+    return QString();
+}
+
+QVariant QVCallinglistDataSource::listRawValue(int row, int column) const
+{
+    using namespace CallListColumns;
+    if (!showsCurrentCalls()) {
+        if (const CallinglistRow *call = callAt(m_page, row)) {
+            if (column == Date)
+                return call->callDate;
+            if (column == CallStateImage)
+                return call->callState;
+        }
+    } else if (row >= 0 && row < m_currentCalls.size()) {
+        const MonitorCall &call = m_currentCalls.at(row);
+        if (column == Date)
+            return call.dateStart;
+        if (column == CallStateImage)
+            return call.calltype;
+    }
+    if (column == CallStateImage)
+        return listImage(row);
+    return listText(row, column);
+}
+
+void QVCallinglistDataSource::reloadList()
+{
+    m_listModel->reload();
+}
+
+// --- Opening and choosing ---
+
+void QVCallinglistDataSource::openCallinglistWindow()
+{
+    reloadSmartListNames();
+    updateCurrentCalls();
+
+    int row = methods::getDefaultsNumberForKey(selCLGrpKey);
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(sideTableRowCount()))
+        row = SideTableRows::Outgoing;
+    selectRowByCode(row);
+
+    if (m_isFirstOpening) {
+        m_isFirstOpening = false;
+        if (!SideTableRows::showsNoStoreList(row))
+            updateCallinglist();
+    }
+    updateRefreshDateLabels();
+}
+
+void QVCallinglistDataSource::selectRowByCode(int row)
+{
+    m_selCLGrp = row;
+    reloadSideTable();
+    reloadList();
+    emit sideRowSelected(row);
+    emit searchEnabledChanged(isSearchEnabled());
+    methods::setDefaultsForNumber(row, selCLGrpKey);
+}
+
+bool QVCallinglistDataSource::chooseSideRow(int row)
+{
+    if (m_selCLGrp == -1 || m_isFirstOpening || row < 0 || row >= sideTableRowCount())
+        return false;
+    m_listLimit = pageSize;
+    if (!m_searchString.isEmpty() || !m_matchText.isEmpty()) {
+        m_searchString.clear();
+        m_matchText.clear();
+        emit searchTextReset();
+        emit matchTextChanged(m_matchText);
+    }
+    methods::setDefaultsForNumber(row, selCLGrpKey);
+    m_selCLGrp = row;
+    updateRefreshDateLabels();
+    checkAndUpdateUnreadCallsForState(row);
+    emit searchEnabledChanged(isSearchEnabled());
+
+    if (row == SideTableRows::Voicemail || row == SideTableRows::Fax) {
+        // Their lists come with the voicemail and fax view; until then the list is empty.
+        reloadList();
+    } else if (showsCurrentCalls()) {
+        emit listScrolledToTop();
+        emit listDeselected();
+        reloadList();
+    } else {
+        emit listScrolledToTop();
+        // The old list stays until the new one arrives, under the new row's paging rule.
+        reloadList();
+        startQuery(SideTableRows::callStateForRow(row));
+    }
+    return true;
+}
+
+bool QVCallinglistDataSource::chooseListRow(int row)
+{
+    if (showsCurrentCalls())
+        return true;
+    if (m_selCLGrp == SideTableRows::Voicemail || m_selCLGrp == SideTableRows::Fax)
+        return false;
+    if (callAt(m_page, row))
+        return true;
+    if (isPagingRow(row) && !m_isLoadingMore) {
+        m_isLoadingMore = true;
+        m_listLimit += pageSize;
+        startQuery(SideTableRows::callStateForRow(m_selCLGrp));
+    }
+    return false;
+}
+
+void QVCallinglistDataSource::startListSearch(const QString &text)
+{
+    if (!isSearchEnabled())
+        return;
+    m_searchString = text;
+    m_listLimit = pageSize;
+    updateCallinglist();
+}
+
+bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascending)
+{
+    if (m_selCLGrp < 0 || SideTableRows::showsNoStoreList(m_selCLGrp))
+        return false;
+    UserDefaults::standard().setValue(CallinglistMethods::sortOrderingKey, QVariantList { identifier, ascending });
+
+    // Answered at once, at most a page in the new order; the limit stays, so the next paging
+    // click loads what was loaded before plus a page.
+    CallerlistRequest request { profile(), SideTableRows::sortCallStateForRow(m_selCLGrp), m_searchString,
+        CallinglistMethods::getSortDescriptorForCallinglist(), pageSize };
+    ++m_latestRequest;
+    CallerlistPage page = m_query(request);
+    m_page = std::move(page);
+    m_isLoadingMore = false;
+    setQuerying(false);
+    reloadList();
+    return true;
+}
+
+// --- Queries ---
+
+void QVCallinglistDataSource::updateCallinglist()
+{
+    if (m_selCLGrp < 0)
+        return; // nothing is shown before the first opening, which queries itself
+    setQuerying(false);
+    startQuery(SideTableRows::callStateForRow(m_selCLGrp));
+}
+
+void QVCallinglistDataSource::startQuery(int callState)
+{
+    const CallerlistRequest request { profile(), callState, m_searchString,
+        CallinglistMethods::getSortDescriptorForCallinglist(), m_listLimit };
+    const quint64 id = ++m_latestRequest;
+    setQuerying(true);
+    m_queries.start([this, query = m_query, request, id] {
+        CallerlistPage page = query(request);
+        // Queued to this object: dropped if it is gone (the destructor waits for us anyway).
+        QMetaObject::invokeMethod(
+            this, [this, id, page = std::move(page)]() mutable { installPage(id, std::move(page)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
+{
+    // Only the answer to the latest request counts: an earlier, slower one would undo a newer
+    // search or page.
+    if (request != m_latestRequest)
+        return;
+    m_page = std::move(page);
+    // The limit follows what was loaded, but never below a page: a short list that grows (an
+    // import) shows its new calls instead of pushing older ones behind the paging row.
+    m_listLimit = qMax(m_page.count, pageSize);
+    emit listDeselected();
+    if (!SideTableRows::showsNoStoreList(m_selCLGrp))
+        reloadList();
+    updateRefreshDateLabels();
+    const QString match = m_searchString.isEmpty()
+        ? QString()
+        : QString::number(m_page.count) + QLatin1Char(' ') + tr_(QStringLiteral("matches"));
+    if (match != m_matchText) {
+        m_matchText = match;
+        emit matchTextChanged(m_matchText);
+    }
+    setQuerying(false);
+    reloadSideTable();
+    m_isLoadingMore = false;
+}
+
+void QVCallinglistDataSource::setQuerying(bool running)
+{
+    if (running == m_querying)
+        return;
+    m_querying = running;
+    emit queryingChanged(running);
+}
+
+void QVCallinglistDataSource::updateRefreshDateLabels()
+{
+    QDateTime date;
+    if (m_store) {
+        const QString p = profile();
+        if (m_selCLGrp == SideTableRows::Voicemail)
+            date = QDateTime::fromSecsSinceEpoch(m_store->getLastDateForVoicemailForProfile(p));
+        else if (m_selCLGrp == SideTableRows::Fax)
+            date = QDateTime::fromSecsSinceEpoch(m_store->getLastDateForFaxForProfile(p));
+        else
+            date = m_store->getCallingListRefreshDateForProfile(p);
+    }
+    if (!date.isValid())
+        date = QDateTime::fromSecsSinceEpoch(0);
+    if (date != m_refreshDate) {
+        m_refreshDate = date;
+        emit refreshDateChanged(date);
+    }
+}
+
+void QVCallinglistDataSource::checkAndUpdateUnreadCallsForState(int row)
+{
+    if (m_previousCallState == SideTableRows::NewCalls && row != SideTableRows::NewCalls) {
+        QVStatusMenu::sharedInstance().setStatusItemTitle(QString());
+        runOnMainThread([] { methods::updateDockIcon(QString()); });
+        if (m_store) {
+            const QString p = profile();
+            m_store->setLastDateForNewCallsForProfile(p);
+            m_store->refreshCallsCounterForProfile(p);
+        }
+        reloadSideTable();
+    }
+    m_previousCallState = row;
+}
+
+// --- Notifications ---
+
+void QVCallinglistDataSource::updateCurrentCalls()
+{
+    QList<MonitorCall> calls;
+    const QList<MonitorCall> all = m_currentCallsSource ? m_currentCallsSource() : QList<MonitorCall>();
+    for (const MonitorCall &call : all) {
+        if (call.cmd != CallMonitorCommand::DISCONNECT && call.showCall)
+            calls.append(call);
+    }
+    m_currentCalls = std::move(calls);
+    reloadSideTable();
+    if (showsCurrentCalls()) {
+        emit listDeselected();
+        reloadList();
+    }
+}
+
+void QVCallinglistDataSource::updateSideTable()
+{
+    reloadSmartListNames();
+    // After a location switch the shown smart list may be gone: fall back as at opening.
+    if (m_selCLGrp >= sideTableRowCount())
+        selectRowByCode(SideTableRows::Outgoing);
+    else
+        reloadSideTable();
+    updateCallinglist();
+}
+
+// --- Context menus ---
+
+CallerlistMenuItems QVCallinglistDataSource::contextMenuForRow(int selectedRow) const
+{
+    if (selectedRow < 0 || selectedRow >= listRowCount())
+        return {};
+    const QString number = listText(selectedRow, CallListColumns::Number);
+    if (number.isEmpty())
+        return { { QStringLiteral("CopyCallDetails"), CallerlistAction::CopyCallDetails, true } };
+    const CallerlistMenuItem separator;
+    return {
+        { QStringLiteral("CallNumber"), CallerlistAction::CallNumber, bool(m_dial) },
+        { QStringLiteral("ShowAllCallsToNumber"), CallerlistAction::ShowAllCallsOfNumber, bool(m_showAllCalls) },
+        { QStringLiteral("reverseSearch"), CallerlistAction::ReverseSearch, bool(m_reverseSearch) },
+        separator,
+        { QStringLiteral("newMemo"), CallerlistAction::NewMemo, bool(m_openMemo) },
+        { QStringLiteral("showMemo"), CallerlistAction::ShowMemo, bool(m_showMemo) },
+        separator,
+        { QStringLiteral("CopyNumber"), CallerlistAction::CopyNumber, true },
+        { QStringLiteral("CopyCallDetails"), CallerlistAction::CopyCallDetails, true },
+        separator,
+        { QStringLiteral("DeleteContactForNumber"), CallerlistAction::DeleteContactForNumber, true },
+    };
+}
+
+CallerlistMenuItems QVCallinglistDataSource::sideMenuForRow(int selectedRow) const
+{
+    if (selectedRow < fixedSideRows || selectedRow >= sideTableRowCount())
+        return {};
+    return {
+        { QStringLiteral("editSmartList"), CallerlistAction::EditSmartList, bool(m_editSmartList) },
+        { QStringLiteral("delSmartList"), CallerlistAction::DeleteSmartList, true },
+    };
+}
+
+QString QVCallinglistDataSource::callDetailsForRow(int row) const
+{
+    static const QHash<QString, QString> kinds {
+        { QStringLiteral("1"), QStringLiteral("incomingcall") },
+        { QStringLiteral("2"), QStringLiteral("callabsentia") },
+        { QStringLiteral("3"), QStringLiteral("outgoingcall") },
+        { QStringLiteral("voicemail"), QStringLiteral("Voicemail") },
+        { QStringLiteral("fax"), QStringLiteral("FaxDevice") },
+    };
+    const QString kindKey = kinds.value(listImage(row));
+    QStringList lines { kindKey.isEmpty() ? QString() : tr_(kindKey) };
+    using namespace CallListColumns;
+    for (int column : { Date, Name, Number, Extension, Line, Duration })
+        lines << listText(row, column);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void QVCallinglistDataSource::triggerListAction(CallerlistAction action, int selectedRow)
+{
+    if (selectedRow < 0 || selectedRow >= listRowCount())
+        return;
+    const QString number = listText(selectedRow, CallListColumns::Number);
+    const auto withNumber = [&number](const NumberHook &hook) {
+        if (hook && !number.isEmpty())
+            hook(number);
+    };
+    switch (action) {
+    case CallerlistAction::CallNumber:
+        if (m_dial && !number.isEmpty())
+            m_dial(number, ContactTriple {});
+        break;
+    case CallerlistAction::ShowAllCallsOfNumber:
+        withNumber(m_showAllCalls);
+        break;
+    case CallerlistAction::ReverseSearch:
+        withNumber(m_reverseSearch);
+        break;
+    case CallerlistAction::NewMemo:
+        withNumber(m_openMemo);
+        break;
+    case CallerlistAction::ShowMemo:
+        withNumber(m_showMemo);
+        break;
+    case CallerlistAction::CopyNumber:
+        if (!number.isEmpty())
+            QGuiApplication::clipboard()->setText(number);
+        break;
+    case CallerlistAction::CopyCallDetails:
+        QGuiApplication::clipboard()->setText(callDetailsForRow(selectedRow));
+        break;
+    case CallerlistAction::DeleteContactForNumber:
+        // The store posts "RELOADCALLINGLIST", which re-queries the list.
+        if (!number.isEmpty() && m_store)
+            m_store->resetCallerNamesForNumber(number);
+        break;
+    default:
+        break;
+    }
+}
+
+void QVCallinglistDataSource::triggerSideAction(CallerlistAction action, int selectedRow)
+{
+    if (selectedRow < fixedSideRows || selectedRow >= sideTableRowCount() || !m_store)
+        return;
+    if (action == CallerlistAction::EditSmartList && m_editSmartList)
+        m_editSmartList(m_store->getSmartListForProfile(profile(), selectedRow - fixedSideRows));
+    else if (action == CallerlistAction::DeleteSmartList)
+        deleteSmartListAtRow(selectedRow);
+}
+
+void QVCallinglistDataSource::deleteSmartListAtRow(int row)
+{
+    const SmartListRow list = m_store->getSmartListForProfile(profile(), row - fixedSideRows);
+    if (!list.isValid()) {
+        qCWarning(lcCallerlistWindow) << "No smart list at side row" << row;
+        return;
+    }
+    m_store->deleteSmartListForID(list.rowId, row);
+    if (row < m_selCLGrp) {
+        // The shown list moves up a row; it stays shown.
+        selectRowByCode(m_selCLGrp - 1);
+        m_previousCallState = m_selCLGrp;
+    } else if (row == m_selCLGrp) {
+        // The shown list is gone: show all calls instead.
+        m_listLimit = pageSize;
+        selectRowByCode(SideTableRows::AllCalls);
+        checkAndUpdateUnreadCallsForState(SideTableRows::AllCalls);
+    }
+    NotificationCenter::defaultCenter().post(QStringLiteral("UPDATESIDETABLE"));
+}
+
+} // namespace quorvel

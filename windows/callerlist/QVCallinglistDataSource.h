@@ -1,0 +1,190 @@
+#pragma once
+
+#include "CallerlistMenu.h"
+#include "CallinglistTypes.h"
+#include "ContactTriple.h"
+#include "MonitorCall.h"
+#include "QVCallinglist.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+class CallListModel;
+class SideTableModel;
+
+// What one list query asks the store for.
+struct CallerlistRequest
+{
+    QString profile;
+    int callState = 0;
+    QString searchString;
+    SortDescriptor order;
+    int limit = 0;
+};
+
+// The controller of the caller-list window, without any widget: which list is shown, the
+// page limit, search and sort, current calls, the context-menu actions; it drives the side
+// table's and the list table's models. The window forwards its events here and follows the
+// signals. Lives on the main thread; the notifications it observes may come from any thread.
+class QVCallinglistDataSource final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QVCallinglistDataSource)
+
+public:
+    static constexpr int pageSize = 50;
+    static constexpr int fixedSideRows = 8;
+
+    using ListQuery = std::function<CallerlistPage(const CallerlistRequest &)>;
+    using CurrentCallsSource = std::function<QList<MonitorCall>()>;
+    using NumberHook = std::function<void(const QString &number)>;
+    using DialHook = std::function<void(const QString &number, const ContactTriple &contact)>;
+    using SmartListHook = std::function<void(const SmartListRow &list)>;
+
+    // The store must outlive the controller.
+    explicit QVCallinglistDataSource(QVCallinglist *store, QObject *parent = nullptr);
+    // Waits for running list queries.
+    ~QVCallinglistDataSource() override;
+
+    SideTableModel *sideTableModel() const { return m_sideModel.get(); }
+    CallListModel *callListModel() const { return m_listModel.get(); }
+    QVCallinglist *store() const { return m_store; }
+
+    // --- Sources; each has a working default ---
+    // The query of a list; by default the store's, on a worker thread.
+    void setListQuery(ListQuery query) { m_query = std::move(query); }
+    // The call monitor's records; by default the shared call-monitor client's.
+    void setCurrentCallsSource(CurrentCallsSource source) { m_currentCallsSource = std::move(source); }
+    // Voicemail and fax badge counts; by default the router storage's counters.
+    void setVoicemailFaxCounters(std::function<int()> voicemail, std::function<int()> fax);
+
+    // --- Windows of other parts; unset, their menu items are disabled ---
+    void setOpenNewCallWindowWithNumber(DialHook hook) { m_dial = std::move(hook); }
+    void setShowAllCallsOfNumber(NumberHook hook) { m_showAllCalls = std::move(hook); }
+    void setReverseSearchForNumber(NumberHook hook) { m_reverseSearch = std::move(hook); }
+    void setOpenMemo(NumberHook hook) { m_openMemo = std::move(hook); }
+    void setShowMemo(NumberHook hook) { m_showMemo = std::move(hook); }
+    void setEditSmartList(SmartListHook hook) { m_editSmartList = std::move(hook); }
+
+    // --- State ---
+    int selCLGrp() const { return m_selCLGrp; }
+    int previousCallState() const { return m_previousCallState; }
+    int listLimit() const { return m_listLimit; }
+    bool isFirstOpening() const { return m_isFirstOpening; }
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    bool isQuerying() const { return m_querying; }
+    QStringList smartListNames() const { return m_smartListNames; }
+    QList<MonitorCall> currentCalls() const { return m_currentCalls; }
+    const CallerlistPage &page() const { return m_page; }
+    QString searchString() const { return m_searchString; }
+    QString matchText() const { return m_matchText; }
+    bool isSearchEnabled() const { return m_selCLGrp != 4; }
+    QDateTime refreshDate() const { return m_refreshDate; }
+
+    // --- Side table ---
+    // The eight fixed rows and one per smart list.
+    int sideTableRowCount() const;
+    QString titleForRow(int row) const;
+    qint64 badgeForRow(int row) const;
+
+    // --- List table ---
+    int listRowCount() const;
+    bool isGroupRow(int row) const;
+    bool isDayHeaderRow(int row) const;
+    bool isPagingRow(int row) const;
+    // The text of a cell (CallListColumns), the picture name of the "callstateimg" column.
+    QString listText(int row, int column) const;
+    QString listImage(int row) const;
+    QVariant listRawValue(int row, int column) const;
+
+    // --- Events from the window ---
+    // Shows the stored list; the first call also starts its query.
+    void openCallinglistWindow();
+    // A click on a side row: false (nothing happens) before the first opening.
+    bool chooseSideRow(int row);
+    // A click on a list row: whether it may be selected. A click on the paging row loads more.
+    bool chooseListRow(int row);
+    void startListSearch(const QString &text);
+    // A header click: false when the shown list ignores sorting. Stores the order.
+    bool sortListBy(const QString &identifier, bool ascending);
+
+    // --- Notifications ---
+    void updateCallinglist();
+    void updateCurrentCalls();
+    void updateSideTable();
+
+    // --- Context menus ---
+    CallerlistMenuItems contextMenuForRow(int selectedRow) const;
+    CallerlistMenuItems sideMenuForRow(int selectedRow) const;
+    void triggerListAction(CallerlistAction action, int selectedRow);
+    void triggerSideAction(CallerlistAction action, int selectedRow);
+    // The lines "kind, date, name, number, extension, line, duration" of a row.
+    QString callDetailsForRow(int row) const;
+
+signals:
+    // The side table's row was chosen by code; the view selects it without asking back.
+    void sideRowSelected(int row);
+    void searchTextReset();
+    void searchEnabledChanged(bool enabled);
+    void matchTextChanged(const QString &text);
+    void queryingChanged(bool running);
+    void refreshDateChanged(const QDateTime &date);
+    void listScrolledToTop();
+    void listDeselected();
+
+private:
+    QString profile() const;
+    void reloadSmartListNames();
+    void reloadSideTable();
+    void reloadList();
+    void selectRowByCode(int row);
+    void startQuery(int callState);
+    void installPage(quint64 request, CallerlistPage page);
+    void setQuerying(bool running);
+    void updateRefreshDateLabels();
+    void checkAndUpdateUnreadCallsForState(int row);
+    bool showsCurrentCalls() const { return m_selCLGrp == 4; }
+    void deleteSmartListAtRow(int row);
+    void observe(const QString &name, void (QVCallinglistDataSource::*handler)());
+
+    QVCallinglist *m_store;
+    std::unique_ptr<SideTableModel> m_sideModel;
+    std::unique_ptr<CallListModel> m_listModel;
+
+    int m_selCLGrp = -1;
+    int m_previousCallState = -1;
+    int m_listLimit = pageSize;
+    bool m_isFirstOpening = true;
+    bool m_isLoadingMore = false;
+    bool m_querying = false;
+    QStringList m_smartListNames;
+    QList<MonitorCall> m_currentCalls;
+    CallerlistPage m_page;
+    QString m_searchString;
+    QString m_matchText;
+    QDateTime m_refreshDate;
+    quint64 m_latestRequest = 0;
+
+    ListQuery m_query;
+    CurrentCallsSource m_currentCallsSource;
+    std::function<int()> m_voicemailCounter;
+    std::function<int()> m_faxCounter;
+    DialHook m_dial;
+    NumberHook m_showAllCalls;
+    NumberHook m_reverseSearch;
+    NumberHook m_openMemo;
+    NumberHook m_showMemo;
+    SmartListHook m_editSmartList;
+
+    // Last member: destroyed first, so no query outlives what it reports to.
+    QThreadPool m_queries;
+};
+
+} // namespace quorvel

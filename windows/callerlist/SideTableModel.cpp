@@ -1,0 +1,91 @@
+#include "SideTableModel.h"
+
+#include "CallerlistImages.h"
+#include "CallerlistRoles.h"
+#include "QVCallinglistDataSource.h"
+#include "SideTableRows.h"
+
+#include <QSize>
+#include <QTextDocument>
+
+namespace quorvel {
+
+SideTableModel::SideTableModel(const QVCallinglistDataSource &source, QObject *parent)
+    : QAbstractTableModel(parent), m_source(source), m_rows(source.sideTableRowCount())
+{ }
+
+SideTableModel::~SideTableModel() = default;
+
+QString SideTableModel::identifier(int column)
+{
+    switch (column) {
+    case Icon:
+        return QStringLiteral("icon");
+    case Title:
+        return QStringLiteral("title");
+    case Counter:
+        return QStringLiteral("counter");
+    default:
+        return QString();
+    }
+}
+
+int SideTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int SideTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SideTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == Title ? QVariant(m_source.titleForRow(row)) : QVariant();
+    case Qt::ToolTipRole:
+        return index.column() == Title ? QVariant(Qt::convertFromPlainText(m_source.titleForRow(row))) : QVariant();
+    case Qt::DecorationRole:
+        return index.column() == Icon ? QVariant(CallerlistImages::icon(SideTableRows::imageForRow(row))) : QVariant();
+    case ImageNameRole:
+        return index.column() == Icon ? SideTableRows::imageForRow(row) : QString();
+    case RawValueRole:
+        if (index.column() == Counter)
+            return m_source.badgeForRow(row);
+        return index.column() == Title ? QVariant(m_source.titleForRow(row)) : QVariant(row);
+    case BadgeCountRole:
+        return m_source.badgeForRow(row);
+    case GroupRowRole:
+        return false;
+    case Qt::SizeHintRole:
+        return QSize(-1, 18);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SideTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void SideTableModel::reload()
+{
+    const int rows = m_source.sideTableRowCount();
+    if (rows != m_rows) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    } else if (m_rows > 0) {
+        emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1));
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CallerlistMenu.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+namespace quorvel {
+
+// The side table: a blue-grey gradient background (grey while its window is not active), a
+// gradient band behind the selected row, and a context menu for the selected row.
+class GradientTableView : public QTableView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GradientTableView)
+
+public:
+    using MenuProvider = std::function<CallerlistMenuItems(int selectedRow)>;
+    using MenuHandler = std::function<void(CallerlistAction action, int selectedRow)>;
+
+    struct GradientColors
+    {
+        QColor top;
+        QColor bottom;
+        bool operator==(const GradientColors &) const = default;
+    };
+
+    explicit GradientTableView(QWidget *parent = nullptr);
+    ~GradientTableView() override;
+
+    static GradientColors backgroundColors(bool windowActive);
+    static GradientColors selectionColors(bool windowActive);
+
+    void setMenuProvider(MenuProvider provider, MenuHandler handler);
+    int selectedRow() const;
+    void buildContextMenu(QMenu &menu);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    MenuProvider m_menuProvider;
+    MenuHandler m_menuHandler;
+};
+
+// The side table's icon and title cells: no highlight of their own (the table draws the
+// selection band), white text on the selected row.
+class SideTableDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SideTableDelegate)
+
+public:
+    explicit SideTableDelegate(QObject *parent = nullptr);
+    ~SideTableDelegate() override;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+} // namespace quorvel

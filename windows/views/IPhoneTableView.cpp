@@ -1,0 +1,222 @@
+#include "IPhoneTableView.h"
+
+#include "CallListDelegate.h"
+#include "CallerlistRoles.h"
+#include "ContextMenus.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace quorvel {
+
+// Draws the pinned header over the viewport's top edge.
+class PinnedRowOverlay final : public QWidget
+{
+public:
+    explicit PinnedRowOverlay(IPhoneTableView &view) : QWidget(view.viewport()), m_view(view) { hide(); }
+
+    int row = -1;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QAbstractItemModel *model = m_view.model();
+        if (!model || row < 0)
+            return;
+        QPainter painter(this);
+        const QHeaderView *header = m_view.horizontalHeader();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            QStyleOptionViewItem option;
+            option.initFrom(&m_view);
+            option.font = m_view.font();
+            option.rect = QRect(m_view.columnViewportPosition(column), 0, m_view.columnWidth(column), height());
+            CallListDelegate::paintGroupRow(&painter, option, model->index(row, column));
+        }
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && m_view.model() && row >= 0)
+            emit m_view.pinnedRowClicked(m_view.model()->index(row, 0));
+    }
+
+private:
+    IPhoneTableView &m_view;
+};
+
+IPhoneTableView::IPhoneTableView(QWidget *parent) : QTableView(parent), m_overlay(new PinnedRowOverlay(*this))
+{
+    // Horizontal lines only, drawn by the delegate.
+    setShowGrid(false);
+    setItemDelegate(new CallListDelegate(this));
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setWordWrap(false);
+    setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(callRowHeight);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { m_overlay->update(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { m_overlay->update(); });
+}
+
+IPhoneTableView::~IPhoneTableView() = default;
+
+void IPhoneTableView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, &IPhoneTableView::applyRowHeights);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &IPhoneTableView::applyRowHeights);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &IPhoneTableView::applyRowHeights);
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { updatePinnedRow(); });
+    applyRowHeights();
+}
+
+void IPhoneTableView::setMenuProvider(MenuProvider provider, MenuHandler handler)
+{
+    m_menuProvider = std::move(provider);
+    m_menuHandler = std::move(handler);
+}
+
+bool IPhoneTableView::isGroupRow(int row) const
+{
+    return model() && model()->index(row, 0).data(GroupRowRole).toBool();
+}
+
+void IPhoneTableView::applyRowHeights()
+{
+    // Only the headers differ from the default height, so a long list costs one pass.
+    QAbstractItemModel *m = model();
+    const int rows = m ? m->rowCount() : 0;
+    for (int row = 0; row < rows; ++row) {
+        if (isGroupRow(row))
+            setRowHeight(row, groupRowHeight);
+    }
+    updatePinnedRow();
+}
+
+int IPhoneTableView::selectedRow() const
+{
+    if (!selectionModel())
+        return -1;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+int IPhoneTableView::pinnedRow() const
+{
+    return m_overlay->isHidden() ? -1 : m_overlay->row;
+}
+
+QRect IPhoneTableView::pinnedRect() const
+{
+    return pinnedRow() >= 0 ? m_overlay->geometry() : QRect();
+}
+
+void IPhoneTableView::updatePinnedRow()
+{
+    const int first = model() ? rowAt(0) : -1;
+    int group = first;
+    while (group >= 0 && !isGroupRow(group))
+        --group;
+    if (first < 0 || group < 0) {
+        m_overlay->row = -1;
+        m_overlay->hide();
+        return;
+    }
+    // The next header pushes the pinned one up as it reaches the top.
+    int top = 0;
+    const int rows = model()->rowCount();
+    for (int next = first + 1; next < rows; ++next) {
+        const int y = rowViewportPosition(next);
+        if (y >= groupRowHeight || y < 0)
+            break;
+        if (isGroupRow(next)) {
+            top = y - groupRowHeight;
+            break;
+        }
+    }
+    m_overlay->row = group;
+    m_overlay->setGeometry(0, top, viewport()->width(), groupRowHeight);
+    m_overlay->show();
+    m_overlay->raise();
+    m_overlay->update();
+}
+
+void IPhoneTableView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    updatePinnedRow();
+}
+
+void IPhoneTableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    updatePinnedRow();
+}
+
+void IPhoneTableView::mousePressEvent(QMouseEvent *event)
+{
+    // A right click keeps the selection: the menu is for the selected row.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    // Headers and the paging row are never selected, and a click on one keeps the selection.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && isGroupRow(index.row())) {
+        event->accept();
+        if (event->button() == Qt::LeftButton)
+            emit clicked(index);
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void IPhoneTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && isGroupRow(index.row())) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void IPhoneTableView::buildContextMenu(QMenu &menu)
+{
+    const int row = selectedRow();
+    const CallerlistMenuItems items = m_menuProvider ? m_menuProvider(row) : CallerlistMenuItems();
+    fillContextMenu(menu, items, [this, row](CallerlistAction action) {
+        if (m_menuHandler)
+            m_menuHandler(action, row);
+    });
+}
+
+void IPhoneTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    buildContextMenu(menu);
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+    event->accept();
+}
+
+} // namespace quorvel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CallerlistMenu.h"
+
+#include <QTableView>
+
+#include <functional>
+
+namespace quorvel {
+
+class PinnedRowOverlay;
+
+// The caller list's table: rows answered GroupRowRole are headers; the last header at or above
+// the first visible row stays pinned at the top of the viewport, pushed up by the next one.
+// Its context menu is built for the selected row (not the clicked one) by the menu provider.
+class IPhoneTableView : public QTableView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IPhoneTableView)
+
+public:
+    static constexpr int groupRowHeight = 27;
+    static constexpr int callRowHeight = 24;
+
+    using MenuProvider = std::function<CallerlistMenuItems(int selectedRow)>;
+    using MenuHandler = std::function<void(CallerlistAction action, int selectedRow)>;
+
+    explicit IPhoneTableView(QWidget *parent = nullptr);
+    ~IPhoneTableView() override;
+
+    void setModel(QAbstractItemModel *model) override;
+    void setMenuProvider(MenuProvider provider, MenuHandler handler);
+
+    // The selected row, -1 without one.
+    int selectedRow() const;
+    // The header row shown pinned, -1 when none is; and where the pinned header is drawn.
+    int pinnedRow() const;
+    QRect pinnedRect() const;
+    bool isGroupRow(int row) const;
+
+    // The context menu the selected row gets (for tests and the right click).
+    void buildContextMenu(QMenu &menu);
+
+signals:
+    // The pinned header was clicked (the paging row loads more from there too).
+    void pinnedRowClicked(const QModelIndex &index);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class PinnedRowOverlay;
+    void applyRowHeights();
+    void updatePinnedRow();
+
+    PinnedRowOverlay *m_overlay = nullptr;
+    MenuProvider m_menuProvider;
+    MenuHandler m_menuHandler;
+};
+
+} // namespace quorvel

@@ -1,0 +1,77 @@
+#include "QVBadgeCell.h"
+
+#include "CallerlistRoles.h"
+
+#include <QAbstractItemView>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace quorvel {
+
+QVBadgeCell::QVBadgeCell(QObject *parent) : QStyledItemDelegate(parent) { }
+
+QVBadgeCell::~QVBadgeCell() = default;
+
+QFont QVBadgeCell::badgeFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(11);
+    font.setBold(true);
+    return font;
+}
+
+int QVBadgeCell::badgeWidth(int count, const QFontMetricsF &metrics)
+{
+    const qreal width = metrics.horizontalAdvance(QString::number(count));
+    return width < 8 ? 20 : static_cast<int>(width + 8);
+}
+
+QRect QVBadgeCell::badgeRect(const QRect &frame, int count, const QFontMetricsF &metrics)
+{
+    const int width = badgeWidth(count, metrics);
+    return QRect(frame.x() + frame.width() - 5 - width, frame.y() + 2, width, badgeHeight);
+}
+
+QVBadgeCell::Colors QVBadgeCell::colors(bool windowVisible, bool tableFocused, bool highlighted)
+{
+    if (!highlighted)
+        return { QColor::fromRgbF(0.527f, 0.58f, 0.642f), Qt::white };
+    if (!windowVisible)
+        return { Qt::white, QColor(0x9a, 0x9a, 0x9a) };
+    if (tableFocused)
+        return { Qt::white, QColor(0x1c, 0x5b, 0xc8) };
+    return { Qt::white, QColor::fromRgbF(0.51f, 0.58f, 0.72f) };
+}
+
+void QVBadgeCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int count = index.data(BadgeCountRole).toInt();
+    const QFont font = badgeFont();
+    const QFontMetricsF metrics(font);
+    const QRect badge = badgeRect(option.rect, count, metrics);
+
+    const QWidget *view = option.widget;
+    const bool visible = view && view->window()->isVisible();
+    const bool focused = view && view->hasFocus();
+    const bool highlighted = option.state.testFlag(QStyle::State_Selected);
+    const Colors colours = colors(visible, focused, highlighted);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!m_icon.isNull()) {
+        const QRect iconRect(option.rect.x() + 1, option.rect.y() + (option.rect.height() - 14) / 2, 14, 14);
+        m_icon.paint(painter, iconRect);
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(badge), 7, 7);
+    painter->fillPath(path, colours.badge);
+    painter->setFont(font);
+    painter->setPen(colours.text);
+    painter->drawText(badge, Qt::AlignCenter, QString::number(count));
+    painter->restore();
+}
+
+} // namespace quorvel

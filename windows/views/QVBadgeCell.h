@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+namespace quorvel {
+
+// The count badge of the side table: a rounded pill at the cell's right edge with the row's
+// BadgeCountRole, drawn for every row, a count of 0 too.
+class QVBadgeCell final : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QVBadgeCell)
+
+public:
+    struct Colors
+    {
+        QColor badge;
+        QColor text;
+        bool operator==(const Colors &) const = default;
+    };
+
+    static constexpr int badgeHeight = 14;
+
+    explicit QVBadgeCell(QObject *parent = nullptr);
+    ~QVBadgeCell() override;
+
+    // The bold system sans of 11 points the count is written in.
+    static QFont badgeFont();
+    // 20 for a text narrower than 8, else the text's width plus 8.
+    static int badgeWidth(int count, const QFontMetricsF &metrics);
+    static QRect badgeRect(const QRect &frame, int count, const QFontMetricsF &metrics);
+    // windowVisible: the window is shown; tableFocused: the table has the keyboard focus;
+    // highlighted: the row is selected.
+    static Colors colors(bool windowVisible, bool tableFocused, bool highlighted);
+
+    // An optional picture drawn at the cell's left; none by default.
+    void setIcon(const QIcon &icon) { m_icon = icon; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    QIcon m_icon;
+};
+
+} // namespace quorvel
