@@ -19,6 +19,11 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace quorvel {
 
 Q_LOGGING_CATEGORY(lcCallinglist, "quorvel.callinglist")
@@ -96,6 +101,54 @@ QString digitsOnly(const QString &text)
     return digits;
 }
 
+// The connections a thread keeps open, one per store. A connection is kept together with the
+// identity of the file it opened, so a file replaced or removed under a living store is opened
+// anew (as a new connection per operation would) instead of being read through the old inode.
+struct KeptConnection
+{
+    std::weak_ptr<const int> store;
+    const int *storeKey = nullptr;
+    dev_t device = 0;
+    ino_t inode = 0;
+    SqliteDatabase db;
+};
+
+struct KeptConnections
+{
+    KeptConnections() = default;
+    KeptConnections(const KeptConnections &) = delete;
+    KeptConnections &operator=(const KeptConnections &) = delete;
+    ~KeptConnections();
+
+    void dropExpired()
+    {
+        std::erase_if(list, [](const KeptConnection &kept) { return kept.store.expired(); });
+    }
+
+    std::vector<KeptConnection> list;
+};
+
+// Set once the thread's kept connections are destroyed (thread end), so that a store used from
+// a later destructor on that thread opens a connection per operation instead.
+thread_local bool keptConnectionsGone = false;
+thread_local KeptConnections keptConnections;
+
+KeptConnections::~KeptConnections()
+{
+    keptConnectionsGone = true;
+    list.clear();
+}
+
+bool fileIdentity(const QByteArray &path, dev_t *device, ino_t *inode)
+{
+    struct stat info = {};
+    if (::stat(path.constData(), &info) != 0)
+        return false;
+    *device = info.st_dev;
+    *inode = info.st_ino;
+    return true;
+}
+
 } // namespace
 
 // --- Creation ---
@@ -138,14 +191,52 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << db.errorMessage();
 }
 
-QVCallinglist::~QVCallinglist() = default;
+QVCallinglist::~QVCallinglist()
+{
+    // This thread's connection closes now (once no handle is lent out); other threads drop
+    // theirs at their next operation on any store, or when they end.
+    m_connectionKey.reset();
+    if (!keptConnectionsGone)
+        keptConnections.dropExpired();
+}
 
 SqliteDatabase QVCallinglist::openDatabase() const
 {
+    if (keptConnectionsGone) {
+        SqliteDatabase db(m_databasePath);
+        if (!db.isOpen())
+            qCWarning(lcCallinglist).noquote() << "Could not open db." << db.errorMessage();
+        return db;
+    }
+    KeptConnections &kept = keptConnections;
+    kept.dropExpired();
+    const QByteArray path = QFile::encodeName(m_databasePath);
+    dev_t device = 0;
+    ino_t inode = 0;
+    const bool exists = fileIdentity(path, &device, &inode);
+    const auto mine = std::find_if(kept.list.begin(), kept.list.end(),
+        [this](const KeptConnection &connection) { return connection.storeKey == m_connectionKey.get(); });
+    if (mine != kept.list.end()) {
+        if (exists && mine->device == device && mine->inode == inode)
+            return mine->db.share();
+        kept.list.erase(mine);
+    }
+
     SqliteDatabase db(m_databasePath);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
         qCWarning(lcCallinglist).noquote() << "Could not open db." << db.errorMessage();
-    return db;
+        return db;
+    }
+    if (!fileIdentity(path, &device, &inode))
+        return db;
+    KeptConnection connection;
+    connection.store = m_connectionKey;
+    connection.storeKey = m_connectionKey.get();
+    connection.device = device;
+    connection.inode = inode;
+    connection.db = std::move(db);
+    kept.list.push_back(std::move(connection));
+    return kept.list.back().db.share();
 }
 
 qint64 QVCallinglist::profileNumber(const QString &profile)

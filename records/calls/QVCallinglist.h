@@ -28,9 +28,10 @@ struct CallerlistPage
 };
 
 // The local store of the router's call lists: calls of every location, the caller-name cache,
-// memos and smart lists, in one SQLite file. Every operation opens its own connection, so any
-// thread may call it; results kept in the object (the last list, the counters) are replaced
-// whole under a lock.
+// memos and smart lists, in one SQLite file. Any thread may call it: each thread keeps a
+// connection of its own to the store's file, opened at its first operation and closed when the
+// thread ends or the store goes away. Results kept in the object (the last list, the counters)
+// are replaced whole under a lock.
 class QVCallinglist final : public QObject, public CallinglistStore
 {
     Q_OBJECT
@@ -52,7 +53,9 @@ public:
 
     bool isValid() const { return m_valid; }
     QString databasePath() const { return m_databasePath; }
-    // A new connection to the store's file; logs "Could not open db." when that fails.
+    // This thread's connection to the store's file (opened on first use, and again when the file
+    // was replaced or removed); logs "Could not open db." when that fails. A transaction still
+    // open when the last handle goes is rolled back.
     SqliteDatabase openDatabase() const;
 
     static constexpr int schemaVersion = 2;
@@ -177,6 +180,8 @@ private:
 
     QString m_databasePath;
     bool m_valid = false;
+    // Names this store in the threads' kept connections; they are dropped once it expires.
+    std::shared_ptr<const int> m_connectionKey = std::make_shared<const int>(0);
 
     std::atomic<qint64> m_lastSavedDateForNewCalls { 0 };
     mutable QMutex m_mutex;

@@ -7,6 +7,17 @@
 
 namespace quorvel {
 
+struct SqliteDatabase::Connection
+{
+    explicit Connection(sqlite3 *handle) : db(handle) { }
+    ~Connection() { sqlite3_close_v2(db); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *db;
+    int sharedHandles = 0;
+};
+
 SqliteDatabase::SqliteDatabase(const QString &path, int busyTimeoutMs) : m_path(path)
 {
     // The store holds the call history: its file is made for the owner alone before SQLite
@@ -21,6 +32,7 @@ SqliteDatabase::SqliteDatabase(const QString &path, int busyTimeoutMs) : m_path(
         sqlite3_close(db);
         return;
     }
+    m_connection = std::make_shared<Connection>(db);
     m_db = db;
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
@@ -32,7 +44,8 @@ SqliteDatabase::~SqliteDatabase()
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
+    : m_connection(std::move(other.m_connection)), m_db(std::exchange(other.m_db, nullptr)),
+      m_shared(std::exchange(other.m_shared, false)), m_path(std::move(other.m_path)),
       m_openError(std::move(other.m_openError))
 { }
 
@@ -40,18 +53,40 @@ SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
 {
     if (this != &other) {
         close();
+        m_connection = std::move(other.m_connection);
         m_db = std::exchange(other.m_db, nullptr);
+        m_shared = std::exchange(other.m_shared, false);
         m_path = std::move(other.m_path);
         m_openError = std::move(other.m_openError);
     }
     return *this;
 }
 
+SqliteDatabase SqliteDatabase::share() const
+{
+    SqliteDatabase handle;
+    handle.m_path = m_path;
+    handle.m_openError = m_openError;
+    if (m_connection) {
+        handle.m_connection = m_connection;
+        handle.m_db = m_db;
+        handle.m_shared = true;
+        ++m_connection->sharedHandles;
+    }
+    return handle;
+}
+
 void SqliteDatabase::close()
 {
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    if (m_connection && m_shared && --m_connection->sharedHandles == 0 && m_connection.use_count() > 1
+        && !sqlite3_get_autocommit(m_db)) {
+        // The connection stays open for the next operation: a transaction left open (an early
+        // return past its commit) must not keep its lock until then.
+        sqlite3_exec(m_db, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
+    }
+    m_connection.reset();
     m_db = nullptr;
+    m_shared = false;
 }
 
 QString SqliteDatabase::errorMessage() const

@@ -5,12 +5,19 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 struct sqlite3;
 
 namespace quorvel {
 
-// One connection to an SQLite file, closed when the object goes away. A connection that meets
+// A connection to an SQLite file, closed when its last handle goes away. A connection that meets
 // another connection's lock waits (busy timeout) rather than failing at once.
+//
+// share() hands out further handles on the same connection (a kept connection lent to one
+// operation at a time). When the last of these shared handles goes while a transaction it began
+// is still open, the transaction is rolled back, so a kept connection never holds a lock between
+// operations.
 class SqliteDatabase
 {
 public:
@@ -23,6 +30,9 @@ public:
     SqliteDatabase &operator=(SqliteDatabase &&other) noexcept;
     SqliteDatabase(const SqliteDatabase &) = delete;
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+
+    // Another handle on this connection (closed handles give a closed one).
+    SqliteDatabase share() const;
 
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -41,9 +51,12 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
+    struct Connection;
     void close();
 
+    std::shared_ptr<Connection> m_connection;
     sqlite3 *m_db = nullptr;
+    bool m_shared = false;
     QString m_path;
     QString m_openError;
 };

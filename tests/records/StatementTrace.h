@@ -9,7 +9,8 @@ namespace quorvel::testing {
 
 // Records the SQL text of every statement run on any connection opened while it lives: each
 // connection the store opens gets a trace hook at opening (SQLite's automatic extension), so the
-// statements really run by the code under test are seen, once per run.
+// statements really run by the code under test are seen, once per run. A store keeps its
+// connection per thread, so make the trace before the store's first operation.
 class StatementTrace
 {
 public:

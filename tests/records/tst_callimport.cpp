@@ -617,11 +617,13 @@ private slots:
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("quorvel"));
         f.location->setPrefixis(kPrefixis);
+        // The store keeps its connection on this thread: the hook goes on before its first use.
+        StatementTrace trace;
         QVERIFY(store.store().insertSmartList(QStringLiteral("1"), QStringLiteral("Today"), { { 0, 0, QString() } }));
         QVERIFY(store.store().insertSmartList(
             QStringLiteral("1"), QStringLiteral("Two days ago"), { { 0, 7, QStringLiteral("2") } }));
+        trace.clear();
 
-        StatementTrace trace;
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 5);
         // Again: the list overlaps the store, so every line goes through the duplicate check. Nothing
         // is new, so the counters are not worked out again.

@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "QVCallinglist.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -168,6 +170,56 @@ private slots:
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist")), 5);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartlist")), 100);
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM smartconditions")), 100);
+    }
+
+    void eachThreadKeepsOneConnectionThatFollowsTheFile()
+    {
+        CallinglistFixture fixture;
+        QVCallinglist &store = fixture.store();
+        sqlite3 *mine = store.openDatabase().handle();
+        QVERIFY(mine);
+        QVERIFY(store.openDatabase().handle() == mine);
+        sqlite3 *theirs = nullptr;
+        std::thread([&] { theirs = store.openDatabase().handle(); }).join();
+        QVERIFY(theirs && theirs != mine);
+
+        // A write on the thread's connection is seen by a new connection, and the other way round.
+        store.updateLastDateForFaxForProfile(QStringLiteral("1"));
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 1);
+        fixture.insertCall(4, 1, CallinglistFixture::local(2025, 3, 1), QStringLiteral("0301"));
+        QCOMPARE(store.getMaxProfileNumber(), 4);
+
+        // The file replaced under the store (a restored copy): the store reads the new file.
+        QTemporaryDir otherDir;
+        const QString otherPath = otherDir.filePath(QStringLiteral("other.db"));
+        {
+            QVCallinglist other(otherPath);
+            QVERIFY(other.isValid());
+            SqliteDatabase db(otherPath);
+            db.execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
+                                      "line, duration) VALUES (7, 1, 100, '0302', '', '', '')"));
+        }
+        QVERIFY(QFile::remove(fixture.path()));
+        QVERIFY(QFile::copy(otherPath, fixture.path()));
+        QCOMPARE(store.getMaxProfileNumber(), 7);
+        store.deleteProfile(QStringLiteral("7"));
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist")), 0);
+    }
+
+    void aTransactionLeftOpenDoesNotHoldTheFile()
+    {
+        CallinglistFixture fixture;
+        QVCallinglist &store = fixture.store();
+        {
+            SqliteDatabase db = store.openDatabase();
+            QVERIFY(db.execute(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;")));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, "
+                                              "extension, line, duration) VALUES (5, 1, 100, '0302', '', '', '')")));
+        }
+        // Another connection with a short busy time gets the file at once; the row was not kept.
+        SqliteDatabase other(fixture.path(), 20);
+        QVERIFY(other.execute(QStringLiteral("INSERT INTO smartlist (profile, name) VALUES (1, 'x')")));
+        QCOMPARE(store.getMaxProfileNumber(), 0);
     }
 
     void oneImportPerLocation()

@@ -117,6 +117,36 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(v, '|') FROM t")).toString(), QStringLiteral("a|b'|%"));
     }
 
+    void sharedHandlesKeepTheConnectionAndRollBackWhatTheyLeaveOpen()
+    {
+        SqliteDatabase keeper(m_path);
+        keeper.execute(QStringLiteral("CREATE TABLE t (v integer)"));
+        SqliteDatabase other(m_path, 20);
+        {
+            SqliteDatabase lent = keeper.share();
+            QVERIFY(lent.handle() == keeper.handle());
+            {
+                SqliteDatabase inner = lent.share();
+                QVERIFY(inner.execute(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;")));
+                QVERIFY(inner.execute(QStringLiteral("INSERT INTO t VALUES (1)")));
+            }
+            // An outer handle is still lent out: its transaction stays, and so does its lock.
+            QVERIFY(!other.execute(QStringLiteral("INSERT INTO t VALUES (2)")));
+            QCOMPARE(lent.scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 1);
+        }
+        // The last lent handle went with the transaction open: rolled back, the lock is free and
+        // the kept connection still works.
+        QVERIFY(other.execute(QStringLiteral("INSERT INTO t VALUES (2)")));
+        QCOMPARE(keeper.scalar(QStringLiteral("SELECT sum(v) FROM t")).toLongLong(), 2);
+
+        // A lent handle keeps the connection open after the keeper goes.
+        SqliteDatabase lent = keeper.share();
+        keeper = SqliteDatabase();
+        QVERIFY(!keeper.isOpen());
+        QCOMPARE(lent.scalar(QStringLiteral("SELECT sum(v) FROM t")).toLongLong(), 2);
+        QVERIFY(!keeper.share().isOpen());
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_path;
