@@ -4,6 +4,7 @@
 #include "AssistantWindow.h"
 #include "HelpBubble.h"
 #include "MemoryKeyring.h"
+#include "Screenshots.h"
 #include "ui_SetupWizard.h"
 
 #include <QApplication>
@@ -28,16 +29,8 @@ private:
 
     void savePicture(QWidget *widget, const QString &name)
     {
-        QApplication::processEvents();
-        const QImage image = widget->grab().toImage();
-        const QString file = m_output + QLatin1Char('/') + name + QStringLiteral(".png");
-        QVERIFY2(image.save(file), qPrintable(file));
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 2) {
-            for (int x = 0; x < image.width(); x += 2)
-                colours.insert(image.pixel(x, y));
-        }
-        QVERIFY2(colours.size() > 8, qPrintable(name + QStringLiteral(" looks blank")));
+        const QString error = test::saveScreenshot(widget, m_output, name, 8);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     Ui::SetupWizard &ui() { return m_window->ui(); }

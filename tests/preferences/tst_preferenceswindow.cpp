@@ -2,6 +2,7 @@
 #include "MissingValuesPanel.h"
 #include "PreferencesFixture.h"
 #include "PreferencesWindow.h"
+#include "Screenshots.h"
 #include "ui_NewPreferences.h"
 
 #include <QAction>
@@ -43,16 +44,8 @@ private:
 
     void savePicture(QWidget *widget, const QString &name)
     {
-        QApplication::processEvents();
-        const QImage image = widget->grab().toImage();
-        const QString file = m_output + QLatin1Char('/') + name + QStringLiteral(".png");
-        QVERIFY2(image.save(file), qPrintable(file));
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3) {
-            for (int x = 0; x < image.width(); x += 3)
-                colours.insert(image.pixel(x, y));
-        }
-        QVERIFY2(colours.size() > 20, qPrintable(name + QStringLiteral(" looks blank")));
+        const QString error = test::saveScreenshot(widget, m_output, name, 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
 private slots:
