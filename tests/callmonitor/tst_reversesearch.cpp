@@ -13,6 +13,7 @@
 #include "SearchService.h"
 #include "StreamListener.h"
 #include "UserDefaults.h"
+#include "UserNotificationCenter.h"
 #include "methods.h"
 
 #include <QCoreApplication>
@@ -533,6 +534,8 @@ private slots:
     {
         RecordingNotificationServer notifications;
         QVERIFY(notifications.isRegistered());
+        // The desktop's notification centre learns of the new service from the bus a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(UserNotificationCenter::defaultCenter().isAvailable(), 20000);
         FakeBox box;
         auto feedOwner = std::make_unique<CallMonitorFeed>();
         CallMonitorFeed *feed = feedOwner.get();
