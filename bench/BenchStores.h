@@ -8,9 +8,41 @@
 #include <QTemporaryDir>
 #include <QTime>
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
 #include <random>
 
 namespace quorvel::bench {
+
+// Wall-clock seconds that work takes.
+inline double seconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the measured work and the bare baseline once per iteration (after prepare, untimed). The
+// iteration time is the measured one; the counters give both in milliseconds and their ratio.
+inline void compareWithBare(benchmark::State &state, const char *measuredCounter, const std::function<void()> &prepare,
+    const std::function<void()> &measured, const std::function<void()> &bare)
+{
+    double measuredTotal = 0;
+    double bareTotal = 0;
+    for (auto _ : state) {
+        prepare();
+        const double measuredTime = seconds(measured);
+        bareTotal += seconds(bare);
+        measuredTotal += measuredTime;
+        state.SetIterationTime(measuredTime);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters[measuredCounter] = measuredTotal / iterations * 1000.0;
+    state.counters["bare_ms"] = bareTotal / iterations * 1000.0;
+    state.counters["ratio"] = bareTotal > 0 ? measuredTotal / bareTotal : 0.0;
+}
 
 // Settings and Address Book of a scratch home, set before anything reads them: the user's own
 // must not change what is measured.

@@ -5,6 +5,7 @@
 // Each benchmark times the store operation as its iteration time; "ratio" is store time over
 // bare time.
 
+#include "BenchStores.h"
 #include "QVCallinglist.h"
 
 #include <QDateTime>
@@ -91,12 +92,6 @@ private:
     sqlite3 *m_bare = nullptr;
 };
 
-double seconds(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Runs the SQL and reads every column of every row.
 void bareQuery(sqlite3 *db, const char *sql)
@@ -113,18 +108,7 @@ void bareQuery(sqlite3 *db, const char *sql)
 
 void compare(benchmark::State &state, const std::function<void()> &storeWork, const std::function<void()> &bareWork)
 {
-    double storeTotal = 0;
-    double bareTotal = 0;
-    for (auto _ : state) {
-        const double storeTime = seconds(storeWork);
-        bareTotal += seconds(bareWork);
-        storeTotal += storeTime;
-        state.SetIterationTime(storeTime);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["store_ms"] = storeTotal / iterations * 1000.0;
-    state.counters["bare_ms"] = bareTotal / iterations * 1000.0;
-    state.counters["ratio"] = bareTotal > 0 ? storeTotal / bareTotal : 0.0;
+    bench::compareWithBare(state, "store_ms", [] {}, storeWork, bareWork);
 }
 
 void BM_FirstPageOfAMillionCalls(benchmark::State &state)

@@ -117,12 +117,6 @@ private:
     std::unique_ptr<QVCallerlistWindow> m_window;
 };
 
-double seconds(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The page query as the store benchmark answers it bare.
 const char *const listSql
@@ -148,19 +142,8 @@ void compare(benchmark::State &state, const std::function<void()> &prepare, cons
     int bareLimit)
 {
     WindowFixture &fixture = WindowFixture::instance();
-    double windowTotal = 0;
-    double bareTotal = 0;
-    for (auto _ : state) {
-        prepare();
-        const double windowTime = seconds(windowWork);
-        bareTotal += seconds([&] { bareQuery(fixture.bare(), bareLimit); });
-        windowTotal += windowTime;
-        state.SetIterationTime(windowTime);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["window_ms"] = windowTotal / iterations * 1000.0;
-    state.counters["bare_ms"] = bareTotal / iterations * 1000.0;
-    state.counters["ratio"] = bareTotal > 0 ? windowTotal / bareTotal : 0.0;
+    bench::compareWithBare(state, "window_ms", prepare, windowWork,
+        [&] { bareQuery(fixture.bare(), bareLimit); });
 }
 
 void BM_FirstPage(benchmark::State &state)
