@@ -161,6 +161,7 @@ private slots:
         first.reset();
         QTRY_COMPARE(m_feed->clientCount(), 0);
         QVPreferencesManager::sharedManager().startUp();
+        // The caller-list window a configured start opens has tests of its own.
         RVUserDefaults::userDefaults().setValue(QStringLiteral("showCallinglistOnStart"), 0);
         m_f->box.clearEvents();
 
