@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -34,8 +35,8 @@ const QString profile = QStringLiteral("1");
 
 const bench::ScratchHome scratchHome;
 
-// Time spent painting (outermost paint and update-request events) and the list's paints, so
-// that the report can tell drawing from the rest of the window path.
+// Processor time spent painting (outermost paint and update-request events) and the list's
+// paints, so that the report can tell drawing from the rest of the window path.
 class PaintClock : public QApplication
 {
 public:
@@ -48,9 +49,12 @@ public:
             return countListPaint(receiver, event), QApplication::notify(receiver, event);
         ++m_depth;
         countListPaint(receiver, event);
-        const auto start = std::chrono::steady_clock::now();
+        timespec start {};
+        timespec end {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         const bool result = QApplication::notify(receiver, event);
-        m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        m_seconds += double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
         --m_depth;
         return result;
     }
@@ -191,8 +195,8 @@ void bareQuery(sqlite3 *db, int limit)
     sqlite3_finalize(stmt);
 }
 
-// Besides the ratio: "paint_ms", the part of the window's time spent drawing, and
-// "list_paints", how often the list was drawn per measured step.
+// Besides the ratios: "paint_cpu_ms", the part of the window's processor time spent drawing,
+// and "list_paints", how often the list was drawn per measured step.
 void compare(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &windowWork,
     int bareLimit)
 {
@@ -209,7 +213,7 @@ void compare(benchmark::State &state, const std::function<void()> &prepare, cons
         },
         [&] { bareQuery(fixture.bare(), bareLimit); });
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["paint_ms"] = paintSeconds / iterations * 1000.0;
+    state.counters["paint_cpu_ms"] = paintSeconds / iterations * 1000.0;
     state.counters["list_paints"] = listPaints / iterations;
 }
 
