@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -94,10 +95,9 @@ private slots:
         QCOMPARE(m_window->windowTitle(), tr_(QStringLiteral("RemoteAccess")) + QStringLiteral("[*]"));
         QVERIFY(m_window->findChild<QAction *>(QStringLiteral("RemoteAccess"))->isChecked());
         QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("general"))->isChecked());
-        // Panes that come later show an empty page.
         m_window->findChild<QAction *>(QStringLiteral("extensions"))->trigger();
         QCOMPARE(ui().paneStack->currentWidget(), ui().extensionsPage);
-        QVERIFY(ui().extensionsPage->children().isEmpty());
+        QVERIFY(ui().extensionsPage->findChild<QTableView *>(QStringLiteral("extensionTable")));
     }
 
     void controlsShowTheLocation()
