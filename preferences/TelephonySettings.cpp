@@ -75,6 +75,11 @@ TelephonySettings::TelephonySettings(QVPreferencesController &controller, QObjec
     pane.load = [this](const std::shared_ptr<QVPreferences> &location) { load(location); };
     pane.cbcUse = [this] { return m_cbcUse; };
     controller.setTelephonyPane(std::move(pane));
+    // A save may have read a new location's lists from the router: the tables show them.
+    connect(&controller, &QVPreferencesController::busyChanged, this, [this](bool busy) {
+        if (!busy && m_location)
+            showStoredLists();
+    });
     if (controller.editPreferences())
         fill(controller.editPreferences(), controller.isNewProfile());
 }
@@ -168,6 +173,16 @@ void TelephonySettings::fill(const std::shared_ptr<QVPreferences> &location, boo
     m_useCallmonitor = location && location->useCallmonitor();
     emit callByCallSelectionChanged(-1);
     emit controlsChanged();
+}
+
+void TelephonySettings::showStoredLists()
+{
+    if (m_controller && m_location == m_controller->editPreferences())
+        m_isNew = m_controller->isNewProfile();
+    if (m_location->extensions() != m_extensions)
+        setExtensions(m_location->extensions());
+    if (m_location->lines() != m_lines)
+        setLines(m_location->lines());
 }
 
 void TelephonySettings::load(const std::shared_ptr<QVPreferences> &location)

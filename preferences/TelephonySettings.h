@@ -143,6 +143,8 @@ private:
     void setExtensions(const QList<ExtensionEntry> &extensions);
     void setLines(const QList<LineEntry> &lines);
     void setRules(const QList<CallByCallRow> &rules);
+    // The working lists from the location, after something else changed them.
+    void showStoredLists();
     void dialOnPool(const QString &action, const QString &port, std::function<void()> then);
     void showTestAlert(const std::shared_ptr<QVPreferences> &location, const QString &port);
 

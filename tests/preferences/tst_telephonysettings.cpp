@@ -20,10 +20,11 @@ namespace {
 const QString kMSN0 = QStringLiteral("telcfg:settings/MSN/MSN0");
 const QString kSIP0 = QStringLiteral("sip:settings/sip0/displayname");
 
-LineEntry line(const QString &number, bool online = true, bool hideMonitor = false, bool hideList = false,
-    const QString &title = QString())
+LineEntry line(const char *number, bool online = true, bool hideMonitor = false, bool hideList = false,
+    const char *title = "")
 {
-    return { number, title.isEmpty() ? number : title, online, hideMonitor, hideList };
+    const QString text = QString::fromUtf8(number);
+    return { text, *title ? QString::fromUtf8(title) : text, online, hideMonitor, hideList };
 }
 
 QStringList numbersOf(const QList<LineEntry> &lines)
@@ -281,9 +282,29 @@ private slots:
         QVERIFY(controller().isNewProfile());
         QVERIFY(settle());
         QCOMPARE(m_f->box.requestLog().forPath(QStringLiteral("/query.lua")).size(), queries);
-        QVERIFY(settings().extensions().isEmpty());
+        const auto added = controller().editPreferences();
+        QCOMPARE(settings().extensions(), added->extensions());
+        QCOMPARE(settings().lines(), added->lines());
         QVERIFY(settings().lines().isEmpty());
         QCOMPARE(settings().hideCallsTable()->rowCount(), 0);
+
+        // Its save reads the router's lists, and the tables show them.
+        using Field = QVPreferencesController::Field;
+        const QList<QPair<Field, QString>> fields = { { Field::Host, m_f->host() }, { Field::User, m_f->user() },
+            { Field::Password, m_f->password() }, { Field::ExitCode, QStringLiteral("00") },
+            { Field::CountryCode, QStringLiteral("49") }, { Field::TrunkCode, QStringLiteral("0") },
+            { Field::AreaCode, QStringLiteral("30") } };
+        for (const auto &[field, text] : fields) {
+            controller().setFieldText(field, text);
+            controller().finishEditing(field);
+        }
+        controller().validateSettings();
+        QVERIFY(settle());
+        QVERIFY(!controller().isNewProfile());
+        QCOMPARE(numbersOf(settings().lines()), texts({ "5551" }));
+        QCOMPARE(settings().hideCallsTable()->rowCount(), 1);
+        QVERIFY(settings().extensionTable()->rowCount() > 0);
+        QCOMPARE(settings().extensions(), controller().editPreferences()->extensions());
     }
 
     void faxLinesMergeIntoTheLocation()
@@ -595,6 +616,7 @@ private slots:
         const auto office = m_f->addLocation(QStringLiteral("Office"));
         home->setUseCallmonitor(true);
         QVERIFY(openFirst());
+        reloadEdited();
         QVERIFY(controller().selectRow(1));
         QVERIFY(settle());
         QVERIFY(!manager().isUIDCurrentLocation(office->uid()));
