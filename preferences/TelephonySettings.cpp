@@ -88,7 +88,10 @@ TelephonySettings::~TelephonySettings()
 {
     if (m_controller)
         m_controller->setTelephonyPane({});
-    // A job may wait for a router answered on this thread: keep its events flowing.
+    // A job may wait for a router answered on this thread: keep its events flowing. The panes
+    // and the window may be half gone by now, so results are dropped and nothing is announced.
+    m_closing = true;
+    blockSignals(true);
     while (m_runningJobs > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
@@ -124,7 +127,7 @@ void TelephonySettings::startJob(std::function<std::function<void()>()> work)
             this,
             [this, apply = std::move(apply)] {
                 --m_runningJobs;
-                if (apply)
+                if (apply && !m_closing)
                     apply();
                 emit backgroundJobFinished();
             },

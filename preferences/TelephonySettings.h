@@ -162,6 +162,7 @@ private:
     int m_loadingExtensions = 0;
     int m_loadingLines = 0;
     int m_runningJobs = 0;
+    bool m_closing = false;
 
     QList<ExtensionEntry> m_extensions;
     QList<LineEntry> m_lines;

@@ -45,8 +45,15 @@ private:
     bool open()
     {
         m_settings = std::make_unique<TelephonySettings>(*m_f->controller);
-        return m_f->open()
-            && QTest::qWaitFor([this] { return m_settings->runningJobs() == 0; }, 30000);
+        const auto settled = [this] {
+            return QTest::qWaitFor(
+                [this] { return m_f->controller->runningJobs() == 0 && m_settings->runningJobs() == 0; }, 30000);
+        };
+        if (!m_f->open() || !settled())
+            return false;
+        // Shown anew, the router's lists are the stored ones: nothing waits to be saved.
+        m_f->controller->editProfile(m_f->controller->editProfile());
+        return settled() && !m_f->controller->settingsChanged();
     }
 
 private slots:
@@ -143,7 +150,8 @@ private slots:
     }
 
     // A location stored with the desktop notifier: once the settings are loaded at start it is
-    // announced like one with the call-monitor window, and no notification goes out.
+    // announced like one with the call-monitor window, which opens for a ring. (The notification
+    // centre, offered here, shows the call either way.)
     void desktopNotifierChoiceRingsTheWindow_data()
     {
         QTest::addColumn<bool>("registered");
@@ -181,16 +189,15 @@ private slots:
         listener.connect(m_f->address());
         QTRY_COMPARE(feedService->clientCount(), 1);
         feedService->sendLine(fakebox::CallMonitorFeed::ringLine("10.01.24 12:00:00", 0, "0301234", "5551", "SIP0"));
-        if (registered) {
-            QTRY_COMPARE(window.opened, 1);
-        } else {
-            QTRY_COMPARE(server.notifications().size(), 1);
-        }
+        QTRY_COMPARE(server.notifications().size(), 1);
         listener.disconnect();
         // D-Bus keeps one sender's calls in order: once this arrives, nothing else is on its way.
         m_center->deliverNotification({ QStringLiteral("fence"), {}, {}, false, {} });
         QTRY_VERIFY(!server.notifications().isEmpty() && server.notifications().last().summary == QStringLiteral("fence"));
-        QCOMPARE(server.notifications().size(), registered ? 1 : 2);
+        QStringList summaries;
+        for (const auto &notification : server.notifications())
+            summaries << notification.summary;
+        QVERIFY2(summaries.size() == 2, qPrintable(summaries.join(QLatin1Char('|'))));
         QCOMPARE(window.opened, registered ? 1 : 0);
         CallMonitorServices::registerDisplay(nullptr);
     }
