@@ -17,6 +17,7 @@ class QuestionPresenter;
 class QVPreferencesController;
 class RemoteAccessPane;
 class RouterPane;
+class TelephonySettings;
 
 // The preferences window: the location list on the left, a toolbar of panes over the pane
 // stack on the right. It shows what the controller holds and hands every action to it.
@@ -36,6 +37,7 @@ public:
     Pane activePane() const;
     void centerWindow();
     Ui::NewPreferences &ui() { return *m_ui; }
+    TelephonySettings &telephony() { return *m_telephony; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -54,6 +56,7 @@ private:
     RouterPane *m_routerPane = nullptr;
     RemoteAccessPane *m_remotePane = nullptr;
     MissingValuesPanel *m_warningPanel = nullptr;
+    TelephonySettings *m_telephony = nullptr;
     bool m_selectingQuietly = false;
 };
 

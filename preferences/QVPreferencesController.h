@@ -102,6 +102,9 @@ public:
     bool hasReverseSearchUpdate() const { return bool(m_updateReverseSearch); }
     void setGeneralPane(GeneralPane pane) { m_general = std::move(pane); }
     void setTelephonyPane(TelephonyPane pane) { m_telephony = std::move(pane); }
+    // An edit in the telephony panes: marks the window changed unless a location is being loaded.
+    void markTelephonyChanged() { markChanged(); }
+    QObject *sheetWindow() const { return m_sheetWindow; }
     void setRefreshScriptTable(LocationAction refresh) { m_refreshScriptTable = std::move(refresh); }
 
     LocationListModel *locationModel() const { return m_model; }
