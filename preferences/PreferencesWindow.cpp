@@ -8,6 +8,7 @@
 #include "QVPreferencesController.h"
 #include "RemoteAccessPane.h"
 #include "RouterPane.h"
+#include "ScriptsPane.h"
 #include "ui_NewPreferences.h"
 
 #include <QActionGroup>
@@ -105,6 +106,7 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     buildAddMenu();
     m_routerPane = new RouterPane(*m_ui, controller, this);
     m_remotePane = new RemoteAccessPane(*m_ui, controller, this);
+    m_scriptsPane = new ScriptsPane(*m_ui, controller, this);
     m_warningPanel = new MissingValuesPanel(controller, this);
 
     QListView *list = m_ui->locationList;

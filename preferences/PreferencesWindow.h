@@ -17,6 +17,7 @@ class QuestionPresenter;
 class QVPreferencesController;
 class RemoteAccessPane;
 class RouterPane;
+class ScriptsPane;
 
 // The preferences window: the location list on the left, a toolbar of panes over the pane
 // stack on the right. It shows what the controller holds and hands every action to it.
@@ -53,6 +54,7 @@ private:
     QAction *m_assistantAction = nullptr;
     RouterPane *m_routerPane = nullptr;
     RemoteAccessPane *m_remotePane = nullptr;
+    ScriptsPane *m_scriptsPane = nullptr;
     MissingValuesPanel *m_warningPanel = nullptr;
     bool m_selectingQuietly = false;
 };

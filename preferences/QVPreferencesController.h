@@ -103,6 +103,8 @@ public:
     void setGeneralPane(GeneralPane pane) { m_general = std::move(pane); }
     void setTelephonyPane(TelephonyPane pane) { m_telephony = std::move(pane); }
     void setRefreshScriptTable(LocationAction refresh) { m_refreshScriptTable = std::move(refresh); }
+    // A pane's own edit of the location: marks the window changed (not while a location loads).
+    void markChanged();
 
     LocationListModel *locationModel() const { return m_model; }
 
@@ -225,7 +227,6 @@ private:
     };
 
     void setSettingsChanged(bool changed);
-    void markChanged();
     void removeObservations();
     void askToSave(SaveRequest request);
     void saveQuestionAnswered(SaveRequest request, int choice);
