@@ -217,7 +217,7 @@ QStringList TextEditorLauncher::commandLine(const QString &exec, const QString &
         words << word;
 
     // Field codes: the file goes where %f, %F, %u or %U stands, else at the end.
-    const QString url = QUrl::fromLocalFile(path).toString();
+    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     QStringList argv;
     bool fileGiven = false;
     for (const QString &w : words) {
