@@ -1,7 +1,6 @@
 #include "UpdaterWindow.h"
 
 #include "LocalizedStrings.h"
-#include "PaneFields.h"
 #include "QVUpdaterController.h"
 #include "UpdaterTableModel.h"
 #include "ui_NewUpdater.h"
@@ -18,9 +17,12 @@ UpdaterWindow::UpdaterWindow(QVUpdaterController &controller, QWidget *parent)
     , m_ui(std::make_unique<Ui::NewUpdater>())
 {
     m_ui->setupUi(this);
-    PaneFields::localizeTexts(this);
+    // The form's texts are string keys.
     setWindowTitle(tr_(windowTitle()));
     m_ui->updaterText->setTextFormat(Qt::PlainText);
+    m_ui->updaterText->setText(tr_(m_ui->updaterText->text()));
+    for (QPushButton *button : { m_ui->laterButton, m_ui->updateButton })
+        button->setText(tr_(button->text()));
 
     m_model = new UpdaterTableModel(controller, this);
     m_ui->updaterTable->setModel(m_model);

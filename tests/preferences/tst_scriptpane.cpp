@@ -147,7 +147,8 @@ private slots:
         select(QStringLiteral("Alpha"));
         QVERIFY(m_pane->boxesEnabled());
         const auto it = std::find_if(before.cbegin(), before.cend(), [](const auto &row) { return row.scriptName == QLatin1String("Alpha"); });
-        QCOMPARE(m_pane->boxes(), it == before.cend() ? std::array<bool, 4> {} : it->events);
+        const std::array<bool, 4> shownBoxes = it == before.cend() ? std::array<bool, 4> {} : it->events;
+        QCOMPARE(m_pane->boxes(), shownBoxes);
 
         m_pane->toogleScriptStarts(event, on);
         QCOMPARE(m_location->appleScripts(), after);

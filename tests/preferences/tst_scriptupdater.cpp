@@ -299,6 +299,9 @@ private slots:
         QVERIFY(window.isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(window.windowTitle(), tr_(QStringLiteral("updater_title")));
+        QCOMPARE(window.ui().updateButton->text(), tr_(QStringLiteral("updater_update")));
+        QVERIFY(window.ui().updaterText->text() != QStringLiteral("updater_text"));
         QCOMPARE(updater.objectValue(QStringLiteral("name"), 1), QVariant(QStringLiteral("CallJournal <b>x</b>")));
         QCOMPARE(updater.objectValue(QStringLiteral("old"), 1), QVariant(QStringLiteral("-")));
         QCOMPARE(updater.objectValue(QStringLiteral("other"), 0), QVariant(QString()));
