@@ -9,6 +9,7 @@
 #include "RemoteAccessPane.h"
 #include "RouterPane.h"
 #include "TelephonyPanes.h"
+#include "ScriptsPane.h"
 #include "ui_NewPreferences.h"
 
 #include <QActionGroup>
@@ -106,6 +107,7 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     buildAddMenu();
     m_routerPane = new RouterPane(*m_ui, controller, this);
     m_remotePane = new RemoteAccessPane(*m_ui, controller, this);
+    m_scriptsPane = new ScriptsPane(*m_ui, controller, this);
     m_warningPanel = new MissingValuesPanel(controller, this);
     m_telephony = new TelephonySettings(controller, this);
     new ExtensionsPane(m_ui->extensionsPage, *m_telephony, m_telephony);

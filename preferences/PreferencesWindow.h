@@ -18,6 +18,7 @@ class QVPreferencesController;
 class RemoteAccessPane;
 class RouterPane;
 class TelephonySettings;
+class ScriptsPane;
 
 // The preferences window: the location list on the left, a toolbar of panes over the pane
 // stack on the right. It shows what the controller holds and hands every action to it.
@@ -55,6 +56,7 @@ private:
     QAction *m_assistantAction = nullptr;
     RouterPane *m_routerPane = nullptr;
     RemoteAccessPane *m_remotePane = nullptr;
+    ScriptsPane *m_scriptsPane = nullptr;
     MissingValuesPanel *m_warningPanel = nullptr;
     TelephonySettings *m_telephony = nullptr;
     bool m_selectingQuietly = false;

@@ -106,6 +106,8 @@ public:
     void markTelephonyChanged() { markChanged(); }
     QObject *sheetWindow() const { return m_sheetWindow; }
     void setRefreshScriptTable(LocationAction refresh) { m_refreshScriptTable = std::move(refresh); }
+    // A pane's own edit of the location: marks the window changed (not while a location loads).
+    void markChanged();
 
     LocationListModel *locationModel() const { return m_model; }
 
@@ -228,7 +230,6 @@ private:
     };
 
     void setSettingsChanged(bool changed);
-    void markChanged();
     void removeObservations();
     void askToSave(SaveRequest request);
     void saveQuestionAnswered(SaveRequest request, int choice);
