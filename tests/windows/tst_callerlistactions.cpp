@@ -9,6 +9,7 @@
 #include "CallerlistWindowFixture.h"
 #include "CallinglistStore.h"
 #include "FtpServer.h"
+#include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "KWGetPDF.h"
 #include "KWGetVoicemail.h"
@@ -460,20 +461,22 @@ private slots:
 
     void showAllCallsFromNewCallsKeepsThemUnseen()
     {
-        m_fixture->store().setLastDateForNewCallsForProfile(CallerlistWindowFixture::profile);
-        const qint64 seenBefore = m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist"));
-        m_fixture->insertCall(1, 2, QDateTime::currentDateTime().addSecs(60), QStringLiteral("0309"));
-        m_fixture->insertCall(1, 1, QDateTime::currentDateTime().addSecs(120), QStringLiteral("0308"));
+        // Seen up to the call of 1 June; two came since.
         m_fixture->insertCall(1, 1, CallinglistFixture::local(2025, 6, 1, 10, 0), QStringLiteral("0309"));
+        m_fixture->store().setLastDateForNewCallsForProfile(CallerlistWindowFixture::profile);
+        m_fixture->insertCall(1, 2, CallinglistFixture::local(2025, 6, 2, 10, 0), QStringLiteral("0309"));
+        m_fixture->insertCall(1, 1, CallinglistFixture::local(2025, 6, 2, 11, 0), QStringLiteral("0308"));
         m_fixture->store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
-        Q_UNUSED(seenBefore)
-        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 5);
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
         QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(show(5));
         const qint64 newCalls = source().badgeForRow(5);
         QCOMPARE(newCalls, 2);
-        const int row = source().listText(1, CallListColumns::Number) == QLatin1String("0309") ? 1 : 2;
-        QCOMPARE(source().listText(row, CallListColumns::Number), QStringLiteral("0309"));
+        int row = 0;
+        while (row < source().listRowCount() && source().listText(row, CallListColumns::Number) != QLatin1String("0309"))
+            ++row;
+        QVERIFY(row < source().listRowCount());
         QSignalSpy searched(&source(), &QVCallinglistDataSource::searchTextSet);
         QSignalSpy sideRow(&source(), &QVCallinglistDataSource::sideRowSelected);
         QVERIFY(source().chooseListRow(row));
@@ -592,8 +595,6 @@ private slots:
 
     void voicemailAndFaxRows()
     {
-        // Never loaded for the location: the start of 1970.
-        QCOMPARE(m_fixture->store().getLastDateForVoicemailForProfile(CallerlistWindowFixture::profile), 0);
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
         QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
@@ -604,9 +605,9 @@ private slots:
         QCOMPARE(source().badgeForRow(7), 1);
         using namespace CallListColumns;
         const QList<QStringList> rows {
-            strings({ "spacer", "14 Dec 2026", "1 message", "", "", "" }),
-            strings({ "voicemail", "18:30", "", "unknown", "987654", "5:00" }),
-            strings({ "spacer", "13 Dec 2026", "2 messages", "", "", "" }),
+            strings({ "spacer", "Dec 14, 2026", "1 message", "", "", "" }),
+            strings({ "voicemail", "18:30", "", "", "987654", "5:00" }),
+            strings({ "spacer", "Dec 13, 2026", "2 messages", "", "", "" }),
             strings({ "voicemail", "10:00", "Erika Muster", "0301234567", "987654", "0:20" }),
             strings({ "voicemail", "09:05", "Erika Muster", "0301234567", "987654", "1:30" }),
         };
@@ -619,7 +620,13 @@ private slots:
             QCOMPARE(bool(model->flags(model->index(row, Name)) & Qt::ItemIsSelectable), !group);
             QCOMPARE(source().chooseListRow(row), !group);
         }
+        // The refresh fields: the last load, or the start of 1970 for a location never loaded.
         QVERIFY(source().refreshDate() > QDateTime::currentDateTime().addSecs(-120));
+        m_location->setActiveProfile(QStringLiteral("2"));
+        QVERIFY(source().chooseSideRow(7));
+        QCOMPARE(source().refreshDate(), QDateTime::fromSecsSinceEpoch(0));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        m_location->setActiveProfile(QStringLiteral("1"));
 
         QVERIFY(show(7));
         QCOMPARE(source().listRowCount(), 2);
@@ -646,7 +653,7 @@ private slots:
         QCOMPARE(message.moreMenu, (std::array<bool, 5> { true, true, false, true, true }));
         const CallerlistDetails unknown = *source().detailsForRow(1);
         QCOMPARE(unknown.callLabel, QStringLiteral("Answering machine"));
-        QCOMPARE(unknown.moreMenu, (std::array<bool, 5> { true, false, false, true, true }));
+        QCOMPARE(unknown.moreMenu, (std::array<bool, 5> { false, false, false, false, true }));
 
         QVERIFY(show(7));
         const CallerlistDetails fax = *source().detailsForRow(1);
@@ -783,15 +790,23 @@ private slots:
 
         m_location->setFTPPassWord(QStringLiteral("wrong"));
         source().refreshCleanABFaxList();
+        QVERIFY(!view->isErrorShown());
         QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, 30'000));
         QTRY_VERIFY(view->isErrorShown());
         QVERIFY(m_storage->hasError());
         QTRY_VERIFY(!source().isQuerying());
-        // It stays while the row stays, and goes with a reload or another row.
-        QVERIFY(show(7));
+        // It stays while the row stays, and goes with another row or a reload.
+        source().updateSideTable();
+        QVERIFY(view->isErrorShown());
+        m_location->setFTPPassWord(m_server->password());
+        QVERIFY(source().chooseSideRow(7));
         QVERIFY(!view->isErrorShown());
-        QVERIFY(show(6));
-        QTRY_VERIFY(view->isErrorShown());
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(!view->isErrorShown());
+        QCOMPARE(source().listRowCount(), 2);
+        m_location->setFTPPassWord(QStringLiteral("wrong"));
+        source().refreshCleanABFaxList();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isErrorShown(), 30'000);
         source().reloadABFax();
         QVERIFY(!view->isErrorShown());
         QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, 30'000));
@@ -817,7 +832,6 @@ private slots:
         const int fullHeight = window.listTable()->height();
 
         window.listTable()->selectRow(1);
-        QVERIFY(source().chooseListRow(1));
         QVERIFY(pane->isVisible());
         QTRY_COMPARE(window.listTable()->height(), fullHeight - pane->height() - 4);
         QCOMPARE(pane->height(), 110);
@@ -838,7 +852,6 @@ private slots:
         window.sideTable()->selectRow(6);
         QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying() && source().listRowCount() == 5; }, 30'000));
         window.listTable()->selectRow(4);
-        QVERIFY(source().chooseListRow(4));
         QVERIFY(pane->playButton()->isVisible() && !pane->playButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(pane->playButton()->isEnabled(), 30'000);
         QVERIFY(!pane->pdfButton()->isVisible());

@@ -23,6 +23,8 @@ private slots:
     {
         RouterFixture f(QStringLiteral("127.0.26.1"), fakebox::FakeBoxConfig::demo());
         QVERIFY(f.started);
+        // The simulator keeps no storage: its HTTP port never greets an FTP client.
+        Timeouts::storageMs = 1000;
         f.location->setUserName(QStringLiteral("quorvel"));
         f.location->setPrefixis(
             { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") });

@@ -204,18 +204,27 @@ void QVCallerlistWindow::sideSelectionChanged()
 
 void QVCallerlistWindow::listClicked(const QModelIndex &index)
 {
-    if (index.isValid())
+    // Rows that can be selected are chosen when they are; the others (the paging row) here.
+    if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable))
         m_source.chooseListRow(index.row());
 }
 
-void QVCallerlistWindow::listSelectionChanged()
+void QVCallerlistWindow::listSelectionChanged(const QItemSelection &selected)
 {
+    const QItemSelectionModel *selection = m_ui->tview->selectionModel();
     QList<int> rows;
-    for (const QModelIndex &index : m_ui->tview->selectionModel()->selectedRows())
+    for (const QModelIndex &index : selection->selectedRows())
         rows << index.row();
     m_source.setSelectedListRows(rows);
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
         m_source.toogleDetailsView(-1);
+    } else if (!selected.isEmpty()) {
+        // A newly selected row, by mouse or keys, fills the details pane.
+        const QModelIndex current = selection->currentIndex();
+        const int row = current.isValid() && selection->isRowSelected(current.row()) ? current.row()
+                                                                                     : selected.indexes().first().row();
+        m_source.chooseListRow(row);
+    }
     m_toolbar->validate();
 }
 

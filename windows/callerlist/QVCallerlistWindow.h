@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QItemSelection>
 #include <QMainWindow>
 
 #include <memory>
@@ -70,7 +71,7 @@ private:
     void selectSideRow(int row);
     void sideSelectionChanged();
     void listClicked(const QModelIndex &index);
-    void listSelectionChanged();
+    void listSelectionChanged(const QItemSelection &selected);
     void sortIndicatorChanged(int section, Qt::SortOrder order);
     void showSavedSortOrder();
     void showRefreshDate(const QDateTime &date);

@@ -127,7 +127,8 @@ std::optional<CallerlistDetails> QVCallinglistDataSource::detailsForRow(int row)
         if (fax) {
             details.date = fax->callTime;
             details.stateImage = QStringLiteral("fax");
-            details.callLabel = callLabel(tr_(QStringLiteral("Fax")), contact.name);
+            // "Fax" names the side table's list of faxes; one fax is a "FaxDevice".
+            details.callLabel = callLabel(tr_(QStringLiteral("FaxDevice")), contact.name);
             details.pdfVisible = true;
         } else {
             details.date = message->callDate + QLatin1Char(' ') + message->callTime;
