@@ -261,6 +261,12 @@ private slots:
                 refresh << action->text();
             QCOMPARE(refresh, strings({ "Refresh Call List", "Refresh Answering Machine and Fax", "Renew Caller Names" }));
             QCOMPARE(toolbar.refreshMenu()->title(), QStringLiteral("Refresh"));
+            // Text only: the refresh entries stay reachable under "Refresh".
+            toolbar.setToolButtonStyle(Qt::ToolButtonTextOnly);
+            QCOMPARE(toolbar.refreshButton()->toolButtonStyle(), Qt::ToolButtonTextOnly);
+            QCOMPARE(toolbar.refreshButton()->text(), QStringLiteral("Refresh"));
+            QCOMPARE(toolbar.refreshButton()->defaultAction()->menu(), toolbar.refreshMenu());
+            QCOMPARE(toolbar.refreshButton()->popupMode(), QToolButton::InstantPopup);
             // Hidden through the customisation menu, and saved.
             QMenu *menu = toolbar.customizationMenu();
             QCOMPARE(menu->actions().size(), 11);
@@ -859,6 +865,17 @@ private slots:
         pane->playButton()->click();
         QVERIFY(source().voicemailFax()->isPlaying());
         QVERIFY(pane->moreMenuItem(5)->isEnabled());
+        // A copy is offered as a WAV file.
+        QString offered;
+        const QString copy = m_output + QStringLiteral("/pane-copy.wav");
+        QFile::remove(copy);
+        pane->setSaveFileChooser([&](const QString &filter) {
+            offered = filter;
+            return copy;
+        });
+        pane->moreMenuItem(5)->trigger();
+        QCOMPARE(offered, QStringLiteral("*.wav"));
+        QVERIFY(readFile(copy).startsWith("RIFF"));
         error = test::saveScreenshot(&window, m_output, QStringLiteral("pane-voicemail"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         m_player->finish();

@@ -51,6 +51,7 @@ CallerlistToolbar::CallerlistToolbar(QVCallinglistDataSource &source, QWidget *p
     m_refresh->setDefaultAction(refresh);
     m_refresh->setPopupMode(QToolButton::InstantPopup);
     m_refresh->setAutoRaise(true);
+    m_refresh->setFocusPolicy(Qt::NoFocus);
     connect(this, &QToolBar::toolButtonStyleChanged, m_refresh, &QToolButton::setToolButtonStyle);
     connect(this, &QToolBar::iconSizeChanged, m_refresh, &QToolButton::setIconSize);
     m_refresh->setToolButtonStyle(toolButtonStyle());
