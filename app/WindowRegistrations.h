@@ -22,6 +22,7 @@ public:
 private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
+    void registerNewCallWindow();
     void registerAssistant();
     QVCallerlistWindow &callinglistWindow();
 
