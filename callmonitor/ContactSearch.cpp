@@ -4,6 +4,8 @@
 #include "PhoneBookEntry.h"
 #include "SearchingAdditions.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 FoldedContactEntry FoldedContactEntry::fromEntry(const PhoneBookEntry &entry)
@@ -18,7 +20,12 @@ FoldedContactEntry FoldedContactEntry::fromEntry(const PhoneBookEntry &entry)
 ContactSearchPredicate ContactSearchPredicate::forSearchString(const QString &text, const QStringList &prefixis)
 {
     ContactSearchPredicate predicate;
-    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // A number written in groups ("+49 30 1234") is one number, not words that must each match.
+    static const QString numberCharacters = QStringLiteral("+/-().0123456789 ");
+    const bool numberOnly = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return numberCharacters.contains(c); });
+    if (numberOnly && words.size() > 1)
+        words = QStringList {words.join(QString())};
     for (const QString &word : words) {
         Word w {SearchingAdditions::foldedForSearch(word),
                 NumberVariants::possibleUnifiedLocalizedVariantsOfPhoneString(word, prefixis)};

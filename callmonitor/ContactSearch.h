@@ -24,7 +24,7 @@ struct FoldedContactEntry
 };
 
 // The filter of the contact search for one search text: every blank-separated word must match
-// (AND); a word matches when a name or the company begins with it, when the number, the unified
+// (AND), except that a text of number characters only is one word; a word matches when a name or the company begins with it, when the number, the unified
 // number or the searchable information contains it, or when the unified number contains one of
 // the word's number variants. Case and accents are ignored. No word at all matches nothing.
 class ContactSearchPredicate

@@ -30,9 +30,11 @@ QStringList possibleUnifiedLocalizedVariantsOfPhoneString(const QString &word, c
         if (!exitCode.isEmpty() && !afterExit.isEmpty())
             add(exitCode + afterExit);
         addNational(afterExit);
-    } else if (!exitCode.isEmpty() && unified.startsWith(exitCode) && unified.size() > exitCode.size()) {
+    } else if (!exitCode.isEmpty() && unified.startsWith(exitCode)) {
+        // The exit code alone is no national number either.
         const QString afterExit = unified.mid(exitCode.size());
-        add(QLatin1Char('+') + afterExit);
+        if (!afterExit.isEmpty())
+            add(QLatin1Char('+') + afterExit);
         addNational(afterExit);
     } else if (!trunkCode.isEmpty() && unified.startsWith(trunkCode) && unified.size() > trunkCode.size()
                && !countryCode.isEmpty()) {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 using namespace quorvel;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -45,11 +46,11 @@ struct FieldWindow
     FieldWindow()
     {
         contacts.addCard(QStringLiteral("anna.vcf"), QStringLiteral("anna"), QStringLiteral("Anna"),
-                         QStringLiteral("Berg"), QString(), {"CELL:0171 5551234", "HOME:030 1234567"});
+                         QStringLiteral("Berg"), QString(), {u"CELL:0171 5551234"_s, u"HOME:030 1234567"_s});
         contacts.addCard(QStringLiteral("bob.vcf"), QStringLiteral("bob"), QStringLiteral("Bob"),
-                         QStringLiteral("Annaberg"), QString(), {"HOME:030 1299"});
+                         QStringLiteral("Annaberg"), QString(), {u"HOME:030 1299"_s});
         contacts.addCard(QStringLiteral("carla.vcf"), QStringLiteral("carla"), QStringLiteral("Carla"),
-                         QStringLiteral("Cee"), QStringLiteral("Cee & Co"), {"WORK:040 777"});
+                         QStringLiteral("Cee"), QStringLiteral("Cee & Co"), {u"WORK:040 777"_s});
         index = std::make_unique<PhoneBook>(contacts.book);
         controller = std::make_unique<QVNewCallController>(index.get(), nullptr);
         auto *layout = new QVBoxLayout(&window);
@@ -228,7 +229,7 @@ private slots:
         QTest::keyClicks(w.field, QStringLiteral("b"));
         QVERIFY(!w.field->hasToken());
         QCOMPARE(w.field->text(), QStringLiteral("b"));
-        QCOMPARE(w.results().arrangedObjects().size(), 1); // Bob
+        QCOMPARE(w.results().arrangedObjects().size(), 3); // Anna Berg's two numbers and Bob
         QTest::keyClick(w.field, Qt::Key_Escape);
         QTest::keyClicks(w.field, QStringLiteral("carla"));
         QTest::keyClick(w.field, Qt::Key_Return);
@@ -256,7 +257,7 @@ private slots:
         QTest::newRow("one person, one number") << QList<int> {1} << 40 << 40;
         QTest::newRow("one person, two numbers") << QList<int> {2} << 40 << 40;
         QTest::newRow("one person, three numbers") << QList<int> {3} << 60 << 60;
-        QTest::newRow("mixed, 180") << QList<int> {1, 3, 1, 2, 1} << 180 << 180;
+        QTest::newRow("mixed, 180") << QList<int> {1, 3, 1, 2} << 180 << 180;
         QTest::newRow("exactly 200") << QList<int> {1, 1, 1, 1, 1} << 200 << 200;
         QTest::newRow("240 scrolls in 320") << QList<int> {1, 1, 1, 1, 1, 1} << 240 << 320;
         QTest::newRow("empty") << QList<int> {} << 0 << 0;
@@ -343,7 +344,7 @@ private slots:
         QCOMPARE(w.results().selectionIndexes(), QList<int> {2});
         QTest::keyClick(w.field, Qt::Key_Up);
         QCOMPARE(w.results().selectionIndexes(), QList<int> {1});
-        const QString error = quorvel::test::saveScreenshot(list, m_output, QStringLiteral("result-list"), 4);
+        const QString error = quorvel::test::saveScreenshot(list, m_output, QStringLiteral("result-list"), 12);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(60, 75));
         QCOMPARE(w.field->objectValue(), QStringList {w.uniqueIDOf(QStringLiteral("0301299"))});

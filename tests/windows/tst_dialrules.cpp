@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace quorvel;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -216,23 +217,23 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList none {QString(), QString(), QString(), QString()};
         QTest::newRow("plus form") << QStringLiteral("+49 30 1234") << kPrefixis
-                                   << QStringList {"+49301234", "0049301234", "0301234"};
+                                   << QStringList {u"+49301234"_s, u"0049301234"_s, u"0301234"_s};
         QTest::newRow("exit form") << QStringLiteral("0049301234") << kPrefixis
-                                   << QStringList {"0049301234", "+49301234", "0301234"};
+                                   << QStringList {u"0049301234"_s, u"+49301234"_s, u"0301234"_s};
         QTest::newRow("national form") << QStringLiteral("030-1234") << kPrefixis
-                                       << QStringList {"0301234", "+49301234", "0049301234"};
+                                       << QStringList {u"0301234"_s, u"+49301234"_s, u"0049301234"_s};
         QTest::newRow("foreign number") << QStringLiteral("+33 1 42") << kPrefixis
-                                        << QStringList {"+33142", "0033142"};
+                                        << QStringList {u"+33142"_s, u"0033142"_s};
         QTest::newRow("foreign exit form") << QStringLiteral("0033142") << kPrefixis
-                                           << QStringList {"0033142", "+33142"};
-        QTest::newRow("no prefix: as typed") << QStringLiteral("301234") << kPrefixis << QStringList {"301234"};
+                                           << QStringList {u"0033142"_s, u"+33142"_s};
+        QTest::newRow("no prefix: as typed") << QStringLiteral("301234") << kPrefixis << QStringList {u"301234"_s};
         QTest::newRow("letters only") << QStringLiteral("anna") << kPrefixis << QStringList {};
-        QTest::newRow("no prefixes set") << QStringLiteral("+49301234") << none << QStringList {"+49301234"};
-        QTest::newRow("national without prefixes") << QStringLiteral("0301234") << none << QStringList {"0301234"};
+        QTest::newRow("no prefixes set") << QStringLiteral("+49301234") << none << QStringList {u"+49301234"_s};
+        QTest::newRow("national without prefixes") << QStringLiteral("0301234") << none << QStringList {u"0301234"_s};
         QTest::newRow("no exit code") << QStringLiteral("0301234")
-                                      << QStringList {QString(), "49", "0", QString()}
-                                      << QStringList {"0301234", "+49301234"};
-        QTest::newRow("just the prefix") << QStringLiteral("00") << kPrefixis << QStringList {"00"};
+                                      << QStringList {QString(), u"49"_s, u"0"_s, QString()}
+                                      << QStringList {u"0301234"_s, u"+49301234"_s};
+        QTest::newRow("just the prefix") << QStringLiteral("00") << kPrefixis << QStringList {u"00"_s};
     }
 
     void numberVariants()
@@ -270,21 +271,25 @@ private slots:
         QTest::addColumn<QStringList>("numbers");
         const QStringList none {QString(), QString(), QString(), QString()};
         QTest::newRow("first name prefix") << QStringLiteral("ann") << kPrefixis
-                                           << QStringList {"01715551234", "0301234567", "089555"};
+                                           << QStringList {u"01715551234"_s, u"0301234567"_s, u"089555"_s};
         QTest::newRow("inside a name is no match") << QStringLiteral("erg") << kPrefixis << QStringList {};
-        QTest::newRow("accents ignored") << QStringLiteral("muller") << kPrefixis << QStringList {"0307654321"};
-        QTest::newRow("case and accents") << QStringLiteral("JÜRG") << kPrefixis << QStringList {"0307654321"};
-        QTest::newRow("company") << QStringLiteral("acme") << kPrefixis << QStringList {"+33142000000"};
-        QTest::newRow("nickname inside") << QStringLiteral("bobby") << kPrefixis << QStringList {"089555"};
-        QTest::newRow("number inside") << QStringLiteral("1234567") << kPrefixis << QStringList {"0301234567"};
-        QTest::newRow("written number inside") << QStringLiteral("171 555") << kPrefixis << QStringList {"01715551234"};
-        QTest::newRow("words and-ed") << QStringLiteral("anna 0171") << kPrefixis << QStringList {"01715551234"};
-        QTest::newRow("words and-ed, none") << QStringLiteral("anna 089") << kPrefixis << QStringList {};
+        QTest::newRow("accents ignored") << QStringLiteral("muller") << kPrefixis << QStringList {u"0307654321"_s};
+        QTest::newRow("case and accents") << QStringLiteral("JÜRG") << kPrefixis << QStringList {u"0307654321"_s};
+        QTest::newRow("company") << QStringLiteral("acme") << kPrefixis << QStringList {u"+33142000000"_s};
+        QTest::newRow("nickname inside") << QStringLiteral("bobby") << kPrefixis << QStringList {u"089555"_s};
+        QTest::newRow("number inside") << QStringLiteral("1234567") << kPrefixis << QStringList {u"0301234567"_s};
+        QTest::newRow("written number inside") << QStringLiteral("171 555") << kPrefixis << QStringList {u"01715551234"_s};
+        QTest::newRow("words and-ed") << QStringLiteral("anna 0171") << kPrefixis << QStringList {u"01715551234"_s};
+        QTest::newRow("words and-ed, none") << QStringLiteral("anna 040") << kPrefixis << QStringList {};
         QTest::newRow("plus form finds national") << QStringLiteral("+49307654321") << kPrefixis
-                                                  << QStringList {"0307654321"};
+                                                  << QStringList {u"0307654321"_s};
         QTest::newRow("exit form finds national") << QStringLiteral("0049 30 765") << kPrefixis
-                                                  << QStringList {"0307654321"};
-        QTest::newRow("exit form finds plus") << QStringLiteral("0033142") << kPrefixis << QStringList {"+33142000000"};
+                                                  << QStringList {u"0307654321"_s};
+        QTest::newRow("number in groups is one word") << QStringLiteral("+49 30 765") << kPrefixis
+                                                      << QStringList {u"0307654321"_s};
+        QTest::newRow("national number in groups") << QStringLiteral("(030) 123 45") << kPrefixis
+                                                   << QStringList {u"0301234567"_s};
+        QTest::newRow("exit form finds plus") << QStringLiteral("0033142") << kPrefixis << QStringList {u"+33142000000"_s};
         QTest::newRow("plus form, no prefixes") << QStringLiteral("+49307654321") << none << QStringList {};
         QTest::newRow("empty") << QString() << kPrefixis << QStringList {};
         QTest::newRow("blanks") << QStringLiteral("   ") << kPrefixis << QStringList {};
@@ -299,13 +304,13 @@ private slots:
         ContactsFixture contacts;
         contacts.setPrefixis(prefixis);
         contacts.addCard(QStringLiteral("anna.vcf"), QStringLiteral("anna"), QStringLiteral("Anna"),
-                         QStringLiteral("Berg"), QString(), {"CELL:+49 171 555 1234", "HOME:030 1234567"});
+                         QStringLiteral("Berg"), QString(), {u"CELL:+49 171 555 1234"_s, u"HOME:030 1234567"_s});
         contacts.addCard(QStringLiteral("juergen.vcf"), QStringLiteral("juergen"), QStringLiteral("Jürgen"),
-                         QStringLiteral("Müller"), QString(), {"WORK:0049 30 7654321"});
+                         QStringLiteral("Müller"), QString(), {u"WORK:0049 30 7654321"_s});
         contacts.addCard(QStringLiteral("acme.vcf"), QStringLiteral("acme"), QString(), QString(),
-                         QStringLiteral("Ácme GmbH"), {"WORK:+33 1 42 00 00 00"});
+                         QStringLiteral("Ácme GmbH"), {u"WORK:+33 1 42 00 00 00"_s});
         contacts.addCard(QStringLiteral("bob.vcf"), QStringLiteral("bob"), QStringLiteral("Bob"),
-                         QStringLiteral("Annaberg"), QString(), {"HOME:089 555"}, "NICKNAME:Bobby\r\n");
+                         QStringLiteral("Annaberg"), QString(), {u"HOME:089 555"_s}, "NICKNAME:Bobby\r\n");
         // The index reads the prefixes of the location current when it is built.
         PhoneBook index(contacts.book);
         PhoneEntriesController controller(&index);
@@ -322,14 +327,15 @@ private slots:
     {
         ContactsFixture contacts;
         contacts.addCard(QStringLiteral("anna.vcf"), QStringLiteral("anna"), QStringLiteral("Anna"),
-                         QStringLiteral("Berg"), QString(), {"HOME:030 1234567"});
+                         QStringLiteral("Berg"), QString(), {u"HOME:030 1234567"_s});
         PhoneBook index(contacts.book);
+        QCoreApplication::processEvents(); // the book's watches are set up on the event loop
         PhoneEntriesController controller(&index);
         controller.setFilterPredicate(ContactSearchPredicate::forSearchString(QStringLiteral("zoe"), kPrefixis));
         QVERIFY(controller.arrangedObjects().isEmpty());
         // Another program adds a person to the book.
         contacts.addCard(QStringLiteral("zoe.vcf"), QStringLiteral("zoe"), QStringLiteral("Zoë"),
-                         QStringLiteral("Kahn"), QString(), {"HOME:030 9999"});
+                         QStringLiteral("Kahn"), QString(), {u"HOME:030 9999"_s});
         QTRY_COMPARE(controller.arrangedObjects().size(), 1);
         QCOMPARE(controller.arrangedObjects().first()->firstName, QStringLiteral("Zoë"));
     }

@@ -23,6 +23,7 @@
 #include <QTest>
 
 using namespace quorvel;
+using namespace Qt::StringLiterals;
 using quorvel::fakebox::CallMonitorFeed;
 using quorvel::fakebox::FakeBox;
 using quorvel::testing::RouterFixture;
@@ -44,6 +45,15 @@ LineEntry line(const QString &number, const QString &title, bool online = true)
     entry.title = title;
     entry.online = online;
     return entry;
+}
+
+// A router of the current firmware whose user may dial.
+fakebox::FakeBoxConfig routerConfig()
+{
+    fakebox::FakeBoxConfig config;
+    config.firmware = fakebox::FirmwareKind::Lua;
+    config.users = {fakebox::makeUser(QStringLiteral("admin"), QStringLiteral("secret"))};
+    return config;
 }
 
 UserDefaults &defaults()
@@ -73,6 +83,7 @@ struct DialFixture
         location = manager().currentPreferences();
         // The connection as the simulator wants it.
         location->setHostName(router.location->hostName());
+        location->setUserName(QStringLiteral("admin"));
         location->setPassWord(router.location->passWord());
         location->setUseLUA(router.location->useLUA());
         location->setPrefixis(kPrefixis);
@@ -89,9 +100,9 @@ struct DialFixture
         router.clock.set(QDateTime(QDate(2024, 1, 8), QTime(10, 0)));
 
         contacts.addCard(QStringLiteral("anna.vcf"), QStringLiteral("anna"), QStringLiteral("Anna"),
-                         QStringLiteral("Berg"), QString(), {"CELL:0171 5551234", "HOME:030 1234567"});
+                         QStringLiteral("Berg"), QString(), {u"CELL:0171 5551234"_s, u"HOME:030 1234567"_s});
         contacts.addCard(QStringLiteral("bob.vcf"), QStringLiteral("bob"), QStringLiteral("Bob"),
-                         QStringLiteral("Stone"), QString(), {"HOME:089 555"});
+                         QStringLiteral("Stone"), QString(), {u"HOME:089 555"_s});
         index = std::make_unique<PhoneBook>(contacts.book);
 
         auto feedService = std::make_unique<CallMonitorFeed>();
@@ -129,7 +140,7 @@ struct DialFixture
     QStringList dialled() const { return quorvel::testing::eventsOf(router, QStringLiteral("dial")); }
 
     ContactsFixture contacts;
-    RouterFixture router {kAddress};
+    RouterFixture router {kAddress, routerConfig()};
     CallMonitorFeed *feed = nullptr;
     bool started = false;
     QString uid;
@@ -416,6 +427,8 @@ private slots:
         QFETCH(bool, confirmDial);
         DialFixture f;
         f.location->setConfirmDial(confirmDial);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         // As a dial: link hands it over.
         f.controller->openNewCallWindowWithNumber(QStringLiteral("0800-FLOWERS"), ContactTriple());
         if (confirmDial)
@@ -505,11 +518,11 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("clipboard with a number") << QStringLiteral("Call +49 (40) 555")
-                                                 << QStringList {"mobile: 0171 5551234", "home: 030 1234567",
-                                                                 "Clipboard: +4940555"};
+                                                 << QStringList {u"mobile: 0171 5551234"_s, u"home: 030 1234567"_s,
+                                                                 u"Clipboard: +4940555"_s};
         QTest::newRow("clipboard with words") << QStringLiteral("hello there")
-                                              << QStringList {"mobile: 0171 5551234", "home: 030 1234567"};
-        QTest::newRow("empty clipboard") << QString() << QStringList {"mobile: 0171 5551234", "home: 030 1234567"};
+                                              << QStringList {u"mobile: 0171 5551234"_s, u"home: 030 1234567"_s};
+        QTest::newRow("empty clipboard") << QString() << QStringList {u"mobile: 0171 5551234"_s, u"home: 030 1234567"_s};
     }
 
     void tokenMenu()
@@ -552,7 +565,7 @@ private slots:
         QVERIFY(f.window->callButton()->hasFocus() || !f.window->isActiveWindow());
         // Renamed by another program.
         f.contacts.addCard(QStringLiteral("bob.vcf"), QStringLiteral("bob"), QStringLiteral("Robert"),
-                           QStringLiteral("Stone"), QString(), {"HOME:089 555"});
+                           QStringLiteral("Stone"), QString(), {u"HOME:089 555"_s});
         f.index->databaseDidChange();
         QTRY_COMPARE(field->tokenDisplayString(), QStringLiteral("Robert Stone"));
         QCOMPARE(f.controller->marqueeText(), QStringLiteral("Robert Stone (home)"));

@@ -58,12 +58,16 @@ private slots:
     void menuItemsOpenTheWindow()
     {
         ContactsFixture contacts;
-        RouterFixture router(kAddress);
+        fakebox::FakeBoxConfig config;
+        config.firmware = fakebox::FirmwareKind::Lua;
+        config.users = {fakebox::makeUser(QStringLiteral("admin"), QStringLiteral("secret"))};
+        RouterFixture router(kAddress, config);
         QVERIFY(router.started);
         QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
         manager.activateCurrentLocationForID(m_uid);
         const auto location = manager.currentPreferences();
         location->setHostName(router.location->hostName());
+        location->setUserName(QStringLiteral("admin"));
         location->setPassWord(router.location->passWord());
         location->setUseLUA(router.location->useLUA());
         location->setUseNotifier(false);

@@ -25,6 +25,15 @@
 
 namespace quorvel {
 
+namespace {
+// Windows fade and resize smoothly unless the user switched window animation off.
+bool animateWindows()
+{
+    const QVariant setting = UserDefaults::standard().value(QStringLiteral("UseWindowAnimation"));
+    return !setting.isValid() || setting.toBool();
+}
+} // namespace
+
 QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *parent)
     : QWidget(parent, Qt::Window), m_controller(controller), m_ui(std::make_unique<Ui::NewCall>())
 {
@@ -137,7 +146,7 @@ QString QVNewCallWindow::contactNameText() const { return m_ui->_contactName->te
 
 void QVNewCallWindow::showWindow()
 {
-    const bool fade = !isVisible() && UserDefaults::standard().value(QStringLiteral("UseWindowAnimation"), true).toBool();
+    const bool fade = !isVisible() && animateWindows();
     if (fade)
         setWindowOpacity(0.0);
     show();
@@ -226,7 +235,7 @@ void QVNewCallWindow::setCallOptionsFrameToState(bool shown, bool animated)
         return;
     }
     const QRect target(frame.topLeft(), QSize(frame.width(), qMax(minimumSizeHint().height(), height)));
-    if (animated && UserDefaults::standard().value(QStringLiteral("UseWindowAnimation"), true).toBool()) {
+    if (animated && animateWindows()) {
         auto *animation = new QPropertyAnimation(this, "geometry", this);
         animation->setDuration(150);
         animation->setEndValue(target);

@@ -37,6 +37,8 @@ ResultChildWindow::ResultChildWindow(PhoneEntriesController *arrayController, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scrollArea);
 
+    // The list takes the scroll area's width whenever its visible part changes size.
+    m_scrollArea->viewport()->installEventFilter(this);
     m_resultView->setResultsController(arrayController);
     if (m_arrayController)
         connect(m_arrayController, &PhoneEntriesController::arrangedObjectsChanged, this,
@@ -76,6 +78,7 @@ void ResultChildWindow::adjustFrameAndOrdering()
         QWidget *parentWindow = m_controlView->window();
         setParentWindow(parentWindow);
         setGeometry(frameForView(m_controlView, height));
+        layout()->activate();
         m_resultView->resizeToFit();
         if (!isVisible()) {
             show();
@@ -90,8 +93,18 @@ void ResultChildWindow::adjustFrameAndOrdering()
     }
 }
 
+bool ResultChildWindow::event(QEvent *event)
+{
+    // Where the window system activates the list anyway, the field's window gets it back.
+    if (event->type() == QEvent::WindowActivate && !m_popup && m_parentWindow)
+        m_parentWindow->activateWindow();
+    return QWidget::event(event);
+}
+
 bool ResultChildWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
+        m_resultView->resizeToFit();
     if (watched == m_parentWindow && isVisible()
         && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         adjustFrameAndOrdering();

@@ -38,6 +38,7 @@ public:
     bool usesPopup() const { return m_popup; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

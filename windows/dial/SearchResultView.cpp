@@ -253,8 +253,11 @@ void SearchResultView::mousePressEvent(QMouseEvent *event)
 
 void SearchResultView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (m_controller && !m_controller->selectionIndexes().isEmpty())
-        emit entryChosen();
+    if (m_controller) {
+        m_controller->setSelectionIndex(indexForPosition(entries(), event->position().toPoint()));
+        if (!m_controller->selectionIndexes().isEmpty())
+            emit entryChosen();
+    }
     QWidget::mouseDoubleClickEvent(event);
 }
 

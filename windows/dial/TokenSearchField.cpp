@@ -4,6 +4,7 @@
 #include "ResultChildWindow.h"
 #include "SearchResultView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -46,6 +47,11 @@ void TokenSearchField::setResultsController(PhoneEntriesController *controller)
     m_controller = controller;
     m_childWindow = std::make_unique<ResultChildWindow>(controller, this);
     connect(m_childWindow->searchResultView(), &SearchResultView::entryChosen, this, &TokenSearchField::selectAction);
+}
+
+PhoneEntriesController *TokenSearchField::resultsController() const
+{
+    return m_controller;
 }
 
 void TokenSearchField::setObjectValue(const QStringList &value)
@@ -162,7 +168,10 @@ void TokenSearchField::keyPressEvent(QKeyEvent *event)
 
 void TokenSearchField::focusOutEvent(QFocusEvent *event)
 {
-    if (event->reason() != Qt::PopupFocusReason) {
+    // A click into the result list is no leaving of the field.
+    const bool toList = event->reason() == Qt::PopupFocusReason
+        || (event->reason() == Qt::ActiveWindowFocusReason && QApplication::activeWindow() == m_childWindow.get());
+    if (!toList) {
         selectAction();
         // Leaving the field makes a typed text its token, as finishing the edit does.
         if (!hasToken() && !text().isEmpty())

@@ -28,7 +28,7 @@ public:
 
     void setDelegate(TokenSearchFieldDelegate *delegate) { m_delegate = delegate; }
     void setResultsController(PhoneEntriesController *controller);
-    PhoneEntriesController *resultsController() const { return m_controller; }
+    PhoneEntriesController *resultsController() const;
     ResultChildWindow *childWindow() const { return m_childWindow.get(); }
 
     // The token: one element (an entry's unique id or a text), or empty while the user types.
