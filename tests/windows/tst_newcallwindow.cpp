@@ -265,7 +265,8 @@ private slots:
         QCOMPARE(f.window->geometry().top(), top);
 
         // The box stores its own key.
-        QTest::mouseClick(f.window->hideOwnNumberBox(), Qt::LeftButton);
+        QWidget *box = f.window->hideOwnNumberBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         QVERIFY(f.controller->hideOwnNumber());
         QCOMPARE(storedValue(QStringLiteral("hideOwnNumber")), QVariant(true));
     }
@@ -566,11 +567,13 @@ private slots:
         // Renamed by another program.
         f.contacts.addCard(QStringLiteral("bob.vcf"), QStringLiteral("bob"), QStringLiteral("Robert"),
                            QStringLiteral("Stone"), QString(), {u"HOME:089 555"_s});
+        f.contacts.book->reload();
         f.index->databaseDidChange();
         QTRY_COMPARE(field->tokenDisplayString(), QStringLiteral("Robert Stone"));
         QCOMPARE(f.controller->marqueeText(), QStringLiteral("Robert Stone (home)"));
         // Removed: the token goes on with the number.
         QFile::remove(f.contacts.dir.filePath(QStringLiteral("bob.vcf")));
+        f.contacts.book->reload();
         f.index->databaseDidChange();
         QTRY_COMPARE(field->objectValue(), QStringList {QStringLiteral("089555")});
         QCOMPARE(f.controller->phoneNumberValue(), QStringLiteral("089555"));

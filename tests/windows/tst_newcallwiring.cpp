@@ -74,7 +74,7 @@ private slots:
         location->setUseNotifications(false);
         location->setExtensions({{QStringLiteral("611"), QStringLiteral("Kitchen"), QStringLiteral("DECT"), true}});
 
-        RecordingQuestionPresenter questions;
+        quorvel::testing::RecordingQuestionPresenter questions;
         ShellMenuModel model(questions);
         StatusMenuView menuView(model);
         WindowRegistrations registrations(menuView);
@@ -110,7 +110,8 @@ private slots:
             [] { return QVNewCallController::sharedController().dialPool().activeThreadCount() == 0; }, 20000));
         QCOMPARE(quorvel::testing::eventsOf(router, QStringLiteral("dial")), QStringList {QStringLiteral("0301234567")});
         QTRY_VERIFY(!model.latestCalls().isEmpty());
-        QCOMPARE(model.latestCalls().first().title, QStringLiteral("Anna Berg"));
+        // The name comes from the address book, where this number is not.
+        QCOMPARE(model.latestCalls().first().title, QStringLiteral("0301234567"));
         QCOMPARE(model.latestCalls().first().payload.toStringList().value(0), QStringLiteral("0301234567"));
         NotificationCenter::defaultCenter().removeObserver(&model);
     }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -95,6 +96,7 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     connect(m_ui->_toogleSettingsBtn, &QToolButton::clicked, this, [this] { m_controller.toogleAdvancedSettings(); });
     connect(m_ui->_callButton, &QPushButton::clicked, this, [this] { m_controller.dialAction(); });
     connect(m_ui->cbcPanelButton, &QToolButton::clicked, this, &QVNewCallWindow::openCallByCallPanel);
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
     // Return in the field chooses; the next Return dials from the button.
     connect(field, &TokenSearchField::action, this, [this] { m_ui->_callButton->setFocus(Qt::OtherFocusReason); });
 
@@ -123,8 +125,8 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     m_ui->optionsArea->setVisible(m_controller.optionsShown());
     refreshChoices();
     refreshContents();
-    adjustSize();
-    setFixedWidth(width());
+    setFixedWidth(windowWidth);
+    resize(windowWidth, sizeHint().height());
 }
 
 QVNewCallWindow::~QVNewCallWindow()
@@ -226,16 +228,12 @@ void QVNewCallWindow::setCallOptionsFrameToState(bool shown, bool animated)
 {
     if (m_ui->optionsArea->isHidden() != shown)
         return;
-    // The window grows or shrinks downwards: its top edge stays.
+    // The window grows or shrinks by the options area downwards: its top edge stays.
     const QRect frame = geometry();
     m_ui->optionsArea->setVisible(shown);
-    const int height = frame.height() + (shown ? optionsHeight : -optionsHeight);
-    if (!isVisible()) {
-        adjustSize();
-        return;
-    }
-    const QRect target(frame.topLeft(), QSize(frame.width(), qMax(minimumSizeHint().height(), height)));
-    if (animated && animateWindows()) {
+    layout()->activate();
+    const QRect target(frame.topLeft(), QSize(frame.width(), sizeHint().height()));
+    if (animated && isVisible() && animateWindows()) {
         auto *animation = new QPropertyAnimation(this, "geometry", this);
         animation->setDuration(150);
         animation->setEndValue(target);

@@ -28,7 +28,9 @@ class QVNewCallWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(QVNewCallWindow)
 
 public:
+    // The options area with the spacing above it.
     static constexpr int optionsHeight = 130;
+    static constexpr int windowWidth = 380;
 
     explicit QVNewCallWindow(QVNewCallController &controller, QWidget *parent = nullptr);
     ~QVNewCallWindow() override;
