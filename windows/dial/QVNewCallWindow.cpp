@@ -219,8 +219,13 @@ void QVNewCallWindow::refreshContents()
     m_ui->_contactName->setPalette(palette);
     // With nothing to show, the name lines give their room to the field.
     const bool empty = marqueeText.isEmpty() && m_controller.contactNameText().isEmpty();
-    m_ui->scrollingText->setVisible(!empty);
-    m_ui->_contactName->setVisible(!empty);
+    if (m_ui->scrollingText->isHidden() != empty) {
+        m_ui->scrollingText->setVisible(!empty);
+        m_ui->_contactName->setVisible(!empty);
+        // The window fits its contents again; its top edge stays.
+        layout()->activate();
+        resize(width(), sizeHint().height());
+    }
     PersonImages::setImageForPersonID(m_controller.personID(), m_ui->_contactImage, true);
 }
 
