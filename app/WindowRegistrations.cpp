@@ -6,6 +6,8 @@
 #include "QVCallerlistWindow.h"
 #include "QVCallinglist.h"
 #include "QVCallinglistDataSource.h"
+#include "QVNewCallController.h"
+#include "QVNewCallWindow.h"
 #include "QVPreferencesController.h"
 #include "QVUpdaterController.h"
 #include "ScriptUpdates.h"
@@ -21,6 +23,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     : m_menuView(menuView)
 {
     registerPreferenceWindow();
+    registerNewCallWindow();
     registerCallinglistWindow();
     registerAssistant();
     registerScriptUpdater();
@@ -33,6 +36,8 @@ WindowRegistrations::~WindowRegistrations()
     registry.addProfile = {};
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
+    registry.openNewCallWindow = {};
+    registry.openNewCallWindowWithNumber = {};
     registry.openAssistant = {};
     registry.checkScriptsForUpdate = {};
     m_updaterWindow.reset();
@@ -78,6 +83,23 @@ void WindowRegistrations::registerPreferenceWindow()
         QVPreferencesController::sharedController().addProfile();
     };
     registry.centerPreferenceWindow = [preferenceWindow] { preferenceWindow()->centerWindow(); };
+}
+
+void WindowRegistrations::registerNewCallWindow()
+{
+    // The window is made on first use and kept, as its controller is.
+    static QVNewCallWindow *window = nullptr;
+    const auto controller = [] () -> QVNewCallController & {
+        QVNewCallController &shared = QVNewCallController::sharedController();
+        if (!window)
+            window = new QVNewCallWindow(shared);
+        return shared;
+    };
+    ShellRegistry &registry = ShellRegistry::shared();
+    registry.openNewCallWindow = [controller](bool visible) { controller().openNewCallWindowVisible(visible); };
+    registry.openNewCallWindowWithNumber = [controller](const QString &number, const ContactTriple &contact) {
+        controller().openNewCallWindowWithNumber(number, contact);
+    };
 }
 
 void WindowRegistrations::registerCallinglistWindow()

@@ -24,6 +24,7 @@ public:
 private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
+    void registerNewCallWindow();
     void registerAssistant();
     void registerScriptUpdater();
     QVCallerlistWindow &callinglistWindow();
