@@ -9,6 +9,7 @@
 #include "QVPreferencesController.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
+#include "TrafficShell.h"
 
 namespace quorvel {
 
@@ -18,6 +19,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerPreferenceWindow();
     registerCallinglistWindow();
     registerAssistant();
+    registerTrafficMonitor();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -28,6 +30,8 @@ WindowRegistrations::~WindowRegistrations()
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
     registry.openAssistant = {};
+    registry.toggleTrafficState = {};
+    registry.openTrafficPanel = {};
     // The window goes before the menus it shows.
     m_callinglistWindow.reset();
     m_callinglist.reset();
@@ -105,6 +109,14 @@ void WindowRegistrations::registerAssistant()
             window = new AssistantWindow(controller);
         controller.openAssistant(useXibWelcomeText);
     };
+}
+
+void WindowRegistrations::registerTrafficMonitor()
+{
+    m_traffic = std::make_unique<TrafficShell>(m_menuView.menu(), m_menuView.windowAction(QStringLiteral("menuPreferences")));
+    ShellRegistry &registry = ShellRegistry::shared();
+    registry.toggleTrafficState = [this](int state) { m_traffic->monitor().toogleTrafficState(TrafficSender::number(state)); };
+    registry.openTrafficPanel = [this] { m_traffic->monitor().openTrafficPanel(); };
 }
 
 } // namespace quorvel

@@ -7,6 +7,7 @@ namespace quorvel {
 class QVCallerlistWindow;
 class QVCallinglistDataSource;
 class StatusMenuView;
+class TrafficShell;
 
 // Fills the shell registry's window entries with the windows built into the program, so the
 // status menu, the dock and the start-up steps can open them. Registered for the object's
@@ -23,11 +24,13 @@ private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
     void registerAssistant();
+    void registerTrafficMonitor();
     QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;
     std::unique_ptr<QVCallinglistDataSource> m_callinglist;
     std::unique_ptr<QVCallerlistWindow> m_callinglistWindow;
+    std::unique_ptr<TrafficShell> m_traffic;
 };
 
 } // namespace quorvel
