@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(plan.labels[0].rect, upRect);
         QCOMPARE(plan.labels[1].rect, downRect);
         QCOMPARE(plan.labels[0].fontPixelSize, fontSize);
-        QCOMPARE(plan.labels[0].alignment, inStatusBar ? Qt::AlignRight : Qt::AlignLeft);
+        QCOMPARE(plan.labels[0].alignment, Qt::Alignment(inStatusBar ? Qt::AlignRight : Qt::AlignLeft));
     }
 
     void uploadStacksWithLowestAtTheBase()

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
