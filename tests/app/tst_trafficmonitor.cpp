@@ -497,6 +497,7 @@ private slots:
             upload << QString::number(1500 + (i * 3571) % 2000);
         }
         serveCounters(m_router->box, upload.join(u','), QStringLiteral("200"), download.join(u','));
+        m_router->box.setVariable(QStringLiteral("nqos:settings/stat/max_ds"), QStringLiteral("50000"));
         defaults().setValue(kLabel, label);
         defaults().setValue(kGraph, graph);
         defaults().setValue(QStringLiteral("trafficMonitorUseMenuColor"), true);
