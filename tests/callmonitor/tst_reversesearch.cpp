@@ -532,9 +532,6 @@ private slots:
 
     void callMonitorNamesTheCaller()
     {
-        // The named replacement notification goes missing in some runs (one notification where two
-        // are due), for a reason not found yet; the case stays off until that is mended.
-        QSKIP("the named replacement notification is intermittently missing; being investigated");
         RecordingNotificationServer notifications;
         QVERIFY(notifications.isRegistered());
         // The desktop's notification centre learns of the new service from the bus a moment later.
@@ -565,9 +562,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(feed->clientCount(), 1, 20000);
         auto disconnect = qScopeGuard([&listener] { listener.disconnect(); });
 
-        // an unknown caller is named by the service
+        // an unknown caller is named by the service; the answer waits until the unnamed
+        // notification is on screen (one still queued for the server is replaced without ever
+        // being sent, which is right but would leave nothing to replace here)
+        m_service->hold("03024680");
         feed->sendLine(CallMonitorFeed::ringLine(T, 0, "03024680", "5551", "SIP0"));
         QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.notifications().size(), 1, 20000);
+        QVERIFY(notifications.notifications().at(0).body.startsWith(QStringLiteral("Unknown caller\n03024680")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requests().size(), 1, 20000);
+        m_service->release();
         QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(0).contact.name, QStringLiteral("Erika Muster"), 20000);
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(m_service->requests().at(0).fields().value(QStringLiteral("nr")), QStringLiteral("03024680"));
