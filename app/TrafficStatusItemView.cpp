@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -17,8 +16,7 @@ TrafficStatusItemView::TrafficStatusItemView(
     : QObject(parent), m_bgView(bgView), m_menu(menu), m_statusItem(new QSystemTrayIcon(this)), m_length(length),
       m_toolTip(toolTip)
 {
-    m_theme = StatusIcon::themeForPalette(QApplication::palette());
-    qApp->installEventFilter(this);
+    connect(&m_panel, &PanelTheme::changed, this, &TrafficStatusItemView::updateView);
     m_statusItem->setContextMenu(menu);
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && m_menu)
@@ -45,9 +43,7 @@ void TrafficStatusItemView::setTitle(const QString &title)
 
 void TrafficStatusItemView::setTheme(StatusIcon::Theme theme)
 {
-    m_themeFixed = true;
-    m_theme = theme;
-    updateView();
+    m_panel.setTheme(theme);
 }
 
 QColor TrafficStatusItemView::titleForegroundColor() const
@@ -76,7 +72,7 @@ void TrafficStatusItemView::updateView()
     QImage image(QSize(m_length, kHeight), QImage::Format_ARGB32_Premultiplied);
     image.fill(m_menuVisible ? QApplication::palette().color(QPalette::Highlight) : QColor(Qt::transparent));
     QPainter painter(&image);
-    const QImage chart = m_bgView.renderImage(image.size(), m_theme == StatusIcon::Theme::Dark);
+    const QImage chart = m_bgView.renderImage(image.size(), m_panel.theme() == StatusIcon::Theme::Dark);
     painter.drawImage(0, 0, chart);
     if (!m_title.isEmpty()) {
         painter.setFont(QApplication::font("QMenuBar"));
@@ -93,18 +89,6 @@ void TrafficStatusItemView::setMenuVisible(bool visible)
 {
     m_menuVisible = visible;
     updateView();
-}
-
-bool TrafficStatusItemView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !m_themeFixed) {
-        const StatusIcon::Theme theme = StatusIcon::themeForPalette(QApplication::palette());
-        if (theme != m_theme) {
-            m_theme = theme;
-            updateView();
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace quorvel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusIcon.h"
+#include "PanelTheme.h"
 
 #include <QImage>
 #include <QObject>
@@ -48,9 +48,6 @@ public:
 
     QColor titleForegroundColor() const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void setMenuVisible(bool visible);
 
@@ -62,8 +59,7 @@ private:
     QString m_toolTip;
     bool m_menuVisible = false;
     QImage m_image;
-    StatusIcon::Theme m_theme = StatusIcon::Theme::Light;
-    bool m_themeFixed = false;
+    PanelTheme m_panel;
 };
 
 } // namespace quorvel
