@@ -16,6 +16,7 @@
 #include "UpdaterWindow.h"
 
 #include <QCoreApplication>
+#include "TrafficShell.h"
 
 namespace quorvel {
 
@@ -27,6 +28,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerCallinglistWindow();
     registerAssistant();
     registerScriptUpdater();
+    registerTrafficMonitor();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -42,6 +44,8 @@ WindowRegistrations::~WindowRegistrations()
     registry.checkScriptsForUpdate = {};
     m_updaterWindow.reset();
     m_updater.reset();
+    registry.toggleTrafficState = {};
+    registry.openTrafficPanel = {};
     // The window goes before the menus it shows.
     m_callinglistWindow.reset();
     m_callinglist.reset();
@@ -149,6 +153,12 @@ void WindowRegistrations::registerScriptUpdater()
                 m_updater->openUpdaterWindowForScripts(rows);
             });
     };
+void WindowRegistrations::registerTrafficMonitor()
+{
+    m_traffic = std::make_unique<TrafficShell>(m_menuView.menu(), m_menuView.windowAction(QStringLiteral("menuPreferences")));
+    ShellRegistry &registry = ShellRegistry::shared();
+    registry.toggleTrafficState = [this](int state) { m_traffic->monitor().toogleTrafficState(TrafficSender::number(state)); };
+    registry.openTrafficPanel = [this] { m_traffic->monitor().openTrafficPanel(); };
 }
 
 } // namespace quorvel
