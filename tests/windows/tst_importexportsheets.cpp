@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,8 +62,8 @@ private slots:
     void initTestCase()
     {
         LocalizedStrings::setLanguage(QStringLiteral("en"));
-        m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_importexportsheets");
-        QVERIFY(QDir().mkpath(m_output));
+        m_output = quorvel::test::screenshotFolder(QStringLiteral("tst_importexportsheets"));
+        QVERIFY(!m_output.isEmpty());
     }
 
     void init()
@@ -117,7 +119,9 @@ private slots:
                           "1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n"
                           "3;13.12.26 18:40;;01701234;Fon 1;987654;0:10\n")
             << false << QStringLiteral("Calls imported: 2") << 1 << 2;
-        QTest::newRow("no call list") << QByteArray("<html><body>Hello</body></html>\n") << false
+        QTest::newRow("no call list")
+            << QByteArray("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n1;14.12.26 09:12;Erika\n")
+            << false
                                       << QStringLiteral("This file is no call list: %1") << 0 << 0;
         QTest::newRow("import running") << QByteArray("1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n")
                                         << true

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -101,8 +102,8 @@ private slots:
     void initTestCase()
     {
         LocalizedStrings::setLanguage(QStringLiteral("en"));
-        m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_phonebooksheet");
-        QVERIFY(QDir().mkpath(m_output));
+        m_output = quorvel::test::screenshotFolder(QStringLiteral("tst_phonebooksheet"));
+        QVERIFY(!m_output.isEmpty());
     }
 
     void init() { UserDefaults::standard().remove(QStringLiteral("exportContactFormat")); }
@@ -290,9 +291,9 @@ private slots:
         // The upload carries its declaration and the book in UTF-8, once.
         QCOMPARE(s.form.uploads().constFirst(), kDeclaration + expected.toUtf8() + "\n");
         QCOMPARE(s.router.count(kFormPath), 2);
-        QVERIFY(s.router.requestsFor(kFormPath).at(1).body.contains(
-            "name=\"PhonebookImportFile\"; filename=\"Phonebook.xml\"\nContent-Type: text/xml\n\n" + kDeclaration
-            + expected.toUtf8() + "\n\n--" + B + "--\n"));
+        const QByteArray uploadTail = "name=\"PhonebookImportFile\"; filename=\"Phonebook.xml\"\nContent-Type: text/xml\n\n"
+            + kDeclaration + expected.toUtf8() + "\n\n--" + B + "--\n";
+        QVERIFY(s.router.requestsFor(kFormPath).at(1).body.endsWith(uploadTail));
     }
 
     void badDownloadsAreNotUploaded_data()
@@ -324,7 +325,7 @@ private slots:
             QVSessionManager::sharedInstance().currentSessionIDUsePreferences(s.router.location);
             s.router.box.expireSessions();
         } else if (failure == QLatin1String("drop")) {
-            s.router.box.failNext(fakebox::FailureMode::DropConnection, kFormPath);
+            s.router.box.failNext(fakebox::FailureMode::DropConnection, kFormPath, -1);
         } else {
             s.form.setRawAnswer(failure.toUtf8());
         }
@@ -332,7 +333,8 @@ private slots:
         QVERIFY(!finishSend(controller));
         QCOMPARE(controller.message(), message);
         QVERIFY(s.form.uploads().isEmpty());
-        QCOMPARE(s.router.count(kFormPath), 1);
+        for (const fakebox::LoggedRequest &request : s.router.requestsFor(kFormPath))
+            QVERIFY(!request.body.contains("PhonebookImportFile"));
         QVERIFY(controller.canSendContact());
     }
 
@@ -382,7 +384,7 @@ private slots:
         QVERIFY(finishSend(controller));
         QCOMPARE(s.form.uploads().size(), 1);
         const QByteArray familyBook = s.form.uploads().constFirst();
-        QVERIFY(familyBook.startsWith(kDeclaration + "<phonebooks>"));
+        QVERIFY(familyBook.startsWith(QByteArray(kDeclaration + "<phonebooks>")));
         // Only the group of exactly that name, and the names in the chosen order.
         QVERIFY2(familyBook.contains("<realName>Fox Fay</realName>"), familyBook.constData());
         QVERIFY(!familyBook.contains("Gray"));

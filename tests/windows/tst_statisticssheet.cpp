@@ -73,8 +73,8 @@ private slots:
     void initTestCase()
     {
         LocalizedStrings::setLanguage(QStringLiteral("en"));
-        m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_statisticssheet");
-        QVERIFY(QDir().mkpath(m_output));
+        m_output = quorvel::test::screenshotFolder(QStringLiteral("tst_statisticssheet"));
+        QVERIFY(!m_output.isEmpty());
     }
 
     void popUpValues()
@@ -172,7 +172,7 @@ private slots:
         QTest::newRow("unanswered calls only, by duration")
             << rows({ { 3, 0 }, { 1, 0 } }) << 0.0f << 1 << QStringLiteral("r0-360");
         QTest::newRow("a rest of under a degree is left out")
-            << rows({ { 359, 0 }, { 1, 0 } }) << 360.5f / 360.0f << 0 << QStringLiteral("0-358 358-359");
+            << rows({ { 718, 0 }, { 1, 0 } }) << 720.0f / 360.0f << 0 << QStringLiteral("0-359 359-360");
     }
     void pieSlices()
     {

@@ -116,15 +116,15 @@ void PhonebookForm::attachTo(FakeBox &box)
             const BoxUser *first = b.config().findUser(QString());
             const Part *password = field(QStringLiteral("login:command/password"));
             allowed = first && password
-                && QString::fromLatin1(QByteArray::fromPercentEncoding(password->content)) == first->password;
+                && QString::fromLatin1(QByteArray::fromPercentEncoding(password->content.trimmed())) == first->password;
         } else if (const Part *sid = field(QStringLiteral("sid"))) {
-            allowed = b.login().touchSession(QString::fromUtf8(sid->content));
+            allowed = b.login().touchSession(QString::fromUtf8(sid->content.trimmed()));
         }
         if (!allowed)
             return HttpResponse::text(200, loginPage);
 
         const Part *id = field(QStringLiteral("PhonebookId"));
-        if (!id || id->content != "0")
+        if (!id || id->content.trimmed() != "0")
             return HttpResponse::text(200, "<html><body>no such phone book</body></html>\n");
         QMutexLocker lock(&m_mutex);
         if (const Part *file = field(QStringLiteral("PhonebookImportFile"))) {
@@ -136,7 +136,7 @@ void PhonebookForm::attachTo(FakeBox &box)
             m_rawAnswer.clear();
             return HttpResponse::text(200, "<html><body>Das Telefonbuch wurde wiederhergestellt.</body></html>\n");
         }
-        if (const Part *exportFlag = field(QStringLiteral("PhonebookExport")); exportFlag && exportFlag->content == "1") {
+        if (const Part *exportFlag = field(QStringLiteral("PhonebookExport")); exportFlag && exportFlag->content.trimmed() == "1") {
             const bool utf8 = m_encoding == Encoding::Utf8 && m_rawAnswer.isEmpty();
             return HttpResponse::text(200, exportAnswer(),
                 utf8 ? QByteArrayLiteral("text/xml; charset=utf-8") : QByteArrayLiteral("text/xml; charset=iso-8859-1"));
