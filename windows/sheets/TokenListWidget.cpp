@@ -8,7 +8,9 @@ TokenListWidget::TokenListWidget(Role role, QWidget *parent) : QListWidget(paren
     setWrapping(true);
     setResizeMode(QListView::Adjust);
     setSpacing(3);
-    setMinimumHeight(36);
+    // Room for two rows of tokens; the field does not grow with the sheet.
+    setFixedHeight(2 * (fontMetrics().height() + 12) + 2 * frameWidth());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setSelectionMode(QAbstractItemView::SingleSelection);
     if (role == Role::Offering) {
         setDragDropMode(QAbstractItemView::DragOnly);
