@@ -215,6 +215,46 @@ private slots:
         QCOMPARE(QVPreferencesManager::sharedManager().locations().size(), 1);
     }
 
+    void refusedRequestsAfterTheLogin_data()
+    {
+        QTest::addColumn<bool>("refuseSessions");
+        QTest::addColumn<QString>("loginPageFor");
+        // The router takes the login but no request behind it: the first read finds out.
+        QTest::newRow("sessions refused") << true << QString();
+        // The definitions already come back as the login page, twice: before any read.
+        QTest::newRow("definitions refused") << false << QStringLiteral("/jason_boxinfo.xml");
+    }
+
+    void refusedRequestsAfterTheLogin()
+    {
+        QFETCH(bool, refuseSessions);
+        QFETCH(QString, loginPageFor);
+        auto &c = *m_box->controller;
+        QVERIFY(m_box->pastLogin());
+        c.setRemotePassword(QStringLiteral("remotesecret"));
+        c.chooseAssistant();
+        // Between the check and the save the router starts refusing.
+        m_box->box.config().refuseSessions = refuseSessions;
+        if (!loginPageFor.isEmpty())
+            m_box->box.failNext(fakebox::FailureMode::LoginPage, loginPageFor, 2);
+        QSignalSpy finished(&c, &QVAssistantViewController::saveFinished);
+        c.chooseAssistant();
+        const bool ended = finished.wait(30000);
+        m_box->box.config().refuseSessions = false;
+        m_box->box.clearFailures();
+        QVERIFY(ended);
+
+        // The login worked, so the location is made, but without anything the router did not tell.
+        QCOMPARE(finished.first().first().toBool(), true);
+        const QVariantMap entry = AssistantFixture::storedEntry(c.savedUID());
+        QVERIFY(!entry.isEmpty());
+        for (const char *key : { "Lines", "Extensions", "FaxLines" })
+            QVERIFY2(entry.value(QLatin1String(key)).toList().isEmpty(), key);
+        QCOMPARE(entry.value(QStringLiteral("Host")).toString(), m_box->host());
+        QCOMPARE(m_box->eventCount(QStringLiteral("callmonitor")), 0);
+        QVERIFY(m_box->alerts.bodies().contains(tr_(QStringLiteral("errorWrongPass"))));
+    }
+
     void aFailedKeyringWriteStoresNothing()
     {
         MemoryKeyring broken;

@@ -1,12 +1,19 @@
-// The assistant as the shell opens it: the status menu's Preferences entry while nothing is
-// configured, the manual choice, and a first location saved through the shared controller.
+// The assistant as the program opens it: the status menu's Preferences entry while nothing is
+// configured, and the first start of the shell leading through the assistant's window to a saved
+// location whose call monitor then reads the router's feed, so that the next launch is a
+// configured one.
+#include "AppController.h"
 #include "AssistantFixture.h"
 #include "AssistantWindow.h"
+#include "CallMonitorFeed.h"
+#include "DesktopShellViews.h"
 #include "MemoryKeyring.h"
+#include "NetworkReachability.h"
 #include "RecordingQuestionPresenter.h"
 #include "ShellMenuModel.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
+#include "StreamListener.h"
 #include "WindowRegistrations.h"
 #include "ui_SetupWizard.h"
 
@@ -27,6 +34,25 @@ AssistantWindow *shownAssistant()
     return nullptr;
 }
 
+// What one run of the program makes around its menus, as main() does; the call monitor reads
+// the simulator's feed port.
+struct Launch
+{
+    Launch(ShellMenuModel &menus, StatusMenuView &menuView, quint16 feedPort)
+        : views(menuView.menu())
+    {
+        listener.setPort(feedPort);
+        controller = std::make_unique<AppController>(menus, views, reachability, &listener);
+        controller->awakeFromNib();
+        controller->applicationDidFinishLaunching();
+    }
+
+    DesktopShellViews views;
+    NetworkReachability reachability;
+    StreamListener listener;
+    std::unique_ptr<AppController> controller;
+};
+
 } // namespace
 
 class TestAssistantShell : public QObject
@@ -40,6 +66,7 @@ private:
     std::unique_ptr<ShellMenuModel> m_model;
     std::unique_ptr<StatusMenuView> m_view;
     std::unique_ptr<WindowRegistrations> m_windows;
+    fakebox::CallMonitorFeed *m_feed = nullptr;
 
 private slots:
     void initTestCase()
@@ -47,6 +74,9 @@ private slots:
         Keyring::setShared(&m_keyring);
         m_f = std::make_unique<AssistantFixture>(47);
         QVERIFY(m_f->started);
+        auto feed = std::make_unique<fakebox::CallMonitorFeed>();
+        m_feed = feed.get();
+        QVERIFY2(m_f->box.addService(std::move(feed)), qPrintable(m_f->box.errorString()));
         m_f->reset();
         m_f->controller.reset();
         m_model = std::make_unique<ShellMenuModel>(m_questions);
@@ -79,13 +109,15 @@ private slots:
         QVERIFY(!QVPreferencesManager::sharedManager().isConfigured());
     }
 
-    void theFirstStartSavesALocation()
+    void theFirstStartLeadsToAConfiguredStart()
     {
-        // As the first start opens it: the layout's own texts.
-        ShellRegistry::shared().openAssistant(true);
+        auto first = std::make_unique<Launch>(*m_model, *m_view, m_feed->port());
+        // The first start opens the assistant with the layout's own texts.
         AssistantWindow *window = shownAssistant();
         QVERIFY(window);
+        QVERIFY(first->views.isWelcomeBubbleShown());
         auto &ui = window->ui();
+        QCOMPARE(ui.pages->currentWidget(), ui.welcomePage);
         QVERIFY(!ui.welcomeText->text().contains(RVApplicationHelper::applicationBundleName()));
         QVAssistantViewController &controller = QVAssistantViewController::sharedController();
         using namespace std::chrono_literals;
@@ -105,17 +137,42 @@ private slots:
         ui.passwordField->setText(m_f->password());
         ui.nextButton->click();
         QCOMPARE(ui.pages->currentWidget(), ui.successPage);
+        QVERIFY(!first->listener.isConnected());
         QSignalSpy finished(&controller, &QVAssistantViewController::saveFinished);
         ui.nextButton->click();
         QVERIFY(finished.wait(30000));
         QVERIFY(finished.first().first().toBool());
         QVERIFY(!shownAssistant());
-
-        // The next launch is a configured start, and the router's call monitor is switched on.
-        QVERIFY(QVPreferencesManager::sharedManager().isConfigured());
-        QVERIFY(RVUserDefaults::userDefaults().contains(QStringLiteral("Locations")));
-        QCOMPARE(RVUserDefaults::userDefaults().value(QStringLiteral("CurrentLocation")).toString(), controller.savedUID());
+        // The router's feed was switched on, and the shell's activation connects to it.
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+        QTRY_VERIFY(first->listener.isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+        m_feed->sendLine(fakebox::CallMonitorFeed::ringLine("14.12.26 20:00:00", 0, "0301234567", "5551", "SIP0"));
+        QTRY_COMPARE(first->listener.monitorCalls().size(), 1);
+        QCOMPARE(first->listener.monitorCalls().first().number, QStringLiteral("0301234567"));
+
+        // On disk: the location and the current one, as the next launch reads them.
+        const QString uid = controller.savedUID();
+        QVERIFY(!uid.isEmpty());
+        UserDefaults onDisk(UserDefaults::standardPath());
+        QVERIFY(onDisk.value(QStringLiteral("Locations")).toMap().contains(uid));
+        QCOMPARE(onDisk.value(QStringLiteral("CurrentLocation")).toString(), uid);
+
+        first.reset();
+        QTRY_COMPARE(m_feed->clientCount(), 0);
+        QVPreferencesManager::sharedManager().startUp();
+        // The caller-list window a configured start opens has tests of its own.
+        RVUserDefaults::userDefaults().setValue(QStringLiteral("showCallinglistOnStart"), 0);
+        m_f->box.clearEvents();
+
+        // The next launch: a configured start, no assistant and no welcome, the feed read again.
+        Launch next(*m_model, *m_view, m_feed->port());
+        QVERIFY(!shownAssistant());
+        QVERIFY(!next.views.isWelcomeBubbleShown());
+        QCOMPARE(QVPreferencesManager::sharedManager().currentUID(), uid);
+        QTRY_VERIFY(next.listener.isConnected());
+        QTRY_COMPARE(m_feed->clientCount(), 1);
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 0);
     }
 };
 

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void luaLoginRoundTrip();
     void refusedLoginGrowsBlockTime();
     void sessionExpiresAfterLifetime();
+    void refusedSessionsGetTheLoginPage();
     void luaPageWithoutRightsFallsBackToWebcmLogin();
     void webcmFirmwareLoginAndQueryTxt();
     void firmwareWithoutChallengeWantsPasswordEachTime();
@@ -241,6 +242,29 @@ void TestFakeBox::sessionExpiresAfterLifetime()
     const QString again = luaLogin(nam, box, QString(), QStringLiteral("secret"));
     box.expireSessions();
     QVERIFY(send(nam, url(box, QStringLiteral("/home/home.lua?sid=") + again)).body.contains("<input type=\"password\""));
+}
+
+void TestFakeBox::refusedSessionsGetTheLoginPage()
+{
+    const FakeBoxConfig config
+        = FakeBoxConfig::fromJson(QJsonObject{{QStringLiteral("refuse_sessions"), true}}, FakeBoxConfig());
+    QVERIFY(config.refuseSessions);
+    FakeBox box(config);
+    QVERIFY2(box.start(kAddress), qPrintable(box.errorString()));
+    QNetworkAccessManager nam;
+    // The login itself succeeds ...
+    const QString sid = luaLogin(nam, box, QString(), QStringLiteral("secret"));
+    QCOMPARE(sid.size(), 16);
+    QVERIFY(sid != QStringLiteral("0000000000000000"));
+    // ... but no page behind it takes the session; pages without a login still answer.
+    const QUrl query = url(box, QStringLiteral("/query.lua?port=telcfg:settings/DialPort&sid=") + sid);
+    QVERIFY(send(nam, query).body.contains("<input type=\"password\""));
+    QVERIFY(send(nam, url(box, QStringLiteral("/jason_boxinfo.xml"))).body.contains("<j:Name>"));
+
+    // The session was not ended by the refusal.
+    box.config().refuseSessions = false;
+    const QJsonObject answer = QJsonDocument::fromJson(send(nam, query).body).object();
+    QCOMPARE(answer.value(QLatin1String("port")).toString(), QStringLiteral("50"));
 }
 
 void TestFakeBox::luaPageWithoutRightsFallsBackToWebcmLogin()

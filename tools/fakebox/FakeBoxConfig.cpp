@@ -158,6 +158,7 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
     config.prettyLoginAnswer = json.value(QLatin1String("pretty_login_answer")).toBool(config.prettyLoginAnswer);
     config.withoutWebcm = json.value(QLatin1String("without_webcm")).toBool(config.withoutWebcm);
     config.currentLoginPage = json.value(QLatin1String("current_login_page")).toBool(config.currentLoginPage);
+    config.refuseSessions = json.value(QLatin1String("refuse_sessions")).toBool(config.refuseSessions);
     config.callListChunkLines = json.value(QLatin1String("call_list_chunk_lines")).toInt(config.callListChunkLines);
     config.callListChunkDelayMs = json.value(QLatin1String("call_list_chunk_delay_ms")).toInt(config.callListChunkDelayMs);
     config.callListColumns = json.value(QLatin1String("call_list_columns")).toInt(config.callListColumns);

@@ -109,7 +109,7 @@ HttpResponse WebInterface::handle(const HttpRequest &request, bool remote)
         user = remote ? m_box.config().remoteUser : (first ? first->name : QString());
     } else {
         const QString sid = fields.value(QStringLiteral("sid"));
-        if (sid.isEmpty() || !m_box.login().touchSession(sid))
+        if (sid.isEmpty() || !m_box.login().touchSession(sid) || m_box.config().refuseSessions)
             return HttpResponse::text(200, loginPage());
         user = m_box.login().sessionUser(sid);
     }
