@@ -25,6 +25,8 @@ class ExportSheetController final : public QObject
 public:
     // The store must outlive the controller.
     ExportSheetController(QVCallinglist &store, std::shared_ptr<QVPreferences> location, QObject *parent = nullptr);
+    // The location the next opening works for (the current one may change between openings).
+    void setLocation(std::shared_ptr<QVPreferences> location) { m_location = std::move(location); }
 
     // The field titles offered, and those exported by default in their order.
     static QStringList offeredFieldTitles();

@@ -23,6 +23,8 @@ class ImportSheetController final : public QObject
 public:
     // The store must outlive the controller.
     ImportSheetController(QVCallinglist &store, std::shared_ptr<QVPreferences> location, QObject *parent = nullptr);
+    // The location the next opening works for (the current one may change between openings).
+    void setLocation(std::shared_ptr<QVPreferences> location) { m_location = std::move(location); }
     // Waits for a running import.
     ~ImportSheetController() override;
 

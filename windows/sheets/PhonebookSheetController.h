@@ -33,6 +33,8 @@ public:
     };
 
     explicit PhonebookSheetController(std::shared_ptr<QVPreferences> location, QObject *parent = nullptr);
+    // The location the next opening works for (the current one may change between openings).
+    void setLocation(std::shared_ptr<QVPreferences> location) { m_location = std::move(location); }
     // Waits for a running send.
     ~PhonebookSheetController() override;
 

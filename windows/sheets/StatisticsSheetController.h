@@ -23,6 +23,8 @@ class StatisticsSheetController final : public QObject
 public:
     // The store must outlive the controller.
     StatisticsSheetController(QVCallinglist &store, std::shared_ptr<QVPreferences> location, QObject *parent = nullptr);
+    // The location the next opening works for (the current one may change between openings).
+    void setLocation(std::shared_ptr<QVPreferences> location) { m_location = std::move(location); }
 
     // The values passed to the store for a pop-up's index.
     static QString yearValue(int index, const QStringList &yearItems);
