@@ -7,8 +7,13 @@
 #include "QVCallinglist.h"
 #include "QVCallinglistDataSource.h"
 #include "QVPreferencesController.h"
+#include "QVUpdaterController.h"
+#include "ScriptUpdates.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
+#include "UpdaterWindow.h"
+
+#include <QCoreApplication>
 
 namespace quorvel {
 
@@ -18,6 +23,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerPreferenceWindow();
     registerCallinglistWindow();
     registerAssistant();
+    registerScriptUpdater();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -28,6 +34,9 @@ WindowRegistrations::~WindowRegistrations()
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
     registry.openAssistant = {};
+    registry.checkScriptsForUpdate = {};
+    m_updaterWindow.reset();
+    m_updater.reset();
     // The window goes before the menus it shows.
     m_callinglistWindow.reset();
     m_callinglist.reset();
@@ -104,6 +113,19 @@ void WindowRegistrations::registerAssistant()
         if (!window)
             window = new AssistantWindow(controller);
         controller.openAssistant(useXibWelcomeText);
+    };
+}
+
+void WindowRegistrations::registerScriptUpdater()
+{
+    ShellRegistry::shared().checkScriptsForUpdate = [this] {
+        ScriptUpdates::checkScriptsForUpdate(
+            QCoreApplication::applicationVersion(), [this](const QList<ScriptUpdateEntry> &rows) {
+                m_updaterWindow.reset();
+                m_updater = std::make_unique<QVUpdaterController>();
+                m_updaterWindow = std::make_unique<UpdaterWindow>(*m_updater);
+                m_updater->openUpdaterWindowForScripts(rows);
+            });
     };
 }
 

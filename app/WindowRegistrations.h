@@ -6,6 +6,8 @@ namespace quorvel {
 
 class QVCallerlistWindow;
 class QVCallinglistDataSource;
+class QVUpdaterController;
+class UpdaterWindow;
 class StatusMenuView;
 
 // Fills the shell registry's window entries with the windows built into the program, so the
@@ -23,11 +25,15 @@ private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
     void registerAssistant();
+    void registerScriptUpdater();
     QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;
     std::unique_ptr<QVCallinglistDataSource> m_callinglist;
     std::unique_ptr<QVCallerlistWindow> m_callinglistWindow;
+    // The script updater of this start, made only when scripts are offered.
+    std::unique_ptr<QVUpdaterController> m_updater;
+    std::unique_ptr<UpdaterWindow> m_updaterWindow;
 };
 
 } // namespace quorvel
