@@ -6,6 +6,8 @@
 #include "QVCallerlistWindow.h"
 #include "QVCallinglist.h"
 #include "QVCallinglistDataSource.h"
+#include "QVNewCallController.h"
+#include "QVNewCallWindow.h"
 #include "QVPreferencesController.h"
 #include "QVUpdaterController.h"
 #include "ScriptUpdates.h"
@@ -14,6 +16,7 @@
 #include "UpdaterWindow.h"
 
 #include <QCoreApplication>
+#include "TrafficShell.h"
 
 namespace quorvel {
 
@@ -21,9 +24,11 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     : m_menuView(menuView)
 {
     registerPreferenceWindow();
+    registerNewCallWindow();
     registerCallinglistWindow();
     registerAssistant();
     registerScriptUpdater();
+    registerTrafficMonitor();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -33,10 +38,14 @@ WindowRegistrations::~WindowRegistrations()
     registry.addProfile = {};
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
+    registry.openNewCallWindow = {};
+    registry.openNewCallWindowWithNumber = {};
     registry.openAssistant = {};
     registry.checkScriptsForUpdate = {};
     m_updaterWindow.reset();
     m_updater.reset();
+    registry.toggleTrafficState = {};
+    registry.openTrafficPanel = {};
     // The window goes before the menus it shows.
     m_callinglistWindow.reset();
     m_callinglist.reset();
@@ -78,6 +87,23 @@ void WindowRegistrations::registerPreferenceWindow()
         QVPreferencesController::sharedController().addProfile();
     };
     registry.centerPreferenceWindow = [preferenceWindow] { preferenceWindow()->centerWindow(); };
+}
+
+void WindowRegistrations::registerNewCallWindow()
+{
+    // The window is made on first use and kept, as its controller is.
+    static QVNewCallWindow *window = nullptr;
+    const auto controller = [] () -> QVNewCallController & {
+        QVNewCallController &shared = QVNewCallController::sharedController();
+        if (!window)
+            window = new QVNewCallWindow(shared);
+        return shared;
+    };
+    ShellRegistry &registry = ShellRegistry::shared();
+    registry.openNewCallWindow = [controller](bool visible) { controller().openNewCallWindowVisible(visible); };
+    registry.openNewCallWindowWithNumber = [controller](const QString &number, const ContactTriple &contact) {
+        controller().openNewCallWindowWithNumber(number, contact);
+    };
 }
 
 void WindowRegistrations::registerCallinglistWindow()
@@ -127,6 +153,12 @@ void WindowRegistrations::registerScriptUpdater()
                 m_updater->openUpdaterWindowForScripts(rows);
             });
     };
+void WindowRegistrations::registerTrafficMonitor()
+{
+    m_traffic = std::make_unique<TrafficShell>(m_menuView.menu(), m_menuView.windowAction(QStringLiteral("menuPreferences")));
+    ShellRegistry &registry = ShellRegistry::shared();
+    registry.toggleTrafficState = [this](int state) { m_traffic->monitor().toogleTrafficState(TrafficSender::number(state)); };
+    registry.openTrafficPanel = [this] { m_traffic->monitor().openTrafficPanel(); };
 }
 
 } // namespace quorvel

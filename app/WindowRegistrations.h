@@ -9,6 +9,7 @@ class QVCallinglistDataSource;
 class QVUpdaterController;
 class UpdaterWindow;
 class StatusMenuView;
+class TrafficShell;
 
 // Fills the shell registry's window entries with the windows built into the program, so the
 // status menu, the dock and the start-up steps can open them. Registered for the object's
@@ -24,8 +25,10 @@ public:
 private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
+    void registerNewCallWindow();
     void registerAssistant();
     void registerScriptUpdater();
+    void registerTrafficMonitor();
     QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;
@@ -34,6 +37,7 @@ private:
     // The script updater of this start, made only when scripts are offered.
     std::unique_ptr<QVUpdaterController> m_updater;
     std::unique_ptr<UpdaterWindow> m_updaterWindow;
+    std::unique_ptr<TrafficShell> m_traffic;
 };
 
 } // namespace quorvel

@@ -1,5 +1,12 @@
 // The statistics sheet: its pop-up codes, the rest line, the pie slices and the drawn pies.
+#include "CallerlistSheets.h"
+#include "CallerlistToolbar.h"
 #include "CallerlistWindowFixture.h"
+#include "ExportSheet.h"
+#include "ImportSheet.h"
+#include "PhonebookSheet.h"
+#include "QVCallerlistWindow.h"
+#include "QVCallinglistDataSource.h"
 #include "LocalizedStrings.h"
 #include "PieChart.h"
 #include "QVGraphView.h"
@@ -7,6 +14,7 @@
 #include "StatisticsSheet.h"
 #include "StatisticsSheetController.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QTest>
@@ -253,6 +261,39 @@ private slots:
         QVERIFY(sheet.topText()->toPlainText().endsWith(QStringLiteral(" min")));
         QCOMPARE(quorvel::test::saveScreenshot(&sheet, m_output, QStringLiteral("statistics-sheet-duration"), 20),
             QString());
+    }
+
+    void toolbarOpensTheSheets()
+    {
+        F f;
+        fillCalls(f);
+        QVCallinglistDataSource source(&f.store());
+        source.setCurrentCallsSource([] { return QList<MonitorCall>(); });
+        source.setVoicemailFaxCounters([] { return 0; }, [] { return 0; });
+        QVCallerlistWindow window(source);
+        window.resize(1000, 640);
+        window.openCallinglistWindow();
+        QVERIFY(QTest::qWaitFor([&source] { return !source.isQuerying(); }));
+        QVERIFY(window.sheets());
+        CallerlistToolbar *toolbar = window.toolbar();
+        for (ToolbarItem item : { ToolbarItem::Phonebook, ToolbarItem::SaveList, ToolbarItem::ImportList,
+                 ToolbarItem::Statistic })
+            QVERIFY(toolbar->actionFor(item)->isEnabled());
+
+        toolbar->actionFor(ToolbarItem::Statistic)->trigger();
+        StatisticsSheet *statistics = window.sheets()->statisticsSheet();
+        QVERIFY(statistics->isVisible());
+        QCOMPARE(statistics->yearChoice()->count(), 4);
+        statistics->accept();
+        toolbar->actionFor(ToolbarItem::ImportList)->trigger();
+        QVERIFY(window.sheets()->importSheet()->isVisible());
+        window.sheets()->importSheet()->reject();
+        toolbar->actionFor(ToolbarItem::SaveList)->trigger();
+        QVERIFY(window.sheets()->exportSheet()->isVisible());
+        window.sheets()->exportSheet()->closeExport();
+        toolbar->actionFor(ToolbarItem::Phonebook)->trigger();
+        QVERIFY(window.sheets()->phonebookSheet()->isVisible());
+        window.sheets()->phonebookSheet()->accept();
     }
 };
 
