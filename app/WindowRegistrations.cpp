@@ -153,6 +153,8 @@ void WindowRegistrations::registerScriptUpdater()
                 m_updater->openUpdaterWindowForScripts(rows);
             });
     };
+}
+
 void WindowRegistrations::registerTrafficMonitor()
 {
     m_traffic = std::make_unique<TrafficShell>(m_menuView.menu(), m_menuView.windowAction(QStringLiteral("menuPreferences")));
