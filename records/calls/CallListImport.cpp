@@ -393,7 +393,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
 {
     if (!store.addUpdatingProfile(profile)) {
         qCInfo(lcCallImport).noquote() << QStringLiteral("updateInProgress for %1").arg(profile);
-        return 0;
+        return -2;
     }
     qCInfo(lcCallImport).noquote() << QStringLiteral("updating ... %1").arg(profile);
 

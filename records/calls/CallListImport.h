@@ -35,8 +35,8 @@ public:
     static void setAddressBookSearch(AddressBookSearch search);
 
     // Imports the list of location `profile` from the file at path, or from the router when path
-    // is empty. Answers the number of calls inserted; 0 also while an import of that location
-    // runs; -1 when the text is not a call list.
+    // is empty. Answers the number of calls inserted; -1 when the text is not a call list; -2,
+    // without reading anything, while an import of that location runs.
     static int getCSVListFromHost(QVCallinglist &store, const QString &path, const QString &profile);
 
     // The same import into the shared store for the current location, on the calling thread.

@@ -87,11 +87,6 @@ std::optional<ContactTriple> matchPerson(const AddressBookPerson &person, const 
     return std::nullopt;
 }
 
-QString escapeXml(const QString &text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-}
-
 // The router reads its book as ISO-8859-1: other characters become ".", "&" becomes "+".
 QString latin1Name(const QString &name)
 {
@@ -110,7 +105,7 @@ QString latin1Name(const QString &name)
 
 QString numberElement(const QString &type, const QString &number)
 {
-    return QStringLiteral("<number type=\"") + type + QStringLiteral("\">") + escapeXml(number) + QStringLiteral("</number>");
+    return QStringLiteral("<number type=\"") + type + QStringLiteral("\">") + adressbooksearch::escapeXml(number) + QStringLiteral("</number>");
 }
 
 QString shortLabel(const QString &label)
@@ -119,6 +114,22 @@ QString shortLabel(const QString &label)
 }
 
 } // namespace
+
+QString adressbooksearch::phonebookNumberType(const QString &label)
+{
+    if (label == AddressBookLabel::home || label == AddressBookLabel::main)
+        return QStringLiteral("home");
+    if (label == AddressBookLabel::mobile || label == AddressBookLabel::iPhone)
+        return QStringLiteral("mobile");
+    if (label == AddressBookLabel::work)
+        return QStringLiteral("work");
+    return QString();
+}
+
+QString adressbooksearch::escapeXml(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+}
 
 QStringList adressbooksearch::currentPrefixis()
 {
@@ -323,32 +334,60 @@ QString adressbooksearch::standardizePhoneNumber(const QString &number, const QS
 QString adressbooksearch::XMLContactWithName(const QString &name, const QString &home, const QString &work,
                                              const QString &mobile, const QString &appendTo)
 {
-    return appendTo + QStringLiteral("<contact><category></category><person><realName>") + escapeXml(name)
+    return appendTo + QStringLiteral("<contact><category></category><person><realName>") + adressbooksearch::escapeXml(name)
         + QStringLiteral("</realName></person><telephony>") + home + mobile + work
         + QStringLiteral("</telephony><services /><setup /></contact>");
 }
 
+namespace {
+
+QList<AddressBookPerson> membersOf(const AddressBook &book, const AddressBookGroup &group)
+{
+    QList<AddressBookPerson> people;
+    for (const QString &id : group.memberIds) {
+        if (auto p = book.personWithUniqueId(id))
+            people << *p;
+    }
+    return people;
+}
+
+} // namespace
+
 QString adressbooksearch::peoplesForGroup(const QString &groupName, const ContactNameFormat &format)
 {
     const auto book = AddressBook::shared();
+    if (!book)
+        return phonebookForPeople({}, format);
+    const AddressBookGroup *chosen = nullptr;
+    const QList<AddressBookGroup> groups = book->groups();
+    for (const AddressBookGroup &g : groups) {
+        if (g.name.startsWith(groupName, Qt::CaseInsensitive))
+            chosen = &g;
+    }
+    return phonebookForPeople(chosen ? membersOf(*book, *chosen) : book->people(), format);
+}
+
+std::optional<QString> adressbooksearch::peoplesForGroupNamed(
+    const std::optional<QString> &groupName, const ContactNameFormat &format)
+{
+    const auto book = AddressBook::shared();
+    if (!book)
+        return std::nullopt;
+    if (!groupName)
+        return phonebookForPeople(book->people(), format);
+    const QList<AddressBookGroup> groups = book->groups();
+    for (const AddressBookGroup &g : groups) {
+        if (g.name == *groupName)
+            return phonebookForPeople(membersOf(*book, g), format);
+    }
+    return std::nullopt;
+}
+
+QString adressbooksearch::phonebookForPeople(const QList<AddressBookPerson> &people, const ContactNameFormat &format)
+{
     QString contacts;
-    if (book) {
+    {
         const QStringList prefixis = currentPrefixis();
-        QList<AddressBookPerson> people;
-        const AddressBookGroup *chosen = nullptr;
-        const QList<AddressBookGroup> groups = book->groups();
-        for (const AddressBookGroup &g : groups) {
-            if (g.name.startsWith(groupName, Qt::CaseInsensitive))
-                chosen = &g;
-        }
-        if (chosen) {
-            for (const QString &id : chosen->memberIds) {
-                if (auto p = book->personWithUniqueId(id))
-                    people << *p;
-            }
-        } else {
-            people = book->people();
-        }
         const bool single = format.contains(QStringLiteral("Label_Single")) || format.contains(QStringLiteral("Label_Short_Single"));
         const bool shortLabels = !format.contains(QStringLiteral("Label_Single")) && format.contains(QStringLiteral("Label_Short_Single"));
         for (const AddressBookPerson &person : std::as_const(people)) {
@@ -363,18 +402,11 @@ QString adressbooksearch::peoplesForGroup(const QString &groupName, const Contac
                 if (number.isEmpty())
                     continue;
                 const QString &l = phone.label;
-                QString *kind = nullptr;
-                QString type;
-                if (l == AddressBookLabel::home || l == AddressBookLabel::main) {
-                    kind = &home;
-                    type = QStringLiteral("home");
-                } else if (l == AddressBookLabel::mobile || l == AddressBookLabel::iPhone) {
-                    kind = &mobile;
-                    type = QStringLiteral("mobile");
-                } else if (l == AddressBookLabel::work) {
-                    kind = &work;
-                    type = QStringLiteral("work");
-                }
+                const QString type = phonebookNumberType(l);
+                QString *kind = type == QLatin1String("home") ? &home
+                    : type == QLatin1String("mobile")         ? &mobile
+                    : type == QLatin1String("work")           ? &work
+                                                              : nullptr;
                 if (single) {
                     QString label = tr_(l);
                     if (shortLabels)

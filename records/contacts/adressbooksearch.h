@@ -66,6 +66,17 @@ public:
     // The router's phone-book document for the group whose name begins with groupName (the
     // last such group), or for everybody when no group matches.
     static QString peoplesForGroup(const QString &groupName, const ContactNameFormat &format);
+    // The same for the group of exactly that name, or for everybody when no name is given;
+    // nothing when the group is gone or there is no address book.
+    static std::optional<QString> peoplesForGroupNamed(
+        const std::optional<QString> &groupName, const ContactNameFormat &format);
+    // The phone-book document of these people.
+    static QString phonebookForPeople(const QList<AddressBookPerson> &people, const ContactNameFormat &format);
+    // The router's number type of an address-book label: "home" (home, main), "mobile" (mobile,
+    // iPhone), "work", or "" for any other label.
+    static QString phonebookNumberType(const QString &label);
+    // A text as XML character data or attribute value: & < > " ' escaped.
+    static QString escapeXml(const QString &text);
     static QString XMLContactWithName(const QString &name, const QString &home, const QString &work,
                                       const QString &mobile, const QString &appendTo);
     // A number as typed in national digit form ("0" for the own country code), for the router.

@@ -20,6 +20,7 @@ files=(
     share/metainfo/org.quorvel.Quorvel.metainfo.xml
     share/icons/hicolor/scalable/apps/quorvel.svg
     share/quorvel/ccodes.plist
+    share/quorvel/WebApp/index.html
 )
 for size in 16 22 24 32 48 64 128 256; do
     files+=("share/icons/hicolor/${size}x${size}/apps/quorvel.png")

@@ -319,7 +319,7 @@ private slots:
         f.location->setPrefixis(kPrefixis);
         QVERIFY(store.store().addUpdatingProfile(QStringLiteral("1")));
         NotificationRecorder notes;
-        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -2);
         QCOMPARE(f.count(QStringLiteral("/fon_num/foncalls_list.lua")), 0);
         QVERIFY(notes.names.isEmpty());
         // The running import keeps its entry.

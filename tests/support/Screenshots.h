@@ -1,12 +1,21 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
 namespace quorvel::test {
+
+// The folder of one test's screenshots under the build's test-output folder; made when missing,
+// empty when it cannot be made.
+inline QString screenshotFolder(const QString &test)
+{
+    const QString folder = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/") + test;
+    return QDir().mkpath(folder) ? folder : QString();
+}
 
 // Saves a picture of the widget as <folder>/<name>.png for a person to look at, and tells whether
 // it shows more than minColours colours (sampled every third pixel), so a blank grab is caught.

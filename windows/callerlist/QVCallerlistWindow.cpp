@@ -4,6 +4,7 @@
 #include "CallListModel.h"
 #include "CallerlistDetailsPane.h"
 #include "CallerlistPrinting.h"
+#include "CallerlistSheets.h"
 #include "CallerlistToolbar.h"
 #include "CallinglistMethods.h"
 #include "GradientTableView.h"
@@ -102,6 +103,10 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     m_toolbar = new CallerlistToolbar(source, this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     connect(m_toolbar, &CallerlistToolbar::printRequested, this, &QVCallerlistWindow::printCallinglist);
+    if (source.store()) {
+        m_sheets = new CallerlistSheets(source, this);
+        m_sheets->attach(*m_toolbar);
+    }
     // Whatever changes the shown list or the selection changes what the items may do.
     connect(&source, &QVCallinglistDataSource::sideRowSelected, m_toolbar, &CallerlistToolbar::validate);
     connect(&source, &QVCallinglistDataSource::listDeselected, m_toolbar, &CallerlistToolbar::validate);

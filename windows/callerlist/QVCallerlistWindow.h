@@ -17,6 +17,7 @@ class NewCallerlist;
 
 namespace quorvel {
 
+class CallerlistSheets;
 class CallerlistDetailsPane;
 class CallerlistToolbar;
 class GradientTableView;
@@ -61,6 +62,8 @@ public:
     QLabel *refreshDateField() const;
     QLabel *refreshTimeField() const;
     CallerlistToolbar *toolbar() const { return m_toolbar; }
+    // The import, export, statistics and phone-book sheets; none without a store.
+    CallerlistSheets *sheets() const { return m_sheets; }
     CallerlistDetailsPane *detailsPane() const { return m_details; }
     QVErrorView *errorView() const { return m_errorView; }
 
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<Ui::NewCallerlist> m_ui;
     bool m_selectingByCode = false;
     CallerlistToolbar *m_toolbar = nullptr;
+    CallerlistSheets *m_sheets = nullptr;
     CallerlistDetailsPane *m_details = nullptr;
     QVErrorView *m_errorView = nullptr;
 };

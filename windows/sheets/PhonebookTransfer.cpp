@@ -1,0 +1,136 @@
+#include "PhonebookTransfer.h"
+
+#include "LocalizedStrings.h"
+#include "QVPreferences.h"
+#include "QVSessionManager.h"
+#include "RVNetworkHelper.h"
+#include "RVStringHelper.h"
+#include "RouterExchange.h"
+#include "RouterTypes.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(lcPhonebook, "quorvel.phonebook")
+
+const QByteArray PhonebookTransfer::boundary = QByteArrayLiteral("---------------------------9849436581144108930470211272");
+
+namespace {
+
+const QString closingTag = QStringLiteral("</phonebook>");
+
+QByteArray part(const char *name)
+{
+    return QByteArrayLiteral("Content-Disposition: form-data; name=\"") + name + QByteArrayLiteral("\"\n\n");
+}
+
+QByteArray separator()
+{
+    return QByteArrayLiteral("\n--") + PhonebookTransfer::boundary + '\n';
+}
+
+// The leading "<?xml ...?>" of a document, with any blanks around it.
+const QRegularExpression &declaration()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*<\\?xml[^>]*\\?>\\s*"));
+    return re;
+}
+
+Result<QByteArray> postForm(const std::shared_ptr<QVPreferences> &location, const std::optional<QString> &book)
+{
+    if (Result<void> home = PhonebookTransfer::checkAtHome(location); !home)
+        return home.error();
+    QVSessionManager::sharedInstance().currentSessionIDUsePreferences(location);
+
+    RouterExchange::Request request;
+    request.url = PhonebookTransfer::formUrl(location->hostName());
+    request.method = QByteArrayLiteral("POST");
+    request.body = PhonebookTransfer::formBody(location->sessionID(), location->passWord(), book);
+    request.headers = { { QByteArrayLiteral("Content-Type"),
+        QByteArrayLiteral("multipart/form-data; boundary=") + PhonebookTransfer::boundary } };
+    RouterExchange::Options options;
+    options.location = location;
+    options.encoding = RouterExchange::Encoding::Utf8;
+    const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
+    if (outcome.failed || outcome.timedOut || !outcome.responded || outcome.tooLarge || outcome.status != 200) {
+        qCWarning(lcPhonebook).noquote() << "phone-book transfer failed:" << outcome.status << outcome.errorString;
+        return Error { PhonebookTransfer::NoAnswer, tr_(QStringLiteral("phonebook_no_answer")) };
+    }
+    if (isRouterLoginPage(QString::fromLatin1(outcome.bytes)))
+        return Error { PhonebookTransfer::Refused, tr_(QStringLiteral("phonebook_refused")) };
+    return outcome.bytes;
+}
+
+} // namespace
+
+QByteArray PhonebookTransfer::formBody(const QString &sessionId, const QString &password, const std::optional<QString> &book)
+{
+    QByteArray body = QByteArrayLiteral("--") + boundary + '\n';
+    if (sessionId == RouterAnswerMarkers::noSessionFirmware())
+        body += part("login:command/password") + RVStringHelper::urlencode(password).toUtf8();
+    else
+        body += part("sid") + sessionId.toUtf8();
+    body += separator() + part("PhonebookId") + '0' + separator();
+    if (book) {
+        body += QByteArrayLiteral("Content-Disposition: form-data; name=\"PhonebookImportFile\"; "
+                                  "filename=\"Phonebook.xml\"\nContent-Type: text/xml\n\n")
+            + QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + book->toUtf8();
+    } else {
+        body += part("PhonebookExportName") + QByteArrayLiteral("Telefonbuch") + separator() + part("PhonebookExport")
+            + '1';
+    }
+    return body + QByteArrayLiteral("\n\n--") + boundary + QByteArrayLiteral("--\n");
+}
+
+QUrl PhonebookTransfer::formUrl(const QString &hostName)
+{
+    return QUrl(QStringLiteral("http://") + hostName + QStringLiteral("/cgi-bin/firmwarecfg"));
+}
+
+QString PhonebookTransfer::decodeBook(const QByteArray &bytes)
+{
+    // The declaration is ASCII in both encodings, so it can be read before the text is decoded.
+    const QString head = QString::fromLatin1(bytes.left(200));
+    const QRegularExpressionMatch match = declaration().match(head);
+    static const QRegularExpression utf8(
+        QStringLiteral("encoding\\s*=\\s*[\"']utf-8[\"']"), QRegularExpression::CaseInsensitiveOption);
+    const bool isUtf8 = match.hasMatch() && match.captured().contains(utf8);
+    const QByteArray rest = match.hasMatch() ? bytes.mid(match.capturedLength()) : bytes;
+    return isUtf8 ? QString::fromUtf8(rest) : QString::fromLatin1(rest);
+}
+
+Result<QString> PhonebookTransfer::bookWithContact(const QString &book, const QString &entry)
+{
+    if (book.count(closingTag) != 1 || !book.contains(QStringLiteral("<phonebooks")))
+        return Error { NotABook, tr_(QStringLiteral("phonebook_not_a_book")) };
+    QString result = book;
+    result.replace(closingTag, entry + closingTag);
+    return result;
+}
+
+Result<void> PhonebookTransfer::checkAtHome(const std::shared_ptr<QVPreferences> &location)
+{
+    if (!location || !RVNetworkHelper::isDeviceInLocalSubnetAndRoutersMACAddressUsePreferences(location))
+        return Error { NotAtHome, tr_(QStringLiteral("phonebook_not_at_home")) };
+    return {};
+}
+
+Result<QString> PhonebookTransfer::loadPhoneBook(const std::shared_ptr<QVPreferences> &location)
+{
+    const Result<QByteArray> answer = postForm(location, std::nullopt);
+    if (!answer)
+        return answer.error();
+    return decodeBook(answer.value());
+}
+
+Result<void> PhonebookTransfer::uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book)
+{
+    const Result<QByteArray> answer = postForm(location, book);
+    if (!answer)
+        return answer.error();
+    return {};
+}
+
+} // namespace quorvel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+class QVPreferences;
+
+// The router's phone book 0 in both directions, through the web interface's form handler
+// "/cgi-bin/firmwarecfg": one multipart form POST each, synchronous on the calling thread, at
+// home only (the book goes over plain HTTP to the local address).
+class PhonebookTransfer
+{
+public:
+    enum ErrorCode {
+        NotAtHome = 1,
+        NoAnswer = 2,   // failed, timed out or not answered with HTTP 200
+        Refused = 3,    // the router answered with its login page
+        NotABook = 4,   // the download is no phone book with one closing tag
+        NoSuchGroup = 5,
+    };
+
+    static const QByteArray boundary;
+
+    // The form: the session id, or with sessionId "-1" the URL-encoded password; phone book 0;
+    // then the export request, or with a book the upload of the book with a UTF-8 declaration.
+    // Lines end in a single line feed; everything is UTF-8.
+    static QByteArray formBody(
+        const QString &sessionId, const QString &password, const std::optional<QString> &book = std::nullopt);
+    static QUrl formUrl(const QString &hostName);
+
+    // A downloaded book as text: UTF-8 when its declaration says so, else ISO-8859-1, without its
+    // leading XML declaration.
+    static QString decodeBook(const QByteArray &bytes);
+    // The book with the entry put before its closing "</phonebook>"; an error unless the text is
+    // a phone book with exactly one such tag, since its upload replaces the router's whole book.
+    static Result<QString> bookWithContact(const QString &book, const QString &entry);
+
+    // The transfers may only run when the machine is in the location's home network as stored
+    // (broadcast address and router MAC).
+    static Result<void> checkAtHome(const std::shared_ptr<QVPreferences> &location);
+    static Result<QString> loadPhoneBook(const std::shared_ptr<QVPreferences> &location);
+    static Result<void> uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book);
+};
+
+} // namespace quorvel
