@@ -6,9 +6,12 @@
 #include "QVCallerlistWindow.h"
 #include "QVCallinglist.h"
 #include "QVCallinglistDataSource.h"
+#include "QVCallmonitorController.h"
+#include "QVCallmonitorWindow.h"
 #include "QVPreferencesController.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
+#include "StreamListener.h"
 
 namespace quorvel {
 
@@ -18,6 +21,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerPreferenceWindow();
     registerCallinglistWindow();
     registerAssistant();
+    registerCallmonitorWindow();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -28,6 +32,8 @@ WindowRegistrations::~WindowRegistrations()
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
     registry.openAssistant = {};
+    CallMonitorServices::registerDisplay(nullptr);
+    m_callmonitor.reset();
     // The window goes before the menus it shows.
     m_callinglistWindow.reset();
     m_callinglist.reset();
@@ -105,6 +111,42 @@ void WindowRegistrations::registerAssistant()
             window = new AssistantWindow(controller);
         controller.openAssistant(useXibWelcomeText);
     };
+}
+
+namespace {
+// The call-monitor window for the call monitor: the controller follows the calls from the start,
+// the window is made at the first opening.
+class CallmonitorDisplay final : public CallMonitorDisplay
+{
+public:
+    CallmonitorDisplay()
+        : m_controller(StreamListener::sharedInstance(), QVCallinglist::sharedInstance())
+    {
+    }
+
+    void openCallmonitorWindow() override
+    {
+        // The buttons' windows are looked up now: whatever the shell has built in by then.
+        const ShellRegistry &shell = ShellRegistry::shared();
+        m_controller.setCallBack(shell.openNewCallWindowWithNumber);
+        if (shell.openNewCallWindow)
+            m_controller.setOpenNewCallWindow([] { ShellRegistry::shared().openNewCallWindow(true); });
+        m_controller.setOpenCallinglistWindow(shell.openCallinglistWindow);
+        if (!m_window)
+            m_window = std::make_unique<QVCallmonitorWindow>(m_controller);
+        m_controller.openCallmonitorWindow();
+    }
+
+private:
+    QVCallmonitorController m_controller;
+    std::unique_ptr<QVCallmonitorWindow> m_window;
+};
+} // namespace
+
+void WindowRegistrations::registerCallmonitorWindow()
+{
+    m_callmonitor = std::make_unique<CallmonitorDisplay>();
+    CallMonitorServices::registerDisplay(m_callmonitor.get());
 }
 
 } // namespace quorvel

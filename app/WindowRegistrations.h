@@ -4,6 +4,7 @@
 
 namespace quorvel {
 
+class CallMonitorDisplay;
 class QVCallerlistWindow;
 class QVCallinglistDataSource;
 class StatusMenuView;
@@ -23,11 +24,13 @@ private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
     void registerAssistant();
+    void registerCallmonitorWindow();
     QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;
     std::unique_ptr<QVCallinglistDataSource> m_callinglist;
     std::unique_ptr<QVCallerlistWindow> m_callinglistWindow;
+    std::unique_ptr<CallMonitorDisplay> m_callmonitor;
 };
 
 } // namespace quorvel
