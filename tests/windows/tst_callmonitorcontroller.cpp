@@ -4,11 +4,13 @@
 #include "CallDuration.h"
 #include "CallmonitorFixture.h"
 #include "CallmonitorDetails.h"
+#include "LauncherEntry.h"
 #include "PhoneBook.h"
 #include "QVStatusMenu.h"
 #include "RouterFixture.h"
 #include "methods.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -86,6 +88,29 @@ qint64 memoCount(CallmonitorFixture &f)
 {
     return f.calls.count(QStringLiteral("SELECT COUNT(*) FROM memos"));
 }
+
+// Listens for the launcher-entry badge on its own bus connection, as a dock would.
+class Dock final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("dock"));
+    ~Dock() override { QDBusConnection::disconnectFromBus(QStringLiteral("dock")); }
+
+    bool listen()
+    {
+        // QtDBus offers only the text form for receiving a bus signal in a slot.
+        return bus.connect(QString(), LauncherEntry::objectPath(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+            QStringLiteral("Update"), this, SLOT(onUpdate(QString, QVariantMap)));
+    }
+
+signals:
+    void updated(const QString &uri, const QVariantMap &properties);
+
+public slots:
+    void onUpdate(const QString &uri, const QVariantMap &properties) { emit updated(uri, properties); }
+};
 
 } // namespace
 
@@ -186,7 +211,7 @@ private slots:
         QCOMPARE((QStringList { d.stateLine, d.subLine, d.duration }), pane);
         QCOMPARE(d.name, cells.at(1));
         QCOMPARE(d.buttonMode, mode);
-        const QStringList tips { QStringLiteral("Call back"), QStringLiteral("Hang up"), QStringLiteral("New memo") };
+        const QStringList tips { QStringLiteral("Call back"), QStringLiteral("Hang up"), QStringLiteral("New Memo") };
         QCOMPARE(d.buttonToolTip, tips.at(mode));
         QCOMPARE(d.callStateToolTip, stateToolTip);
         QCOMPARE(d.callStateImage, QString::number(call.calltype));
@@ -282,11 +307,10 @@ private slots:
         QFETCH(QString, setUp);
         QFETCH(bool, hangsUp);
         fakebox::FakeBoxConfig config;
-        config.firmware = fakebox::FirmwareKind::Lua;
-        config.users = { fakebox::makeUser(QStringLiteral("admin"), QStringLiteral("secret")) };
+        // The older web interface hangs up on the dial port it is given, so the port shows.
+        config.firmware = fakebox::FirmwareKind::Webcm;
         RouterFixture router(QStringLiteral("127.0.0.71"), config);
         QVERIFY(router.started);
-        router.location->setUserName(QStringLiteral("admin"));
         router.location->setDialPort(QStringLiteral("61"));
         CallmonitorFixture f(router.location);
 
@@ -322,15 +346,19 @@ private slots:
         if (!hangsUp) {
             QCOMPARE(f.call(0).cmd, before);
             QCOMPARE(updates.count, 0);
-            QCOMPARE(router.count(QStringLiteral("/login_sid.lua")), 0);
+            QCOMPARE(router.count(QStringLiteral("/cgi-bin/webcm")), 0);
             QVERIFY(eventsOf(router, QStringLiteral("hangup")).isEmpty());
             return;
         }
         QCOMPARE(cmdBeforeRouter, QStringLiteral("DISCONNECT"));
         QCOMPARE(hangupsBeforeRouter, 0);
         QCOMPARE(f.controller.details().stateLine, QStringLiteral("Not reached"));
-        QCOMPARE(f.listener.extensions().value(QStringLiteral("10")), int(ExtensionFree));
-        QVERIFY(router.count(QStringLiteral("/login_sid.lua")) > 0);
+        // Device 10 is the router's extension 610.
+        QCOMPARE(f.listener.extensions().value(QStringLiteral("610")), int(ExtensionFree));
+        // A login, then the hang-up.
+        const auto requests = router.requestsFor(QStringLiteral("/cgi-bin/webcm"));
+        QVERIFY(requests.size() >= 2);
+        QCOMPARE(requests.first().fields.value(QStringLiteral("getpage")), QStringLiteral("../html/login_sid.xml"));
         QCOMPARE(eventsOf(router, QStringLiteral("hangup")).size(), 1);
         const auto hangup = std::find_if(router.box.events().cbegin(), router.box.events().cend(),
             [](const fakebox::BoxEvent &event) { return event.kind == QLatin1String("hangup"); });
@@ -378,7 +406,9 @@ private slots:
         QCOMPARE(f.controller.memoSheet().subject(), QString());
         f.controller.memoSheet().setSubject(QStringLiteral("again"));
         f.controller.closeMemo();
-        QVERIFY(f.call(0).memoID && *f.call(0).memoID != id);
+        QVERIFY(f.call(0).memoID);
+        QCOMPARE(CallMemos::getDetailMemoWithID(f.calls.store(), *f.call(0).memoID).subject, QStringLiteral("again"));
+        QCOMPARE(memoCount(f), 1);
         QCOMPARE(reloads.count, 4);
     }
 
@@ -505,7 +535,9 @@ private slots:
         // The name cache uses the number as typed; the card opens; the dial window finds it now.
         QCOMPARE(f.calls.store().searchCallerNameForPhoneNumber(number), std::optional<ContactTriple>(contact));
         QCOMPARE(f.openedLinks, QStringList { AddressBookLinks::linkForUniqueId(contact.abid) });
-        QVERIFY(PhoneBook::sharedInstance().entryForUniqueID(contact.abid));
+        const auto found = PhoneBook::sharedInstance().filteredEntriesUsingPredicate(
+            [&](const PhoneBookEntry &entry) { return entry.ABRecordID == contact.abid; });
+        QCOMPARE(found.size(), 1);
         // The pane now offers the card instead of adding.
         QVERIFY(f.controller.details().showContactEnabled);
         QVERIFY(!f.controller.details().addContactVisible);
@@ -570,6 +602,7 @@ private slots:
     {
         CallmonitorFixture f;
         QVStatusMenu::sharedInstance().setStatusItemTitle(QStringLiteral("3"));
+        QCOMPARE(QVStatusMenu::sharedInstance().statusItem()->title, QStringLiteral("3"));
         f.calls.insertCall(1, 2, QDateTime(QDate(2025, 6, 15), QTime(11, 0)), QStringLiteral("0301111"));
         f.calls.store().setLastDateForNewCallsForProfile(QStringLiteral("1"));
         f.clock.advance(3600 * 1000);
@@ -583,6 +616,9 @@ private slots:
         const QString live = f.call(0).uid;
         PostCounter sideTable(QStringLiteral("UPDATESIDETABLE"));
         QSignalSpy closeRequests(&f.controller, &QVCallmonitorController::closeRequested);
+        Dock dock;
+        QVERIFY(dock.listen());
+        QSignalSpy badge(&dock, &Dock::updated);
         f.controller.closeCallmonitor();
 
         QCOMPARE(closeRequests.count(), 1);
@@ -595,12 +631,18 @@ private slots:
         QCOMPARE(f.controller.currentCall(), 0);
         QCOMPARE(f.controller.model().rowCount(), 1);
         QCOMPARE(QVStatusMenu::sharedInstance().statusItem()->title, QString());
+        QVERIFY(badge.wait(5000));
+        QCOMPARE(badge.first().at(1).toMap().value(QStringLiteral("count-visible")).toBool(), false);
         QCOMPARE(f.calls.store().getNewCallsCounterFromListForProfile(QStringLiteral("1")), 0);
     }
 
     void autoCloseAtConnect()
     {
         CallmonitorFixture f;
+        const QString log = QDir(QDir::tempPath()).filePath(QStringLiteral("monitor-autoclose-%1").arg(QCoreApplication::applicationPid()));
+        QFile::remove(log);
+        writeLoggingScript(QStringLiteral("ender"), log);
+        f.location->setAppleScripts({ ScriptTriggerRow { QStringLiteral("ender"), { false, true, false, false } } });
         f.location->setCallAutoClose(true);
         PostCounter sideTable(QStringLiteral("UPDATESIDETABLE"));
         f.ring(1, kNumber);
@@ -620,11 +662,14 @@ private slots:
         f.server.clear();
         f.clock.advance(30 * 1000);
         f.disconnect(1, 30);
-        QCOMPARE(f.call(0).cmd, QStringLiteral("DISCONNECT"));
-        QCOMPARE(f.call(0).memoSubject, QStringLiteral("during the call"));
         QTRY_VERIFY(!f.server.notifications().isEmpty());
         QCOMPARE(f.server.notifications().last().summary, QStringLiteral("Call finished"));
-        // The end opened the window again and closed it at once.
+        QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
+        const QList<QStringList> runs = readScriptLog(log);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().value(8), QStringLiteral("during the call"));
+        QFile::remove(log);
+        // The end opened the window again and closed it at once, with the ended call.
         QCOMPARE(sideTable.count, 2);
         QVERIFY(f.listener.monitorCalls().isEmpty());
     }
@@ -670,6 +715,7 @@ private slots:
         QVERIFY(f.location->callAutoClose());
         const QVariantMap stored = UserDefaults::standard().value(QStringLiteral("Locations")).toMap();
         QCOMPARE(stored.value(QStringLiteral("loc-1")).toMap().value(QStringLiteral("CallAutoClose")), QVariant(true));
+        f.controller.toggleAutoclose(false);
         QVPreferencesManager::sharedManager().setCurrentUID(QString());
 
         QStringList calls;

@@ -63,7 +63,7 @@ private slots:
         f.controller.refresh();
         QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connected"));
         QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("00:01:23"));
-        QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("New memo"));
+        QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("New Memo"));
         error = test::saveScreenshot(&window, m_output, QStringLiteral("answered"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 

@@ -13,6 +13,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 namespace quorvel {
 
 namespace {
@@ -120,7 +122,15 @@ void QVCallmonitorController::updateCallmonitor()
     using namespace CallMonitorCommand;
     if (!calls.isEmpty()
         && (calls.constLast().cmd == RING || calls.constLast().cmd == DIAL || calls.constLast().cmd == CALL)) {
-        setCurrent(calls.constLast().uid);
+        const MonitorCall &newest = calls.constLast();
+        if (newest.uid != m_followedUID || newest.cmd != m_followedCmd || currentCall() < 0) {
+            m_followedUID = newest.uid;
+            m_followedCmd = newest.cmd;
+            setCurrent(newest.uid);
+        } else {
+            showDetails();
+            emit currentRowChanged(currentCall());
+        }
         return;
     }
     if (currentCall() < 0)

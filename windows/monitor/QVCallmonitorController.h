@@ -128,6 +128,10 @@ private:
     QTimer m_timer;
     CallmonitorDetails m_details;
     QString m_currentUID;
+    // The newest call and its state when the selection last followed it: a later update of the
+    // same call in the same state (a name found, a contact added) leaves the user's selection.
+    QString m_followedUID;
+    QString m_followedCmd;
     QString m_memoUID;
     QString m_contactUID;
     bool m_open = false;
