@@ -8,6 +8,7 @@
 #include "PhoneBook.h"
 #include "QVStatusMenu.h"
 #include "RouterFixture.h"
+#include "ScriptLog.h"
 #include "methods.h"
 
 #include <QDBusConnection>
@@ -53,35 +54,6 @@ MonitorCall withoutNumber(MonitorCall call)
     call.number.clear();
     call.line.clear();
     return call;
-}
-
-// A call-event script that appends its arguments, NUL-separated, one run per line of the log.
-void writeLoggingScript(const QString &name, const QString &log)
-{
-    QDir().mkpath(methods::scriptsFolder());
-    QFile file(methods::scriptPathForName(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" >> '%1'\nprintf '\\036' >> '%1'\n").arg(log).toUtf8());
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-QList<QStringList> readScriptLog(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QStringList> runs;
-    for (const QByteArray &run : file.readAll().split('\x1e')) {
-        if (run.isEmpty())
-            continue;
-        QStringList args;
-        for (const QByteArray &arg : run.split('\0'))
-            args << QString::fromUtf8(arg);
-        args.removeLast();
-        runs << args;
-    }
-    return runs;
 }
 
 qint64 memoCount(CallmonitorFixture &f)
@@ -417,7 +389,7 @@ private slots:
         CallmonitorFixture f;
         const QString log = QDir(QDir::tempPath()).filePath(QStringLiteral("monitor-scripts-%1").arg(QCoreApplication::applicationPid()));
         QFile::remove(log);
-        writeLoggingScript(QStringLiteral("logger"), log);
+        test::writeScript(QStringLiteral("logger"), test::logScriptBody(log));
         f.location->setAppleScripts({ ScriptTriggerRow { QStringLiteral("logger"), { false, true, false, false } } });
 
         f.ring(1, kNumber);
@@ -428,7 +400,7 @@ private slots:
         f.connect(1);
         f.disconnect(1, 30);
         QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
-        const QList<QStringList> runs = readScriptLog(log);
+        const QList<QStringList> runs = test::readLog(log);
         QCOMPARE(runs.size(), 1);
         // do_action, number, name, id, own number, label, connection, bundle, subject, body
         QCOMPARE(runs.first().value(8), QStringLiteral("Subject line"));
@@ -641,7 +613,7 @@ private slots:
         CallmonitorFixture f;
         const QString log = QDir(QDir::tempPath()).filePath(QStringLiteral("monitor-autoclose-%1").arg(QCoreApplication::applicationPid()));
         QFile::remove(log);
-        writeLoggingScript(QStringLiteral("ender"), log);
+        test::writeScript(QStringLiteral("ender"), test::logScriptBody(log));
         f.location->setAppleScripts({ ScriptTriggerRow { QStringLiteral("ender"), { false, true, false, false } } });
         f.location->setCallAutoClose(true);
         PostCounter sideTable(QStringLiteral("UPDATESIDETABLE"));
@@ -665,7 +637,7 @@ private slots:
         QTRY_VERIFY(!f.server.notifications().isEmpty());
         QCOMPARE(f.server.notifications().last().summary, QStringLiteral("Call finished"));
         QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
-        const QList<QStringList> runs = readScriptLog(log);
+        const QList<QStringList> runs = test::readLog(log);
         QCOMPARE(runs.size(), 1);
         QCOMPARE(runs.first().value(8), QStringLiteral("during the call"));
         QFile::remove(log);
