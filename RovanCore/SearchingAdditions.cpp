@@ -1,5 +1,9 @@
 #include "SearchingAdditions.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
 namespace quorvel {
 
 CharacterSet CharacterSet::fromCharacters(const QString &characters)
@@ -30,6 +34,63 @@ bool containsString(const QString &receiver, const QString &text, bool ignoringC
     if (text.isEmpty())
         return false;
     return receiver.contains(text, ignoringCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+QString foldedForSearch(const QString &receiver)
+{
+    // Most names and all numbers are plain ASCII: lower-casing is the whole fold there.
+    bool ascii = true;
+    for (const QChar c : receiver) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return receiver.toLower();
+
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status))
+        return receiver.toCaseFolded();
+    const auto *source = reinterpret_cast<const UChar *>(receiver.utf16());
+    // Decomposition grows a text by a few characters per accent at most; ICU reports the size.
+    QString decomposed(receiver.size() * 3 + 4, Qt::Uninitialized);
+    int32_t length = unorm2_normalize(nfd, source, int32_t(receiver.size()),
+                                      reinterpret_cast<UChar *>(decomposed.data()), int32_t(decomposed.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        decomposed.resize(length);
+        length = unorm2_normalize(nfd, source, int32_t(receiver.size()), reinterpret_cast<UChar *>(decomposed.data()),
+                                  int32_t(decomposed.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return receiver.toCaseFolded();
+    decomposed.resize(length);
+
+    QString folded(length * 3 + 4, Qt::Uninitialized);
+    int32_t foldedLength = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
+                                         reinterpret_cast<const UChar *>(decomposed.utf16()), length,
+                                         U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return receiver.toCaseFolded();
+    folded.resize(foldedLength);
+
+    QString out;
+    out.reserve(folded.size());
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        char32_t c = folded.at(i).unicode();
+        if (folded.at(i).isHighSurrogate() && i + 1 < folded.size() && folded.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(folded.at(i), folded.at(i + 1));
+            if (u_charType(UChar32(c)) != U_NON_SPACING_MARK)
+                out.append(folded.mid(i, 2));
+            ++i;
+            continue;
+        }
+        if (u_charType(UChar32(c)) != U_NON_SPACING_MARK)
+            out.append(folded.at(i));
+    }
+    return out;
 }
 
 QString stringByUnescapingEntities(const QString &receiver, const QHash<QString, QString> &extraEntities)

@@ -28,6 +28,10 @@ namespace SearchingAdditions {
 
 bool containsString(const QString &receiver, const QString &text, bool ignoringCase = false);
 
+// The text as case- and accent-blind searches compare it: case-folded, decomposed, combining
+// marks dropped ("Müller" and "MULLER" both give "muller"). Fold once, compare many times.
+QString foldedForSearch(const QString &receiver);
+
 // Resolves XML character entities (&amp; &lt; &gt; &quot; &apos;), numeric references
 // (&#38; &#x26;) and any extra named entities given (name without "&" and ";" -> text).
 QString stringByUnescapingEntities(const QString &receiver, const QHash<QString, QString> &extraEntities = {});

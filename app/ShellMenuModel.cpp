@@ -235,6 +235,9 @@ void ShellMenuModel::expandExtensionMenu()
     const QMap<QString, int> &states = listener().extensions();
     if (location) {
         for (const ExtensionEntry &extension : location->extensions()) {
+            // As in the dial window, only the extensions offered in the menus.
+            if (!extension.show)
+                continue;
             MenuEntry item;
             item.title = extension.title;
             item.tag = extension.intern.toLongLong();

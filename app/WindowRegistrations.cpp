@@ -8,6 +8,8 @@
 #include "QVCallinglistDataSource.h"
 #include "QVCallmonitorController.h"
 #include "QVCallmonitorWindow.h"
+#include "QVNewCallController.h"
+#include "QVNewCallWindow.h"
 #include "QVPreferencesController.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
@@ -19,6 +21,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     : m_menuView(menuView)
 {
     registerPreferenceWindow();
+    registerNewCallWindow();
     registerCallinglistWindow();
     registerAssistant();
     registerCallmonitorWindow();
@@ -31,6 +34,8 @@ WindowRegistrations::~WindowRegistrations()
     registry.addProfile = {};
     registry.centerPreferenceWindow = {};
     registry.openCallinglistWindow = {};
+    registry.openNewCallWindow = {};
+    registry.openNewCallWindowWithNumber = {};
     registry.openAssistant = {};
     CallMonitorServices::registerDisplay(nullptr);
     m_callmonitor.reset();
@@ -75,6 +80,23 @@ void WindowRegistrations::registerPreferenceWindow()
         QVPreferencesController::sharedController().addProfile();
     };
     registry.centerPreferenceWindow = [preferenceWindow] { preferenceWindow()->centerWindow(); };
+}
+
+void WindowRegistrations::registerNewCallWindow()
+{
+    // The window is made on first use and kept, as its controller is.
+    static QVNewCallWindow *window = nullptr;
+    const auto controller = [] () -> QVNewCallController & {
+        QVNewCallController &shared = QVNewCallController::sharedController();
+        if (!window)
+            window = new QVNewCallWindow(shared);
+        return shared;
+    };
+    ShellRegistry &registry = ShellRegistry::shared();
+    registry.openNewCallWindow = [controller](bool visible) { controller().openNewCallWindowVisible(visible); };
+    registry.openNewCallWindowWithNumber = [controller](const QString &number, const ContactTriple &contact) {
+        controller().openNewCallWindowWithNumber(number, contact);
+    };
 }
 
 void WindowRegistrations::registerCallinglistWindow()

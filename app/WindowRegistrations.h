@@ -23,6 +23,7 @@ public:
 private:
     void registerPreferenceWindow();
     void registerCallinglistWindow();
+    void registerNewCallWindow();
     void registerAssistant();
     void registerCallmonitorWindow();
     QVCallerlistWindow &callinglistWindow();

@@ -327,6 +327,21 @@ private slots:
         QCOMPARE(m_dialled.first().contact, (ContactTriple { QString(), found->title, QString() }));
     }
 
+    void extensionsNotShownStayOutOfTheMenu()
+    {
+        addLocation(QStringLiteral("Home"));
+        manager().currentPreferences()->setExtensions({
+            { u"1"_s, u"Fon 1"_s, u"FON"_s, true },
+            { u"2"_s, u"Fax"_s, u"FON"_s, false },
+            { u"611"_s, u"Kitchen"_s, u"DECT"_s, true },
+        });
+        m_model->expandExtensionMenu();
+        QStringList titles;
+        for (const MenuEntry &entry : m_model->extensions())
+            titles.append(entry.title);
+        QCOMPARE(titles, (QStringList { u"Fon 1"_s, u"Kitchen"_s }));
+    }
+
     void locationsTickTheCurrentOne()
     {
         const QString home = addLocation(QStringLiteral("Home"));

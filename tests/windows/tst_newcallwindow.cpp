@@ -1,0 +1,626 @@
+#include "CallMonitorFeed.h"
+#include "CallinglistMethods.h"
+#include "ContactsFixture.h"
+#include "LocalizedStrings.h"
+#include "MemoryKeyring.h"
+#include "PhoneBook.h"
+#include "QVNewCallController.h"
+#include "QVNewCallWindow.h"
+#include "RVUserDefaults.h"
+#include "RouterFixture.h"
+#include "Screenshots.h"
+#include "ScrollingTextView.h"
+#include "StreamListener.h"
+#include "TokenSearchField.h"
+#include "UserDefaults.h"
+#include "methods.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QSemaphore>
+#include <QStandardItemModel>
+#include <QTest>
+
+using namespace quorvel;
+using namespace Qt::StringLiterals;
+using quorvel::fakebox::CallMonitorFeed;
+using quorvel::fakebox::FakeBox;
+using quorvel::testing::RouterFixture;
+
+namespace {
+
+const QString kAddress = FakeBox::processLoopbackAddress(23).toString();
+const QStringList kPrefixis {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30")};
+
+ExtensionEntry extension(const QString &intern, const QString &title, bool show = true)
+{
+    return {intern, title, QStringLiteral("FON"), show};
+}
+
+LineEntry line(const QString &number, const QString &title, bool online = true)
+{
+    LineEntry entry;
+    entry.line = number;
+    entry.title = title;
+    entry.online = online;
+    return entry;
+}
+
+// A router of the current firmware whose user may dial.
+fakebox::FakeBoxConfig routerConfig()
+{
+    fakebox::FakeBoxConfig config;
+    config.firmware = fakebox::FirmwareKind::Lua;
+    config.users = {fakebox::makeUser(QStringLiteral("admin"), QStringLiteral("secret"))};
+    return config;
+}
+
+UserDefaults &defaults()
+{
+    return RVUserDefaults::userDefaults();
+}
+
+// The value stored for the current location under key, as the next start reads it.
+QVariant storedValue(const QString &key)
+{
+    const QString uid = QVPreferencesManager::sharedManager().currentUID();
+    return defaults().value(QStringLiteral("Locations")).toMap().value(uid).toMap().value(key);
+}
+
+// A stored location current and pointing at the router simulator, the simulator's call-monitor
+// feed read by a call-monitor client, a vCard address book, and the dial controller with its
+// window over all of them.
+struct DialFixture
+{
+    DialFixture()
+    {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        defaults().resetDomain();
+        manager().startUp();
+        uid = manager().addNewLocation();
+        manager().activateCurrentLocationForID(uid);
+        location = manager().currentPreferences();
+        // The connection as the simulator wants it.
+        location->setHostName(router.location->hostName());
+        location->setUserName(QStringLiteral("admin"));
+        location->setPassWord(router.location->passWord());
+        location->setUseLUA(router.location->useLUA());
+        location->setPrefixis(kPrefixis);
+        location->setUseNotifier(false);
+        location->setUseNotifications(false);
+        location->setExtensions({extension(QStringLiteral("1"), QStringLiteral("Fon 1")),
+                                 extension(QStringLiteral("2"), QStringLiteral("Fax"), false),
+                                 extension(QStringLiteral("611"), QStringLiteral("Kitchen"))});
+        location->setLines({line(QStringLiteral("5551"), QStringLiteral("POTS")),
+                            line(QStringLiteral("5552"), QStringLiteral("POTS"), false),
+                            line(QStringLiteral("5553"), QStringLiteral("SIP0"))});
+        location->setDialPort(QStringLiteral("1"));
+        // Monday 8 January 2024, 10:00.
+        router.clock.set(QDateTime(QDate(2024, 1, 8), QTime(10, 0)));
+
+        contacts.addCard(QStringLiteral("anna.vcf"), QStringLiteral("anna"), QStringLiteral("Anna"),
+                         QStringLiteral("Berg"), QString(), {u"CELL:0171 5551234"_s, u"HOME:030 1234567"_s});
+        contacts.addCard(QStringLiteral("bob.vcf"), QStringLiteral("bob"), QStringLiteral("Bob"),
+                         QStringLiteral("Stone"), QString(), {u"HOME:089 555"_s});
+        index = std::make_unique<PhoneBook>(contacts.book);
+
+        auto feedService = std::make_unique<CallMonitorFeed>();
+        feed = feedService.get();
+        started = router.started && router.box.addService(std::move(feedService));
+        listener.setPort(feed->port());
+        controller = std::make_unique<QVNewCallController>(index.get(), &listener);
+        window = std::make_unique<QVNewCallWindow>(*controller);
+    }
+
+    ~DialFixture()
+    {
+        controller->waitForDials(20000);
+        window.reset();
+        controller.reset();
+        manager().setCurrentPreferences(nullptr);
+    }
+
+    static QVPreferencesManager &manager() { return QVPreferencesManager::sharedManager(); }
+
+    QString uniqueIDOf(const QString &unifiedNumber) const
+    {
+        for (const auto &entry : index->allEntries()) {
+            if (entry->unifiedPhoneNumber == unifiedNumber)
+                return entry->uniqueID;
+        }
+        return QString();
+    }
+
+    // Waits for the router requests; they need this thread to keep the simulator answering.
+    bool settle() const
+    {
+        return QTest::qWaitFor([this] { return controller->dialPool().activeThreadCount() == 0; }, 20000);
+    }
+    QStringList dialled() const { return quorvel::testing::eventsOf(router, QStringLiteral("dial")); }
+
+    ContactsFixture contacts;
+    RouterFixture router {kAddress, routerConfig()};
+    CallMonitorFeed *feed = nullptr;
+    bool started = false;
+    QString uid;
+    std::shared_ptr<QVPreferences> location;
+    std::unique_ptr<PhoneBook> index;
+    StreamListener listener;
+    std::unique_ptr<QVNewCallController> controller;
+    std::unique_ptr<QVNewCallWindow> window;
+};
+
+QStringList titlesOf(const QComboBox *popup)
+{
+    QStringList titles;
+    for (int i = 0; i < popup->count(); ++i)
+        titles << popup->itemText(i);
+    return titles;
+}
+
+bool itemEnabled(const QComboBox *popup, int row)
+{
+    const auto *model = qobject_cast<const QStandardItemModel *>(popup->model());
+    return model && model->item(row) && model->item(row)->isEnabled();
+}
+
+} // namespace
+
+class TestNewCallWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Keyring::setShared(&m_keyring);
+        m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_newcallwindow");
+        QVERIFY(QDir().mkpath(m_output));
+        defaults().setValue(QStringLiteral("UseWindowAnimation"), false);
+    }
+
+    void cleanupTestCase() { Keyring::setShared(nullptr); }
+
+    void extensionChoice_data()
+    {
+        QTest::addColumn<QString>("dialPort");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("dial port shown") << QStringLiteral("611") << 1;
+        QTest::newRow("dial port hidden from the menus") << QStringLiteral("2") << 0;
+        QTest::newRow("unknown dial port") << QStringLiteral("99") << 0;
+    }
+
+    void extensionChoice()
+    {
+        QFETCH(QString, dialPort);
+        QFETCH(int, selected);
+        DialFixture f;
+        f.location->setDialPort(dialPort);
+        f.controller->openNewCallWindowVisible(true);
+        QCOMPARE(titlesOf(f.window->extensionSelection()), (QStringList {QStringLiteral("Fon 1"), QStringLiteral("Kitchen")}));
+        QCOMPARE(f.window->extensionSelection()->currentIndex(), selected);
+    }
+
+    void lastExtensionWithTheDialPortWins()
+    {
+        DialFixture f;
+        f.location->setExtensions({extension(QStringLiteral("611"), QStringLiteral("Kitchen")),
+                                   extension(QStringLiteral("1"), QStringLiteral("Fon 1")),
+                                   extension(QStringLiteral("611"), QStringLiteral("Kitchen, second entry"))});
+        f.location->setDialPort(QStringLiteral("611"));
+        f.controller->openNewCallWindowVisible(true);
+        QCOMPARE(f.controller->extensionIndex(), 2);
+    }
+
+    void lineChoices_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("fixed") << 2 << 2;
+        QTest::newRow("own internet number") << 6 << 6;
+        QTest::newRow("separator") << 4 << 0;
+        QTest::newRow("past the last item") << 7 << 0;
+    }
+
+    void lineChoices()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, selected);
+        DialFixture f;
+        f.location->setDefaultCallArt(stored);
+        f.controller->openNewCallWindowVisible(true);
+        QComboBox *lines = f.window->lineSelection();
+        QCOMPARE(lines->count(), 7);
+        QCOMPARE(lines->itemText(5), QStringLiteral("5551 (fixed network)"));
+        QCOMPARE(lines->itemText(6), QStringLiteral("5553 (Internet)"));
+        QVERIFY(!itemEnabled(lines, 4)); // the separator
+        QCOMPARE(lines->currentIndex(), selected);
+    }
+
+    void optionsCollapsed()
+    {
+        DialFixture f;
+        f.location->setShowCallOptions(false);
+        f.location->setCbcUse(true);
+        f.controller->openNewCallWindowVisible(true);
+        QVERIFY(!f.controller->optionsShown());
+        QVERIFY(f.window->optionsArea()->isHidden());
+        for (QWidget *w : {static_cast<QWidget *>(f.window->extensionSelection()),
+                           static_cast<QWidget *>(f.window->lineSelection()),
+                           static_cast<QWidget *>(f.window->cbcSelection()), f.window->hideOwnNumberBox()})
+            QVERIFY(!w->isEnabled());
+        const int collapsed = f.window->height();
+
+        // The gear opens them, keeps the top edge and stores the choice.
+        const int top = f.window->geometry().top();
+        QTest::mouseClick(f.window->gearButton(), Qt::LeftButton);
+        QVERIFY(f.controller->optionsShown());
+        QVERIFY(!f.window->optionsArea()->isHidden());
+        QVERIFY(f.window->lineSelection()->isEnabled());
+        QVERIFY(f.window->cbcSelection()->isEnabled());
+        QCOMPARE(storedValue(QStringLiteral("showCallOptions")), QVariant(true));
+        QVERIFY(f.location->showCallOptions());
+        QTRY_COMPARE(f.window->height(), collapsed + QVNewCallWindow::optionsHeight);
+        QCOMPARE(f.window->geometry().top(), top);
+
+        // The box stores its own key.
+        QWidget *box = f.window->hideOwnNumberBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(f.controller->hideOwnNumber());
+        QCOMPARE(storedValue(QStringLiteral("hideOwnNumber")), QVariant(true));
+    }
+
+    void callByCallSwitchedOff()
+    {
+        DialFixture f;
+        f.location->setCbcUse(false);
+        f.location->setCbcNumbers({{0, 24, 1, 1, QStringLiteral("01013")}});
+        f.location->setDefaultCallArt(3);
+        f.controller->openNewCallWindowVisible(true);
+        QVERIFY(f.window->lineSelection()->isEnabled());
+        QVERIFY(!f.window->cbcSelection()->isEnabled());
+        QCOMPARE(f.controller->dialStringForNumber(QStringLiteral("0301")), QStringLiteral("*11#0301"));
+    }
+
+    void callByCallItems()
+    {
+        DialFixture f;
+        f.location->setCbcUse(true);
+        f.location->setCbcNumbers({{18, 24, 1, 1, QStringLiteral("01013")}, // evening only
+                                   {8, 18, 2, 2, QStringLiteral("01070")},  // weekdays
+                                   {0, 24, 1, 3, QStringLiteral("01088")}});
+        f.location->setDefaultCallArt(3);
+        f.controller->openNewCallWindowVisible(true);
+        QComboBox *providers = f.window->cbcSelection();
+        QCOMPARE(providers->count(), 3);
+        QVERIFY(!itemEnabled(providers, 0));
+        QVERIFY(itemEnabled(providers, 1));
+        QVERIFY(itemEnabled(providers, 2));
+        // Choice 3 starts with the first provider that applies.
+        QCOMPARE(providers->currentIndex(), 1);
+        QCOMPARE(f.controller->dialStringForNumber(QStringLiteral("0301")), QStringLiteral("*11#010700301"));
+        // A picked provider is used.
+        providers->activated(2);
+        QCOMPARE(f.controller->dialStringForNumber(QStringLiteral("0301")), QStringLiteral("*11#010880301"));
+        // Not under another line choice.
+        f.window->lineSelection()->activated(2);
+        QCOMPARE(f.controller->dialStringForNumber(QStringLiteral("0301")), QStringLiteral("*11#0301"));
+        // A rule that stopped applying since the window opened is not dialled.
+        f.window->lineSelection()->activated(3);
+        providers->activated(1);
+        f.router.clock.set(QDateTime(QDate(2024, 1, 8), QTime(18, 30)));
+        QCOMPARE(f.controller->dialStringForNumber(QStringLiteral("0301")), QStringLiteral("*11#0301"));
+    }
+
+    void nameAndNumberShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("marquee");
+        QTest::addColumn<QString>("greyLine");
+        QTest::newRow("name with number") << QStringLiteral("Anna <b>Berg</b>") << QStringLiteral("Anna <b>Berg</b>")
+                                          << QStringLiteral("0301234567");
+        QTest::newRow("number alone") << QString() << QStringLiteral("0301234567") << QString();
+    }
+
+    void nameAndNumberShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, marquee);
+        QFETCH(QString, greyLine);
+        DialFixture f;
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("030 1234567"), ContactTriple {QString(), name, QString()});
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.controller->phoneNumberValue(), QStringLiteral("0301234567"));
+        QCOMPARE(f.window->marquee()->string(), marquee);
+        QCOMPARE(f.window->contactNameText(), greyLine);
+        // Texts from outside never become markup.
+        QCOMPARE(f.window->marquee()->toolTip(), marquee.toHtmlEscaped());
+        QCOMPARE(f.window->findChild<QLabel *>(QStringLiteral("_contactName"))->textFormat(), Qt::PlainText);
+        QVERIFY(f.window->callButton()->hasFocus() || !f.window->isActiveWindow());
+    }
+
+    void dialWithoutNumberDoesNothing()
+    {
+        DialFixture f;
+        f.controller->openNewCallWindowVisible(true);
+        QTest::mouseClick(f.window->callButton(), Qt::LeftButton);
+        QVERIFY(f.settle());
+        QVERIFY(f.dialled().isEmpty());
+        QVERIFY(f.window->isVisible());
+        QVERIFY(f.listener.monitorCalls().isEmpty());
+    }
+
+    void dialThroughTheRouter()
+    {
+        DialFixture f;
+        QVERIFY(f.started);
+        f.listener.connect(kAddress);
+        QTRY_COMPARE(f.feed->clientCount(), 1);
+        f.location->setDialPort(QStringLiteral("611"));
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("030 1234567"),
+                                                  ContactTriple {QStringLiteral("anna"), QStringLiteral("Anna Berg"),
+                                                                 QStringLiteral("home")});
+        f.window->lineSelection()->activated(2);
+        QTest::mouseClick(f.window->callButton(), Qt::LeftButton);
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(f.settle());
+        QCOMPARE(f.dialled(), QStringList {QStringLiteral("*11#0301234567")});
+        QCOMPARE(f.router.box.events().last().port.left(2), QStringLiteral("61"));
+
+        // The call monitor knows the call before the router reports it, and the router's CALL
+        // line takes the record over.
+        QCOMPARE(f.listener.monitorCalls().size(), 1);
+        QCOMPARE(f.listener.monitorCalls().first().cmd, QStringLiteral("DIAL"));
+        QCOMPARE(f.listener.monitorCalls().first().extension, QStringLiteral("611"));
+        f.feed->sendLine(CallMonitorFeed::callLine(CallMonitorFeed::timeText(f.router.clock.now()), 4, "11", "5551",
+                                                   "0301234567", "POTS"));
+        QTRY_COMPARE(f.listener.monitorCalls().first().cmd, QStringLiteral("CALL"));
+        QCOMPARE(f.listener.monitorCalls().size(), 1);
+        QCOMPARE(f.listener.monitorCalls().first().connID, QStringLiteral("4"));
+
+        // The line used is preselected next time, and the number is among the recent calls.
+        QCOMPARE(storedValue(QStringLiteral("DefaultCallArt")), QVariant(2));
+        const QVariantList recent = methods::getDefaultsArrayForKey(QStringLiteral("OutgoingCalls"));
+        QVERIFY(!recent.isEmpty());
+        QCOMPARE(recent.first().toList().value(0).toString(), QStringLiteral("0301234567"));
+    }
+
+    void dialWithoutConfirmation()
+    {
+        DialFixture f;
+        f.location->setConfirmDial(false);
+        f.location->setDefaultCallArt(6); // the internet number SIP0
+        f.location->setDialPort(QStringLiteral("611"));
+        f.location->setHideOwnNumber(true);
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("+49 30 1234567"), ContactTriple());
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(f.settle());
+        QCOMPARE(f.dialled(), QStringList {QStringLiteral("*31#*121#0301234567")});
+        QCOMPARE(f.listener.monitorCalls().size(), 1);
+    }
+
+    void internalCall()
+    {
+        DialFixture f;
+        f.location->setConfirmDial(false);
+        f.location->setDefaultCallArt(2);
+        f.location->setDialPort(QStringLiteral("611"));
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("**610"), ContactTriple {QString(), QStringLiteral("Hall"), QString()});
+        QVERIFY(f.settle());
+        QCOMPARE(f.dialled(), QStringList {QStringLiteral("*11#**610")});
+        // Both extensions are engaged; no outside call is recorded.
+        QCOMPARE(f.listener.extensions().value(QStringLiteral("610")), int(ExtensionEngaged));
+        QCOMPARE(f.listener.extensions().value(QStringLiteral("611")), int(ExtensionEngaged));
+        QVERIFY(f.listener.monitorCalls().isEmpty());
+        QVERIFY(methods::getDefaultsArrayForKey(QStringLiteral("OutgoingCalls")).isEmpty());
+    }
+
+    void lettersAreNeverDialled_data()
+    {
+        QTest::addColumn<bool>("confirmDial");
+        QTest::newRow("confirming") << true;
+        QTest::newRow("dialling at once") << false;
+    }
+
+    void lettersAreNeverDialled()
+    {
+        QFETCH(bool, confirmDial);
+        DialFixture f;
+        f.location->setConfirmDial(confirmDial);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        // As a dial: link hands it over.
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("0800-FLOWERS"), ContactTriple());
+        if (confirmDial)
+            QTest::mouseClick(f.window->callButton(), Qt::LeftButton);
+        QVERIFY(f.settle());
+        QVERIFY(f.dialled().isEmpty());
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.window->numberField()->text(), QStringLiteral("0800FLOWERS"));
+        QCOMPARE(f.window->contactNameText(), tr_(QStringLiteral("dialNumberNotDiallable")));
+        QVERIFY(f.listener.monitorCalls().isEmpty());
+        QVERIFY(methods::getDefaultsArrayForKey(QStringLiteral("OutgoingCalls")).isEmpty());
+
+        // Corrected in the field, it dials.
+        f.window->numberField()->setFocus();
+        f.window->numberField()->setStringValue(QStringLiteral("0800 3569377"));
+        QTest::keyClick(f.window->numberField(), Qt::Key_Return); // no result: focus to the button
+        QTest::keyClick(f.window->callButton(), Qt::Key_Return);
+        QVERIFY(f.settle());
+        QCOMPARE(f.dialled(), QStringList {QStringLiteral("08003569377")});
+    }
+
+    void locationSwitchAfterTheClick()
+    {
+        DialFixture f;
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("0301234567"), ContactTriple());
+        // Hold the dial job back until the other location is current.
+        QSemaphore gate;
+        QSemaphore holding;
+        for (int i = 0; i < f.controller->dialPool().maxThreadCount(); ++i) {
+            f.controller->dialPool().start([&] {
+                holding.release();
+                gate.acquire();
+            });
+        }
+        QVERIFY(holding.tryAcquire(f.controller->dialPool().maxThreadCount(), 5000));
+        f.controller->dialAction();
+        auto elsewhere = QVPreferences::initWithProfileID(7);
+        elsewhere->setHostName(QStringLiteral("127.0.0.1:1"));
+        QVPreferencesManager::sharedManager().setCurrentPreferences(elsewhere);
+        gate.release(f.controller->dialPool().maxThreadCount());
+        QVERIFY(f.settle());
+        QCOMPARE(f.dialled(), QStringList {QStringLiteral("0301234567")});
+    }
+
+    void scriptingEntry_data()
+    {
+        QTest::addColumn<int>("autoline");
+        QTest::addColumn<QString>("ownNumber");
+        QTest::addColumn<int>("extension");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("extensionIndex");
+        QTest::newRow("call-by-call, kitchen") << 3 << QString() << 611 << 3 << 1;
+        QTest::newRow("internet") << 1 << QStringLiteral("5551") << -1 << 1 << 0;
+        QTest::newRow("own number") << -1 << QStringLiteral("5553") << -1 << 6 << 0;
+        QTest::newRow("offline own number") << -1 << QStringLiteral("5552") << -1 << 2 << 0;
+        QTest::newRow("unknown own number") << -1 << QStringLiteral("9999") << -1 << 2 << 0;
+    }
+
+    void scriptingEntry()
+    {
+        QFETCH(int, autoline);
+        QFETCH(QString, ownNumber);
+        QFETCH(int, extension);
+        QFETCH(int, line);
+        QFETCH(int, extensionIndex);
+        DialFixture f;
+        f.location->setCbcUse(true);
+        f.location->setCbcNumbers({{0, 6, 1, 1, QStringLiteral("01013")}, {0, 24, 1, 2, QStringLiteral("01070")}});
+        f.location->setDefaultCallArt(2);
+        const QVariant storedLine = storedValue(QStringLiteral("DefaultCallArt"));
+        const QVariant storedPort = storedValue(QStringLiteral("dialport"));
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("0301234567"), ContactTriple(), autoline, ownNumber,
+                                                  extension);
+        QCOMPARE(f.controller->lineIndex(), line);
+        QCOMPARE(f.window->lineSelection()->currentIndex(), line);
+        QCOMPARE(f.controller->extensionIndex(), extensionIndex);
+        if (line == 3)
+            QCOMPARE(f.window->cbcSelection()->currentIndex(), 1);
+        // The choices live in memory only.
+        QCOMPARE(f.location->defaultCallArt(), line);
+        QCOMPARE(storedValue(QStringLiteral("DefaultCallArt")), storedLine);
+        QCOMPARE(storedValue(QStringLiteral("dialport")), storedPort);
+    }
+
+    void tokenMenu_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("clipboard with a number") << QStringLiteral("Call +49 (40) 555")
+                                                 << QStringList {u"mobile: 0171 5551234"_s, u"home: 030 1234567"_s,
+                                                                 u"Clipboard: +4940555"_s};
+        QTest::newRow("clipboard with words") << QStringLiteral("hello there")
+                                              << QStringList {u"mobile: 0171 5551234"_s, u"home: 030 1234567"_s};
+        QTest::newRow("empty clipboard") << QString() << QStringList {u"mobile: 0171 5551234"_s, u"home: 030 1234567"_s};
+    }
+
+    void tokenMenu()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QStringList, titles);
+        DialFixture f;
+        f.controller->setClipboardText([clipboard] { return clipboard; });
+        const QString home = f.uniqueIDOf(QStringLiteral("0301234567"));
+        QCOMPARE(f.controller->displayStringForRepresentedObject(home), QStringLiteral("Anna Berg"));
+        const QList<TokenMenuItem> items = f.controller->menuForRepresentedObject(home);
+        QStringList shown;
+        QList<bool> checked;
+        for (const TokenMenuItem &item : items) {
+            shown << item.title;
+            checked << item.checked;
+        }
+        QCOMPARE(shown, titles);
+        QCOMPARE(checked.mid(0, 2), (QList<bool> {false, true}));
+
+        // Another number of the person, then the clipboard's.
+        f.controller->tokenMenuItemChosen(items.at(0));
+        QCOMPARE(f.controller->phoneNumberValue(), QStringLiteral("01715551234"));
+        QCOMPARE(f.controller->marqueeText(), QStringLiteral("Anna Berg (mobile)"));
+        if (items.size() == 3) {
+            f.controller->tokenMenuItemChosen(items.at(2));
+            QCOMPARE(f.controller->phoneNumberValue(), QStringLiteral("+4940555"));
+            QCOMPARE(f.controller->personID(), QString());
+        }
+    }
+
+    void tokenFollowsTheAddressBook()
+    {
+        DialFixture f;
+        f.controller->openNewCallWindowVisible(true);
+        TokenSearchField *field = f.window->numberField();
+        QTest::keyClicks(field, QStringLiteral("bob"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->tokenDisplayString(), QStringLiteral("Bob Stone"));
+        QVERIFY(f.window->callButton()->hasFocus() || !f.window->isActiveWindow());
+        // Renamed by another program.
+        f.contacts.addCard(QStringLiteral("bob.vcf"), QStringLiteral("bob"), QStringLiteral("Robert"),
+                           QStringLiteral("Stone"), QString(), {u"HOME:089 555"_s});
+        f.contacts.book->reload();
+        f.index->databaseDidChange();
+        QTRY_COMPARE(field->tokenDisplayString(), QStringLiteral("Robert Stone"));
+        QCOMPARE(f.controller->marqueeText(), QStringLiteral("Robert Stone (home)"));
+        // Removed: the token goes on with the number.
+        QFile::remove(f.contacts.dir.filePath(QStringLiteral("bob.vcf")));
+        f.contacts.book->reload();
+        f.index->databaseDidChange();
+        QTRY_COMPARE(field->objectValue(), QStringList {QStringLiteral("089555")});
+        QCOMPARE(f.controller->phoneNumberValue(), QStringLiteral("089555"));
+    }
+
+    void manualCallByCall()
+    {
+        DialFixture f;
+        f.location->setConfirmDial(true);
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("0301234567"), ContactTriple());
+        f.window->openCallByCallPanel();
+        f.window->callByCallNumber()->setText(QStringLiteral("01013"));
+        f.controller->actionCallByCallPanel(f.window->callByCallNumber()->text());
+        QCOMPARE(f.controller->phoneNumberValue(), QStringLiteral("01013 0301234567"));
+        f.window->lineSelection()->activated(0);
+        f.controller->dialAction();
+        QVERIFY(f.settle());
+        QCOMPARE(f.dialled(), QStringList {QStringLiteral("010130301234567")});
+    }
+
+    void screenshots()
+    {
+        DialFixture f;
+        f.location->setCbcUse(true);
+        f.location->setCbcNumbers({{0, 24, 1, 1, QStringLiteral("01013")}, {18, 24, 2, 2, QStringLiteral("01070")}});
+        f.location->setDefaultCallArt(3);
+        f.location->setDialPort(QStringLiteral("611"));
+        f.controller->openNewCallWindowVisible(true);
+        TokenSearchField *field = f.window->numberField();
+        QTest::keyClicks(field, QStringLiteral("anna"));
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(field->hasToken());
+        QString error = quorvel::test::saveScreenshot(f.window.get(), m_output, QStringLiteral("options-with-token"), 8);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        f.controller->toogleAdvancedSettings();
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("0301234567"),
+                                                  ContactTriple {QString(), QStringLiteral("Anna Berg-Lindqvist von Hohenberg"), QString()});
+        error = quorvel::test::saveScreenshot(f.window.get(), m_output, QStringLiteral("collapsed-with-name"), 8);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+private:
+    MemoryKeyring m_keyring;
+    QString m_output;
+};
+
+QTEST_MAIN(TestNewCallWindow)
+#include "tst_newcallwindow.moc"

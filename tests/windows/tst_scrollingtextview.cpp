@@ -1,0 +1,130 @@
+#include "ScrollingTextView.h"
+
+#include <QTest>
+
+using namespace quorvel;
+
+// The marquee driven tick by tick: the timers' targets are called directly instead of waiting.
+class TestScrollingTextView : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString wideText() { return QStringLiteral("Anna Berg-Lindqvist von Hohenberg (mobile)"); }
+
+private slots:
+    void narrowTextStandsStill()
+    {
+        ScrollingTextView view;
+        view.resize(400, 24);
+        view.setString(QStringLiteral("Anna"));
+        QVERIFY(view.stringWidth() < 400);
+        QVERIFY(!view.isPausing());
+        QVERIFY(!view.isScrolling());
+        QCOMPARE(view.drawPositions(), QList<int> {0});
+    }
+
+    void emptyTextHasNoWidth()
+    {
+        ScrollingTextView view;
+        view.resize(10, 24);
+        view.setString(QString());
+        QCOMPARE(view.stringWidth(), 0.0);
+        QVERIFY(!view.isPausing());
+        QVERIFY(view.drawPositions().isEmpty());
+    }
+
+    void tickInterval()
+    {
+        ScrollingTextView view;
+        QCOMPARE(view.tickIntervalMs(), 29); // 0.05 s / 1.7
+        view.setScrollingSpeed(1.0);
+        QCOMPARE(view.tickIntervalMs(), 50);
+    }
+
+    // A full cycle on a view that is never shown: nothing paints it, yet it must wrap and pause.
+    void wideTextCyclesAndPausesAgain()
+    {
+        ScrollingTextView view;
+        view.resize(100, 24);
+        view.setString(wideText());
+        const int w = qRound(view.stringWidth());
+        const int W = 100;
+        const int g = 80;
+        QVERIFY(w > W);
+
+        // It waits first.
+        QVERIFY(view.isPausing());
+        QVERIFY(!view.isScrolling());
+        QCOMPARE(view.drawPositions(), QList<int> {0});
+
+        view.startScrolling();
+        QVERIFY(view.isScrolling());
+        QVERIFY(!view.isPausing());
+        view.scrollText();
+        QCOMPARE(view.cursor().x(), -1.0);
+
+        // Until the end of the text passes 80 % of the width, only the text itself is drawn.
+        while (view.cursor().x() > -(w - g) + 1)
+            view.scrollText();
+        QCOMPARE(view.drawPositions().size(), 1);
+        view.scrollText();
+        // Now the copy enters at the right edge.
+        QCOMPARE(view.drawPositions(), (QList<int> {-(w - g), W}));
+
+        // The first copy leaves; drawing goes on from the second without a jump.
+        while (view.cursor().x() > -w + 1)
+            view.scrollText();
+        const QList<int> before = view.drawPositions();
+        QCOMPARE(before.size(), 2);
+        view.scrollText();
+        QCOMPARE(view.cursor().x(), double(W - g));
+        QCOMPARE(view.drawPositions().first(), before.at(1) - 1);
+        QVERIFY(view.isScrolling());
+
+        // Back at the start it pauses again.
+        int ticks = 0;
+        while (view.cursor().x() > 0 && ticks++ < 1000)
+            view.scrollText();
+        QCOMPARE(view.cursor().x(), 0.0);
+        QVERIFY(!view.isScrolling());
+        QVERIFY(view.isPausing());
+    }
+
+    void newTextRestarts_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("pauses");
+        QTest::newRow("same text again") << wideText() << true;
+        QTest::newRow("other wide text") << wideText() + QStringLiteral(" 2") << true;
+        QTest::newRow("narrow text") << QStringLiteral("Bo") << false;
+    }
+
+    void newTextRestarts()
+    {
+        QFETCH(QString, next);
+        QFETCH(bool, pauses);
+        ScrollingTextView view;
+        view.resize(100, 24);
+        view.setString(wideText());
+        view.startScrolling();
+        for (int i = 0; i < 25; ++i)
+            view.scrollText();
+        view.setString(next);
+        QCOMPARE(view.cursor().x(), 0.0);
+        QVERIFY(!view.isScrolling());
+        QCOMPARE(view.isPausing(), pauses);
+    }
+
+    void startTimerStartsTheScrolling()
+    {
+        ScrollingTextView view;
+        view.resize(100, 24);
+        view.setString(wideText());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isScrolling(), 5000);
+        QTRY_VERIFY(view.cursor().x() < 0);
+    }
+};
+
+QTEST_MAIN(TestScrollingTextView)
+#include "tst_scrollingtextview.moc"

@@ -1,0 +1,284 @@
+#include "QVNewCallWindow.h"
+
+#include "LocalizedStrings.h"
+#include "NotificationCenter.h"
+#include "PersonImages.h"
+#include "PhoneBook.h"
+#include "PhoneEntriesController.h"
+#include "QVNewCallController.h"
+#include "ScrollingTextView.h"
+#include "TokenSearchField.h"
+#include "UserDefaults.h"
+#include "WindowPlacement.h"
+#include "ui_NewCall.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+// Windows fade and resize smoothly unless the user switched window animation off.
+bool animateWindows()
+{
+    const QVariant setting = UserDefaults::standard().value(QStringLiteral("UseWindowAnimation"));
+    return !setting.isValid() || setting.toBool();
+}
+} // namespace
+
+QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_controller(controller), m_ui(std::make_unique<Ui::NewCall>())
+{
+    m_ui->setupUi(this);
+    setWindowTitle(tr_(QStringLiteral("dialWindowTitle")));
+    m_ui->extensionLabel->setText(tr_(QStringLiteral("dialExtension")));
+    m_ui->lineLabel->setText(tr_(QStringLiteral("dialLine")));
+    m_ui->cbcLabel->setText(tr_(QStringLiteral("dialCallByCall")));
+    m_ui->_hideOwnNumber->setText(tr_(QStringLiteral("dialHideOwnNumber")));
+    m_ui->_toogleSettings->setText(tr_(QStringLiteral("dialOptions")));
+    m_ui->_callButton->setText(tr_(QStringLiteral("dialButton")));
+    m_ui->cbcPanelButton->setText(QStringLiteral("…"));
+    m_ui->cbcPanelButton->setToolTip(tr_(QStringLiteral("dialCallByCallManual")).toHtmlEscaped());
+    m_ui->callNumberTextField->setPlaceholderText(tr_(QStringLiteral("dialNumberPlaceholder")));
+    m_ui->_contactName->setTextFormat(Qt::PlainText);
+    m_ui->_contactImage->setTextFormat(Qt::PlainText);
+
+    QIcon gear;
+    gear.addFile(QStringLiteral(":/dial/btn_gear.svg"), QSize(), QIcon::Normal, QIcon::Off);
+    gear.addFile(QStringLiteral(":/dial/btn_gear_selected.svg"), QSize(), QIcon::Normal, QIcon::On);
+    m_ui->_toogleSettingsBtn->setIcon(gear);
+    m_ui->_toogleSettingsBtn->setCheckable(true);
+
+    ScrollingTextView::FontAttributes bold;
+    bold.font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    bold.font.setBold(true);
+    bold.font.setPointSizeF(16);
+    bold.shadowColor = Qt::white;
+    bold.shadowOffset = QPointF(0, 1);
+    m_ui->scrollingText->setFontAttributes(bold);
+    QPalette grey = m_ui->_contactName->palette();
+    grey.setColor(QPalette::WindowText, QColor::fromRgbF(0.482f, 0.482f, 0.482f));
+    m_ui->_contactName->setPalette(grey);
+
+    TokenSearchField *field = m_ui->callNumberTextField;
+    field->setDelegate(&m_controller);
+    field->setResultsController(&m_controller.phoneEntriesController());
+    m_controller.setClipboardText([] { return QGuiApplication::clipboard()->text(); });
+
+    // The user's choices go to the controller.
+    connect(m_ui->_extensionSelection, &QComboBox::activated, this,
+            [this](int index) { m_controller.setExtensionIndex(index); });
+    connect(m_ui->_lineSelection, &QComboBox::activated, this, [this](int index) {
+        m_controller.setLineIndex(index);
+        refreshChoices();
+    });
+    connect(m_ui->_cbcSelection, &QComboBox::activated, this, [this](int index) {
+        m_controller.setCbcIndex(index);
+        refreshChoices();
+    });
+    connect(m_ui->_hideOwnNumber, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_controller.hideOwnNumber())
+            m_controller.toogleHideOwnNumber(on);
+    });
+    connect(m_ui->_toogleSettings, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_controller.optionsShown())
+            m_controller.toogleAdvancedSettings();
+    });
+    connect(m_ui->_toogleSettingsBtn, &QToolButton::clicked, this, [this] { m_controller.toogleAdvancedSettings(); });
+    connect(m_ui->_callButton, &QPushButton::clicked, this, [this] { m_controller.dialAction(); });
+    connect(m_ui->cbcPanelButton, &QToolButton::clicked, this, &QVNewCallWindow::openCallByCallPanel);
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
+    // Return in the field chooses; the next Return dials from the button.
+    connect(field, &TokenSearchField::action, this, [this] { m_ui->_callButton->setFocus(Qt::OtherFocusReason); });
+
+    // The controller's state comes back to the widgets.
+    connect(&m_controller, &QVNewCallController::windowShowRequested, this, &QVNewCallWindow::showWindow);
+    connect(&m_controller, &QVNewCallController::windowCloseRequested, this, &QWidget::close);
+    connect(&m_controller, &QVNewCallController::windowPlacementRequested, this, [this] {
+        WindowPlacement::resetToUserSpaceForWindow(this);
+    });
+    connect(&m_controller, &QVNewCallController::dialButtonFocusRequested, this,
+            [this] { m_ui->_callButton->setFocus(Qt::OtherFocusReason); });
+    connect(&m_controller, &QVNewCallController::numberFieldTextRequested, this, [this](const QString &text) {
+        m_ui->callNumberTextField->setStringValue(text);
+        m_ui->callNumberTextField->setFocus(Qt::OtherFocusReason);
+    });
+    connect(&m_controller, &QVNewCallController::optionsFrameChanged, this,
+            &QVNewCallWindow::setCallOptionsFrameToState);
+    connect(&m_controller, &QVNewCallController::choicesChanged, this, &QVNewCallWindow::refreshChoices);
+    connect(&m_controller, &QVNewCallController::contentsChanged, this, &QVNewCallWindow::refreshContents);
+    NotificationCenter::defaultCenter().addObserver(PhoneBook::didChangeNotification, this, [this](QObject *) {
+        TokenSearchField *numberField = m_ui->callNumberTextField;
+        if (numberField->hasToken())
+            numberField->setObjectValue(m_controller.phoneBookDidChange(numberField->objectValue()));
+    });
+
+    m_ui->optionsArea->setVisible(m_controller.optionsShown());
+    refreshChoices();
+    refreshContents();
+    setFixedWidth(windowWidth);
+    resize(windowWidth, sizeHint().height());
+}
+
+QVNewCallWindow::~QVNewCallWindow()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TokenSearchField *QVNewCallWindow::numberField() const { return m_ui->callNumberTextField; }
+ScrollingTextView *QVNewCallWindow::marquee() const { return m_ui->scrollingText; }
+QComboBox *QVNewCallWindow::extensionSelection() const { return m_ui->_extensionSelection; }
+QComboBox *QVNewCallWindow::lineSelection() const { return m_ui->_lineSelection; }
+QComboBox *QVNewCallWindow::cbcSelection() const { return m_ui->_cbcSelection; }
+QWidget *QVNewCallWindow::hideOwnNumberBox() const { return m_ui->_hideOwnNumber; }
+QWidget *QVNewCallWindow::optionsToggle() const { return m_ui->_toogleSettings; }
+QWidget *QVNewCallWindow::gearButton() const { return m_ui->_toogleSettingsBtn; }
+QWidget *QVNewCallWindow::callButton() const { return m_ui->_callButton; }
+QWidget *QVNewCallWindow::optionsArea() const { return m_ui->optionsArea; }
+QString QVNewCallWindow::contactNameText() const { return m_ui->_contactName->text(); }
+
+void QVNewCallWindow::showWindow()
+{
+    const bool fade = !isVisible() && animateWindows();
+    if (fade)
+        setWindowOpacity(0.0);
+    show();
+    raise();
+    activateWindow();
+    m_ui->callNumberTextField->setStringValue(QString());
+    m_ui->callNumberTextField->setFocus(Qt::OtherFocusReason);
+    if (fade) {
+        auto *animation = new QPropertyAnimation(this, "windowOpacity", this);
+        animation->setDuration(200);
+        animation->setEndValue(1.0);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void QVNewCallWindow::fillPopup(QComboBox *popup, const QList<PopupItem> &items, int index)
+{
+    const QSignalBlocker blocker(popup);
+    popup->clear();
+    for (const PopupItem &item : items) {
+        if (item.separator) {
+            popup->insertSeparator(popup->count());
+            continue;
+        }
+        popup->addItem(item.title, item.value);
+        if (!item.enabled) {
+            if (auto *model = qobject_cast<QStandardItemModel *>(popup->model()))
+                model->item(popup->count() - 1)->setEnabled(false);
+        }
+    }
+    popup->setCurrentIndex(index);
+}
+
+void QVNewCallWindow::refreshChoices()
+{
+    fillPopup(m_ui->_extensionSelection, m_controller.extensionItems(), m_controller.extensionIndex());
+    fillPopup(m_ui->_lineSelection, m_controller.lineItems(), m_controller.lineIndex());
+    fillPopup(m_ui->_cbcSelection, m_controller.cbcItems(), m_controller.cbcIndex());
+    {
+        const QSignalBlocker box(m_ui->_hideOwnNumber);
+        m_ui->_hideOwnNumber->setChecked(m_controller.hideOwnNumber());
+    }
+    {
+        const QSignalBlocker toggle(m_ui->_toogleSettings);
+        m_ui->_toogleSettings->setChecked(m_controller.optionsShown());
+        const QSignalBlocker gear(m_ui->_toogleSettingsBtn);
+        m_ui->_toogleSettingsBtn->setChecked(m_controller.optionsShown());
+    }
+    const bool enabled = m_controller.optionsEnabled();
+    m_ui->_extensionSelection->setEnabled(enabled);
+    m_ui->_lineSelection->setEnabled(enabled);
+    m_ui->_hideOwnNumber->setEnabled(enabled);
+    m_ui->_cbcSelection->setEnabled(m_controller.cbcEnabled());
+    m_ui->cbcPanelButton->setEnabled(enabled);
+}
+
+void QVNewCallWindow::refreshContents()
+{
+    const QString marqueeText = m_controller.marqueeText();
+    if (m_ui->scrollingText->string() != marqueeText)
+        m_ui->scrollingText->setString(marqueeText);
+    m_ui->scrollingText->setToolTip(m_controller.toolTip().toHtmlEscaped());
+    m_ui->_contactName->setText(m_controller.contactNameText());
+    QPalette palette = m_ui->_contactName->palette();
+    palette.setColor(QPalette::WindowText, m_controller.contactNameIsWarning()
+                                               ? QColor(0xb0, 0x20, 0x20)
+                                               : QColor::fromRgbF(0.482f, 0.482f, 0.482f));
+    m_ui->_contactName->setPalette(palette);
+    // With nothing to show, the name lines give their room to the field.
+    const bool empty = marqueeText.isEmpty() && m_controller.contactNameText().isEmpty();
+    if (m_ui->scrollingText->isHidden() != empty) {
+        m_ui->scrollingText->setVisible(!empty);
+        m_ui->_contactName->setVisible(!empty);
+        // The window fits its contents again; its top edge stays.
+        layout()->activate();
+        resize(width(), sizeHint().height());
+    }
+    PersonImages::setImageForPersonID(m_controller.personID(), m_ui->_contactImage, true);
+}
+
+void QVNewCallWindow::setCallOptionsFrameToState(bool shown, bool animated)
+{
+    if (m_ui->optionsArea->isHidden() != shown)
+        return;
+    // The window grows or shrinks by the options area downwards: its top edge stays.
+    const QRect frame = geometry();
+    m_ui->optionsArea->setVisible(shown);
+    layout()->activate();
+    const QRect target(frame.topLeft(), QSize(frame.width(), sizeHint().height()));
+    if (animated && isVisible() && animateWindows()) {
+        auto *animation = new QPropertyAnimation(this, "geometry", this);
+        animation->setDuration(150);
+        animation->setEndValue(target);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        setGeometry(target);
+    }
+}
+
+QDialog *QVNewCallWindow::callByCallPanel()
+{
+    if (m_cbcPanel)
+        return m_cbcPanel;
+    m_cbcPanel = new QDialog(this, Qt::Sheet);
+    m_cbcPanel->setWindowTitle(tr_(QStringLiteral("dialCallByCallManual")));
+    auto *layout = new QVBoxLayout(m_cbcPanel);
+    auto *label = new QLabel(tr_(QStringLiteral("dialCallByCallPrefix")), m_cbcPanel);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    m_cbcNumber = new QLineEdit(m_cbcPanel);
+    layout->addWidget(m_cbcNumber);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_cbcPanel);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, m_cbcPanel, [this] {
+        m_controller.actionCallByCallPanel(m_cbcNumber->text());
+        m_cbcPanel->accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, m_cbcPanel, &QDialog::reject);
+    return m_cbcPanel;
+}
+
+QLineEdit *QVNewCallWindow::callByCallNumber()
+{
+    callByCallPanel();
+    return m_cbcNumber;
+}
+
+void QVNewCallWindow::openCallByCallPanel()
+{
+    callByCallPanel()->open();
+}
+
+} // namespace quorvel
