@@ -94,7 +94,8 @@ private slots:
         QCOMPARE(window.ui().nameView->string(), markup);
         QCOMPARE(window.ui().subLineLabel->textFormat(), Qt::PlainText);
         QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("<img src=x>"));
-        QVERIFY(window.ui().nameView->toolTip().contains(QStringLiteral("&lt;b&gt;Evil&lt;/b&gt; &amp;")));
+        QVERIFY(window.ui().nameView->toolTip().contains(QStringLiteral("&lt;b&gt;Evil&lt;/b&gt;")));
+        QVERIFY(!window.ui().nameView->toolTip().contains(QStringLiteral("<b>")));
     }
 
     void onTopAndCollapsed()

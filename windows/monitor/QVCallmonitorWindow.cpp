@@ -137,6 +137,8 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
 
     updateHookButtons();
     showDetails();
+    // The list and the spacing above it make up listHeight: the window starts expanded.
+    resize(width(), sizeHint().height());
 }
 
 QVCallmonitorWindow::~QVCallmonitorWindow() = default;
@@ -252,12 +254,12 @@ void QVCallmonitorWindow::showExpanded(bool expanded)
     if (expanded == m_listShown)
         return;
     m_listShown = expanded;
-    m_ui->callsTable->setVisible(expanded);
-    m_ui->callsTable->setEnabled(expanded);
-    // The top edge stays where it is; the window grows or shrinks at the bottom.
+    // The top edge stays where it is; the window grows or shrinks at the bottom. The frame is
+    // taken first: showing the list makes the layout grow the window to its new minimum.
     QRect frame = geometry();
     frame.setHeight(frame.height() + (expanded ? listHeight : -listHeight));
-    setMinimumHeight(0);
+    m_ui->callsTable->setVisible(expanded);
+    m_ui->callsTable->setEnabled(expanded);
     setGeometry(frame);
 }
 
