@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <random>
 
@@ -24,17 +25,33 @@ inline double seconds(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of the whole process (every thread) that work takes. On a machine shared with
+// other jobs it varies far less than wall-clock time, which also counts waiting for a processor.
+inline double processorSeconds(const std::function<void()> &work)
+{
+    timespec start {};
+    timespec end {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
 // Runs the measured work and the bare baseline once per iteration (after prepare, untimed). The
-// iteration time is the measured one; the counters give both in milliseconds and their ratio.
+// iteration time is the measured one; the counters give both in milliseconds and their ratio,
+// in wall-clock time and in processor time ("cpu_ratio").
 inline void compareWithBare(benchmark::State &state, const char *measuredCounter, const std::function<void()> &prepare,
     const std::function<void()> &measured, const std::function<void()> &bare)
 {
     double measuredTotal = 0;
     double bareTotal = 0;
+    double measuredCpu = 0;
+    double bareCpu = 0;
     for (auto _ : state) {
         prepare();
-        const double measuredTime = seconds(measured);
-        bareTotal += seconds(bare);
+        double measuredTime = 0;
+        measuredCpu += processorSeconds([&] { measuredTime = seconds(measured); });
+        bareCpu += processorSeconds([&] { bareTotal += seconds(bare); });
         measuredTotal += measuredTime;
         state.SetIterationTime(measuredTime);
     }
@@ -42,6 +59,9 @@ inline void compareWithBare(benchmark::State &state, const char *measuredCounter
     state.counters[measuredCounter] = measuredTotal / iterations * 1000.0;
     state.counters["bare_ms"] = bareTotal / iterations * 1000.0;
     state.counters["ratio"] = bareTotal > 0 ? measuredTotal / bareTotal : 0.0;
+    state.counters["cpu_ms"] = measuredCpu / iterations * 1000.0;
+    state.counters["bare_cpu_ms"] = bareCpu / iterations * 1000.0;
+    state.counters["cpu_ratio"] = bareCpu > 0 ? measuredCpu / bareCpu : 0.0;
 }
 
 // Settings and Address Book of a scratch home, set before anything reads them: the user's own

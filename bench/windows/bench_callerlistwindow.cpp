@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -33,6 +34,57 @@ constexpr int callCount = 100'000;
 const QString profile = QStringLiteral("1");
 
 const bench::ScratchHome scratchHome;
+
+// Processor time spent painting (outermost paint and update-request events) and the list's
+// paints, so that the report can tell drawing from the rest of the window path.
+class PaintClock : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const bool painting = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+        if (!painting || m_depth > 0)
+            return countListPaint(receiver, event), QApplication::notify(receiver, event);
+        ++m_depth;
+        countListPaint(receiver, event);
+        timespec start {};
+        timespec end {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        const bool result = QApplication::notify(receiver, event);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        m_seconds += double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+        --m_depth;
+        return result;
+    }
+
+    void watchList(QObject *viewport) { m_listViewport = viewport; }
+    void reset()
+    {
+        m_seconds = 0;
+        m_listPaints = 0;
+    }
+    double seconds() const { return m_seconds; }
+    int listPaints() const { return m_listPaints; }
+
+private:
+    void countListPaint(QObject *receiver, QEvent *event)
+    {
+        if (event->type() == QEvent::Paint && receiver == m_listViewport)
+            ++m_listPaints;
+    }
+
+    int m_depth = 0;
+    double m_seconds = 0;
+    int m_listPaints = 0;
+    QObject *m_listViewport = nullptr;
+};
+
+PaintClock *paintClock()
+{
+    return static_cast<PaintClock *>(QCoreApplication::instance());
+}
 
 class WindowFixture
 {
@@ -50,10 +102,14 @@ public:
     QVCallerlistWindow &window() { return *m_window; }
     sqlite3 *bare() { return m_bare.handle(); }
 
+    // Waits for the page, then lets the window finish what the page started (layout, drawing),
+    // so that each step is measured with its own drawing and none of the step before.
     bool settle()
     {
         while (m_source->isQuerying())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
         return true;
     }
 
@@ -104,6 +160,7 @@ private:
         m_source->setVoicemailFaxCounters([] { return 0; }, [] { return 0; });
         m_window = std::make_unique<QVCallerlistWindow>(*m_source);
         m_window->resize(1000, 700);
+        paintClock()->watchList(m_window->listTable()->viewport());
         m_window->openCallinglistWindow();
         settle();
     }
@@ -138,12 +195,26 @@ void bareQuery(sqlite3 *db, int limit)
     sqlite3_finalize(stmt);
 }
 
+// Besides the ratios: "paint_cpu_ms", the part of the window's processor time spent drawing,
+// and "list_paints", how often the list was drawn per measured step.
 void compare(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &windowWork,
     int bareLimit)
 {
     WindowFixture &fixture = WindowFixture::instance();
-    bench::compareWithBare(state, "window_ms", prepare, windowWork,
+    double paintSeconds = 0;
+    int listPaints = 0;
+    bench::compareWithBare(
+        state, "window_ms", prepare,
+        [&] {
+            paintClock()->reset();
+            windowWork();
+            paintSeconds += paintClock()->seconds();
+            listPaints += paintClock()->listPaints();
+        },
         [&] { bareQuery(fixture.bare(), bareLimit); });
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["paint_cpu_ms"] = paintSeconds / iterations * 1000.0;
+    state.counters["list_paints"] = listPaints / iterations;
 }
 
 void BM_FirstPage(benchmark::State &state)
@@ -202,7 +273,7 @@ int main(int argc, char **argv)
 {
     // The window is measured without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    PaintClock app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

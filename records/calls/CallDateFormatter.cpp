@@ -11,10 +11,14 @@ namespace quorvel {
 
 namespace {
 
+bool isCLocale()
+{
+    return QLocale().language() == QLocale::C;
+}
+
 QByteArray icuLocale()
 {
-    const QString name = QLocale::system().name();
-    return name == QLatin1String("C") ? QByteArrayLiteral("en_US_POSIX") : name.toLatin1();
+    return isCLocale() ? QByteArrayLiteral("en_US_POSIX") : QLocale().name().toLatin1();
 }
 
 const UChar *utf16(const QString &text)
@@ -29,12 +33,14 @@ struct CallDateFormatter::Private
     UDateFormat *format = nullptr;
 };
 
-CallDateFormatter::CallDateFormatter(const QString &pattern)
+CallDateFormatter::CallDateFormatter(const QString &pattern, Zone zone)
     : d(std::make_unique<Private>()), m_pattern(withCalendarYear(pattern))
 {
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray locale = icuLocale();
-    d->format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), nullptr, 0, utf16(m_pattern),
+    static const UChar utc[] = { u'U', u'T', u'C', 0 };
+    d->format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), zone == Zone::Utc ? utc : nullptr,
+        zone == Zone::Utc ? 3 : 0, utf16(m_pattern),
         static_cast<int32_t>(m_pattern.size()), &status);
     if (U_FAILURE(status)) {
         udat_close(d->format);
@@ -67,12 +73,19 @@ QString CallDateFormatter::format(const QDateTime &date) const
     return QString(reinterpret_cast<const QChar *>(buffer), length);
 }
 
+QString CallDateFormatter::formatDay(const QDate &day) const
+{
+    return format(QDateTime(day, QTime(12, 0), Qt::UTC));
+}
+
 QString CallDateFormatter::patternFromTemplate(const QString &skeleton, const QString &fallback)
 {
     // Building the locale's pattern generator costs far more than a list page: each answer is
     // kept for the locale and template it was made for.
     static QMutex mutex;
     static QHash<QString, QString> known;
+    if (isCLocale())
+        return withCalendarYear(fallback);
     const QByteArray locale = icuLocale();
     const QString key = QString::fromLatin1(locale) + u'\n' + skeleton + u'\n' + fallback;
     {

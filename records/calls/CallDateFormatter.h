@@ -8,21 +8,28 @@
 namespace quorvel {
 
 // Formats dates with a Unicode date pattern ("dd.MM.yyyy HH:mm") in local time and the
-// system's locale. The week-based year "Y" is read as the calendar year "y", so that calls on
+// application's locale. The week-based year "Y" is read as the calendar year "y", so that calls on
 // 30 and 31 December never show the next year.
 class CallDateFormatter
 {
 public:
-    explicit CallDateFormatter(const QString &pattern);
+    // Local dates, or dates given as a local date at noon UTC: a formatter in UTC writes the
+    // day of such a date whatever zone ICU itself has found.
+    enum class Zone { Local, Utc };
+    explicit CallDateFormatter(const QString &pattern, Zone zone = Zone::Local);
     ~CallDateFormatter();
     CallDateFormatter(const CallDateFormatter &) = delete;
     CallDateFormatter &operator=(const CallDateFormatter &) = delete;
 
     QString pattern() const { return m_pattern; }
     QString format(const QDateTime &date) const;
+    // The day of a date with a pattern of day, month and year only (a formatter in UTC).
+    QString formatDay(const QDate &day) const;
 
-    // The system locale's pattern for a template of pattern letters (for example "ddMMyyyy"),
-    // or the fallback when the locale offers none.
+    // The locale's pattern for a template of pattern letters (for example "ddMMyyyy"), or the
+    // fallback when the locale offers none. The locale is the application's (QLocale()), the one
+    // the location's row format comes from; the C locale has no patterns of its own, so it
+    // gets the fallback, as the row format does.
     static QString patternFromTemplate(const QString &skeleton, const QString &fallback);
     // Pattern letters "Y" outside quotes become "y".
     static QString withCalendarYear(const QString &pattern);

@@ -249,15 +249,25 @@ public:
             return careful(text);
         if (!longYear)
             year += 2000;
-        if (year != m_year || month != m_month || day != m_day || hour != m_hour) {
+        if (year != m_year || month != m_month || day != m_day) {
             const QDate date(year, month, day);
             if (!date.isValid() || hour > 23 || minute > 59)
                 return std::nullopt;
             m_year = year;
             m_month = month;
             m_day = day;
+            m_hour = -1;
+            // A day of exactly 24 hours keeps one offset throughout: its hours are counted from
+            // its start. A day on which the zone changes is asked hour by hour.
+            m_dayStart = QDateTime(date, QTime(0, 0)).toSecsSinceEpoch();
+            m_plainDay = QDateTime(date.addDays(1), QTime(0, 0)).toSecsSinceEpoch() - m_dayStart == 86400;
+        }
+        if (hour != m_hour) {
+            if (hour > 23)
+                return std::nullopt;
             m_hour = hour;
-            m_hourStart = QDateTime(date, QTime(hour, 0)).toSecsSinceEpoch();
+            m_hourStart = m_plainDay ? m_dayStart + hour * 3600
+                                     : QDateTime(QDate(year, month, day), QTime(hour, 0)).toSecsSinceEpoch();
         }
         if (minute > 59)
             return std::nullopt;
@@ -286,6 +296,8 @@ private:
     int m_month = -1;
     int m_day = -1;
     int m_hour = -1;
+    qint64 m_dayStart = 0;
+    bool m_plainDay = false;
     qint64 m_hourStart = 0;
 };
 
@@ -584,8 +596,9 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 cacheName.bindText(2, choice.name);
                 cacheName.bindText(3, choice.abid);
                 cacheName.bindText(4, choice.label);
+                // No entry was added since facts was found, so it still refers to this number's.
                 if (cacheName.execute())
-                    known[number] = InCache;
+                    facts = InCache;
             }
             ++inserted;
             if (state == CallStateMissed)

@@ -2,6 +2,8 @@
 
 #include "CallDateFormatter.h"
 #include "CallinglistSchema.h"
+#include "CompiledDateFormat.h"
+#include "LocalTimeOffsets.h"
 #include "Clock.h"
 #include "NotificationCenter.h"
 #include "PrivateFiles.h"
@@ -22,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace quorvel {
@@ -148,6 +151,44 @@ bool fileIdentity(const QByteArray &path, dev_t *device, ino_t *inode)
     *inode = info.st_ino;
     return true;
 }
+
+// The day headers' texts: the formatter of the locale's day pattern, kept per thread, and the
+// texts of the days it has written, since list pages mostly show the same days again.
+class DayTexts
+{
+public:
+    static DayTexts &forPattern(const QString &pattern)
+    {
+        thread_local DayTexts texts;
+        const QString locale = QLocale().name();
+        if (!texts.m_format || texts.m_pattern != pattern || texts.m_locale != locale) {
+            texts.m_format = std::make_unique<CallDateFormatter>(pattern, CallDateFormatter::Zone::Utc);
+            texts.m_pattern = pattern;
+            texts.m_locale = locale;
+            texts.m_texts.clear();
+        }
+        return texts;
+    }
+
+    QString text(const QDate &day)
+    {
+        const qint64 key = day.toJulianDay();
+        const auto found = m_texts.constFind(key);
+        if (found != m_texts.constEnd())
+            return found.value();
+        if (m_texts.size() >= 4096)
+            m_texts.clear();
+        const QString text = m_format->formatDay(day);
+        m_texts.insert(key, text);
+        return text;
+    }
+
+private:
+    QString m_pattern;
+    QString m_locale;
+    std::unique_ptr<CallDateFormatter> m_format;
+    QHash<qint64, QString> m_texts;
+};
 
 } // namespace
 
@@ -559,10 +600,10 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
         query.append(QStringLiteral(" LIMIT ?"), { limit });
 
     // The location's format is a Qt date format; the day headers use the locale's own pattern.
-    const QLocale locale;
-    const QString rowFormat = CallDateFormatter::withCalendarYear(settings.dateFormat);
-    const CallDateFormatter dayFormat(
+    const CompiledDateFormat rowFormat(QLocale(), CallDateFormatter::withCalendarYear(settings.dateFormat));
+    DayTexts &dayTexts = DayTexts::forPattern(
         CallDateFormatter::patternFromTemplate(QStringLiteral("ddMMyyyy"), defaultDayFormat));
+    LocalTimeOffsets localTime;
 
     QList<CallinglistItem> rows;
     int callCount = 0;
@@ -577,25 +618,36 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     if (!select.isValid())
         qCWarning(lcCallinglist).noquote() << "List query failed:" << db.errorMessage();
     select.bindAll(query.values);
+    // Columns by position, found once for all rows.
+    const int dateColumn = select.columnIndex("calldate");
+    const int nameColumn = select.columnIndex("name");
+    const int numberColumn = select.columnIndex("phonenumber");
+    const int extensionColumn = select.columnIndex("extension");
+    const int lineColumn = select.columnIndex("line");
+    const int durationColumn = select.columnIndex("duration");
+    const int abidColumn = select.columnIndex("abid");
+    const int labelColumn = select.columnIndex("label");
+    const int stateColumn = select.columnIndex("callstate");
+    const int rowIdColumn = select.columnIndex("rowid");
     while (select.step() == SqliteStatement::Step::Row) {
         CallinglistRow row;
-        row.callDate = select.date("calldate");
-        row.dateText = locale.toString(row.callDate, rowFormat);
-        row.name = select.text("name");
-        row.phoneNumber = select.text("phonenumber");
-        row.extension = select.text("extension");
-        row.line = select.text("line");
-        row.duration = select.text("duration");
-        row.abid = select.text("abid");
-        row.label = select.text("label");
-        row.callState = static_cast<int>(select.int64("callstate"));
-        row.rowId = select.int64("rowid");
+        row.callDate = localTime.localDateTime(std::llround(select.realAt(dateColumn) * 1000.0));
+        row.dateText = rowFormat.format(row.callDate);
+        row.name = select.textAt(nameColumn);
+        row.phoneNumber = select.textAt(numberColumn);
+        row.extension = select.textAt(extensionColumn);
+        row.line = select.textAt(lineColumn);
+        row.duration = select.textAt(durationColumn);
+        row.abid = select.textAt(abidColumn);
+        row.label = select.textAt(labelColumn);
+        row.callState = static_cast<int>(select.int64At(stateColumn));
+        row.rowId = select.int64At(rowIdColumn);
 
         // The day's text is made once per local day: rows come sorted, so mostly a day runs on.
         const QDate localDay = row.callDate.date();
         if (localDay != previousLocalDay) {
             previousLocalDay = localDay;
-            dayText = dayFormat.format(row.callDate);
+            dayText = dayTexts.text(localDay);
         }
         const QString &day = dayText;
         if (headerIndex < 0 || day != previousDay) {
@@ -696,17 +748,10 @@ void QVCallinglist::refreshCallsCounterForProfile(const QString &profile)
     const SqlFragment hidden = hiddenLinesCondition(listSettingsForProfile(p).hiddenLines);
     CallsCounterArray counter;
     {
-        SqlFragment query;
-        query.append(QStringLiteral("SELECT count(rowid) as cnt, callstate FROM callinglist WHERE profile = ?"), { p });
-        query.append(hidden);
-        query.append(QStringLiteral(" GROUP BY callstate"));
         SqliteDatabase db = openDatabase();
-        SqliteStatement select = db.prepare(query.sql);
-        select.bindAll(query.values);
-        while (select.step() == SqliteStatement::Step::Row) {
-            const qint64 count = select.int64("cnt");
+        const auto countState = [&counter](qint64 state, qint64 count) {
             // Types of the router's list other than 1 to 3 count only among all calls.
-            switch (select.int64("callstate")) {
+            switch (state) {
             case CallStateIncoming:
                 counter.incoming = count;
                 break;
@@ -720,6 +765,41 @@ void QVCallinglist::refreshCallsCounterForProfile(const QString &profile)
                 break;
             }
             counter.all += count;
+        };
+        // One count per call state over that state's range of the (profile, callstate) index,
+        // the states found by stepping from one to the next: each call is read once, as a
+        // single count of all calls would, and nothing is grouped or sorted.
+        SqliteStatement firstState = db.prepare(QStringLiteral(
+            "SELECT callstate FROM callinglist WHERE profile = ? ORDER BY callstate ASC LIMIT 1"));
+        SqliteStatement stateAfterNull = db.prepare(QStringLiteral("SELECT callstate FROM callinglist WHERE "
+                                                                   "profile = ? AND callstate IS NOT NULL ORDER BY "
+                                                                   "callstate ASC LIMIT 1"));
+        SqliteStatement nextState = db.prepare(QStringLiteral(
+            "SELECT callstate FROM callinglist WHERE profile = ? AND callstate > ? ORDER BY callstate ASC LIMIT 1"));
+        SqlFragment countQuery;
+        countQuery.append(
+            QStringLiteral("SELECT count(*) AS cnt FROM callinglist WHERE profile = ? AND callstate IS ?"), { p, {} });
+        countQuery.append(hidden);
+        SqliteStatement countOfState = db.prepare(countQuery.sql);
+
+        firstState.bindAll({ p });
+        bool found = firstState.step() == SqliteStatement::Step::Row;
+        QVariant state = found ? firstState.valueAt(0) : QVariant();
+        qint64 stateNumber = found ? firstState.int64At(0) : 0;
+        while (found) {
+            countQuery.values[1] = state;
+            countOfState.reset();
+            countOfState.bindAll(countQuery.values);
+            countState(stateNumber, countOfState.step() == SqliteStatement::Step::Row ? countOfState.int64At(0) : 0);
+            SqliteStatement &next = state.isNull() ? stateAfterNull : nextState;
+            next.reset();
+            next.bindAll(state.isNull() ? QVariantList { p } : QVariantList { p, state });
+            // (A value that binds as another type, such as a blob, would come back again.)
+            found = next.step() == SqliteStatement::Step::Row && next.valueAt(0) != state;
+            if (found) {
+                state = next.valueAt(0);
+                stateNumber = next.int64At(0);
+            }
         }
     }
     counter.newCalls = getNewCallsCounterFromListForProfile(profile);

@@ -1,8 +1,11 @@
 #include "CallDateFormatter.h"
 #include "CallinglistFixture.h"
 #include "QVCallinglist.h"
+#include "CompiledDateFormat.h"
+#include "LocalTimeOffsets.h"
 #include "QVPreferencesManager.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quorvel;
@@ -94,8 +97,8 @@ private slots:
 
         const auto items = store.csvList();
         const auto &header = std::get<CallinglistDayHeaderRow>(items.at(0));
-        const CallDateFormatter dayFormat(CallDateFormatter::patternFromTemplate(QStringLiteral("ddMMyyyy"), {}));
-        QCOMPARE(header.value(0).toString(), dayFormat.format(CallinglistFixture::local(2025, 6, 3)));
+        // The tests run in the C locale, which has no patterns of its own.
+        QCOMPARE(header.value(0).toString(), QStringLiteral("03.06.2025"));
         QCOMPARE(header.value(1).toString(), QStringLiteral("2"));
         for (int position = 2; position < 8; ++position)
             QCOMPARE(header.value(position), QVariant(QString()));
@@ -398,6 +401,168 @@ private slots:
         QCOMPARE(weekYear.format(CallinglistFixture::local(2024, 12, 31)), QStringLiteral("31.12.2024"));
         QCOMPARE(CallDateFormatter(QStringLiteral("'Year' YYYY")).format(CallinglistFixture::local(2025, 12, 31)),
             QStringLiteral("Year 2025"));
+    }
+
+    // The day header and the call's own date text come from one locale, so they show the day
+    // the same way.
+    void dayHeadersShowTheDayAsTheRowsDo_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("C") << "C"
+                           << "03.06.2025";
+        QTest::newRow("German") << "de_DE"
+                                << "03.06.2025";
+        QTest::newRow("US English") << "en_US"
+                                    << "06/03/2025";
+        QTest::newRow("French") << "fr_FR"
+                                << "03/06/2025";
+    }
+
+    void dayHeadersShowTheDayAsTheRowsDo()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, day);
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        CallinglistFixture fixture;
+        fixture.insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 9, 5), QStringLiteral("0301"));
+        makeCurrentLocation(1);
+        fixture.store().getCallerlistForProfile(profile, 0, {}, {}, {}, QStringLiteral("DESC"), 50);
+        const auto items = fixture.store().csvList();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(std::get<CallinglistDayHeaderRow>(items.at(0)).dayText, day);
+        const QString rowText = std::get<CallinglistRow>(items.at(1)).dateText;
+        QVERIFY2(rowText.startsWith(day + QLatin1Char(' ')), qPrintable(rowText));
+    }
+
+    void countersOfEveryKindOfCallState()
+    {
+        CallinglistFixture fixture;
+        fillStandard(fixture); // profile 1: two incoming, one missed, one outgoing
+        const auto add = [&](const QVariant &state, const QString &line = QStringLiteral("5551")) {
+            fixture.db().execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, "
+                                                "extension, line, duration) VALUES (1, ?, ?, '0300', '', ?, '')"),
+                { state, CallinglistFixture::local(2025, 5, 1), line });
+        };
+        // States the router's list does not know, below, between and above the known ones, and
+        // no state at all, count among all calls only.
+        for (const QVariant &state : { QVariant(0), QVariant(-5), QVariant(9), QVariant(QStringLiteral("x")), QVariant() })
+            add(state);
+        add(3, QStringLiteral("5552"));
+        QVCallinglist &store = fixture.store();
+        store.refreshCallsCounterForProfile(profile);
+        QCOMPARE(store.callsCounter()->toList().mid(0, 4), (QList<qint64> { 2, 2, 1, 10 }));
+
+        // Hidden own numbers leave their calls out of every count, the unknown states too.
+        auto prefs = makeCurrentLocation(1);
+        LineEntry hidden;
+        hidden.line = QStringLiteral("5552");
+        hidden.hideList = true;
+        LineEntry alsoHidden;
+        alsoHidden.line = QStringLiteral("5551");
+        alsoHidden.hideList = true;
+        prefs->setLines({ hidden });
+        store.refreshCallsCounterForProfile(profile);
+        QCOMPARE(store.callsCounter()->toList().mid(0, 4), (QList<qint64> { 2, 1, 0, 8 }));
+        prefs->setLines({ hidden, alsoHidden });
+        store.refreshCallsCounterForProfile(profile);
+        QCOMPARE(store.callsCounter()->toList().mid(0, 4), (QList<qint64> { 0, 0, 0, 0 }));
+
+        // A location without calls counts nothing.
+        store.refreshCallsCounterForProfile(QStringLiteral("7"));
+        QCOMPARE(store.callsCounter()->toList().mid(0, 4), (QList<qint64> { 0, 0, 0, 0 }));
+    }
+
+    // Row dates take their local offset from a cache per hour; it must give what Qt's local
+    // time gives, also in hours in which the zone changes its offset.
+    void localTimesAcrossZoneChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("change");
+        // Summer time in Berlin begins and ends on a full UTC hour.
+        QTest::newRow("Berlin spring") << QByteArray("Europe/Berlin")
+                                       << QDateTime(QDate(2025, 3, 30), QTime(1, 0), Qt::UTC);
+        QTest::newRow("Berlin autumn") << QByteArray("Europe/Berlin")
+                                       << QDateTime(QDate(2025, 10, 26), QTime(1, 0), Qt::UTC);
+        // Lord Howe Island moves by half an hour, its summer time beginning at half past a UTC hour.
+        QTest::newRow("Lord Howe spring") << QByteArray("Australia/Lord_Howe")
+                                          << QDateTime(QDate(2025, 10, 4), QTime(15, 30), Qt::UTC);
+        QTest::newRow("Lord Howe autumn") << QByteArray("Australia/Lord_Howe")
+                                          << QDateTime(QDate(2025, 4, 5), QTime(15, 0), Qt::UTC);
+        // Nepal moved from +5:30 to +5:45 at half past a UTC hour.
+        QTest::newRow("Kathmandu 1986") << QByteArray("Asia/Kathmandu")
+                                        << QDateTime(QDate(1985, 12, 31), QTime(18, 30), Qt::UTC);
+    }
+
+    void localTimesAcrossZoneChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, change);
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", zone);
+        const auto restore = qScopeGuard([&] { hadZone ? qputenv("TZ", previous) : qunsetenv("TZ"); });
+        LocalTimeOffsets offsets;
+        const qint64 middle = change.toSecsSinceEpoch();
+        QVERIFY(QDateTime::fromSecsSinceEpoch(middle - 60).offsetFromUtc()
+            != QDateTime::fromSecsSinceEpoch(middle).offsetFromUtc());
+        // Every minute for three hours each side, in order and back again.
+        for (const int direction : { 1, -1 }) {
+            for (qint64 minute = -180; minute <= 180; ++minute) {
+                const qint64 secs = middle + direction * minute * 60 + (minute % 7);
+                const QDateTime qtLocal = QDateTime::fromSecsSinceEpoch(secs);
+                const QDateTime cached = offsets.localDateTime(secs * 1000);
+                QCOMPARE(offsets.offsetAt(secs), qtLocal.offsetFromUtc());
+                QCOMPARE(cached, qtLocal);
+                QCOMPARE(cached.date(), qtLocal.date());
+                QCOMPARE(cached.time(), qtLocal.time());
+            }
+        }
+    }
+
+    // Row dates are written by a format worked out once per list; they must read exactly as
+    // QLocale writes Qt's local time, or be left to QLocale.
+    void rowDateTextsAsQtWritesThem_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("compiled");
+        QTest::newRow("German") << "de_DE"
+                                << "dd.MM.yyyy HH:mm" << true;
+        QTest::newRow("US, 12 hours") << "en_US"
+                                      << "MM/dd/yyyy h:mm AP" << true;
+        QTest::newRow("lower-case marker, short year") << "en_US"
+                                                       << "d.M.yy hh:mm:ss ap" << true;
+        QTest::newRow("single letters") << "C"
+                                        << "d/M/yyyy H:m:s a" << true;
+        QTest::newRow("Korean marker first") << "ko_KR"
+                                             << "yyyy. M. d. AP h:mm" << true;
+        QTest::newRow("names of day and month") << "de_DE"
+                                                << "dddd, d. MMMM yyyy HH:mm" << false;
+        QTest::newRow("quoted text") << "de_DE"
+                                     << "dd.MM.yyyy 'um' HH:mm" << false;
+        QTest::newRow("time zone") << "de_DE"
+                                   << "dd.MM.yyyy HH:mm t" << false;
+        QTest::newRow("other digits") << "ar_EG"
+                                      << "dd/MM/yyyy HH:mm" << false;
+    }
+
+    void rowDateTextsAsQtWritesThem()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, format);
+        QFETCH(bool, compiled);
+        const QLocale qtLocale(locale);
+        const CompiledDateFormat rowFormat(qtLocale, format);
+        QCOMPARE(rowFormat.isCompiled(), compiled);
+        LocalTimeOffsets offsets;
+        for (const QDateTime &when : { CallinglistFixture::local(2025, 1, 1, 0, 0), CallinglistFixture::local(2025, 6, 3, 9, 5),
+                 CallinglistFixture::local(2025, 7, 31, 12, 0), CallinglistFixture::local(2025, 10, 26, 2, 30),
+                 CallinglistFixture::local(2025, 12, 31, 23, 59).addSecs(59), CallinglistFixture::local(2009, 3, 9, 13, 1) }) {
+            const QString expected = qtLocale.toString(when, format);
+            QCOMPARE(rowFormat.format(offsets.localDateTime(when.toMSecsSinceEpoch())), expected);
+        }
     }
 
     void convertedSQLDateFormat_data()

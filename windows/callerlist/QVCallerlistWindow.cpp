@@ -25,6 +25,11 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     setWindowTitle(tr_(QStringLiteral("callerlistWindowTitle")));
     m_ui->listSearch->setPlaceholderText(tr_(QStringLiteral("callerlistSearch")));
     m_ui->refreshTitle->setText(tr_(QStringLiteral("callerlistLastImport")));
+    // The spinner keeps its place while hidden: showing it for a query must not lay the search
+    // bar out anew and redraw the list beside it.
+    QSizePolicy spinnerPolicy = m_ui->progressList->sizePolicy();
+    spinnerPolicy.setRetainSizeWhenHidden(true);
+    m_ui->progressList->setSizePolicy(spinnerPolicy);
     m_ui->progressList->hide();
     m_ui->splitter->setStretchFactor(0, 0);
     m_ui->splitter->setStretchFactor(1, 1);
@@ -50,6 +55,9 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
 
     IPhoneTableView *list = m_ui->tview;
     list->setModel(source.callListModel());
+    // A new page is laid out at once, not at the view's next turn of the event loop: drawn once,
+    // instead of once before and once after its scroll range is set.
+    connect(source.callListModel(), &QAbstractItemModel::modelReset, list, &QAbstractItemView::doItemsLayout);
     const QList<int> widths { 28, 130, 190, 130, 120, 100, 70 };
     for (int column = 0; column < widths.size(); ++column)
         list->setColumnWidth(column, widths.at(column));

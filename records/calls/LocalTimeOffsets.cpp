@@ -1,0 +1,50 @@
+#include "LocalTimeOffsets.h"
+
+#include <ctime>
+
+namespace quorvel {
+
+namespace {
+
+qint64 floorDiv(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+} // namespace
+
+LocalTimeOffsets::LocalTimeOffsets()
+{
+    // As Qt does before a conversion: a zone changed since the last one is seen.
+    tzset();
+}
+
+int LocalTimeOffsets::askZone(qint64 secsSinceEpoch)
+{
+    // localtime_r, unlike localtime, does not read the zone again.
+    const time_t moment = static_cast<time_t>(secsSinceEpoch);
+    struct tm local = {};
+    if (!localtime_r(&moment, &local))
+        return 0;
+    return static_cast<int>(local.tm_gmtoff);
+}
+
+int LocalTimeOffsets::offsetAt(qint64 secsSinceEpoch)
+{
+    const qint64 hour = floorDiv(secsSinceEpoch, 3600);
+    if (hour != m_hour) {
+        m_hour = hour;
+        m_offset = askZone(hour * 3600);
+        m_wholeHour = askZone(hour * 3600 + 3599) == m_offset;
+    }
+    return m_wholeHour ? m_offset : askZone(secsSinceEpoch);
+}
+
+QDateTime LocalTimeOffsets::localDateTime(qint64 msecsSinceEpoch)
+{
+    const int offset = offsetAt(floorDiv(msecsSinceEpoch, 1000));
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC, offset);
+}
+
+} // namespace quorvel
