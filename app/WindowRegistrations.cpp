@@ -138,10 +138,10 @@ void WindowRegistrations::registerAssistant()
 namespace {
 // The call-monitor window for the call monitor: the controller follows the calls from the start,
 // the window is made at the first opening.
-class CallmonitorDisplay final : public CallMonitorDisplay
+class CallmonitorWindowDisplay final : public CallMonitorDisplay
 {
 public:
-    CallmonitorDisplay()
+    CallmonitorWindowDisplay()
         : m_controller(StreamListener::sharedInstance(), QVCallinglist::sharedInstance())
     {
     }
@@ -167,7 +167,7 @@ private:
 
 void WindowRegistrations::registerCallmonitorWindow()
 {
-    m_callmonitor = std::make_unique<CallmonitorDisplay>();
+    m_callmonitor = std::make_unique<CallmonitorWindowDisplay>();
     CallMonitorServices::registerDisplay(m_callmonitor.get());
 }
 

@@ -98,7 +98,7 @@ QString QVCallmonitorController::activeProfile() const
 void QVCallmonitorController::openCallmonitorWindow()
 {
     const bool fadeIn = !m_open && defaultsFlag(kUseWindowAnimation, true);
-    if (m_currentUID.isEmpty() && !m_listener.monitorCalls().isEmpty())
+    if (currentCall() < 0 && !m_listener.monitorCalls().isEmpty())
         m_currentUID = m_listener.monitorCalls().constFirst().uid;
     m_open = true;
     m_model.reload();
