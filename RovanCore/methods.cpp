@@ -4,10 +4,12 @@
 #include "LauncherEntry.h"
 #include "LocalizedStrings.h"
 #include "PrivateFiles.h"
+#include "PropertyList.h"
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxConnectionHelper.h"
 #include "RVUserDefaults.h"
+#include "ResourcePaths.h"
 #include "Timeouts.h"
 
 #include <QCryptographicHash>
@@ -32,6 +34,20 @@ namespace quorvel {
 namespace {
 
 const QString kScriptHandler = QStringLiteral("do_action");
+const QString kScriptActionsFile = QStringLiteral("ScriptActions.plist");
+const QString kScriptActionsKey = QStringLiteral("ScriptActions");
+
+QList<ScriptAction> readScriptActions(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    const Result<QVariant> root = PropertyList::readFile(path);
+    if (!root) {
+        qCWarning(lcMethods).noquote() << "script list" << path << "unreadable:" << root.message();
+        return {};
+    }
+    return scriptActionsFromVariantList(root.value().toMap().value(kScriptActionsKey).toList());
+}
 
 struct ScriptRun
 {
@@ -368,6 +384,42 @@ QString methods::scriptPathForName(const QString &name)
     if (folder.isEmpty())
         return QString();
     return folder + QLatin1Char('/') + name + QStringLiteral(".scpt");
+}
+
+QString methods::scriptActionsPath()
+{
+    const QString folder = scriptsFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kScriptActionsFile;
+}
+
+QString methods::shippedScriptsFolder()
+{
+    return resourceFolder() + QStringLiteral("/Applescript");
+}
+
+QList<ScriptAction> methods::loadOldScriptActions()
+{
+    return readScriptActions(scriptActionsPath());
+}
+
+QList<ScriptAction> methods::loadNewScriptActions()
+{
+    return readScriptActions(shippedScriptsFolder() + QLatin1Char('/') + kScriptActionsFile);
+}
+
+Result<void> methods::saveScriptActions(const QList<ScriptAction> &actions)
+{
+    const QString path = scriptActionsPath();
+    if (path.isEmpty())
+        return Result<void>::failure(1, QStringLiteral("no folder for the script list"));
+    createQuorvelFolderIfNeeded();
+    if (!QDir().mkpath(scriptsFolder()))
+        return Result<void>::failure(1, QStringLiteral("the script folder could not be made"));
+    const Result<void> written
+        = PropertyList::writeFile(path, QVariantMap { { kScriptActionsKey, toVariantList(actions) } });
+    if (!written)
+        qCWarning(lcMethods).noquote() << "script list not written:" << written.message();
+    return written;
 }
 
 std::optional<QString> methods::executeAppleScriptWithName(const QString &name, const QVariantList &arguments)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Result.h"
+#include "ScriptActions.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -97,6 +100,17 @@ public:
     // The file of the script named name ("<name>.scpt" in scriptsFolder()); empty for a name
     // that could leave the folder or name a hidden file (contains "/", starts with ".", empty).
     static QString scriptPathForName(const QString &name);
+
+    // The script lists: "ScriptActions.plist" in the user's script folder and in the shipped
+    // folder "Applescript" of the resources.
+    static QString scriptActionsPath();
+    static QString shippedScriptsFolder();
+    // The user's list; empty when the file is missing or unreadable.
+    static QList<ScriptAction> loadOldScriptActions();
+    // The shipped list; empty when the resource is missing or unreadable.
+    static QList<ScriptAction> loadNewScriptActions();
+    // Writes the user's list atomically (creating the script folder when needed).
+    static Result<void> saveScriptActions(const QList<ScriptAction> &actions);
 
     // Runs the user's script named name with the handler name "do_action" followed by the
     // arguments as its command line (never through a shell), and waits at most

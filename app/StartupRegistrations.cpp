@@ -3,6 +3,7 @@
 #include "CallListImport.h"
 #include "CallMemos.h"
 #include "CallerNames.h"
+#include "LateBoundServices.h"
 #include "QVCallinglist.h"
 #include "QVFTPDatasource.h"
 #include "RVReverseSearch.h"
@@ -18,11 +19,15 @@ StartupRegistrations::StartupRegistrations()
     CallMonitorServices::registerReverseSearch(&m_reverseSearch);
     ShellRegistry::shared().updateReverseSearchInBackground = &RVReverseSearch::updateReverseSearchInBackground;
     QVFTPDatasource::setContactLookup(&StartupRegistrations::callerForNumber);
+    // There is no desktop notifier here: a location choosing it is announced like one choosing
+    // the call-monitor window.
+    LateBoundServices::setNotifierRunning([] { return false; });
 }
 
 StartupRegistrations::~StartupRegistrations()
 {
     QVFTPDatasource::setContactLookup({});
+    LateBoundServices::setNotifierRunning({});
     ShellRegistry::shared().updateReverseSearchInBackground = {};
     if (CallMonitorServices::reverseSearch() == &m_reverseSearch)
         CallMonitorServices::registerReverseSearch(nullptr);

@@ -15,8 +15,7 @@ namespace quorvel {
 StatusItemView::StatusItemView(QVStatusMenu &model, QObject *parent)
     : QObject(parent), m_model(model), m_tray(new QSystemTrayIcon(this))
 {
-    m_theme = StatusIcon::themeForPalette(QApplication::palette());
-    qApp->installEventFilter(this);
+    connect(&m_panel, &PanelTheme::changed, this, &StatusItemView::refresh);
 
     connect(&m_model, &QVStatusMenu::statusItemChanged, this, &StatusItemView::refresh);
     connect(&m_model, &QVStatusMenu::connectionEntryCheckedChanged, this, [this](bool checked) {
@@ -50,21 +49,7 @@ void StatusItemView::setConnectionEntry(QAction *entry)
 
 void StatusItemView::setTheme(StatusIcon::Theme theme)
 {
-    m_themeFixed = true;
-    m_theme = theme;
-    refresh();
-}
-
-bool StatusItemView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !m_themeFixed) {
-        const StatusIcon::Theme theme = StatusIcon::themeForPalette(QApplication::palette());
-        if (theme != m_theme) {
-            m_theme = theme;
-            refresh();
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    m_panel.setTheme(theme);
 }
 
 void StatusItemView::refresh()
@@ -74,7 +59,7 @@ void StatusItemView::refresh()
         m_tray->hide();
         return;
     }
-    m_tray->setIcon(StatusIcon::icon(item->image, item->alternateImage, item->title, m_theme));
+    m_tray->setIcon(StatusIcon::icon(item->image, item->alternateImage, item->title, m_panel.theme()));
     m_tray->setToolTip(
         item->title.isEmpty() ? QStringLiteral("Quorvel") : tr_(QStringLiteral("StatusItemNewCalls")).arg(item->title));
     auto *menu = qobject_cast<QMenu *>(m_model.theMenu());

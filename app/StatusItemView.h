@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusIcon.h"
+#include "PanelTheme.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,12 +26,9 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     // The status menu's entry that is ticked while the call monitor is connected.
     void setConnectionEntry(QAction *entry);
-    StatusIcon::Theme theme() const { return m_theme; }
+    StatusIcon::Theme theme() const { return m_panel.theme(); }
     // Follows the panel's colours unless a theme is set here (tests).
     void setTheme(StatusIcon::Theme theme);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
@@ -39,8 +36,7 @@ private:
     QVStatusMenu &m_model;
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<QAction> m_connectionEntry;
-    StatusIcon::Theme m_theme = StatusIcon::Theme::Light;
-    bool m_themeFixed = false;
+    PanelTheme m_panel;
 };
 
 } // namespace quorvel

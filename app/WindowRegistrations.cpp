@@ -11,9 +11,15 @@
 #include "QVNewCallController.h"
 #include "QVNewCallWindow.h"
 #include "QVPreferencesController.h"
+#include "QVUpdaterController.h"
+#include "ScriptUpdates.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
 #include "StreamListener.h"
+#include "UpdaterWindow.h"
+
+#include <QCoreApplication>
+#include "TrafficShell.h"
 
 namespace quorvel {
 
@@ -25,6 +31,8 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerCallinglistWindow();
     registerAssistant();
     registerCallmonitorWindow();
+    registerScriptUpdater();
+    registerTrafficMonitor();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -39,6 +47,11 @@ WindowRegistrations::~WindowRegistrations()
     registry.openAssistant = {};
     CallMonitorServices::registerDisplay(nullptr);
     m_callmonitor.reset();
+    registry.checkScriptsForUpdate = {};
+    m_updaterWindow.reset();
+    m_updater.reset();
+    registry.toggleTrafficState = {};
+    registry.openTrafficPanel = {};
     // The window goes before the menus it shows.
     m_callinglistWindow.reset();
     m_callinglist.reset();
@@ -169,6 +182,27 @@ void WindowRegistrations::registerCallmonitorWindow()
 {
     m_callmonitor = std::make_unique<CallmonitorWindowDisplay>();
     CallMonitorServices::registerDisplay(m_callmonitor.get());
+}
+
+void WindowRegistrations::registerScriptUpdater()
+{
+    ShellRegistry::shared().checkScriptsForUpdate = [this] {
+        ScriptUpdates::checkScriptsForUpdate(
+            QCoreApplication::applicationVersion(), [this](const QList<ScriptUpdateEntry> &rows) {
+                m_updaterWindow.reset();
+                m_updater = std::make_unique<QVUpdaterController>();
+                m_updaterWindow = std::make_unique<UpdaterWindow>(*m_updater);
+                m_updater->openUpdaterWindowForScripts(rows);
+            });
+    };
+}
+
+void WindowRegistrations::registerTrafficMonitor()
+{
+    m_traffic = std::make_unique<TrafficShell>(m_menuView.menu(), m_menuView.windowAction(QStringLiteral("menuPreferences")));
+    ShellRegistry &registry = ShellRegistry::shared();
+    registry.toggleTrafficState = [this](int state) { m_traffic->monitor().toogleTrafficState(TrafficSender::number(state)); };
+    registry.openTrafficPanel = [this] { m_traffic->monitor().openTrafficPanel(); };
 }
 
 } // namespace quorvel

@@ -7,7 +7,10 @@ namespace quorvel {
 class CallMonitorDisplay;
 class QVCallerlistWindow;
 class QVCallinglistDataSource;
+class QVUpdaterController;
+class UpdaterWindow;
 class StatusMenuView;
+class TrafficShell;
 
 // Fills the shell registry's window entries with the windows built into the program, so the
 // status menu, the dock and the start-up steps can open them. Registered for the object's
@@ -26,12 +29,18 @@ private:
     void registerNewCallWindow();
     void registerAssistant();
     void registerCallmonitorWindow();
+    void registerScriptUpdater();
+    void registerTrafficMonitor();
     QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;
     std::unique_ptr<QVCallinglistDataSource> m_callinglist;
     std::unique_ptr<QVCallerlistWindow> m_callinglistWindow;
     std::unique_ptr<CallMonitorDisplay> m_callmonitor;
+    // The script updater of this start, made only when scripts are offered.
+    std::unique_ptr<QVUpdaterController> m_updater;
+    std::unique_ptr<UpdaterWindow> m_updaterWindow;
+    std::unique_ptr<TrafficShell> m_traffic;
 };
 
 } // namespace quorvel

@@ -8,6 +8,8 @@
 #include "QVPreferencesController.h"
 #include "RemoteAccessPane.h"
 #include "RouterPane.h"
+#include "TelephonyPanes.h"
+#include "ScriptsPane.h"
 #include "ui_NewPreferences.h"
 
 #include <QActionGroup>
@@ -105,7 +107,12 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     buildAddMenu();
     m_routerPane = new RouterPane(*m_ui, controller, this);
     m_remotePane = new RemoteAccessPane(*m_ui, controller, this);
+    m_scriptsPane = new ScriptsPane(*m_ui, controller, this);
     m_warningPanel = new MissingValuesPanel(controller, this);
+    m_telephony = new TelephonySettings(controller, this);
+    new ExtensionsPane(m_ui->extensionsPage, *m_telephony, m_telephony);
+    new CallMonitorPane(m_ui->callmonPage, *m_telephony, m_telephony);
+    new CallByCallPane(m_ui->cbcPage, *m_telephony, this, m_telephony);
 
     QListView *list = m_ui->locationList;
     list->setModel(controller.locationModel());

@@ -17,6 +17,8 @@ class QuestionPresenter;
 class QVPreferencesController;
 class RemoteAccessPane;
 class RouterPane;
+class TelephonySettings;
+class ScriptsPane;
 
 // The preferences window: the location list on the left, a toolbar of panes over the pane
 // stack on the right. It shows what the controller holds and hands every action to it.
@@ -36,6 +38,7 @@ public:
     Pane activePane() const;
     void centerWindow();
     Ui::NewPreferences &ui() { return *m_ui; }
+    TelephonySettings &telephony() { return *m_telephony; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -53,7 +56,9 @@ private:
     QAction *m_assistantAction = nullptr;
     RouterPane *m_routerPane = nullptr;
     RemoteAccessPane *m_remotePane = nullptr;
+    ScriptsPane *m_scriptsPane = nullptr;
     MissingValuesPanel *m_warningPanel = nullptr;
+    TelephonySettings *m_telephony = nullptr;
     bool m_selectingQuietly = false;
 };
 

@@ -102,7 +102,12 @@ public:
     bool hasReverseSearchUpdate() const { return bool(m_updateReverseSearch); }
     void setGeneralPane(GeneralPane pane) { m_general = std::move(pane); }
     void setTelephonyPane(TelephonyPane pane) { m_telephony = std::move(pane); }
+    // An edit in the telephony panes: marks the window changed unless a location is being loaded.
+    void markTelephonyChanged() { markChanged(); }
+    QObject *sheetWindow() const { return m_sheetWindow; }
     void setRefreshScriptTable(LocationAction refresh) { m_refreshScriptTable = std::move(refresh); }
+    // A pane's own edit of the location: marks the window changed (not while a location loads).
+    void markChanged();
 
     LocationListModel *locationModel() const { return m_model; }
 
@@ -225,7 +230,6 @@ private:
     };
 
     void setSettingsChanged(bool changed);
-    void markChanged();
     void removeObservations();
     void askToSave(SaveRequest request);
     void saveQuestionAnswered(SaveRequest request, int choice);

@@ -3,6 +3,7 @@
 #include "PreferencesFixture.h"
 #include "PreferencesWindow.h"
 #include "Screenshots.h"
+#include "TelephonySettings.h"
 #include "ui_NewPreferences.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -39,7 +41,17 @@ private:
     {
         m_window = std::make_unique<PreferencesWindow>(controller());
         m_window->resize(820, 520);
-        return m_f->open() && QTest::qWaitForWindowExposed(m_window.get());
+        if (!m_f->open() || !QTest::qWaitForWindowExposed(m_window.get()))
+            return false;
+        // The router's telephones and numbers, merged into the location, count as an edit; shown
+        // anew, they are what the location holds.
+        const auto telephonySettled = [this] {
+            return QTest::qWaitFor([this] { return m_window->telephony().runningJobs() == 0; }, 30000);
+        };
+        if (!telephonySettled())
+            return false;
+        controller().editProfile(controller().editProfile());
+        return m_f->settle() && telephonySettled();
     }
 
     void savePicture(QWidget *widget, const QString &name)
@@ -94,10 +106,9 @@ private slots:
         QCOMPARE(m_window->windowTitle(), tr_(QStringLiteral("RemoteAccess")) + QStringLiteral("[*]"));
         QVERIFY(m_window->findChild<QAction *>(QStringLiteral("RemoteAccess"))->isChecked());
         QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("general"))->isChecked());
-        // Panes that come later show an empty page.
         m_window->findChild<QAction *>(QStringLiteral("extensions"))->trigger();
         QCOMPARE(ui().paneStack->currentWidget(), ui().extensionsPage);
-        QVERIFY(ui().extensionsPage->children().isEmpty());
+        QVERIFY(ui().extensionsPage->findChild<QTableView *>(QStringLiteral("extensionTable")));
     }
 
     void controlsShowTheLocation()

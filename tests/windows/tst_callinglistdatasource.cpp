@@ -585,7 +585,7 @@ private slots:
         QCOMPARE(keys,
             strings({ "CallNumber", "ShowAllCallsToNumber", "reverseSearch", "-", "newMemo", "showMemo", "-",
                 "CopyNumber", "CopyCallDetails", "-", "DeleteContactForNumber" }));
-        QCOMPARE(enabled, strings({ "CopyNumber", "CopyCallDetails", "DeleteContactForNumber" }));
+        QCOMPARE(enabled, strings({ "ShowAllCallsToNumber", "CopyNumber", "CopyCallDetails", "DeleteContactForNumber" }));
 
         // With the dial window registered the call item works; it gets the number and no contact.
         QString dialled;

@@ -1,6 +1,7 @@
 #include "CallByCall.h"
 #include "ContactSearch.h"
 #include "ContactsFixture.h"
+#include "DialTestData.h"
 #include "DialStrings.h"
 #include "LocalizedStrings.h"
 #include "NumberVariants.h"
@@ -12,19 +13,11 @@
 
 using namespace quorvel;
 using namespace Qt::StringLiterals;
+using quorvel::testing::line;
 
 namespace {
 
 const QStringList kPrefixis {QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30")};
-
-LineEntry line(const QString &number, const QString &title, bool online = true)
-{
-    LineEntry entry;
-    entry.line = number;
-    entry.title = title;
-    entry.online = online;
-    return entry;
-}
 
 QDateTime at(int day, int hour, int minute = 0)
 {

@@ -1,6 +1,7 @@
 #include "CallMonitorFeed.h"
 #include "CallinglistMethods.h"
 #include "ContactsFixture.h"
+#include "DialTestData.h"
 #include "LocalizedStrings.h"
 #include "MemoryKeyring.h"
 #include "PhoneBook.h"
@@ -24,6 +25,7 @@
 
 using namespace quorvel;
 using namespace Qt::StringLiterals;
+using quorvel::testing::line;
 using quorvel::fakebox::CallMonitorFeed;
 using quorvel::fakebox::FakeBox;
 using quorvel::testing::RouterFixture;
@@ -36,15 +38,6 @@ const QStringList kPrefixis {QStringLiteral("00"), QStringLiteral("49"), QString
 ExtensionEntry extension(const QString &intern, const QString &title, bool show = true)
 {
     return {intern, title, QStringLiteral("FON"), show};
-}
-
-LineEntry line(const QString &number, const QString &title, bool online = true)
-{
-    LineEntry entry;
-    entry.line = number;
-    entry.title = title;
-    entry.online = online;
-    return entry;
 }
 
 // A router of the current firmware whose user may dial.
@@ -213,29 +206,17 @@ private slots:
         QCOMPARE(f.controller->extensionIndex(), 2);
     }
 
-    void lineChoices_data()
-    {
-        QTest::addColumn<int>("stored");
-        QTest::addColumn<int>("selected");
-        QTest::newRow("fixed") << 2 << 2;
-        QTest::newRow("own internet number") << 6 << 6;
-        QTest::newRow("separator") << 4 << 0;
-        QTest::newRow("past the last item") << 7 << 0;
-    }
-
     void lineChoices()
     {
-        QFETCH(int, stored);
-        QFETCH(int, selected);
         DialFixture f;
-        f.location->setDefaultCallArt(stored);
+        f.location->setDefaultCallArt(6);
         f.controller->openNewCallWindowVisible(true);
         QComboBox *lines = f.window->lineSelection();
         QCOMPARE(lines->count(), 7);
         QCOMPARE(lines->itemText(5), QStringLiteral("5551 (fixed network)"));
         QCOMPARE(lines->itemText(6), QStringLiteral("5553 (Internet)"));
         QVERIFY(!itemEnabled(lines, 4)); // the separator
-        QCOMPARE(lines->currentIndex(), selected);
+        QCOMPARE(lines->currentIndex(), 6);
     }
 
     void optionsCollapsed()

@@ -1,9 +1,58 @@
 #include "CallerlistImages.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QStyle>
 
 namespace quorvel::CallerlistImages {
+
+namespace {
+
+// Pictures drawn once in a size-free form: the details pane's kind pictures are the list's.
+QString pictureFileName(const QString &name)
+{
+    static const QHash<QString, QString> same { { QStringLiteral("Callin"), QStringLiteral("CallinSmall") },
+        { QStringLiteral("Callout"), QStringLiteral("CalloutSmall") },
+        { QStringLiteral("Callinfailed"), QStringLiteral("CallinfailedSmall") } };
+    return same.value(name, name);
+}
+
+// Toolbar and button pictures: the desktop theme's, else the style's own.
+QIcon desktopIcon(const QString &name)
+{
+    struct Choice
+    {
+        const char *theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const QHash<QString, Choice> choices {
+        { QStringLiteral("refresh_pulldown"), { "view-refresh", QStyle::SP_BrowserReload } },
+        { QStringLiteral("ab_toolbar"), { "x-office-address-book", QStyle::SP_FileDialogContentsView } },
+        { QStringLiteral("export"), { "document-export", QStyle::SP_DialogSaveButton } },
+        { QStringLiteral("import"), { "document-import", QStyle::SP_DialogOpenButton } },
+        { QStringLiteral("statistic"), { "office-chart-pie", QStyle::SP_FileDialogDetailedView } },
+        { QStringLiteral("calln"), { "call-start", QStyle::SP_ArrowRight } },
+        { QStringLiteral("NSUser"), { "contact-new", QStyle::SP_DirHomeIcon } },
+        { QStringLiteral("note"), { "document-edit", QStyle::SP_FileIcon } },
+        { QStringLiteral("magnifier"), { "edit-find", QStyle::SP_FileDialogContentsView } },
+        { QStringLiteral("delete"), { "edit-delete", QStyle::SP_TrashIcon } },
+        { QStringLiteral("print"), { "document-print", QStyle::SP_FileDialogListView } },
+        { QStringLiteral("play"), { "media-playback-start", QStyle::SP_MediaPlay } },
+        { QStringLiteral("pause"), { "media-playback-pause", QStyle::SP_MediaPause } },
+        { QStringLiteral("pdf"), { "application-pdf", QStyle::SP_FileIcon } },
+        { QStringLiteral("help"), { "help-contents", QStyle::SP_DialogHelpButton } },
+    };
+    const auto found = choices.constFind(name);
+    if (found == choices.constEnd())
+        return QIcon();
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(found->theme));
+    if (icon.isNull() && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        icon = QApplication::style()->standardIcon(found->fallback);
+    return icon;
+}
+
+} // namespace
 
 QIcon icon(const QString &name)
 {
@@ -18,9 +67,11 @@ QIcon icon(const QString &name)
         // The desktop's saved-search folder where the theme has one.
         picture = QIcon::fromTheme(QStringLiteral("folder-saved-search"));
     }
-    const QString path = QStringLiteral(":/callerlist/") + name + QStringLiteral(".svg");
+    const QString path = QStringLiteral(":/callerlist/") + pictureFileName(name) + QStringLiteral(".svg");
     if (picture.isNull() && QFile::exists(path))
         picture = QIcon(path);
+    if (picture.isNull())
+        picture = desktopIcon(name);
     cache.insert(name, picture);
     return picture;
 }

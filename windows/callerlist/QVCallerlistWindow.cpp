@@ -2,19 +2,26 @@
 
 #include "CallListColumns.h"
 #include "CallListModel.h"
+#include "CallerlistDetailsPane.h"
+#include "CallerlistPrinting.h"
+#include "CallerlistToolbar.h"
 #include "CallinglistMethods.h"
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "LocalizedStrings.h"
 #include "QVBadgeCell.h"
 #include "QVCallinglistDataSource.h"
+#include "QVErrorView.h"
 #include "SideTableModel.h"
+#include "VoicemailFaxView.h"
 #include "UserDefaults.h"
 #include "ui_NewCallerlist.h"
 
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace quorvel {
 
@@ -58,6 +65,8 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     // A new page is laid out at once, not at the view's next turn of the event loop: drawn once,
     // instead of once before and once after its scroll range is set.
     connect(source.callListModel(), &QAbstractItemModel::modelReset, list, &QAbstractItemView::doItemsLayout);
+    // Several calls may be selected (deleted together); the details pane shows the clicked one.
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const QList<int> widths { 28, 130, 190, 130, 120, 100, 70 };
     for (int column = 0; column < widths.size(); ++column)
         list->setColumnWidth(column, widths.at(column));
@@ -83,6 +92,28 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(&source, &QVCallinglistDataSource::refreshDateChanged, this, &QVCallerlistWindow::showRefreshDate);
     connect(&source, &QVCallinglistDataSource::listScrolledToTop, list, &QAbstractItemView::scrollToTop);
     connect(&source, &QVCallinglistDataSource::listDeselected, list, &QAbstractItemView::clearSelection);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &QVCallerlistWindow::listSelectionChanged);
+    connect(&source, &QVCallinglistDataSource::searchTextSet, this, [this](const QString &text) {
+        const QSignalBlocker block(m_ui->listSearch);
+        m_ui->listSearch->setText(text);
+    });
+
+    m_toolbar = new CallerlistToolbar(source, this);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+    connect(m_toolbar, &CallerlistToolbar::printRequested, this, &QVCallerlistWindow::printCallinglist);
+    // Whatever changes the shown list or the selection changes what the items may do.
+    connect(&source, &QVCallinglistDataSource::sideRowSelected, m_toolbar, &CallerlistToolbar::validate);
+    connect(&source, &QVCallinglistDataSource::listDeselected, m_toolbar, &CallerlistToolbar::validate);
+    connect(source.callListModel(), &QAbstractItemModel::modelReset, m_toolbar, &CallerlistToolbar::validate);
+
+    m_details = new CallerlistDetailsPane(source, m_ui->listPane);
+    m_ui->listLayout->insertWidget(m_ui->listLayout->indexOf(list) + 1, m_details);
+    m_details->setVisible(source.isDetailsViewShown());
+    connect(&source, &QVCallinglistDataSource::detailsViewChanged, m_details, &QWidget::setVisible);
+
+    m_errorView = new QVErrorView(list);
+    connect(source.voicemailFax(), &VoicemailFaxView::errorViewChanged, m_errorView, &QWidget::setVisible);
 
     m_ui->menubar->hide();
 }
@@ -181,8 +212,36 @@ void QVCallerlistWindow::sideSelectionChanged()
 
 void QVCallerlistWindow::listClicked(const QModelIndex &index)
 {
-    if (index.isValid())
+    // Rows that can be selected are chosen when they are; the others (the paging row) here.
+    if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable))
         m_source.chooseListRow(index.row());
+}
+
+void QVCallerlistWindow::listSelectionChanged(const QItemSelection &selected)
+{
+    const QItemSelectionModel *selection = m_ui->tview->selectionModel();
+    QList<int> rows;
+    for (const QModelIndex &index : selection->selectedRows())
+        rows << index.row();
+    m_source.setSelectedListRows(rows);
+    if (rows.isEmpty()) {
+        m_source.toogleDetailsView(-1);
+    } else if (!selected.isEmpty()) {
+        // A newly selected row, by mouse or keys, fills the details pane.
+        const QModelIndex current = selection->currentIndex();
+        const int row = current.isValid() && selection->isRowSelected(current.row()) ? current.row()
+                                                                                     : selected.indexes().first().row();
+        m_source.chooseListRow(row);
+    }
+    m_toolbar->validate();
+}
+
+void QVCallerlistWindow::printCallinglist()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        CallerlistPrinting::printCallinglist(m_source, printer);
 }
 
 void QVCallerlistWindow::sortIndicatorChanged(int section, Qt::SortOrder order)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QItemSelection>
 #include <QMainWindow>
 
 #include <memory>
@@ -16,9 +17,12 @@ class NewCallerlist;
 
 namespace quorvel {
 
+class CallerlistDetailsPane;
+class CallerlistToolbar;
 class GradientTableView;
 class IPhoneTableView;
 class QVCallinglistDataSource;
+class QVErrorView;
 
 // The shell's menus and switches the window's menu bar shows too (the very same objects, so
 // they always agree with the status menu). Any of them may be missing.
@@ -56,12 +60,18 @@ public:
     QProgressBar *progressList() const;
     QLabel *refreshDateField() const;
     QLabel *refreshTimeField() const;
+    CallerlistToolbar *toolbar() const { return m_toolbar; }
+    CallerlistDetailsPane *detailsPane() const { return m_details; }
+    QVErrorView *errorView() const { return m_errorView; }
+
+    // Prints the shown list after the print dialog.
+    void printCallinglist();
 
 private:
     void selectSideRow(int row);
     void sideSelectionChanged();
     void listClicked(const QModelIndex &index);
-    void listSelectionChanged();
+    void listSelectionChanged(const QItemSelection &selected);
     void sortIndicatorChanged(int section, Qt::SortOrder order);
     void showSavedSortOrder();
     void showRefreshDate(const QDateTime &date);
@@ -69,6 +79,9 @@ private:
     QVCallinglistDataSource &m_source;
     std::unique_ptr<Ui::NewCallerlist> m_ui;
     bool m_selectingByCode = false;
+    CallerlistToolbar *m_toolbar = nullptr;
+    CallerlistDetailsPane *m_details = nullptr;
+    QVErrorView *m_errorView = nullptr;
 };
 
 } // namespace quorvel

@@ -14,6 +14,7 @@
 #include "SideTableRows.h"
 #include "StreamListener.h"
 #include "UserDefaults.h"
+#include "VoicemailFaxView.h"
 #include "methods.h"
 
 #include <QClipboard>
@@ -54,12 +55,16 @@ CallerlistPage storeQuery(QVCallinglist *store, const CallerlistRequest &request
 } // namespace
 
 QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *parent)
+    : QVCallinglistDataSource(store, &QVFTPDatasource::sharedInstance(), parent)
+{ }
+
+QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPDatasource *storage, QObject *parent)
     : QObject(parent), m_store(store)
 {
     m_query = [store](const CallerlistRequest &request) { return storeQuery(store, request); };
     m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
-    m_voicemailCounter = [] { return QVFTPDatasource::sharedInstance().voicemailCounter(); };
-    m_faxCounter = [] { return QVFTPDatasource::sharedInstance().faxCounter(); };
+    m_voicemailCounter = [storage] { return storage->voicemailCounter(); };
+    m_faxCounter = [storage] { return storage->faxCounter(); };
     // Queries of one window do not need more than two threads; later ones supersede earlier ones.
     m_queries.setMaxThreadCount(2);
 
@@ -70,6 +75,9 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *
     observe(QStringLiteral("RELOADCALLINGLIST"), &QVCallinglistDataSource::updateCallinglist);
     observe(QStringLiteral("RELOADCURRENTCALLS"), &QVCallinglistDataSource::updateCurrentCalls);
     observe(QStringLiteral("UPDATESIDETABLE"), &QVCallinglistDataSource::updateSideTable);
+    // Loading the voicemail and fax lists starts with the controller.
+    m_voicemailFax = std::make_unique<VoicemailFaxView>(*storage, store);
+    connectVoicemailFax();
 }
 
 QVCallinglistDataSource::~QVCallinglistDataSource()
@@ -144,6 +152,8 @@ void QVCallinglistDataSource::reloadSideTable()
 
 int QVCallinglistDataSource::listRowCount() const
 {
+    if (showsVoicemailFax())
+        return m_voicemailFax->rowCount();
     if (m_selCLGrp == SideTableRows::Voicemail || m_selCLGrp == SideTableRows::Fax)
         return 0;
     if (showsCurrentCalls())
@@ -160,11 +170,13 @@ int QVCallinglistDataSource::listRowCount() const
 
 bool QVCallinglistDataSource::isPagingRow(int row) const
 {
-    return !showsCurrentCalls() && row == m_page.items.size() && row < listRowCount();
+    return !showsCurrentCalls() && !showsVoicemailFax() && row == m_page.items.size() && row < listRowCount();
 }
 
 bool QVCallinglistDataSource::isDayHeaderRow(int row) const
 {
+    if (showsVoicemailFax())
+        return m_voicemailFax->isGroupRow(row);
     return !showsCurrentCalls() && headerAt(m_page, row) != nullptr;
 }
 
@@ -175,6 +187,8 @@ bool QVCallinglistDataSource::isGroupRow(int row) const
 
 QString QVCallinglistDataSource::listImage(int row) const
 {
+    if (showsVoicemailFax())
+        return m_voicemailFax->image(row);
     if (showsCurrentCalls()) {
         return row >= 0 && row < m_currentCalls.size() ? QString::number(m_currentCalls.at(row).calltype) : QString();
     }
@@ -188,6 +202,8 @@ QString QVCallinglistDataSource::listText(int row, int column) const
     using namespace CallListColumns;
     if (column == CallStateImage)
         return QString();
+    if (showsVoicemailFax())
+        return m_voicemailFax->text(row, column);
     if (showsCurrentCalls()) {
         if (row < 0 || row >= m_currentCalls.size())
             return QString();
@@ -245,7 +261,9 @@ QString QVCallinglistDataSource::listText(int row, int column) const
 QVariant QVCallinglistDataSource::listRawValue(int row, int column) const
 {
     using namespace CallListColumns;
-    if (!showsCurrentCalls()) {
+    if (showsVoicemailFax()) {
+        // Rows of the voicemail and fax lists sort as they show.
+    } else if (!showsCurrentCalls()) {
         if (const CallinglistRow *call = callAt(m_page, row)) {
             if (column == Date)
                 return call->callDate;
@@ -285,6 +303,8 @@ void QVCallinglistDataSource::openCallinglistWindow()
         m_isFirstOpening = false;
         if (!SideTableRows::showsNoStoreList(row))
             updateCallinglist();
+        else if (showsVoicemailFax())
+            m_voicemailFax->startShowing(row);
     }
     updateRefreshDateLabels();
 }
@@ -292,6 +312,7 @@ void QVCallinglistDataSource::openCallinglistWindow()
 void QVCallinglistDataSource::selectRowByCode(int row)
 {
     m_selCLGrp = row;
+    m_voicemailFax->setShownRow(row);
     reloadSideTable();
     reloadList();
     emit sideRowSelected(row);
@@ -310,15 +331,17 @@ bool QVCallinglistDataSource::chooseSideRow(int row)
         emit searchTextReset();
         emit matchTextChanged(m_matchText);
     }
+    toogleDetailsView(-1);
     methods::setDefaultsForNumber(row, selCLGrpKey);
     m_selCLGrp = row;
+    m_voicemailFax->setShownRow(row);
     updateRefreshDateLabels();
     checkAndUpdateUnreadCallsForState(row);
     emit searchEnabledChanged(isSearchEnabled());
 
     if (row == SideTableRows::Voicemail || row == SideTableRows::Fax) {
-        // Their lists come with the voicemail and fax view; until then the list is empty.
-        reloadList();
+        emit listScrolledToTop();
+        m_voicemailFax->startShowing(row);
     } else if (showsCurrentCalls()) {
         emit listScrolledToTop();
         emit listDeselected();
@@ -336,12 +359,24 @@ bool QVCallinglistDataSource::chooseListRow(int row)
 {
     if (showsCurrentCalls())
         return true;
-    if (m_selCLGrp == SideTableRows::Voicemail || m_selCLGrp == SideTableRows::Fax)
-        return false;
-    if (callAt(m_page, row))
+    if (showsVoicemailFax()) {
+        if (!m_voicemailFax->hasEntryAt(row))
+            return false;
+        m_details = *detailsForRow(row);
+        emit detailsChanged();
+        toogleDetailsView(row);
+        m_voicemailFax->playVoicemail(row);
         return true;
+    }
+    if (callAt(m_page, row)) {
+        m_details = *detailsForRow(row);
+        emit detailsChanged();
+        toogleDetailsView(row);
+        return true;
+    }
     if (isPagingRow(row) && !m_isLoadingMore) {
         m_isLoadingMore = true;
+        toogleDetailsView(-1);
         m_listLimit += pageSize;
         startQuery(SideTableRows::callStateForRow(m_selCLGrp));
     }
@@ -359,6 +394,11 @@ void QVCallinglistDataSource::startListSearch(const QString &text)
 
 bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascending)
 {
+    if (showsVoicemailFax()) {
+        // The loader keeps its own order: a header click reloads in it.
+        updateABFaxList();
+        return false;
+    }
     if (m_selCLGrp < 0 || SideTableRows::showsNoStoreList(m_selCLGrp))
         return false;
     UserDefaults::standard().setValue(CallinglistMethods::sortOrderingKey, QVariantList { identifier, ascending });
@@ -511,7 +551,7 @@ CallerlistMenuItems QVCallinglistDataSource::contextMenuForRow(int selectedRow) 
     const CallerlistMenuItem separator;
     return {
         { QStringLiteral("CallNumber"), CallerlistAction::CallNumber, bool(m_dial) },
-        { QStringLiteral("ShowAllCallsToNumber"), CallerlistAction::ShowAllCallsOfNumber, bool(m_showAllCalls) },
+        { QStringLiteral("ShowAllCallsToNumber"), CallerlistAction::ShowAllCallsOfNumber, true },
         { QStringLiteral("reverseSearch"), CallerlistAction::ReverseSearch, bool(m_reverseSearch) },
         separator,
         { QStringLiteral("newMemo"), CallerlistAction::NewMemo, bool(m_openMemo) },
@@ -566,7 +606,10 @@ void QVCallinglistDataSource::triggerListAction(CallerlistAction action, int sel
             m_dial(number, ContactTriple {});
         break;
     case CallerlistAction::ShowAllCallsOfNumber:
-        withNumber(m_showAllCalls);
+        if (!number.isEmpty()) {
+            m_selectedRows = { selectedRow };
+            showAllCallsOfNumber();
+        }
         break;
     case CallerlistAction::ReverseSearch:
         withNumber(m_reverseSearch);

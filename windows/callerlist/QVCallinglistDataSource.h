@@ -1,6 +1,8 @@
 #pragma once
 
+#include "CallerlistDetails.h"
 #include "CallerlistMenu.h"
+#include "CallerlistToolbarItems.h"
 #include "CallinglistTypes.h"
 #include "ContactTriple.h"
 #include "MonitorCall.h"
@@ -8,16 +10,21 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QUrl>
 #include <QStringList>
 #include <QThreadPool>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
 class CallListModel;
+class QVFTPDatasource;
 class SideTableModel;
+class VoicemailFaxView;
 
 // What one list query asks the store for.
 struct CallerlistRequest
@@ -48,8 +55,10 @@ public:
     using DialHook = std::function<void(const QString &number, const ContactTriple &contact)>;
     using SmartListHook = std::function<void(const SmartListRow &list)>;
 
-    // The store must outlive the controller.
+    // The store must outlive the controller. The router storage's lists are the shared ones.
     explicit QVCallinglistDataSource(QVCallinglist *store, QObject *parent = nullptr);
+    // With the router storage's lists of a loader that must outlive the controller.
+    QVCallinglistDataSource(QVCallinglist *store, QVFTPDatasource *storage, QObject *parent = nullptr);
     // Waits for running list queries.
     ~QVCallinglistDataSource() override;
 
@@ -67,11 +76,43 @@ public:
 
     // --- Windows of other parts; unset, their menu items are disabled ---
     void setOpenNewCallWindowWithNumber(DialHook hook) { m_dial = std::move(hook); }
-    void setShowAllCallsOfNumber(NumberHook hook) { m_showAllCalls = std::move(hook); }
     void setReverseSearchForNumber(NumberHook hook) { m_reverseSearch = std::move(hook); }
     void setOpenMemo(NumberHook hook) { m_openMemo = std::move(hook); }
     void setShowMemo(NumberHook hook) { m_showMemo = std::move(hook); }
     void setEditSmartList(SmartListHook hook) { m_editSmartList = std::move(hook); }
+    // Opens an "addressbook://" link; by default the address book's own opener.
+    void setOpenContactLink(std::function<bool(const QString &link)> opener) { m_openLink = std::move(opener); }
+
+    // --- Toolbar, details pane and actions on the selection ---
+    VoicemailFaxView *voicemailFax() const { return m_voicemailFax.get(); }
+    // The list table's selected rows, in the order they were selected.
+    void setSelectedListRows(const QList<int> &rows) { m_selectedRows = rows; }
+    QList<int> selectedListRows() const { return m_selectedRows; }
+    // Items whose windows are not built in stay disabled, whatever the selection.
+    void setToolbarItemAvailable(ToolbarItem item, bool available);
+    bool isToolbarItemAvailable(ToolbarItem item) const;
+    bool validateToolbarItem(ToolbarItem item) const;
+    // What the details pane shows for a row; nothing for a row that shows no call or entry.
+    std::optional<CallerlistDetails> detailsForRow(int row) const;
+    const CallerlistDetails &shownDetails() const { return m_details; }
+    bool isDetailsViewShown() const { return m_detailsShown; }
+    // Shows the pane for a row, or hides it for -1; from any thread, on the main thread.
+    void toogleDetailsView(int row);
+    void callNumber();
+    void showAllCallsOfNumber();
+    void deleteFromCallinglist();
+    void openContact();
+    void openMemo();
+    void reloadCallinglist();
+    void renewContactCache();
+    void reloadABFax();
+    void refreshCleanABFaxList();
+    void updateABFaxList();
+    // The more menu's items 1 to 5 (call back, address-book card, memo, all calls, save a copy).
+    bool isMoreMenuItemEnabled(int item) const;
+    // The help page; empty while no help address is set.
+    static QUrl helpURL();
+    void showHelpTooltip();
 
     // --- State ---
     int selCLGrp() const { return m_selCLGrp; }
@@ -138,6 +179,9 @@ signals:
     void refreshDateChanged(const QDateTime &date);
     void listScrolledToTop();
     void listDeselected();
+    void searchTextSet(const QString &text);
+    void detailsViewChanged(bool shown);
+    void detailsChanged();
 
 private:
     QString profile() const;
@@ -151,6 +195,11 @@ private:
     void updateRefreshDateLabels();
     void checkAndUpdateUnreadCallsForState(int row);
     bool showsCurrentCalls() const { return m_selCLGrp == 4; }
+    bool showsVoicemailFax() const { return m_selCLGrp == 6 || m_selCLGrp == 7; }
+    void connectVoicemailFax();
+    void setDetailsShown(bool shown);
+    const MonitorCall *currentCallAt(int row) const;
+    int singleSelectedRow() const;
     void deleteSmartListAtRow(int row);
     void observe(const QString &name, void (QVCallinglistDataSource::*handler)());
 
@@ -177,11 +226,17 @@ private:
     std::function<int()> m_voicemailCounter;
     std::function<int()> m_faxCounter;
     DialHook m_dial;
-    NumberHook m_showAllCalls;
     NumberHook m_reverseSearch;
     NumberHook m_openMemo;
     NumberHook m_showMemo;
     SmartListHook m_editSmartList;
+    std::function<bool(const QString &)> m_openLink;
+
+    std::unique_ptr<VoicemailFaxView> m_voicemailFax;
+    QList<int> m_selectedRows;
+    std::array<bool, 11> m_itemAvailable {};
+    CallerlistDetails m_details;
+    bool m_detailsShown = false;
 
     // Last member: destroyed first, so no query outlives what it reports to.
     QThreadPool m_queries;

@@ -1,0 +1,81 @@
+// The caller-list toolbar's refresh menu against the router simulator.
+#include "CallerlistToolbar.h"
+#include "LocalizedStrings.h"
+#include "QVCallinglist.h"
+#include "QVCallinglistDataSource.h"
+#include "QVFTPDatasource.h"
+#include "RouterFixture.h"
+#include "UserDefaults.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+class TestCallerlistRefresh : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refreshMenuEntriesStopTheirSpinner()
+    {
+        RouterFixture f(QStringLiteral("127.0.26.1"), fakebox::FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        // The simulator keeps no storage: its HTTP port never greets an FTP client.
+        Timeouts::storageMs = 1000;
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(
+            { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") });
+        QVCallinglist::registerSharedStore();
+        QVCallinglist *store = QVCallinglist::sharedInstance();
+        QVERIFY(store);
+        QVFTPDatasource storage;
+        QVCallinglistDataSource source(store, &storage);
+        source.setCurrentCallsSource([] { return QList<MonitorCall>(); });
+        int queries = 0;
+        source.setListQuery([&queries, store](const CallerlistRequest &request) {
+            ++queries;
+            return store->callerlistPageForProfile(request.profile, request.callState, request.searchString,
+                QString(), request.order.expression, request.order.direction, request.limit);
+        });
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        source.openCallinglistWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying() && !storage.isCurrentlyUpdating(); }));
+        QCOMPARE(source.listRowCount(), 0);
+        CallerlistToolbar toolbar(source);
+        const QList<QAction *> entries = toolbar.refreshMenu()->actions();
+        QCOMPARE(entries.size(), 3);
+
+        // The call list from the router.
+        entries.at(0)->trigger();
+        QVERIFY(source.isQuerying());
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
+        int calls = 0;
+        for (int row = 0; row < source.listRowCount(); ++row)
+            calls += source.isGroupRow(row) ? 0 : 1;
+        QCOMPARE(calls, 5);
+        QCOMPARE(source.badgeForRow(3), 5);
+
+        // The caller names anew: the list is queried again when they are.
+        QVERIFY(QTest::qWaitFor([&] { return !storage.isCurrentlyUpdating(); }));
+        const int before = queries;
+        entries.at(2)->trigger();
+        QVERIFY(source.isQuerying());
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
+        QCOMPARE(queries, before + 1);
+
+        // The answering machine's list: this router offers no storage, so the load ends in an
+        // error, which stops the spinner too.
+        QVERIFY(source.chooseSideRow(6));
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
+        entries.at(1)->trigger();
+        QVERIFY(source.isQuerying());
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
+        QVERIFY(storage.hasError());
+    }
+};
+
+QTEST_MAIN(TestCallerlistRefresh)
+#include "tst_callerlistrefresh.moc"

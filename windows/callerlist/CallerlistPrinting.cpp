@@ -1,0 +1,54 @@
+#include "CallerlistPrinting.h"
+
+#include "CallListColumns.h"
+#include "CallListModel.h"
+#include "QVCallinglistDataSource.h"
+
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QTextDocument>
+
+namespace quorvel::CallerlistPrinting {
+
+QString listHtml(const QVCallinglistDataSource &source)
+{
+    using namespace CallListColumns;
+    const CallListModel *model = source.callListModel();
+    QString html = QStringLiteral("<html><body><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
+                                  "border=\"0\"><tr>");
+    for (int column = Date; column < Count; ++column) {
+        html += QStringLiteral("<th align=\"left\">")
+            + model->headerData(column, Qt::Horizontal).toString().toHtmlEscaped() + QStringLiteral("</th>");
+    }
+    html += QStringLiteral("</tr>");
+    const int rows = source.listRowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (source.isGroupRow(row)) {
+            if (source.isPagingRow(row))
+                continue;
+            html += QStringLiteral("<tr bgcolor=\"#e6e9ef\"><td><b>")
+                + source.listText(row, Date).toHtmlEscaped() + QStringLiteral("</b></td><td colspan=\"5\"><b>")
+                + source.listText(row, Name).toHtmlEscaped() + QStringLiteral("</b></td></tr>");
+            continue;
+        }
+        html += QStringLiteral("<tr>");
+        for (int column = Date; column < Count; ++column)
+            html += QStringLiteral("<td>") + source.listText(row, column).toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table></body></html>");
+    return html;
+}
+
+void printCallinglist(const QVCallinglistDataSource &source, QPrinter &printer)
+{
+    printer.setPageMargins(QMarginsF(50, 50, 50, 50), QPageLayout::Point);
+    QTextDocument document;
+    document.setHtml(listHtml(source));
+    // Laid out for the printable width, so the table fits the page across.
+    document.setPageSize(printer.pageLayout().paintRect(QPageLayout::Point).size());
+    document.print(&printer);
+}
+
+} // namespace quorvel::CallerlistPrinting

@@ -1,0 +1,46 @@
+#include "QVErrorView.h"
+
+#include "LocalizedStrings.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+QVErrorView::QVErrorView(QWidget *covered) : QWidget(covered), m_label(new QLabel(this))
+{
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setText(tr_(QStringLiteral("VoicemailFaxLoadFailed")));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(m_label);
+    setGeometry(covered->rect());
+    covered->installEventFilter(this);
+    hide();
+}
+
+QVErrorView::~QVErrorView() = default;
+
+QString QVErrorView::text() const
+{
+    return m_label->text();
+}
+
+void QVErrorView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0.897f, 0.897f, 0.897f));
+}
+
+bool QVErrorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quorvel

@@ -1,0 +1,130 @@
+#include "QVTrafficChart.h"
+
+#include "TrafficColors.h"
+#include "UserDefaults.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorvel {
+
+QVTrafficChart::QVTrafficChart(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The labels are white only while the chart's window has the focus.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { update(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { update(); });
+}
+
+QVTrafficChart::~QVTrafficChart() = default;
+
+void QVTrafficChart::setInStatusBar(bool inStatusBar)
+{
+    m_inStatusBar = inStatusBar;
+    updateTrafficChart();
+}
+
+void QVTrafficChart::setShowLabels(bool showLabels)
+{
+    m_showLabels = showLabels;
+    updateTrafficChart();
+}
+
+void QVTrafficChart::setShowGraph(bool showGraph)
+{
+    m_showGraph = showGraph;
+    updateTrafficChart();
+}
+
+void QVTrafficChart::updateTrafficChartWithData(const TrafficSample &sample)
+{
+    m_pieData = sample;
+    updateTrafficChart();
+}
+
+void QVTrafficChart::updateTrafficChart()
+{
+    update();
+}
+
+std::optional<TrafficChartPlan> QVTrafficChart::planForSize(const QSizeF &size) const
+{
+    if (!m_pieData)
+        return std::nullopt;
+    UserDefaults &defaults = UserDefaults::standard();
+    TrafficChartGeometry geometry;
+    geometry.size = size;
+    geometry.inStatusBar = m_inStatusBar;
+    geometry.showLabels = m_showLabels;
+    geometry.showGraph = m_showGraph;
+    geometry.useMenuColor = defaults.value(QStringLiteral("trafficMonitorUseMenuColor")).toBool();
+    TrafficChartPlanner planner(*m_pieData, geometry);
+    return planner.plan([&defaults](const QString &key) { return TrafficColors::colorForKey(defaults, key); });
+}
+
+void QVTrafficChart::render(QPainter &painter, const QSizeF &size, const QColor &labelColor) const
+{
+    const std::optional<TrafficChartPlan> plan = planForSize(size);
+    if (!plan)
+        return;
+    const double height = size.height();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // The plan has y growing upwards; flip once for the areas.
+    painter.translate(0, height);
+    painter.scale(1, -1);
+    if (plan->hasBackground)
+        painter.fillRect(plan->background, plan->backgroundColor);
+    for (const TrafficArea &area : plan->areas) {
+        if (area.polygon.isEmpty())
+            continue;
+        painter.setBrush(area.color);
+        painter.drawPolygon(area.polygon);
+    }
+    painter.restore();
+
+    painter.save();
+    painter.setPen(labelColor);
+    for (const TrafficLabel &label : plan->labels) {
+        QFont font = painter.font();
+        font.setPixelSize(label.fontPixelSize);
+        painter.setFont(font);
+        const QRectF box(label.rect.x(), height - label.rect.y() - label.rect.height(), label.rect.width(),
+            label.rect.height());
+        painter.drawText(box, int(label.alignment | Qt::AlignTop) | Qt::TextDontClip, label.text);
+    }
+    painter.restore();
+}
+
+QImage QVTrafficChart::renderImage(const QSize &size, bool darkPanel) const
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    render(painter, QSizeF(size), trafficLabelColor(TrafficLabelPlace::MenuBar, darkPanel, false));
+    return image;
+}
+
+void QVTrafficChart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive && isActiveWindow();
+    const TrafficLabelPlace place = height() <= kTrafficSmallChartHeight ? TrafficLabelPlace::WindowSmall
+                                                                         : TrafficLabelPlace::WindowNormal;
+    render(painter, QSizeF(size()), trafficLabelColor(place, false, active));
+}
+
+void QVTrafficChart::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+} // namespace quorvel

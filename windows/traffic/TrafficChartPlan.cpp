@@ -1,0 +1,188 @@
+#include "TrafficChartPlan.h"
+
+namespace quorvel {
+
+namespace {
+
+const QString kUpload = QStringLiteral("\u2B06");
+const QString kDownload = QStringLiteral("\u2B07");
+
+// Upload areas are built from the base up and filled from the top down, so that each area,
+// which holds the ones below it, leaves them visible.
+const QStringList kUploadBuildOrder { QStringLiteral("us_low"), QStringLiteral("us_default"),
+    QStringLiteral("us_important"), QStringLiteral("us_realtime") };
+const QStringList kDownloadBuildOrder { QStringLiteral("ds_tv"), QStringLiteral("ds_internet") };
+
+} // namespace
+
+const TrafficArea *TrafficChartPlan::area(const QString &key) const
+{
+    for (const TrafficArea &candidate : areas) {
+        if (candidate.key == key)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+TrafficChartPlanner::TrafficChartPlanner(const TrafficSample &sample, const TrafficChartGeometry &geometry)
+    : m_sample(sample), m_geometry(geometry)
+{
+}
+
+TrafficChartPlan TrafficChartPlanner::plan(const std::function<QColor(const QString &)> &colorForKey)
+{
+    TrafficChartPlan plan;
+    const bool smallSized = isSmallSized();
+    const double width = m_geometry.size.width();
+    const double height = m_geometry.size.height();
+
+    if (m_geometry.inStatusBar && m_geometry.showGraph && m_geometry.useMenuColor) {
+        plan.hasBackground = true;
+        plan.background = QRectF(kTrafficLabelColumn, 2, width - kTrafficLabelColumn, height - 3);
+        plan.backgroundColor = colorForKey(QStringLiteral("Menu"));
+    }
+
+    const auto addAreas = [&](const QStringList &buildOrder, bool upload) {
+        QList<TrafficArea> built;
+        for (const QString &key : buildOrder) {
+            const QPolygonF polygon
+                = upload ? bezierUploadPathForKey(key, smallSized) : bezierDownloadPathForKey(key, smallSized);
+            built.prepend({ key, polygon, colorForKey(key) });
+        }
+        plan.areas += built;
+    };
+
+    if (m_geometry.showGraph) {
+        m_uploadSum.clear();
+        addAreas(kUploadBuildOrder, true);
+    }
+    if (m_geometry.showLabels) {
+        float rate = 0;
+        for (const QString &key : kUploadBuildOrder)
+            rate += currentBPSForKey(key);
+        plan.labels << drawCurrentBPS(rate, kUpload, height * 0.5 - 20, 2, smallSized);
+    }
+    if (m_geometry.showGraph) {
+        m_downloadSum.clear();
+        addAreas(kDownloadBuildOrder, false);
+    }
+    if (m_geometry.showLabels) {
+        const float rate = currentBPSForKey(QStringLiteral("ds_internet")) + currentBPSForKey(QStringLiteral("ds_tv"));
+        plan.labels << drawCurrentBPS(rate, kDownload, height - 16, height - 10, smallSized);
+    }
+    return plan;
+}
+
+float TrafficChartPlanner::currentBPSForKey(const QString &key) const
+{
+    const QStringList series = m_sample.series(key);
+    if (series.isEmpty())
+        return 0;
+    return kbitPerSecond(series.first().toFloat());
+}
+
+double TrafficChartPlanner::sumUploadForIndex(int index, double add)
+{
+    double &sum = m_uploadSum[QString::number(index)];
+    sum += add;
+    return sum;
+}
+
+double TrafficChartPlanner::sumDownloadForIndex(int index, double add)
+{
+    double &sum = m_downloadSum[QString::number(index)];
+    sum += add;
+    return sum;
+}
+
+QPolygonF TrafficChartPlanner::bezierUploadPathForKey(const QString &key, bool smallSized)
+{
+    return areaForKey(key, true, smallSized);
+}
+
+QPolygonF TrafficChartPlanner::bezierDownloadPathForKey(const QString &key, bool smallSized)
+{
+    return areaForKey(key, false, smallSized);
+}
+
+QPolygonF TrafficChartPlanner::areaForKey(const QString &key, bool upload, bool smallSized)
+{
+    const QStringList series = m_sample.series(key);
+    if (series.isEmpty())
+        return {};
+    bool valid = false;
+    const float maximum = kbitPerSecond((upload ? m_sample.max_us : m_sample.max_ds).toFloat(&valid));
+    // Without a usable maximum there is nothing to scale against.
+    if (!valid || !(maximum > 0))
+        return {};
+
+    const double width = m_geometry.size.width();
+    const double height = m_geometry.size.height();
+    double x0 = 0;
+    double baseline = 0;
+    double scale = height * 0.5;
+    double span = width;
+    if (!smallSized) {
+        baseline = upload ? 0 : height * 0.5;
+    } else {
+        baseline = 2;
+        scale = height - 3;
+        const bool labels = m_geometry.showLabels;
+        span = labels ? (width - kTrafficLabelColumn) * 0.5 : width * 0.5;
+        if (upload)
+            x0 = labels ? kTrafficLabelColumn + (width - kTrafficLabelColumn) * 0.5 : width * 0.5;
+        else
+            x0 = labels ? kTrafficLabelColumn : 0;
+    }
+    const qsizetype count = series.size();
+    const double step = count < 2 ? span : span / double(count - 1);
+
+    QPolygonF polygon;
+    polygon << QPointF(x0, baseline);
+    double x = x0;
+    double lastX = x0;
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        const int index = int(i);
+        const double value = series.at(i).toDouble();
+        const double sum = upload ? sumUploadForIndex(index, value) : sumDownloadForIndex(index, value);
+        const double rate = kbitPerSecond(sum);
+        if (rate > 0)
+            polygon << QPointF(x, baseline + scale * rate / maximum);
+        lastX = x;
+        x += step;
+    }
+    polygon << QPointF(lastX, baseline) << QPointF(x0, baseline);
+    return polygon;
+}
+
+TrafficLabel TrafficChartPlanner::drawCurrentBPS(
+    float rate, const QString &label, double normalY, double smallY, bool smallSized) const
+{
+    const QString value = QString::asprintf("%.1f", double(rate));
+    TrafficLabel result;
+    if (m_geometry.inStatusBar) {
+        result.place = TrafficLabelPlace::MenuBar;
+        result.text = value + QLatin1Char(' ') + label;
+        result.rect = QRectF(1, smallY, 53, 10);
+        result.fontPixelSize = 10;
+        result.alignment = Qt::AlignRight;
+    } else if (smallSized) {
+        result.place = TrafficLabelPlace::WindowSmall;
+        result.text = label + QLatin1Char(' ') + value;
+        result.rect = QRectF(10, smallY, 53, 12);
+    } else {
+        result.place = TrafficLabelPlace::WindowNormal;
+        result.text = label + QLatin1Char(' ') + value + QStringLiteral(" kbit/s");
+        result.rect = QRectF(10, normalY, 120, 16);
+    }
+    return result;
+}
+
+QColor trafficLabelColor(TrafficLabelPlace place, bool darkPanel, bool activeWindow)
+{
+    if (place == TrafficLabelPlace::MenuBar)
+        return darkPanel ? QColor(Qt::white) : QColor(Qt::black);
+    return activeWindow ? QColor(Qt::white) : QColor(Qt::gray);
+}
+
+} // namespace quorvel

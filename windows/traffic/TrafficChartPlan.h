@@ -1,0 +1,104 @@
+#pragma once
+
+#include "TrafficSample.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPolygonF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <functional>
+
+namespace quorvel {
+
+// What a traffic chart is drawn into and what it shows.
+struct TrafficChartGeometry
+{
+    QSizeF size;
+    // The chart behind the tray item rather than the one in the window.
+    bool inStatusBar = false;
+    bool showLabels = true;
+    bool showGraph = true;
+    // Fill the tray chart's graph part with the "Menu" colour.
+    bool useMenuColor = false;
+};
+
+// Where a rate label is drawn: it decides the text, the box, the font and the colour.
+enum class TrafficLabelPlace { MenuBar, WindowSmall, WindowNormal };
+
+struct TrafficLabel
+{
+    TrafficLabelPlace place = TrafficLabelPlace::WindowNormal;
+    QString text;
+    // In chart coordinates (y grows upwards).
+    QRectF rect;
+    int fontPixelSize = 11;
+    Qt::Alignment alignment = Qt::AlignLeft;
+
+    bool operator==(const TrafficLabel &) const = default;
+};
+
+struct TrafficArea
+{
+    QString key;
+    // The filled area in chart coordinates (y grows upwards); empty for a missing series.
+    QPolygonF polygon;
+    QColor color;
+};
+
+// Everything a chart draws, in drawing order within each list: the background first, then the
+// areas, then the labels. Coordinates have y growing upwards from the chart's bottom edge.
+struct TrafficChartPlan
+{
+    bool hasBackground = false;
+    QRectF background;
+    QColor backgroundColor;
+    QList<TrafficArea> areas;
+    QList<TrafficLabel> labels;
+
+    const TrafficArea *area(const QString &key) const;
+};
+
+// A chart of the small kind (the tray's) is at most this high.
+constexpr double kTrafficSmallChartHeight = 30;
+// The tray chart's label column on the left.
+constexpr double kTrafficLabelColumn = 54;
+
+// Plans one drawing of a sample. Upload areas stack the four priority queues with the lowest at
+// the base; download areas stack television over internet traffic. Areas are scaled against the
+// sample's maxima; a maximum that is not a positive number draws no area.
+class TrafficChartPlanner
+{
+public:
+    TrafficChartPlanner(const TrafficSample &sample, const TrafficChartGeometry &geometry);
+
+    // Colours come from colorForKey (series keys and "Menu").
+    TrafficChartPlan plan(const std::function<QColor(const QString &)> &colorForKey);
+
+    // The newest rate of a series in kbit/s; 0 for a missing series.
+    float currentBPSForKey(const QString &key) const;
+    // The running sums per sample index over the series built so far.
+    double sumUploadForIndex(int index, double add);
+    double sumDownloadForIndex(int index, double add);
+    QPolygonF bezierUploadPathForKey(const QString &key, bool smallSized);
+    QPolygonF bezierDownloadPathForKey(const QString &key, bool smallSized);
+    TrafficLabel drawCurrentBPS(float rate, const QString &label, double normalY, double smallY, bool smallSized) const;
+
+    bool isSmallSized() const { return m_geometry.size.height() <= kTrafficSmallChartHeight; }
+
+private:
+    QPolygonF areaForKey(const QString &key, bool upload, bool smallSized);
+
+    const TrafficSample &m_sample;
+    TrafficChartGeometry m_geometry;
+    QHash<QString, double> m_uploadSum;
+    QHash<QString, double> m_downloadSum;
+};
+
+// The colour of a rate label: in the tray white on a dark panel, else black; in the window
+// white while the program is active and the window has the focus, else grey.
+QColor trafficLabelColor(TrafficLabelPlace place, bool darkPanel, bool activeWindow);
+
+} // namespace quorvel

@@ -1,0 +1,51 @@
+#include "TrafficWindow.h"
+
+#include "LocalizedStrings.h"
+#include "QVTrafficChart.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+TrafficWindow::TrafficWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window), m_chart(new QVTrafficChart(this)), m_colors(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("trafficWindow"));
+    setWindowTitle(tr_(QStringLiteral("trafficWindowTitle")));
+    // A dark panel, on which the rate labels turn white while the window has the focus.
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, QColor(0xdd, 0xdd, 0xdd));
+    setPalette(dark);
+    setAutoFillBackground(true);
+
+    m_chart->setObjectName(QStringLiteral("trafficChart"));
+    m_chart->setMinimumSize(120, 22);
+    m_colors->setObjectName(QStringLiteral("trafficColorsButton"));
+    m_colors->setText(tr_(QStringLiteral("trafficColorsButton")));
+    m_colors->setPalette(QPalette());
+    connect(m_colors, &QPushButton::clicked, this, &TrafficWindow::colorsRequested);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_colors);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    layout->addWidget(m_chart, 1);
+    layout->addLayout(buttons);
+    resize(360, 200);
+}
+
+TrafficWindow::~TrafficWindow() = default;
+
+void TrafficWindow::closeEvent(QCloseEvent *event)
+{
+    emit closing();
+    QWidget::closeEvent(event);
+}
+
+} // namespace quorvel
