@@ -263,8 +263,8 @@ private slots:
         QStringList online;
         for (const LineEntry &entry : expected) {
             if (entry.online)
-                online << entry.line + (entry.title.contains(QLatin1String("SIP")) ? QStringLiteral(" Internet")
-                                                                                      : QStringLiteral(" landline"));
+                online << entry.line + QLatin1Char(' ')
+                        + tr_(entry.title.contains(QLatin1String("SIP")) ? QStringLiteral("inet") : QStringLiteral("fixed"));
         }
         QCOMPARE(shown, online);
         QCOMPARE(settings().filterTable()->rowCount(), expected.size());
