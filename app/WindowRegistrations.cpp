@@ -6,6 +6,8 @@
 #include "QVCallerlistWindow.h"
 #include "QVCallinglist.h"
 #include "QVCallinglistDataSource.h"
+#include "QVCallmonitorController.h"
+#include "QVCallmonitorWindow.h"
 #include "QVNewCallController.h"
 #include "QVNewCallWindow.h"
 #include "QVPreferencesController.h"
@@ -13,6 +15,7 @@
 #include "ScriptUpdates.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
+#include "StreamListener.h"
 #include "UpdaterWindow.h"
 
 #include <QCoreApplication>
@@ -27,6 +30,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerNewCallWindow();
     registerCallinglistWindow();
     registerAssistant();
+    registerCallmonitorWindow();
     registerScriptUpdater();
     registerTrafficMonitor();
 }
@@ -41,6 +45,8 @@ WindowRegistrations::~WindowRegistrations()
     registry.openNewCallWindow = {};
     registry.openNewCallWindowWithNumber = {};
     registry.openAssistant = {};
+    CallMonitorServices::registerDisplay(nullptr);
+    m_callmonitor.reset();
     registry.checkScriptsForUpdate = {};
     m_updaterWindow.reset();
     m_updater.reset();
@@ -140,6 +146,42 @@ void WindowRegistrations::registerAssistant()
             window = new AssistantWindow(controller);
         controller.openAssistant(useXibWelcomeText);
     };
+}
+
+namespace {
+// The call-monitor window for the call monitor: the controller follows the calls from the start,
+// the window is made at the first opening.
+class CallmonitorWindowDisplay final : public CallMonitorDisplay
+{
+public:
+    CallmonitorWindowDisplay()
+        : m_controller(StreamListener::sharedInstance(), QVCallinglist::sharedInstance())
+    {
+    }
+
+    void openCallmonitorWindow() override
+    {
+        // The buttons' windows are looked up now: whatever the shell has built in by then.
+        const ShellRegistry &shell = ShellRegistry::shared();
+        m_controller.setCallBack(shell.openNewCallWindowWithNumber);
+        if (shell.openNewCallWindow)
+            m_controller.setOpenNewCallWindow([] { ShellRegistry::shared().openNewCallWindow(true); });
+        m_controller.setOpenCallinglistWindow(shell.openCallinglistWindow);
+        if (!m_window)
+            m_window = std::make_unique<QVCallmonitorWindow>(m_controller);
+        m_controller.openCallmonitorWindow();
+    }
+
+private:
+    QVCallmonitorController m_controller;
+    std::unique_ptr<QVCallmonitorWindow> m_window;
+};
+} // namespace
+
+void WindowRegistrations::registerCallmonitorWindow()
+{
+    m_callmonitor = std::make_unique<CallmonitorWindowDisplay>();
+    CallMonitorServices::registerDisplay(m_callmonitor.get());
 }
 
 void WindowRegistrations::registerScriptUpdater()

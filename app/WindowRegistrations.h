@@ -4,6 +4,7 @@
 
 namespace quorvel {
 
+class CallMonitorDisplay;
 class QVCallerlistWindow;
 class QVCallinglistDataSource;
 class QVUpdaterController;
@@ -27,6 +28,7 @@ private:
     void registerCallinglistWindow();
     void registerNewCallWindow();
     void registerAssistant();
+    void registerCallmonitorWindow();
     void registerScriptUpdater();
     void registerTrafficMonitor();
     QVCallerlistWindow &callinglistWindow();
@@ -34,6 +36,7 @@ private:
     StatusMenuView &m_menuView;
     std::unique_ptr<QVCallinglistDataSource> m_callinglist;
     std::unique_ptr<QVCallerlistWindow> m_callinglistWindow;
+    std::unique_ptr<CallMonitorDisplay> m_callmonitor;
     // The script updater of this start, made only when scripts are offered.
     std::unique_ptr<QVUpdaterController> m_updater;
     std::unique_ptr<UpdaterWindow> m_updaterWindow;

@@ -1,5 +1,7 @@
 #include "CallNotifier.h"
 
+#include "CallDuration.h"
+
 #include "LocalizedStrings.h"
 #include "StreamListener.h"
 #include "UserNotificationCenter.h"
@@ -16,14 +18,6 @@ const QString kIncoming = QStringLiteral("Incoming Call");
 const QString kOutgoing = QStringLiteral("Outgoing Call");
 const QString kAbsentia = QStringLiteral("Call in Absentia");
 
-QString formattedDuration(const QString &seconds)
-{
-    const qint64 total = seconds.toLongLong();
-    return QStringLiteral("%1:%2:%3")
-        .arg(total / 3600, 2, 10, QLatin1Char('0'))
-        .arg((total / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(total % 60, 2, 10, QLatin1Char('0'));
-}
 } // namespace
 
 CallNotifier::CallNotifier(StreamListener &listener, UserNotificationCenter *center)

@@ -70,6 +70,8 @@ void QVScriptManager::drain(const QString &uid)
             auto queue = m_pending.find(uid);
             if (queue == m_pending.end() || queue->empty()) {
                 m_pending.remove(uid);
+                if (m_released.remove(uid))
+                    m_execMemory.remove(uid);
                 --m_busyCalls;
                 m_idle.wakeAll();
                 return;
@@ -120,6 +122,15 @@ void QVScriptManager::runEvent(const Job &job)
         QMutexLocker lock(&m_mutex);
         m_execMemory.remove(uid);
     }
+}
+
+void QVScriptManager::releaseCall(const QString &uid)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_pending.contains(uid))
+        m_released.insert(uid);
+    else
+        m_execMemory.remove(uid);
 }
 
 QHash<QString, QHash<QString, QString>> QVScriptManager::execMemory() const

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QWaitCondition>
 
@@ -35,6 +36,9 @@ public:
     // a value handed on is there for the next event); different calls run side by side.
     void executeAppleScriptsWithCallState(int callState, const MonitorCall &call);
 
+    // Forgets the values of a call that left the call list, once its queued events have run.
+    void releaseCall(const QString &uid);
+
     // call UID -> key -> value that the call's scripts returned.
     QHash<QString, QHash<QString, QString>> execMemory() const;
 
@@ -59,6 +63,8 @@ private:
     QWaitCondition m_idle;
     QHash<QString, QHash<QString, QString>> m_execMemory;
     QHash<QString, std::deque<Job>> m_pending;
+    // Released calls whose events are still queued or running.
+    QSet<QString> m_released;
     int m_busyCalls = 0;
 };
 

@@ -378,6 +378,18 @@ void StreamListener::resetMonitorCalls()
     m_monitorCalls.clear();
 }
 
+void StreamListener::removeEndedCalls()
+{
+    QVScriptManager &scripts = QVScriptManager::sharedManager();
+    m_monitorCalls.removeIf([&scripts](const MonitorCall &call) {
+        if (call.cmd != CallMonitorCommand::DISCONNECT)
+            return false;
+        // A call hung up here may still have queued events; its values go after them.
+        scripts.releaseCall(call.uid);
+        return true;
+    });
+}
+
 void StreamListener::addNewCall(const QString &number, const QString &extension, const ContactTriple &contact)
 {
     const QString device = extension.isEmpty() ? QStringLiteral("50") : extension;
@@ -460,6 +472,29 @@ void StreamListener::setMemoID(qint64 memoID, const QString &connID)
         m_monitorCalls[i].memoID.reset();
     else
         m_monitorCalls[i].memoID = memoID;
+}
+
+bool StreamListener::setContactForUID(const ContactTriple &contact, const QString &uid)
+{
+    const qsizetype i = indexForUID(uid);
+    if (i < 0)
+        return false;
+    m_monitorCalls[i].contact = contact;
+    post(kUpdateCallmonitorDetails);
+    post(kReloadCurrentCalls);
+    return true;
+}
+
+bool StreamListener::setMemoIDForUID(qint64 memoID, const QString &uid)
+{
+    const qsizetype i = indexForUID(uid);
+    if (i < 0)
+        return false;
+    if (memoID < 0)
+        m_monitorCalls[i].memoID.reset();
+    else
+        m_monitorCalls[i].memoID = memoID;
+    return true;
 }
 
 void StreamListener::insertLocalNotification(quint64 notification, const QString &uid)

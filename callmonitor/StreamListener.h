@@ -68,6 +68,9 @@ public:
     // connection id -> device code of the connections now active at an extension.
     const QMap<QString, QString> &connIDs() const { return m_connIDs; }
     void resetMonitorCalls();
+    // Drops the calls that have ended ("DISCONNECT") and frees their script values; calls still
+    // going on stay, so their end is still announced and handed to the scripts.
+    void removeEndedCalls();
 
     // Registers a call the dial window placed (extension "" rings the ISDN default "50").
     void addNewCall(const QString &number, const QString &extension, const ContactTriple &contact);
@@ -80,6 +83,10 @@ public:
     void setContactName(const QString &name, const QString &label, const QString &abID, const QString &connID);
     // A negative id removes the call's memo.
     void setMemoID(qint64 memoID, const QString &connID);
+    // The same by the call's UID, which stays with a call after its end (an ended call's
+    // connection id is "-1"). False when no call has that UID.
+    bool setContactForUID(const ContactTriple &contact, const QString &uid);
+    bool setMemoIDForUID(qint64 memoID, const QString &uid);
 
     // Index of the last record with that connection id or UID, -1 when there is none.
     qsizetype indexForConnID(const QString &connID) const;

@@ -1,6 +1,7 @@
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "QVScriptManager.h"
+#include "ScriptLog.h"
 #include "StreamListener.h"
 #include "methods.h"
 
@@ -11,46 +12,9 @@
 
 using namespace quorvel;
 
-namespace {
-// Each script appends its event label and arguments, NUL-separated, to its own log.
-QString writeScript(const QString &name, const QString &body)
-{
-    QDir().mkpath(methods::scriptsFolder());
-    const QString path = methods::scriptPathForName(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write("#!/bin/sh\n");
-    file.write(body.toUtf8());
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
-
-QList<QStringList> readLog(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QStringList> runs;
-    for (const QByteArray &run : file.readAll().split('\x1e')) {
-        if (run.isEmpty())
-            continue;
-        QStringList args;
-        for (const QByteArray &arg : run.split('\0'))
-            args << QString::fromUtf8(arg);
-        args.removeLast(); // after the last NUL
-        runs << args;
-    }
-    return runs;
-}
-
-QString logScriptBody(const QString &log, const QString &extra = QString())
-{
-    return QStringLiteral("printf '%s\\0' \"$@\" >> '%1'\nprintf '\\036' >> '%1'\n%2\n").arg(log, extra);
-}
-
-} // namespace
+using test::logScriptBody;
+using test::readLog;
+using test::writeScript;
 
 class TestCallScripts : public QObject
 {

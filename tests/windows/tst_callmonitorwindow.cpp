@@ -1,0 +1,230 @@
+// The call-monitor window on the offscreen platform: what it shows of its controller, its
+// settings, its buttons and sheets, and screenshots of a ringing, an answered and an ended call.
+#include "AddContactSheet.h"
+#include "CallmonitorFixture.h"
+#include "MemoSheet.h"
+#include "QVCallmonitorWindow.h"
+#include "ScrollingTextView.h"
+#include "Screenshots.h"
+#include "ui_Callmonitor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+namespace {
+const QString kNumber = QStringLiteral("0301234");
+}
+
+class TestCallmonitorWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_callmonitorwindow");
+        QVERIFY(QDir().mkpath(m_output));
+    }
+
+    void screenshots()
+    {
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        f.listener.setContactName(QStringLiteral("Anna Berg"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
+        f.ring(2, QStringLiteral("0409876"));
+        f.controller.selectRow(0);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.ui().nameView->string(), QStringLiteral("Anna Berg"));
+        QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("mobile"));
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Line: 5551"));
+        QCOMPARE(window.ui().callsTable->selectionModel()->selectedRows().value(0).row(), 0);
+        QVERIFY(window.ui().addContactButton->isVisible());
+        QVERIFY(!window.ui().showContactButton->isEnabled());
+        QString error = test::saveScreenshot(&window, m_output, QStringLiteral("ringing"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        f.connect(1);
+        f.clock.advance(83 * 1000);
+        f.controller.refresh();
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connected"));
+        QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("00:01:23"));
+        QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("New Memo"));
+        error = test::saveScreenshot(&window, m_output, QStringLiteral("answered"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        f.disconnect(1, 83);
+        f.disconnect(2);
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Call finished"));
+        QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("00:01:23 (mobile)"));
+        QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("Call back"));
+        error = test::saveScreenshot(&window, m_output, QStringLiteral("ended"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        // The close button ends the list and hides the window.
+        QTest::mouseClick(window.ui().closeButton, Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QVERIFY(f.listener.monitorCalls().isEmpty());
+        QCOMPARE(window.ui().nameView->string(), QString());
+        QCOMPARE(window.ui().stateLabel->text(), QString());
+        UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
+    }
+
+    void namesFromOutsideArePlainText()
+    {
+        CallmonitorFixture f;
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        const QString markup = QStringLiteral("<b>Evil</b> & <i>Co</i>");
+        f.listener.setContactName(markup, QStringLiteral("<img src=x>"), QString(), QStringLiteral("1"));
+        QCOMPARE(window.ui().nameView->string(), markup);
+        QCOMPARE(window.ui().subLineLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("<img src=x>"));
+        QVERIFY(window.ui().nameView->toolTip().contains(QStringLiteral("&lt;b&gt;Evil&lt;/b&gt;")));
+        QVERIFY(!window.ui().nameView->toolTip().contains(QStringLiteral("<b>")));
+    }
+
+    void onTopAndCollapsed()
+    {
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("monitorAlwaysOnTop"), true);
+        UserDefaults::standard().setValue(QStringLiteral("monitorExpanded"), false);
+        QVCallmonitorWindow window(f.controller);
+        const int expandedHeight = window.height();
+        f.ring(1, kNumber);
+        QVERIFY(window.isVisible());
+        QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(window.testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(!window.ui().callsTable->isVisible());
+        QCOMPARE(window.height(), expandedHeight - QVCallmonitorWindow::listHeight);
+        const int top = window.geometry().top();
+
+        QTest::mouseClick(window.ui().listToggleButton, Qt::LeftButton);
+        QVERIFY(window.ui().callsTable->isVisible());
+        QVERIFY(window.ui().listToggleButton->isChecked());
+        QCOMPARE(window.height(), expandedHeight);
+        QCOMPARE(window.geometry().top(), top);
+        QCOMPARE(UserDefaults::standard().value(QStringLiteral("monitorExpanded")), QVariant(true));
+
+        // Without the setting the window is a normal one and takes the focus.
+        UserDefaults::standard().remove(QStringLiteral("monitorAlwaysOnTop"));
+        f.controller.closeCallmonitor();
+        f.ring(2, kNumber);
+        QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!window.testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+
+    void autoCloseBoxAndButtons()
+    {
+        CallmonitorFixture f;
+        f.location->setCallAutoClose(true);
+        QStringList calls;
+        f.controller.setCallBack([&](const QString &number, const ContactTriple &) { calls << number; });
+        f.controller.setOpenCallinglistWindow([&] { calls << QStringLiteral("caller list"); });
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        // The box shows the location's setting when the window opens.
+        QVERIFY(window.ui().autoCloseCheckBox->isChecked());
+        QTest::mouseClick(window.ui().autoCloseCheckBox, Qt::LeftButton);
+        QVERIFY(!f.location->callAutoClose());
+
+        // Hooks set: their buttons show; the memo window and dial window have none here.
+        QVERIFY(!window.ui().memoWindowButton->isVisibleTo(&window));
+        QVERIFY(!window.ui().newCallButton->isVisibleTo(&window));
+        QVERIFY(window.ui().callinglistButton->isVisibleTo(&window));
+        QTest::mouseClick(window.ui().callinglistButton, Qt::LeftButton);
+        f.disconnect(1);
+        QTest::mouseClick(window.ui().actionButton, Qt::LeftButton);
+        QCOMPARE(calls, (QStringList { QStringLiteral("caller list"), kNumber }));
+        f.controller.setOpenMemoWindow([&](const QString &, bool) { calls << QStringLiteral("memos"); });
+        f.controller.openCallmonitorWindow();
+        QVERIFY(window.ui().memoWindowButton->isVisibleTo(&window));
+    }
+
+    void memoSheetSavesWhenTheWindowCloses()
+    {
+        CallmonitorFixture f;
+        f.location->setCallAutoClose(true);
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        QTest::mouseClick(window.ui().actionButton, Qt::LeftButton);
+        QVERIFY(window.memoSheet());
+        QVERIFY(window.memoSheet()->isVisible());
+        QCOMPARE(window.memoSheet()->windowModality(), Qt::WindowModal);
+        QTest::keyClicks(window.memoSheet()->subjectField(), QStringLiteral("typed"));
+        window.memoSheet()->noteView()->setPlainText(QStringLiteral("note"));
+        f.connect(1);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.memoSheet()->isVisible());
+        QVERIFY(f.call(0).memoID);
+        const MemoDetailRow memo = CallMemos::getDetailMemoWithID(f.calls.store(), *f.call(0).memoID);
+        QCOMPARE(memo.subject, QStringLiteral("typed"));
+        QCOMPARE(memo.body, QStringLiteral("note"));
+    }
+
+    void contactSheetControls()
+    {
+        CallmonitorFixture f;
+        ContactsFixture contacts;
+        QVPreferencesManager::sharedManager().setCurrentPreferences(f.location);
+        contacts.addCard(QStringLiteral("a.vcf"), QStringLiteral("a-1"), QStringLiteral("Ada"), QStringLiteral("Lind"),
+            QString(), { QStringLiteral("HOME:030 1") });
+        contacts.book->reload();
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        f.listener.setContactName(QStringLiteral("Lind AG"), QString(), QString(), QStringLiteral("1"));
+        QTest::mouseClick(window.ui().addContactButton, Qt::LeftButton);
+        AddContactSheet *sheet = window.contactSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->phoneField()->text(), kNumber);
+        QCOMPARE(sheet->lastNameField()->text(), QStringLiteral("Lind AG"));
+        QCOMPARE(sheet->labelPopUp()->count(), 8);
+        QVERIFY(sheet->lastNameField()->isEnabled());
+        QVERIFY(!sheet->searchField()->isEnabled());
+
+        // The company box moves the caller's name while it is unchanged, and back.
+        sheet->companyBox()->click();
+        QCOMPARE(sheet->companyField()->text(), QStringLiteral("Lind AG"));
+        QCOMPARE(sheet->lastNameField()->text(), QString());
+        sheet->companyBox()->click();
+        QCOMPARE(sheet->lastNameField()->text(), QStringLiteral("Lind AG"));
+        sheet->lastNameField()->setText(QStringLiteral("Lind"));
+        sheet->companyBox()->click();
+        QCOMPARE(sheet->companyField()->text(), QString());
+
+        sheet->existingChoice()->click();
+        QVERIFY(!sheet->lastNameField()->isEnabled());
+        QVERIFY(sheet->searchField()->isEnabled());
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("lin"));
+        QCOMPARE(sheet->resultList()->count(), 1);
+        sheet->resultList()->setCurrentRow(0);
+        sheet->labelPopUp()->setCurrentIndex(2);
+        QTest::mouseClick(sheet->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(f.call(0).contact.abid, QStringLiteral("a-1"));
+        QCOMPARE(f.call(0).contact.label, AddressBookLabel::mobile);
+        QVERIFY(window.ui().showContactButton->isEnabled());
+        QVERIFY(!window.ui().addContactButton->isVisibleTo(&window));
+    }
+
+private:
+    QString m_output;
+};
+
+QTEST_MAIN(TestCallmonitorWindow)
+#include "tst_callmonitorwindow.moc"

@@ -1,0 +1,300 @@
+#include "QVCallmonitorWindow.h"
+
+#include "AddContactSheet.h"
+#include "LocalizedStrings.h"
+#include "MemoSheet.h"
+#include "PersonImages.h"
+#include "QVCallmonitorController.h"
+#include "ScrollingTextView.h"
+#include "WindowPlacement.h"
+#include "ui_Callmonitor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QTextDocument>
+
+namespace quorvel {
+
+namespace {
+
+QIcon buttonIcon(const QString &name, const QString &alternate)
+{
+    QIcon icon(QStringLiteral(":/monitor/%1.svg").arg(name));
+    if (!alternate.isEmpty()) {
+        const QPixmap pressed = QIcon(QStringLiteral(":/monitor/%1.svg").arg(alternate)).pixmap(64, 64);
+        icon.addPixmap(pressed, QIcon::Active, QIcon::On);
+        icon.addPixmap(pressed, QIcon::Selected);
+    }
+    return icon;
+}
+
+// The details pane's texts: the name large and bold, the sub-line and duration grey, the state
+// in the standard size.
+QFont paneFont(int pointSize, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QString plainToolTip(const QString &text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text);
+}
+
+} // namespace
+
+QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_controller(controller)
+    , m_ui(std::make_unique<Ui::Callmonitor>())
+{
+    m_ui->setupUi(this);
+    setWindowTitle(tr_(QStringLiteral("callmonitorTitle")));
+
+    ScrollingTextView::FontAttributes name;
+    name.font = paneFont(16, true);
+    name.color = Qt::black;
+    name.shadowColor = Qt::white;
+    name.shadowOffset = QPointF(0, 1);
+    m_ui->nameView->setFontAttributes(name);
+    QPalette grey = m_ui->subLineLabel->palette();
+    grey.setColor(QPalette::WindowText, QColor::fromRgbF(0.482f, 0.482f, 0.482f));
+    for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel }) {
+        label->setFont(paneFont(13, false));
+        label->setPalette(grey);
+    }
+    m_ui->stateLabel->setFont(paneFont(12, false));
+
+    m_ui->callsTable->setModel(&m_controller.model());
+    QHeaderView *header = m_ui->callsTable->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(int(CallmonitorColumn::Name), QHeaderView::Stretch);
+    m_ui->callsTable->verticalHeader()->setDefaultSectionSize(20);
+    connect(m_ui->callsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &current) {
+            if (current.isValid() && current.row() != m_controller.currentCall())
+                m_controller.selectRow(current.row());
+        });
+    // A reset drops the selection model's connections to the old rows, not the model itself.
+    connect(&m_controller.model(), &QAbstractItemModel::modelReset, this,
+        [this] { selectRow(m_controller.currentCall()); });
+
+    m_ui->showContactButton->setIcon(buttonIcon(QStringLiteral("btn_showcontact"), QString()));
+    m_ui->addContactButton->setIcon(buttonIcon(QStringLiteral("btn_addcontact"), QString()));
+    m_ui->listToggleButton->setIcon(buttonIcon(QStringLiteral("btn_list"), QStringLiteral("btn_list_selected")));
+    m_ui->autoCloseCheckBox->setText(tr_(QStringLiteral("callmonitorAutoClose")));
+    m_ui->memoWindowButton->setText(tr_(QStringLiteral("callmonitorMemos")));
+    m_ui->newCallButton->setText(tr_(QStringLiteral("callmonitorDialWindow")));
+    m_ui->callinglistButton->setText(tr_(QStringLiteral("callmonitorCallerList")));
+    m_ui->closeButton->setText(tr_(QStringLiteral("callmonitorClose")));
+    m_ui->minimizeButton->setToolTip(tr_(QStringLiteral("callmonitorMinimize")));
+
+    connect(m_ui->actionButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::actionButtonClicked);
+    connect(m_ui->showContactButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openContact);
+    connect(m_ui->addContactButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openContact);
+    connect(m_ui->listToggleButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::toggleExpanded);
+    connect(m_ui->autoCloseCheckBox, &QCheckBox::clicked, &m_controller, &QVCallmonitorController::toggleAutoclose);
+    connect(m_ui->memoWindowButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openMemoWindow);
+    connect(m_ui->newCallButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openNewCallWindow);
+    connect(m_ui->callinglistButton, &QToolButton::clicked, &m_controller,
+        &QVCallmonitorController::openCallinglistWindow);
+    connect(m_ui->closeButton, &QPushButton::clicked, &m_controller, &QVCallmonitorController::closeCallmonitor);
+    connect(m_ui->minimizeButton, &QToolButton::clicked, this, &QWidget::showMinimized);
+
+    connect(&m_controller, &QVCallmonitorController::openRequested, this, &QVCallmonitorWindow::open);
+    connect(&m_controller, &QVCallmonitorController::closeRequested, this, [this] {
+        m_closing = true;
+        close();
+        m_closing = false;
+    });
+    connect(&m_controller, &QVCallmonitorController::detailsChanged, this, &QVCallmonitorWindow::showDetails);
+    connect(&m_controller, &QVCallmonitorController::currentRowChanged, this, &QVCallmonitorWindow::selectRow);
+    connect(&m_controller, &QVCallmonitorController::expandedChanged, this, &QVCallmonitorWindow::showExpanded);
+    connect(&m_controller, &QVCallmonitorController::alwaysOnTopChanged, this, &QVCallmonitorWindow::setAlwaysOnTop);
+    connect(&m_controller, &QVCallmonitorController::autoCloseChanged, m_ui->autoCloseCheckBox,
+        &QCheckBox::setChecked);
+    connect(&m_controller, &QVCallmonitorController::memoSheetOpened, this, &QVCallmonitorWindow::showMemoSheet);
+    connect(&m_controller, &QVCallmonitorController::memoSheetClosed, this, [this] {
+        if (m_memoSheet)
+            m_memoSheet->hide();
+    });
+    connect(&m_controller, &QVCallmonitorController::contactSheetOpened, this, &QVCallmonitorWindow::showContactSheet);
+    connect(&m_controller, &QVCallmonitorController::contactSheetClosed, this, [this] {
+        if (m_contactSheet)
+            m_contactSheet->hide();
+    });
+    connect(&m_controller, &QVCallmonitorController::contactNotSaved, this, [this](const QString &message) {
+        QMessageBox box(QMessageBox::Warning, tr_(QStringLiteral("addcontacttoab")), message, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
+
+    updateHookButtons();
+    showDetails();
+    // The list and the spacing above it make up listHeight: the window starts expanded.
+    resize(width(), sizeHint().height());
+}
+
+QVCallmonitorWindow::~QVCallmonitorWindow() = default;
+
+void QVCallmonitorWindow::updateHookButtons()
+{
+    m_ui->memoWindowButton->setVisible(m_controller.hasMemoWindow());
+    m_ui->newCallButton->setVisible(m_controller.hasNewCallWindow());
+    m_ui->callinglistButton->setVisible(m_controller.hasCallinglistWindow());
+}
+
+void QVCallmonitorWindow::open(bool activate, bool fadeIn)
+{
+    updateHookButtons();
+    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    if (fadeIn && !isVisible())
+        setWindowOpacity(0.0);
+    m_ui->actionButton->setFocus();
+    WindowPlacement::resetToUserSpaceForWindow(this);
+    show();
+    raise();
+    if (activate)
+        activateWindow();
+    if (fadeIn) {
+        if (!m_fade) {
+            m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+            m_fade->setDuration(250);
+        }
+        m_fade->stop();
+        m_fade->setStartValue(windowOpacity());
+        m_fade->setEndValue(1.0);
+        m_fade->start();
+    } else {
+        setWindowOpacity(1.0);
+    }
+}
+
+void QVCallmonitorWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing by the window manager ends the list as the close button does.
+    if (!m_closing && m_controller.isOpen()) {
+        m_controller.closeCallmonitor();
+        event->accept();
+        return;
+    }
+    if (m_fade)
+        m_fade->stop();
+    QWidget::closeEvent(event);
+}
+
+void QVCallmonitorWindow::showDetails()
+{
+    const CallmonitorDetails &d = m_controller.details();
+    PersonImages::setImageForPersonID(d.contactId, m_ui->contactPicture, true);
+    const bool hasCall = m_controller.currentCall() >= 0;
+    m_ui->addContactButton->setVisible(d.addContactVisible);
+    m_ui->addContactButton->setToolTip(d.addContactToolTip);
+    m_ui->showContactButton->setEnabled(d.showContactEnabled);
+    m_ui->showContactButton->setToolTip(d.showContactToolTip);
+    if (hasCall) {
+        const QIcon state(QStringLiteral(":/callerlist/%1.svg").arg(d.callStateImage));
+        m_ui->callStateImage->setPixmap(state.pixmap(16, 16));
+    } else {
+        m_ui->callStateImage->clear();
+    }
+    m_ui->callStateImage->setToolTip(d.callStateToolTip);
+    const QString name = hasCall ? d.name : QString();
+    m_ui->nameView->setToolTip(plainToolTip(name));
+    if (m_ui->nameView->string() != name)
+        m_ui->nameView->setString(name);
+    m_ui->subLineLabel->setText(d.subLine);
+    m_ui->stateLabel->setText(d.stateLine);
+    m_ui->durationLabel->setText(d.duration);
+    m_ui->actionButton->setEnabled(hasCall);
+    setButtonMode(d.buttonMode);
+    m_ui->actionButton->setToolTip(d.buttonToolTip);
+}
+
+void QVCallmonitorWindow::setButtonMode(int mode)
+{
+    switch (mode) {
+    case CallmonitorCallBack:
+        m_ui->actionButton->setIcon(buttonIcon(QStringLiteral("btn_dial"), QStringLiteral("btn_dial_selected")));
+        break;
+    case CallmonitorHangUp:
+        m_ui->actionButton->setIcon(buttonIcon(QStringLiteral("btn_hangup"), QStringLiteral("btn_hangup_selected")));
+        break;
+    case CallmonitorNewMemo:
+        m_ui->actionButton->setIcon(buttonIcon(QStringLiteral("btn_note"), QStringLiteral("btn_note_selected")));
+        break;
+    default:
+        break;
+    }
+}
+
+void QVCallmonitorWindow::selectRow(int row)
+{
+    QTableView *table = m_ui->callsTable;
+    const QSignalBlocker block(table->selectionModel());
+    if (row < 0 || row >= m_controller.model().rowCount()) {
+        table->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_controller.model().index(row, 0);
+    table->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(index);
+}
+
+void QVCallmonitorWindow::showExpanded(bool expanded)
+{
+    m_ui->listToggleButton->setChecked(expanded);
+    if (expanded == m_listShown)
+        return;
+    m_listShown = expanded;
+    // The top edge stays where it is; the window grows or shrinks at the bottom. The frame is
+    // taken first: showing the list makes the layout grow the window to its new minimum.
+    QRect frame = geometry();
+    frame.setHeight(frame.height() + (expanded ? listHeight : -listHeight));
+    m_ui->callsTable->setVisible(expanded);
+    m_ui->callsTable->setEnabled(expanded);
+    setGeometry(frame);
+}
+
+void QVCallmonitorWindow::setAlwaysOnTop(bool onTop)
+{
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing the flags hides a shown window.
+    if (visible)
+        show();
+}
+
+void QVCallmonitorWindow::showMemoSheet()
+{
+    if (!m_memoSheet) {
+        m_memoSheet = new MemoSheet(m_controller.memoSheet(), this);
+        connect(m_memoSheet, &MemoSheet::finishedEditing, &m_controller, &QVCallmonitorController::closeMemo);
+    }
+    m_memoSheet->load();
+    m_memoSheet->open();
+}
+
+void QVCallmonitorWindow::showContactSheet()
+{
+    if (!m_contactSheet) {
+        m_contactSheet = new AddContactSheet(m_controller.contactSheet(), this);
+        connect(m_contactSheet, &AddContactSheet::saveRequested, &m_controller,
+            &QVCallmonitorController::addContactToAddressbook);
+        connect(m_contactSheet, &AddContactSheet::cancelRequested, &m_controller,
+            &QVCallmonitorController::cancelAddContact);
+    }
+    m_contactSheet->load();
+    m_contactSheet->open();
+}
+
+} // namespace quorvel

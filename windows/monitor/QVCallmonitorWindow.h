@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QPropertyAnimation;
+
+namespace Ui {
+class Callmonitor;
+}
+
+namespace quorvel {
+
+class AddContactSheet;
+class MemoSheet;
+class QVCallmonitorController;
+
+// The call-monitor window: shows the controller's details pane and list and forwards the user's
+// clicks; everything it decides lives in the controller.
+class QVCallmonitorWindow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QVCallmonitorWindow)
+
+public:
+    // The list's height: expanding and collapsing grows and shrinks the window by it.
+    static constexpr int listHeight = 130;
+
+    explicit QVCallmonitorWindow(QVCallmonitorController &controller, QWidget *parent = nullptr);
+    ~QVCallmonitorWindow() override;
+
+    Ui::Callmonitor &ui() const { return *m_ui; }
+    MemoSheet *memoSheet() const { return m_memoSheet; }
+    AddContactSheet *contactSheet() const { return m_contactSheet; }
+    // Shows or hides the buttons whose hooks are set or unset (the shell sets hooks late).
+    void updateHookButtons();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void open(bool activate, bool fadeIn);
+    void showDetails();
+    void selectRow(int row);
+    void showExpanded(bool expanded);
+    void setAlwaysOnTop(bool onTop);
+    void setButtonMode(int mode);
+    void showMemoSheet();
+    void showContactSheet();
+
+    QVCallmonitorController &m_controller;
+    std::unique_ptr<Ui::Callmonitor> m_ui;
+    MemoSheet *m_memoSheet = nullptr;
+    AddContactSheet *m_contactSheet = nullptr;
+    QPropertyAnimation *m_fade = nullptr;
+    bool m_listShown = true;
+    bool m_closing = false;
+};
+
+} // namespace quorvel

@@ -1,0 +1,59 @@
+#include "MemoSheet.h"
+
+#include "LocalizedStrings.h"
+#include "MemoSheetController.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace quorvel {
+
+MemoSheet::MemoSheet(MemoSheetController &controller, QWidget *parent)
+    : QDialog(parent, Qt::Sheet)
+    , m_controller(controller)
+    , m_subject(new QLineEdit(this))
+    , m_note(new QPlainTextEdit(this))
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(tr_(QStringLiteral("newMemo")));
+    m_subject->setObjectName(QStringLiteral("memoSheetSubject"));
+    m_note->setObjectName(QStringLiteral("memoSheetNote"));
+    auto *form = new QFormLayout(this);
+    form->addRow(tr_(QStringLiteral("memoSheetSubject")), m_subject);
+    form->addRow(tr_(QStringLiteral("memoSheetNote")), m_note);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(tr_(QStringLiteral("memoSheetDone")));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MemoSheet::finishEditing);
+    // The texts reach the controller as they are typed: a sheet ended by its window closing
+    // still saves what was written.
+    connect(m_subject, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller.setSubject(text); });
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] { m_controller.setBody(m_note->toPlainText()); });
+    resize(320, 220);
+}
+
+MemoSheet::~MemoSheet() = default;
+
+void MemoSheet::load()
+{
+    const QString subject = m_controller.subject();
+    const QString body = m_controller.body();
+    m_subject->setText(subject);
+    m_note->setPlainText(body);
+    m_subject->setFocus();
+}
+
+void MemoSheet::reject()
+{
+    finishEditing();
+}
+
+void MemoSheet::finishEditing()
+{
+    emit finishedEditing();
+}
+
+} // namespace quorvel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace quorvel {
+
+class QVCallinglist;
+
+// The memo sheet without its widgets: the memo of one call, found by the call's memo id or
+// stored under the call's number and date. The sheet has no cancel: ending it saves.
+class MemoSheetController final
+{
+public:
+    // Without a store (nullptr) nothing is loaded or stored.
+    explicit MemoSheetController(QVCallinglist *store);
+
+    // Loads the call's memo. A memo id whose memo was deleted meanwhile is dropped (memoID()
+    // becomes empty), so the next save stores a new memo.
+    void open(const QString &number, const QDateTime &callDate, std::optional<qint64> memoID);
+    bool memoWasDropped() const { return m_dropped; }
+
+    QString subject() const { return m_subject; }
+    QString body() const { return m_body; }
+    void setSubject(const QString &subject) { m_subject = subject; }
+    void setBody(const QString &body) { m_body = body; }
+
+    // Updates the memo, or stores a new one for the location's profile (nothing when subject
+    // and body are both empty); posts "RELOADMEMOS". Answers the memo's id afterwards.
+    std::optional<qint64> save(const QString &profile);
+    std::optional<qint64> memoID() const { return m_memoID; }
+
+private:
+    QVCallinglist *m_store;
+    QString m_number;
+    QDateTime m_callDate;
+    std::optional<qint64> m_memoID;
+    QString m_subject;
+    QString m_body;
+    bool m_dropped = false;
+};
+
+} // namespace quorvel
