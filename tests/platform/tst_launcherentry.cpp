@@ -1,3 +1,4 @@
+#include "LauncherDock.h"
 #include "LauncherEntry.h"
 
 #include <QDBusConnection>
@@ -6,32 +7,6 @@
 #include <QVariantMap>
 
 using namespace quorvel;
-
-namespace {
-
-// Listens for the launcher-entry signal on its own bus connection, as a dock would.
-class Dock final : public QObject
-{
-    Q_OBJECT
-
-public:
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("dock"));
-
-    bool listen()
-    {
-        // QtDBus offers only the text form for receiving a bus signal in a slot.
-        return bus.connect(QString(), LauncherEntry::objectPath(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-            QStringLiteral("Update"), this, SLOT(onUpdate(QString, QVariantMap)));
-    }
-
-signals:
-    void updated(const QString &uri, const QVariantMap &properties);
-
-public slots:
-    void onUpdate(const QString &uri, const QVariantMap &properties) { emit updated(uri, properties); }
-};
-
-} // namespace
 
 class TestLauncherEntry : public QObject
 {
@@ -55,10 +30,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qint64, count);
         QFETCH(bool, visible);
-        Dock dock;
+        quorvel::test::LauncherDock dock;
         QVERIFY(dock.bus.isConnected());
         QVERIFY(dock.listen());
-        QSignalSpy spy(&dock, &Dock::updated);
+        QSignalSpy spy(&dock, &quorvel::test::LauncherDock::updated);
 
         QVERIFY(LauncherEntry::setBadgeLabel(text));
         QVERIFY(spy.wait(5000));
@@ -71,9 +46,9 @@ private slots:
 
     void badgeOnlyWhileAllowed()
     {
-        Dock dock;
+        quorvel::test::LauncherDock dock;
         QVERIFY(dock.listen());
-        QSignalSpy spy(&dock, &Dock::updated);
+        QSignalSpy spy(&dock, &quorvel::test::LauncherDock::updated);
         const auto visibleCount = [&spy]() -> qint64 {
             const QVariantMap properties = spy.takeFirst().at(1).toMap();
             return properties.value(QStringLiteral("count-visible")).toBool()

@@ -4,6 +4,7 @@
 #include "CallDuration.h"
 #include "CallmonitorFixture.h"
 #include "CallmonitorDetails.h"
+#include "LauncherDock.h"
 #include "LauncherEntry.h"
 #include "PhoneBook.h"
 #include "QVStatusMenu.h"
@@ -61,28 +62,6 @@ qint64 memoCount(CallmonitorFixture &f)
     return f.calls.count(QStringLiteral("SELECT COUNT(*) FROM memos"));
 }
 
-// Listens for the launcher-entry badge on its own bus connection, as a dock would.
-class Dock final : public QObject
-{
-    Q_OBJECT
-
-public:
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("dock"));
-    ~Dock() override { QDBusConnection::disconnectFromBus(QStringLiteral("dock")); }
-
-    bool listen()
-    {
-        // QtDBus offers only the text form for receiving a bus signal in a slot.
-        return bus.connect(QString(), LauncherEntry::objectPath(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-            QStringLiteral("Update"), this, SLOT(onUpdate(QString, QVariantMap)));
-    }
-
-signals:
-    void updated(const QString &uri, const QVariantMap &properties);
-
-public slots:
-    void onUpdate(const QString &uri, const QVariantMap &properties) { emit updated(uri, properties); }
-};
 
 } // namespace
 
@@ -588,9 +567,9 @@ private slots:
         const QString live = f.call(0).uid;
         PostCounter sideTable(QStringLiteral("UPDATESIDETABLE"));
         QSignalSpy closeRequests(&f.controller, &QVCallmonitorController::closeRequested);
-        Dock dock;
+        quorvel::test::LauncherDock dock;
         QVERIFY(dock.listen());
-        QSignalSpy badge(&dock, &Dock::updated);
+        QSignalSpy badge(&dock, &quorvel::test::LauncherDock::updated);
         f.controller.closeCallmonitor();
 
         QCOMPARE(closeRequests.count(), 1);
