@@ -1,6 +1,5 @@
 #include "TextEditorLauncher.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,27 +14,6 @@ Q_LOGGING_CATEGORY(lcTextEditor, "quorvel.texteditor")
 namespace quorvel {
 
 namespace {
-
-QString envOr(const char *name, const QString &fallback)
-{
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
-}
-
-QString configHome()
-{
-    return envOr("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-}
-
-QString dataHome()
-{
-    return envOr("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
-}
-
-QStringList dirList(const char *name, const QString &fallback)
-{
-    return envOr(name, fallback).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-}
 
 // The groups of an ini-like file (mimeapps.list, desktop entries): group -> key -> raw value.
 QHash<QString, QHash<QString, QString>> readGroups(const QString &path)
@@ -68,10 +46,8 @@ QHash<QString, QHash<QString, QString>> readGroups(const QString &path)
 // Where desktop entries live, most important first.
 QStringList applicationFolders()
 {
-    QStringList folders { dataHome() + QStringLiteral("/applications") };
-    for (const QString &dir : dirList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
-        folders << dir + QStringLiteral("/applications");
-    return folders;
+    // $XDG_DATA_HOME/applications, then those of $XDG_DATA_DIRS.
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }
 
 // The file of a desktop file id ("org.gnome.TextEditor.desktop"; "-" may stand for a subfolder).
@@ -96,11 +72,9 @@ QStringList mimeappsLists()
     QStringList desktops;
     for (const QString &desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         desktops << desktop.toLower();
-    QStringList folders { configHome() };
-    folders << dirList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
-    folders << dataHome() + QStringLiteral("/applications");
-    for (const QString &dir : dirList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
-        folders << dir + QStringLiteral("/applications");
+    // $XDG_CONFIG_HOME and $XDG_CONFIG_DIRS, then the applications folders.
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    folders << applicationFolders();
     QStringList lists;
     for (const QString &folder : folders) {
         for (const QString &desktop : desktops)
