@@ -16,6 +16,9 @@ struct ShellRegistry
     // Windows.
     std::function<void()> openCallinglistWindow;
     std::function<void()> openMemoWindow;
+    // Opens the memo window searching for text; with ifEmpty false the window stays closed when
+    // nothing is found.
+    std::function<void(const QString &text, bool ifEmpty)> openMemoWindowWithSearchString;
     std::function<void(bool visible)> openNewCallWindow;
     std::function<void(const QString &number, const ContactTriple &contact)> openNewCallWindowWithNumber;
     std::function<void()> openPreferenceWindow;
