@@ -8,6 +8,8 @@
 #include "QVCallinglistDataSource.h"
 #include "QVCallmonitorController.h"
 #include "QVCallmonitorWindow.h"
+#include "QVMemoDataSource.h"
+#include "QVMemoWindow.h"
 #include "QVNewCallController.h"
 #include "QVNewCallWindow.h"
 #include "QVPreferencesController.h"
@@ -33,6 +35,7 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerCallmonitorWindow();
     registerScriptUpdater();
     registerTrafficMonitor();
+    registerMemoWindow();
 }
 
 WindowRegistrations::~WindowRegistrations()
@@ -45,6 +48,8 @@ WindowRegistrations::~WindowRegistrations()
     registry.openNewCallWindow = {};
     registry.openNewCallWindowWithNumber = {};
     registry.openAssistant = {};
+    registry.openMemoWindow = {};
+    registry.openMemoWindowWithSearchString = {};
     CallMonitorServices::registerDisplay(nullptr);
     m_callmonitor.reset();
     registry.checkScriptsForUpdate = {};
@@ -127,6 +132,8 @@ QVCallerlistWindow &WindowRegistrations::callinglistWindow()
     const ShellRegistry &registry = ShellRegistry::shared();
     if (const auto dial = registry.openNewCallWindowWithNumber)
         m_callinglist->setOpenNewCallWindowWithNumber(dial);
+    if (const auto memos = registry.openMemoWindowWithSearchString)
+        m_callinglist->setShowMemo([memos](const QString &number) { memos(number, true); });
     m_callinglistWindow = std::make_unique<QVCallerlistWindow>(*m_callinglist);
     m_callinglistWindow->setSharedMenus({ m_menuView.latestCallsMenu(), m_menuView.locationsMenu(),
         m_menuView.extensionsMenu(), m_menuView.wlanAction(), m_menuView.callMonitorAction(),
@@ -167,6 +174,7 @@ public:
         if (shell.openNewCallWindow)
             m_controller.setOpenNewCallWindow([] { ShellRegistry::shared().openNewCallWindow(true); });
         m_controller.setOpenCallinglistWindow(shell.openCallinglistWindow);
+        m_controller.setOpenMemoWindow(shell.openMemoWindowWithSearchString);
         if (!m_window)
             m_window = std::make_unique<QVCallmonitorWindow>(m_controller);
         m_controller.openCallmonitorWindow();
@@ -182,6 +190,23 @@ void WindowRegistrations::registerCallmonitorWindow()
 {
     m_callmonitor = std::make_unique<CallmonitorWindowDisplay>();
     CallMonitorServices::registerDisplay(m_callmonitor.get());
+}
+
+void WindowRegistrations::registerMemoWindow()
+{
+    // The window is made on first use and kept, as its controller is.
+    static QVMemoWindow *window = nullptr;
+    const auto controller = []() -> QVMemoDataSource & {
+        QVMemoDataSource &shared = QVMemoDataSource::sharedController();
+        if (!window)
+            window = new QVMemoWindow(shared);
+        return shared;
+    };
+    ShellRegistry &registry = ShellRegistry::shared();
+    registry.openMemoWindow = [controller] { controller().openMemoWindow(); };
+    registry.openMemoWindowWithSearchString = [controller](const QString &text, bool ifEmpty) {
+        controller().openMemoWindowWithSearchString(text, ifEmpty);
+    };
 }
 
 void WindowRegistrations::registerScriptUpdater()

@@ -31,6 +31,7 @@ private:
     void registerCallmonitorWindow();
     void registerScriptUpdater();
     void registerTrafficMonitor();
+    void registerMemoWindow();
     QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;

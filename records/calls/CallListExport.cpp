@@ -146,7 +146,6 @@ QString CallListExport::exportCallsFromListForProfile(QVCallinglist &store, cons
 
     const QLocale locale;
     const QString dateFormat = dateFormatForProfile(profile);
-    const QString doubledEnclosure = enclosure + enclosure;
     SqliteDatabase db = store.openDatabase();
     SqliteStatement select = db.prepare(query.sql);
     select.bindAll(query.values);
@@ -182,13 +181,23 @@ QString CallListExport::exportCallsFromListForProfile(QVCallinglist &store, cons
             case None:
                 continue;
             }
-            if (!enclosure.isEmpty())
-                value.replace(enclosure, doubledEnclosure);
-            text += enclosure + value + enclosure + delimiter;
+            text += csvField(value, enclosure, delimiter);
         }
         text += u'\n';
     }
     return text;
+}
+
+QString CallListExport::csvField(QString value, const QString &enclosure, const QString &delimiter)
+{
+    if (!enclosure.isEmpty()) {
+        value.replace(enclosure, enclosure + enclosure);
+    } else {
+        value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    }
+    return enclosure + value + enclosure + delimiter;
 }
 
 QString CallListExport::callsScript(QVCallinglist &store, const QString &profile)

@@ -30,6 +30,11 @@ public:
     static QString exportCallsFromListForProfile(QVCallinglist &store, const QString &profile, int filter,
         const QStringList &fields, const QString &delimiter, const QString &enclosure);
 
+    // One field of an export line: the enclosure, the value, the enclosure and the delimiter.
+    // An enclosure inside the value is doubled; without an enclosure a line break becomes a
+    // blank, so that the record stays on its line.
+    static QString csvField(QString value, const QString &enclosure, const QString &delimiter);
+
     // Writes "data.js" (the latest 50 calls) into the folder "iPhoneExportPath" when it exists and
     // runs the script "iPhoneExportScript" when one is set. False when no file was written.
     static bool exportiPhoneCallerlistForProfile(QVCallinglist &store, const QString &profile);

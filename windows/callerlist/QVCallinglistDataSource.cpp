@@ -615,6 +615,8 @@ void QVCallinglistDataSource::triggerListAction(CallerlistAction action, int sel
         withNumber(m_reverseSearch);
         break;
     case CallerlistAction::NewMemo:
+        // The memo is for the row the menu was opened on.
+        m_selectedRows = { selectedRow };
         withNumber(m_openMemo);
         break;
     case CallerlistAction::ShowMemo:

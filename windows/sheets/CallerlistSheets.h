@@ -8,19 +8,24 @@ class QWidget;
 
 namespace quorvel {
 
+class AddContactSheet;
+class CallerlistRowSheets;
 class CallerlistToolbar;
 class ExportSheet;
 class ExportSheetController;
 class ImportSheet;
 class ImportSheetController;
+class MemoSheet;
 class PhonebookSheet;
 class PhonebookSheetController;
 class QVCallinglistDataSource;
+class ReverseSearchSheet;
 class StatisticsSheet;
 class StatisticsSheetController;
 
-// The import, export, statistics and phone-book sheets of the caller-list window, opened from
-// its toolbar for the location current at the opening. Their controllers live as long as the
+// The sheets of the caller-list window: import, export, statistics and phone book, opened from
+// its toolbar for the location current at the opening, and the add-to-address-book,
+// reverse-search and memo sheets of the selected row. Their controllers live as long as the
 // window, so what the sheets keep between openings survives.
 class CallerlistSheets final : public QObject
 {
@@ -33,7 +38,8 @@ public:
     CallerlistSheets(QVCallinglistDataSource &source, QWidget *window);
     ~CallerlistSheets() override;
 
-    // Makes the four toolbar items available and opens the sheets from them.
+    // Makes the toolbar items available, opens the sheets from them and gives the list's
+    // context menu its reverse search and new memo.
     void attach(CallerlistToolbar &toolbar);
 
     void openImport();
@@ -45,6 +51,10 @@ public:
     ExportSheet *exportSheet() const { return m_exportSheet; }
     StatisticsSheet *statisticsSheet() const { return m_statisticsSheet; }
     PhonebookSheet *phonebookSheet() const { return m_phonebookSheet; }
+    CallerlistRowSheets &rowSheets() const { return *m_rows; }
+    AddContactSheet *contactSheet() const { return m_contactSheet; }
+    ReverseSearchSheet *reverseSearchSheet() const { return m_reverseSearchSheet; }
+    MemoSheet *memoSheet() const { return m_memoSheet; }
 
 private:
     QVCallinglistDataSource &m_source;
@@ -56,6 +66,10 @@ private:
     ExportSheet *m_exportSheet;
     StatisticsSheet *m_statisticsSheet;
     PhonebookSheet *m_phonebookSheet;
+    std::unique_ptr<CallerlistRowSheets> m_rows;
+    AddContactSheet *m_contactSheet;
+    ReverseSearchSheet *m_reverseSearchSheet;
+    MemoSheet *m_memoSheet;
 };
 
 } // namespace quorvel

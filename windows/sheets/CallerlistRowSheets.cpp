@@ -1,0 +1,255 @@
+#include "CallerlistRowSheets.h"
+
+#include "AddressBookLinks.h"
+#include "LocalizedStrings.h"
+#include "QVCallinglistDataSource.h"
+#include "QVPreferencesManager.h"
+#include "SideTableRows.h"
+#include "StreamListener.h"
+#include "VoicemailFaxView.h"
+
+#include <QLoggingCategory>
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(lcRowSheets, "quorvel.callerlist.sheets")
+
+CallerlistRowSheets::CallerlistRowSheets(QVCallinglistDataSource &source, QObject *parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_search(&ReverseSearchMethods::reverseSearchMain)
+    , m_contactForUID([](const ContactTriple &contact, const QString &uid) {
+        StreamListener::sharedInstance().setContactForUID(contact, uid);
+    })
+    , m_openLink([](const QString &link) { return AddressBookLinks::openLink(link); })
+    // People without numbers may be chosen here: the number is what is added.
+    , m_contactSheet(source.store(), false)
+    , m_memoSheet(source.store())
+{
+}
+
+CallerlistRowSheets::~CallerlistRowSheets()
+{
+    if (m_attached) {
+        m_source.setOpenMemo({});
+        m_source.setReverseSearchForNumber({});
+    }
+    m_searches.waitForDone();
+}
+
+void CallerlistRowSheets::attachHooks()
+{
+    m_attached = true;
+    // The toolbar's memo item and the menus' "newMemo" both come here for the selected row.
+    m_source.setOpenMemo([this](const QString &) {
+        const QList<int> rows = m_source.selectedListRows();
+        if (rows.size() == 1)
+            openMemo(rows.first());
+    });
+    m_source.setReverseSearchForNumber([this](const QString &number) { threadReverseSearchForNumber(number); });
+}
+
+std::optional<CallerlistRowCall> CallerlistRowSheets::callForRow(const QVCallinglistDataSource &source, int row)
+{
+    if (row < 0)
+        return std::nullopt;
+    switch (source.selCLGrp()) {
+    case SideTableRows::CurrentCalls: {
+        const QList<MonitorCall> calls = source.currentCalls();
+        if (row >= calls.size())
+            return std::nullopt;
+        const MonitorCall &call = calls.at(row);
+        return CallerlistRowCall { call.number, call.contact.name, call.dateStart, call.uid };
+    }
+    case SideTableRows::Voicemail:
+    case SideTableRows::Fax: {
+        const VoicemailFaxView *view = source.voicemailFax();
+        QDateTime date;
+        if (const VoicemailEntry *message = view->voicemailAt(row))
+            date = message->callTimestamp;
+        else if (const FaxEntry *fax = view->faxAt(row))
+            date = fax->callTimestamp;
+        else
+            return std::nullopt;
+        return CallerlistRowCall { view->phoneNumberAt(row), view->contactAt(row).name, date, QString() };
+    }
+    default: {
+        const CallerlistPage &page = source.page();
+        if (row >= page.items.size())
+            return std::nullopt;
+        const auto *call = std::get_if<CallinglistRow>(&page.items.at(row));
+        if (!call)
+            return std::nullopt;
+        return CallerlistRowCall { call->phoneNumber, call->name, call->callDate, QString() };
+    }
+    }
+}
+
+int CallerlistRowSheets::selectedRow() const
+{
+    const QList<int> rows = m_source.selectedListRows();
+    return rows.size() == 1 ? rows.first() : -1;
+}
+
+QString CallerlistRowSheets::profile() const
+{
+    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    return location ? location->activeProfile() : QString();
+}
+
+void CallerlistRowSheets::requeryList()
+{
+    // The name cache changed: the shown list is queried again.
+    if (m_source.selCLGrp() >= 0)
+        m_source.updateCallinglist();
+}
+
+// --- Add to address book ---
+
+bool CallerlistRowSheets::addContact()
+{
+    if (m_contactOpen)
+        return false;
+    const std::optional<CallerlistRowCall> call = callForRow(m_source, selectedRow());
+    if (!call)
+        return false;
+    m_contactUID = call->uid;
+    m_contactSheet.open(call->number, call->name);
+    m_contactOpen = true;
+    emit contactSheetOpened();
+    return true;
+}
+
+void CallerlistRowSheets::addContactToAddressbook()
+{
+    if (!m_contactOpen)
+        return;
+    if (!m_contactSheet.isNewContact()) {
+        const int row = m_contactSheet.selectedRow();
+        if (row < 0 || row >= m_contactSheet.results().size())
+            return;
+    }
+    m_contactOpen = false;
+    emit contactSheetClosed();
+    const std::optional<ContactTriple> contact = m_contactSheet.save();
+    if (!m_contactSheet.lastError().isEmpty()) {
+        qCWarning(lcRowSheets).noquote() << "address book not changed:" << m_contactSheet.lastError();
+        emit contactNotSaved(m_contactSheet.lastError());
+    }
+    const QString uid = std::exchange(m_contactUID, QString());
+    if (!contact)
+        return;
+    if (!uid.isEmpty() && m_contactForUID)
+        m_contactForUID(*contact, uid);
+    requeryList();
+    if (!contact->abid.isEmpty() && m_openLink)
+        m_openLink(AddressBookLinks::linkForUniqueId(contact->abid));
+}
+
+void CallerlistRowSheets::cancelAddContact()
+{
+    if (!m_contactOpen)
+        return;
+    m_contactOpen = false;
+    m_contactUID.clear();
+    emit contactSheetClosed();
+}
+
+// --- Reverse search ---
+
+void CallerlistRowSheets::openReverseSearch()
+{
+    if (m_searchOpen)
+        return;
+    if (const std::optional<CallerlistRowCall> call = callForRow(m_source, selectedRow()))
+        m_searchNumber = call->number;
+    m_searchResult.clear();
+    m_searchOpen = true;
+    emit reverseSearchResultChanged(m_searchResult);
+    emit reverseSearchOpened();
+}
+
+bool CallerlistRowSheets::startReverseSearch()
+{
+    if (m_searchNumber.size() < 2)
+        return false;
+    m_searchResult.clear();
+    emit reverseSearchResultChanged(m_searchResult);
+    runSearch(m_searchNumber, true);
+    return true;
+}
+
+void CallerlistRowSheets::closeReverseSearch()
+{
+    if (!m_searchOpen)
+        return;
+    m_searchOpen = false;
+    emit reverseSearchClosed();
+}
+
+void CallerlistRowSheets::threadReverseSearchForNumber(const QString &number)
+{
+    runSearch(number, false);
+}
+
+void CallerlistRowSheets::runSearch(const QString &number, bool forSheet)
+{
+    if (++m_running == 1)
+        emit searchingChanged(true);
+    const ReverseSearch search = m_search;
+    m_searches.start([this, search, number, forSheet] {
+        const ReverseSearchResult result = search ? search(number) : ReverseSearchResult();
+        // Back on the main thread; dropped when the sheets are gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, result, forSheet] {
+                if (--m_running == 0)
+                    emit searchingChanged(false);
+                if (!forSheet) {
+                    requeryList();
+                    return;
+                }
+                if (result.name.isEmpty()) {
+                    m_searchResult = tr_(QStringLiteral("noReverseMatch"));
+                } else {
+                    m_searchResult = result.name;
+                    requeryList();
+                }
+                emit reverseSearchResultChanged(m_searchResult);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool CallerlistRowSheets::waitForSearches(int msecs)
+{
+    return m_searches.waitForDone(msecs);
+}
+
+// --- Memo ---
+
+bool CallerlistRowSheets::openMemo(int row)
+{
+    if (m_memoOpen)
+        return false;
+    const std::optional<CallerlistRowCall> call = callForRow(m_source, row);
+    if (!call || call->number.isEmpty())
+        return false;
+    // Every memo of this sheet is a new one, kept under the call's number and date.
+    m_memoSheet.open(call->number, call->date, std::nullopt);
+    m_memoOpen = true;
+    emit memoSheetOpened();
+    return true;
+}
+
+void CallerlistRowSheets::closeMemo()
+{
+    if (!m_memoOpen)
+        return;
+    m_memoOpen = false;
+    // The store posts "RELOADMEMOS".
+    m_memoSheet.save(profile());
+    emit memoSheetClosed();
+}
+
+} // namespace quorvel

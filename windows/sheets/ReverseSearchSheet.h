@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace quorvel {
+
+class CallerlistRowSheets;
+
+// The reverse-search sheet: a number, the name found for it and a spinner while it searches.
+// Window-modal on the caller-list window.
+class ReverseSearchSheet final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReverseSearchSheet)
+
+public:
+    explicit ReverseSearchSheet(CallerlistRowSheets &sheets, QWidget *parent = nullptr);
+
+    // Shows the controller's number and result.
+    void load();
+
+    QLineEdit *numberField() const { return m_number; }
+    QLineEdit *resultField() const { return m_result; }
+    QProgressBar *progress() const { return m_progress; }
+    QPushButton *searchButton() const { return m_search; }
+
+protected:
+    void reject() override;
+
+private:
+    CallerlistRowSheets &m_sheets;
+    QLineEdit *m_number;
+    QLineEdit *m_result;
+    QProgressBar *m_progress;
+    QPushButton *m_search;
+};
+
+} // namespace quorvel
