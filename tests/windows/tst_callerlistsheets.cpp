@@ -6,6 +6,7 @@
 #include "AddressBookLinks.h"
 #include "CallerlistRowSheets.h"
 #include "CallerlistWindowFixture.h"
+#include "CallmonitorFixture.h"
 #include "CallinglistStore.h"
 #include "ContactSearch.h"
 #include "ContactsFixture.h"
@@ -44,18 +45,6 @@ using quorvel::test::SearchService;
 namespace {
 
 const QString P = QStringLiteral("1");
-
-// Counts the posts of one named notification.
-class PostCounter final : public QObject
-{
-public:
-    explicit PostCounter(const QString &name)
-    {
-        NotificationCenter::defaultCenter().addObserver(name, this, [this](QObject *) { ++count; });
-    }
-    ~PostCounter() override { NotificationCenter::defaultCenter().removeObserver(this); }
-    int count = 0;
-};
 
 // The card of a person as Python's vobject reads it: "FN|N|ORG|TEL types=value, ..." per card.
 QStringList vobjectCards(const QStringList &paths)

@@ -324,13 +324,13 @@ private slots:
         QTest::newRow("subject and number, quoted") << tokens({ "subject", "title_number" }) << ";" << "\""
                                                     << "plain"
                                                     << QByteArray("\"Offer\";\"0301111 (work)\";\n")
-                                                    << QStringList { "Offer", "0301111 (work)", "" };
+                                                    << quorvel::testing::strings({ "Offer", "0301111 (work)", "" });
         QTest::newRow("note with break, delimiter and quote, quoted")
             << tokens({ "note", "title_name" }) << ";" << "\"" << "line one\nsays \"hi\"; then"
-            << QByteArray() << QStringList { "line one\nsays \"hi\"; then", "Anna Berg", "" };
+            << QByteArray() << quorvel::testing::strings({ "line one\nsays \"hi\"; then", "Anna Berg", "" });
         QTest::newRow("note with break, no enclosure")
             << tokens({ "title_name", "note" }) << "," << "" << "line one\nline two"
-            << QByteArray("Anna Berg,line one line two,\n") << QStringList { "Anna Berg", "line one line two", "" };
+            << QByteArray("Anna Berg,line one line two,\n") << quorvel::testing::strings({ "Anna Berg", "line one line two", "" });
         QTest::newRow("every field, unknown caller")
             << (tokens({ "title_name", "title_number", "title_date", "subject", "note" }) << QStringLiteral("no such"))
             << "\t" << "'" << "it's" << QByteArray() << QStringList();
