@@ -15,7 +15,7 @@
 #include "MemoSheet.h"
 #include "NotificationCenter.h"
 #include "PhoneBook.h"
-#include "PhoneEntriesController.h"
+#include "PhoneBookEntry.h"
 #include "PropertyList.h"
 #include "QVCallinglistDataSource.h"
 #include "QVFTPDatasource.h"
@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <atomic>
@@ -375,11 +376,15 @@ private slots:
             qPrintable(cards.first()));
         QVERIFY(cards.first().contains(QStringLiteral("=0309876543']")));
 
-        // The dial window's search finds the new person at once.
-        PhoneEntriesController entries(&PhoneBook::sharedInstance());
-        entries.setFilterPredicate(ContactSearchPredicate::forSearchString(QStringLiteral("jones"), m_location->prefixis()));
-        QTRY_COMPARE(entries.arrangedObjects().size(), 1);
-        QCOMPARE(entries.arrangedObjects().first()->ABRecordID, cached->abid);
+        // The dial window's search finds the new person right away.
+        const ContactSearchPredicate predicate
+            = ContactSearchPredicate::forSearchString(QStringLiteral("smith"), m_location->prefixis());
+        const auto found = [&predicate] {
+            return PhoneBook::sharedInstance().filteredEntriesUsingPredicate(
+                [&predicate](const PhoneBookEntry &entry) { return predicate.matches(entry); });
+        };
+        QTRY_COMPARE(found().size(), 1);
+        QCOMPARE(found().first()->ABRecordID, cached->abid);
     }
 
     void currentCallGetsItsContact()
@@ -388,7 +393,9 @@ private slots:
         call.number = QStringLiteral("0301239999");
         call.uid = QStringLiteral("uid-7");
         call.dateStart = CallinglistFixture::local(2025, 6, 15, 11, 58);
+        call.showCall = true;
         m_monitorCalls = { call };
+        showOneCall(QStringLiteral("0301000000"));
         QVERIFY(show(SideTableRows::CurrentCalls));
         source().updateCurrentCalls();
         source().setSelectedListRows({ 0 });
@@ -435,7 +442,9 @@ private slots:
         QTRY_VERIFY(!sheets().isSearching());
         QCOMPARE(sheets().reverseSearchResult(), result);
         QCOMPARE(m_service->requests().size(), started ? 1 : 0);
-        QCOMPARE(queries(), listQueries);
+        QTRY_COMPARE(queries(), listQueries);
+        // A list query would have begun with the result.
+        QVERIFY(listQueries > 0 || !source().isQuerying());
         if (listQueries)
             QCOMPARE(sharedStore().searchCallerNameForPhoneNumber(number)->name, result);
         sheets().closeReverseSearch();
@@ -487,6 +496,7 @@ private slots:
         call.number = QStringLiteral("0301239999");
         call.uid = QStringLiteral("uid-8");
         call.dateStart = CallinglistFixture::local(2025, 6, 15, 11, 58);
+        call.showCall = true;
         m_monitorCalls = { call, call };
         m_monitorCalls[1].number = QStringLiteral("0305555555");
         showOneCall(QStringLiteral("0301000000"));
@@ -554,7 +564,7 @@ private slots:
         search.searchButton()->click();
         QTRY_COMPARE(search.resultField()->text(), QStringLiteral("Erika Muster"));
         QCOMPARE(quorvel::test::saveScreenshot(&search, m_output, QStringLiteral("reverse-search-sheet"), 3), QString());
-        search.reject();
+        static_cast<QDialog &>(search).reject();
         QVERIFY(!sheets().isReverseSearchOpen());
 
         MemoSheet memo(sheets().memoSheet(), &window);

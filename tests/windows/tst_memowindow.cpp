@@ -306,7 +306,7 @@ private slots:
         QVERIFY(window.editSheet()->isVisible());
         QCOMPARE(window.editSheet()->subjectField()->text(), QStringLiteral("Offer"));
         window.editSheet()->subjectField()->setText(QStringLiteral("Offer sent"));
-        window.editSheet()->reject();
+        static_cast<QDialog *>(window.editSheet())->reject();
         QVERIFY(!source().isEditSheetOpen());
         QCOMPARE(CallMemos::getMemosForProfile(store(), P).last().subject, QStringLiteral("Offer sent"));
     }
@@ -379,7 +379,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("winter") << CallerlistWindowFixture::local(2025, 1, 15, 10, 0) << "2025-01-15 10:00:00 +0100";
         QTest::newRow("summer") << CallerlistWindowFixture::local(2025, 7, 15, 23, 59) << "2025-07-15 23:59:00 +0200";
-        QTest::newRow("given in UTC") << QDateTime(QDate(2025, 12, 31), QTime(23, 30), QTimeZone::UTC)
+        QTest::newRow("given in UTC") << QDateTime(QDate(2025, 12, 31), QTime(23, 30), Qt::UTC)
                                       << "2026-01-01 00:30:00 +0100";
     }
 
@@ -481,7 +481,7 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("all.csv"))));
         window.exportSheet()->exportCSVFileToPath(dir.filePath(QStringLiteral("missing/folder/all.csv")));
         QVERIFY(!window.exportSheet()->messageField()->text().isEmpty());
-        window.exportSheet()->reject();
+        static_cast<QDialog *>(window.exportSheet())->reject();
 
         QVERIFY(source().openMemo());
         QCOMPARE(quorvel::test::saveScreenshot(window.editSheet(), m_output, QStringLiteral("memo-edit-sheet"), 3),
