@@ -62,6 +62,8 @@ private slots:
         const ShellRegistry &shell = ShellRegistry::shared();
         QVERIFY(shell.openMemoWindow && shell.openMemoWindowWithSearchString);
 
+        // The menu looks its windows up as it opens.
+        menuView.refreshWindowItems();
         QAction *item = menuView.windowAction(QStringLiteral("menuMemos"));
         QVERIFY(item);
         QVERIFY(item->isEnabled());
