@@ -848,7 +848,7 @@ private slots:
         QVERIFY(window.toolbar()->actionFor(ToolbarItem::Call)->isEnabled());
         QVERIFY(window.toolbar()->actionFor(ToolbarItem::Delete)->isEnabled());
         QVERIFY(window.toolbar()->actionFor(ToolbarItem::Statistic)->isEnabled());
-        QVERIFY(!window.toolbar()->actionFor(ToolbarItem::ReverseSearch)->isEnabled());
+        QVERIFY(window.toolbar()->actionFor(ToolbarItem::ReverseSearch)->isEnabled());
         QString error = test::saveScreenshot(&window, m_output, QStringLiteral("pane-call"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         window.listTable()->clearSelection();
