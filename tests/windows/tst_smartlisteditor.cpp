@@ -1,6 +1,7 @@
 // The smart-list editor: its rule rows, selection and height steps without widgets, saving into a
 // real store, the saved list in the caller-list window's side table, and the sheet on screen.
 #include "CallerlistWindowFixture.h"
+#include "GradientTableView.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "QVCallerlistWindow.h"
@@ -162,7 +163,7 @@ private slots:
         QTest::newRow("date code 8") << 0 << 8 << 0;
         QTest::newRow("text code -1") << 2 << -1 << 2;
         QTest::newRow("call state 4") << 6 << 4 << 6;
-        QTest::newRow("column 9") << 9 << 1 << 0;
+        QTest::newRow("column 9") << 9 << 12 << 0;
     }
 
     void storedCodesOutsideThePopUps()
@@ -388,6 +389,8 @@ private slots:
         QAbstractItemView *side = window.sideTable();
         const QRect cell = side->visualRect(title);
         QVERIFY(cell.isValid());
+        // A double click is a click, then the second press.
+        QTest::mouseClick(side->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(side->viewport(), Qt::LeftButton, {}, cell.center());
         auto *second = window.findChild<QVSmartListController *>();
         QVERIFY(second);

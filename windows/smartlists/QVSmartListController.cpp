@@ -70,6 +70,11 @@ RuleCriteriaController *QVSmartListController::ruleAt(int row) const
     return row >= 0 && row < rowCount() ? m_rows.at(static_cast<size_t>(row)).get() : nullptr;
 }
 
+SmartListSheet *QVSmartListController::sheet() const
+{
+    return m_sheet;
+}
+
 QList<SmartCondition> QVSmartListController::rules() const
 {
     QList<SmartCondition> rules;

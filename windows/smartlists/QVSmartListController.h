@@ -75,7 +75,7 @@ public:
     int heightSteps() const { return m_heightSteps; }
 
     SmartRuleTableModel *model() const { return m_model.get(); }
-    SmartListSheet *sheet() const { return m_sheet; }
+    SmartListSheet *sheet() const;
     bool isClosed() const { return m_closed; }
 
     // Stores the list (an update for an existing list, else a new one) for the current

@@ -3,8 +3,27 @@
 #include "QVSmartListController.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace quorvel {
+
+namespace {
+
+// Fills each cell with the rows' grey and draws nothing else: the widgets in the cells show the
+// rule, and a selected row looks like any other.
+class RowBackgroundDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        painter->fillRect(option.rect, QVSmartTableView::rowColor());
+    }
+};
+
+} // namespace
 
 QColor QVSmartTableView::rowColor()
 {
@@ -14,15 +33,7 @@ QColor QVSmartTableView::rowColor()
 QVSmartTableView::QVSmartTableView(QWidget *parent)
     : QTableView(parent)
 {
-    QPalette colours = palette();
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
-        colours.setColor(group, QPalette::Base, rowColor());
-        colours.setColor(group, QPalette::AlternateBase, rowColor());
-        // A selected row looks like any other.
-        colours.setColor(group, QPalette::Highlight, rowColor());
-        colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
-    }
-    setPalette(colours);
+    setItemDelegate(new RowBackgroundDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(QVSmartListController::rowHeight);
     verticalHeader()->setMinimumSectionSize(QVSmartListController::rowHeight);

@@ -13,8 +13,12 @@ RuleCriteriaView::RuleCriteriaView(RuleCriteriaController &controller, QWidget *
     m_ui->subCriteria2->addItems(RuleCriteriaController::conditionItems(Editor::Date));
     m_ui->subCriteria1->addItems(RuleCriteriaController::conditionItems(Editor::Text));
     m_ui->subCriteria3->addItems(RuleCriteriaController::conditionItems(Editor::CallState));
+    // The three condition pop-ups share one width, so the value fields of all rows line up.
+    int popUpWidth = 0;
+    for (QComboBox *conditions : { m_ui->subCriteria1, m_ui->subCriteria2, m_ui->subCriteria3 })
+        popUpWidth = qMax(popUpWidth, conditions->sizeHint().width());
     for (QComboBox *conditions : { m_ui->subCriteria1, m_ui->subCriteria2, m_ui->subCriteria3 }) {
-        conditions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        conditions->setFixedWidth(popUpWidth);
         connect(conditions, &QComboBox::activated, this, [this](int index) {
             if (m_controller)
                 m_controller->setSubCriteriaIndex(index);

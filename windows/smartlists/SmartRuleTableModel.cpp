@@ -28,7 +28,7 @@ QVariant SmartRuleTableModel::data(const QModelIndex &, int) const
 
 Qt::ItemFlags SmartRuleTableModel::flags(const QModelIndex &index) const
 {
-    return checkIndex(index, CheckIndexOption::IndexIsValid) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
 void SmartRuleTableModel::reload()
