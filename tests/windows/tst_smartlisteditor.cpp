@@ -18,9 +18,11 @@
 #include "ui_SmartListViews.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,7 +30,6 @@
 
 using namespace quorvel;
 using quorvel::testing::CallerlistWindowFixture;
-
 
 namespace {
 
@@ -267,8 +268,8 @@ private slots:
         const QList<qint64> ids = f.store().getAllSmartListIDsForProfile(F::profile);
         QCOMPARE(ids.size(), 1);
         QCOMPARE(f.store().getSmartConditionsForID(ids.first()),
-            QList<SmartCondition>({ rule(SmartColumnName, SmartTextContains, "O'Brien"),
-                rule(SmartColumnCallState, SmartCallMissed) }));
+            QList<SmartCondition>(
+                { rule(SmartColumnName, SmartTextContains, "O'Brien"), rule(SmartColumnCallState, SmartCallMissed) }));
         // A closed editor saves nothing more.
         editor.save();
         editor.cancel();
@@ -309,7 +310,8 @@ private slots:
         for (const SmartListRow &list : { SmartListRow {}, SmartListRow { id, QStringLiteral("Today") } }) {
             QVSmartListController editor(f.store());
             QSignalSpy closed(&editor, &QVSmartListController::closed);
-            editor.openWindowAttachedTo(nullptr, list, list.isValid() ? QList<SmartCondition> { rule(0, 0) } : QList<SmartCondition> {});
+            editor.openWindowAttachedTo(
+                nullptr, list, list.isValid() ? QList<SmartCondition> { rule(0, 0) } : QList<SmartCondition> {});
             editor.setName(QStringLiteral("Changed"));
             editor.ruleAt(0)->setSubCriteriaIndex(SmartDateThisMonth);
             editor.cancel();
@@ -338,8 +340,17 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying(); }));
         QCOMPARE(source.sideTableRowCount(), 8);
 
-        // A new list, edited through the sheet's widgets.
-        source.addSmartList();
+        // A new list from the window's File menu, edited through the sheet's widgets.
+        window.setSharedMenus({});
+        QAction *add = nullptr;
+        for (QAction *action : window.findChildren<QAction *>()) {
+            if (action->text() == tr_(QStringLiteral("addSmartList")))
+                add = action;
+        }
+        QVERIFY(add);
+        emit qobject_cast<QMenu *>(add->parent())->aboutToShow();
+        QVERIFY(add->isEnabled());
+        add->trigger();
         auto *editor = window.findChild<QVSmartListController *>();
         QVERIFY(editor);
         QPointer<SmartListSheet> sheet = editor->sheet();
@@ -371,8 +382,8 @@ private slots:
         QTest::keyClick(stateRule.subCriteria3, Qt::Key_Down);
         QTest::keyClick(stateRule.subCriteria3, Qt::Key_Down); // missed
         QCOMPARE(editor->rules(),
-            QList<SmartCondition>({ rule(SmartColumnName, SmartTextContains, "O'Brien"),
-                rule(SmartColumnCallState, SmartCallMissed) }));
+            QList<SmartCondition>(
+                { rule(SmartColumnName, SmartTextContains, "O'Brien"), rule(SmartColumnCallState, SmartCallMissed) }));
         QTest::mouseClick(sheet->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
         // The editor goes with its sheet.
         QTRY_VERIFY(sheet.isNull());

@@ -171,10 +171,10 @@ void QVCallerlistWindow::setSharedMenus(const CallerlistSharedMenus &menus)
     QMenuBar *bar = m_ui->menubar;
     bar->clear();
     QMenu *file = bar->addMenu(tr_(QStringLiteral("menuFile")));
-    QAction *addSmartList = file->addAction(tr_(QStringLiteral("addSmartList")), this, [this] { m_source.addSmartList(); });
-    connect(file, &QMenu::aboutToShow, addSmartList, [this, addSmartList] {
-        addSmartList->setEnabled(m_source.canEditSmartLists());
-    });
+    QAction *addSmartList
+        = file->addAction(tr_(QStringLiteral("addSmartList")), this, [this] { m_source.addSmartList(); });
+    connect(file, &QMenu::aboutToShow, addSmartList,
+        [this, addSmartList] { addSmartList->setEnabled(m_source.canEditSmartLists()); });
     if (menus.quit)
         file->addAction(menus.quit);
     if (menus.latestCalls)

@@ -30,8 +30,7 @@ QColor QVSmartTableView::rowColor()
     return QColor::fromRgbF(0.912f, 0.912f, 0.912f);
 }
 
-QVSmartTableView::QVSmartTableView(QWidget *parent)
-    : QTableView(parent)
+QVSmartTableView::QVSmartTableView(QWidget *parent) : QTableView(parent)
 {
     setItemDelegate(new RowBackgroundDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -27,10 +27,7 @@ int validIndex(int index, const QStringList &items)
 
 } // namespace
 
-RuleCriteriaController::RuleCriteriaController(QObject *parent)
-    : QObject(parent)
-{
-}
+RuleCriteriaController::RuleCriteriaController(QObject *parent) : QObject(parent) { }
 
 RuleCriteriaController::~RuleCriteriaController() = default;
 

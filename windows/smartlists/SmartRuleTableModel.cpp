@@ -6,8 +6,7 @@ namespace quorvel {
 
 SmartRuleTableModel::SmartRuleTableModel(const QVSmartListController &controller, QObject *parent)
     : QAbstractTableModel(parent), m_controller(controller)
-{
-}
+{ }
 
 SmartRuleTableModel::~SmartRuleTableModel() = default;
 
