@@ -12,7 +12,6 @@
 #include "NotificationCenter.h"
 #include "QVMemoDataSource.h"
 #include "QVMemoWindow.h"
-#include "QVTableColumnMixedPopUp.h"
 #include "Screenshots.h"
 #include "TokenListWidget.h"
 #include "UserDefaults.h"
@@ -419,34 +418,6 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("<script>x</script>")));
         QVERIFY(printed.contains(QStringLiteral("Anna <i>Berg</i>")));
         QVERIFY(printed.contains(QStringLiteral("Second memo")));
-    }
-
-    // --- The unused mixed pop-up column ---
-
-    void mixedPopUpItems()
-    {
-        QVTableColumnMixedPopUp column;
-        const QStringList textItems = tokens({ "smart_is", "smart_is_not", "smart_contains", "smart_contains_not" });
-        QCOMPARE(column.itemsForRow(0), textItems);
-        column.setDisabledOfDateRow(2, true);
-        column.setDisabledOfCallStateRow(3, true);
-        QCOMPARE(column.itemsForRow(1), tokens({ "smart_today", "smart_curr_month", "smart_curr_year", "smart_day",
-                                              "smart_month", "smart_year", "smart_last_days" }));
-        QCOMPARE(column.itemsForRow(2),
-            tokens({ "CallinPhoneList", "CalloutPhoneList", "CallinfailedPhoneList", "smart_new_call" }));
-        QCOMPARE(column.itemsForRow(0), textItems);
-        column.setDisabledOfDateRow(2, false);
-        QCOMPARE(column.itemsForRow(1), textItems);
-
-        // Removing a row moves the higher rows down.
-        column.setDateRows({ 1, 3, 5 });
-        column.removeDisabledOfDateRow(3);
-        QCOMPARE(column.dateRows(), (QList<int> { 1, 4 }));
-        column.removeDisabledOfDateRow(9);
-        QCOMPARE(column.dateRows(), (QList<int> { 1, 4 }));
-        column.setCallStateRows({ 2, 6 });
-        column.removeDisabledOfCallStateRow(1);
-        QCOMPARE(column.callStateRows(), (QList<int> { 1, 5 }));
     }
 
     // --- The window ---
