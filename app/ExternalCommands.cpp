@@ -19,11 +19,23 @@ namespace quorvel {
 
 namespace {
 
-// The scheme as written before the first colon, "" when the text has none.
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The scheme as written before the first colon, "" when the text does not start with one.
 QString schemeOf(const QString &text)
 {
     const qsizetype colon = text.indexOf(u':');
-    return colon > 0 ? text.left(colon) : QString();
+    if (colon <= 0 || !isAsciiLetter(text.at(0)))
+        return QString();
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar c = text.at(i);
+        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return QString();
+    }
+    return text.left(colon);
 }
 
 bool isOwnScheme(const QString &scheme)
@@ -51,16 +63,18 @@ ExternalCommands::~ExternalCommands() = default;
 
 void ExternalCommands::handleURLEvent(const QString &text)
 {
-    const QUrl url(text, QUrl::StrictMode);
     const QString scheme = schemeOf(text);
-    if (!url.isValid() || url.scheme().isEmpty() || scheme.isEmpty()) {
+    if (scheme.isEmpty()) {
         qCInfo(lcExternal) << "not an address; nothing to open";
         return;
     }
     // Schemes are case-insensitive: "CALLTO:" is ours too, and handing it to the desktop would
     // only bring it back here.
     if (!isOwnScheme(scheme)) {
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        const QUrl url(text);
+        if (!url.isValid()) {
+            qCInfo(lcExternal) << "not a valid address; nothing to open";
+        } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
             Workspace::openURL(url);
         } else {
             // Files and launchers can start programs: only web addresses are passed on.

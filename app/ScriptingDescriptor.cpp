@@ -57,7 +57,10 @@ QVariant scriptingDescriptor(const QVariant &value)
         return recordDescriptor(value.toMap());
     case QMetaType::QVariantHash: {
         const QVariantHash hash = value.toHash();
-        return recordDescriptor(QVariantMap(hash.cbegin(), hash.cend()));
+        QVariantMap record;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            record.insert(it.key(), it.value());
+        return recordDescriptor(record);
     }
     case QMetaType::QVariantList:
         return listDescriptor(value.toList());

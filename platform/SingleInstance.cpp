@@ -7,7 +7,6 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
-#include <QDBusVariant>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcInstance, "quorvel.platform.instance")
@@ -100,9 +99,13 @@ SingleInstance::Role SingleInstance::forward(const QString &url, bool dialSelect
     // The commands interface has no generated proxy: its name would clash with the first one's.
     const QDBusMessage selection = QDBusMessage::createMethodCall(
         serviceName(), objectPath(), QStringLiteral("org.quorvel.Quorvel.Commands"), QStringLiteral("DialSelection"));
-    QDBusPendingReply<> reply = dialSelection ? m_bus.asyncCall(selection, kForwardTimeoutMs)
-        : url.isEmpty()                       ? running.Reopen()
-                                              : running.OpenURL(url);
+    QDBusPendingReply<> reply;
+    if (dialSelection)
+        reply = m_bus.asyncCall(selection, kForwardTimeoutMs);
+    else if (url.isEmpty())
+        reply = running.Reopen();
+    else
+        reply = running.OpenURL(url);
     reply.waitForFinished();
     if (reply.isError() && reply.error().name() == kRefusedError) {
         m_refusal = reply.error().message();
@@ -206,7 +209,8 @@ QVariantList SingleInstance::Perform(const QString &code, const QVariantMap &arg
     const std::optional<QVariant> result = command(code, arguments);
     if (!result)
         return {};
-    return {QVariant::fromValue(QDBusVariant(*result))};
+    // Each element of the list goes out as a variant.
+    return {*result};
 }
 
 } // namespace quorvel

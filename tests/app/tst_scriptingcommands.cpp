@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -83,6 +84,7 @@ private:
     QList<DialRequest> m_dialled;
     QList<std::pair<QString, bool>> m_memoSearches;
     int m_locationRefreshes = 0;
+    int m_activations = 0;
     QObject m_observer;
 
     BusReply call(const QString &method, const QStringList &arguments = {})
@@ -98,6 +100,11 @@ private slots:
         Keyring::setShared(&m_keyring);
         m_menus = std::make_unique<ShellMenuModel>(m_questions);
         m_menus->setStreamListener(m_listener);
+        // As the program's activation does, without the router.
+        m_menus->setActivation([this] {
+            ++m_activations;
+            manager().activateCurrentLocation();
+        });
         m_service = std::make_unique<SingleInstance>();
         QCOMPARE(m_service->start({QStringLiteral("quorvel")}), SingleInstance::Role::Primary);
         m_commands = std::make_unique<ExternalCommands>(*m_menus);
@@ -202,18 +209,23 @@ private slots:
             QString method;
             QStringList arguments;
             QString current;
+            bool activated;
         };
         const QList<Case> cases {
-            {QStringLiteral("Perform"), {QStringLiteral("itch"), QStringLiteral("{'direct': <int64 %1>}").arg(office)}, second},
-            {QStringLiteral("Perform"), {QStringLiteral("itch"), QStringLiteral("{'direct': <int64 999>}")}, second},
-            {QStringLiteral("SwitchLocation"), {QString::number(manager().locationPreferencesForUID(first)->activeProfileInt())}, first},
-            {QStringLiteral("SwitchLocation"), {QStringLiteral("999")}, first},
+            {QStringLiteral("Perform"), {QStringLiteral("itch"), QStringLiteral("{'direct': <int64 %1>}").arg(office)}, second, true},
+            {QStringLiteral("Perform"), {QStringLiteral("itch"), QStringLiteral("{'direct': <int64 999>}")}, second, false},
+            {QStringLiteral("Perform"), {QStringLiteral("itch"), QStringLiteral("{}")}, second, false},
+            {QStringLiteral("SwitchLocation"), {QString::number(manager().locationPreferencesForUID(first)->activeProfileInt())}, first, true},
+            {QStringLiteral("SwitchLocation"), {QStringLiteral("999")}, first, false},
         };
         for (const Case &c : cases) {
             const int refreshes = m_locationRefreshes;
+            const int activations = m_activations;
             const BusReply reply = call(c.method, c.arguments);
             QVERIFY2(reply.exitCode == 0, qPrintable(reply.error));
+            QCOMPARE(defaults().value(QStringLiteral("CurrentLocation")).toString(), c.current);
             QCOMPARE(manager().currentUID(), c.current);
+            QCOMPARE(m_activations, activations + (c.activated ? 1 : 0));
             QCOMPARE(m_locationRefreshes, refreshes + 1);
         }
     }
@@ -251,13 +263,13 @@ private slots:
         const QList<Case> cases {
             {QStringLiteral("Perform"), {QStringLiteral("mems"), QStringLiteral("{'direct': <'offer'>}")},
                 QStringLiteral("([<[%1]>],)").arg(record)},
-            {QStringLiteral("Perform"), {QStringLiteral("mems"), QStringLiteral("{'direct': <'offer'>, 'coln': <'subject'>}")},
+            {QStringLiteral("Perform"), {QStringLiteral("mems"), QStringLiteral("{'direct': <'offer'>, 'coln': <'memos.subject'>}")},
                 QStringLiteral("([<[%1]>],)").arg(record)},
-            {QStringLiteral("Perform"), {QStringLiteral("mems"), QStringLiteral("{'direct': <'about'>, 'coln': <'subject'>}")},
+            {QStringLiteral("Perform"), {QStringLiteral("mems"), QStringLiteral("{'direct': <'about'>, 'coln': <'memos.subject'>}")},
                 QStringLiteral("([<@aa{sv} []>],)")},
-            {QStringLiteral("Perform"), {QStringLiteral("mems"), QStringLiteral("{'direct': <'0301'>, 'coln': <'no such column'>}")},
+            {QStringLiteral("Perform"), {QStringLiteral("mems"), QStringLiteral("{'direct': <'0301'>, 'coln': <'subject; DROP TABLE memos'>}")},
                 QStringLiteral("([<[%1]>],)").arg(record)},
-            {QStringLiteral("SearchMemos"), {QStringLiteral("about"), QStringLiteral("body")}, QStringLiteral("([%1],)").arg(record)},
+            {QStringLiteral("SearchMemos"), {QStringLiteral("about"), QStringLiteral("memos.body")}, QStringLiteral("([%1],)").arg(record)},
             {QStringLiteral("SearchMemos"), {QStringLiteral("zebra"), QStringLiteral("")}, QStringLiteral("(@aa{sv} [],)")},
         };
         for (const Case &c : cases) {

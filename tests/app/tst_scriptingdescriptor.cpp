@@ -1,8 +1,6 @@
 #include "ScriptingDescriptor.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDateTime>
 #include <QTest>
 #include <QTimeZone>
@@ -14,9 +12,7 @@ namespace {
 // The D-Bus signature a value is sent with.
 QString signatureOf(const QVariant &value)
 {
-    QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/t"), QStringLiteral("t.T"), QStringLiteral("s"));
-    message << value;
-    return message.signature();
+    return QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
 }
 
 QVariantMap memoRecord()
