@@ -150,8 +150,10 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("script");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("my_action_1: the item's position") << "my_action_1" << "Kestova" << QStringList { "my_action_1", "2" };
-        QTest::newRow("my_action_2: the item's title") << "my_action_2" << "Library" << QStringList { "my_action_2", "Two & more" };
+        QTest::newRow("my_action_1: the item's position")
+            << "my_action_1" << "Kestova" << QStringList { QStringLiteral("my_action_1"), QStringLiteral("2") };
+        QTest::newRow("my_action_2: the item's title")
+            << "my_action_2" << "Library" << QStringList { QStringLiteral("my_action_2"), QStringLiteral("Two & more") };
         QTest::newRow("any other name: nothing") << "my_action_3" << "" << QStringList();
     }
 
@@ -243,7 +245,7 @@ private slots:
         QTest::addColumn<QVariantList>("frame");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("frame") << QVariantList { 10, 100, 410, 400 } << QRect(10, 600, 400, 300);
-        QTest::newRow("numbers as text") << QVariantList { "0", "0", "200", "50" } << QRect(0, 950, 200, 50);
+        QTest::newRow("numbers as text") << QVariantList { QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("200"), QStringLiteral("50") } << QRect(0, 950, 200, 50);
         QTest::newRow("x2 before x1") << QVariantList { 300, 100, 200, 400 } << QRect();
         QTest::newRow("y2 below y1") << QVariantList { 10, 400, 410, 100 } << QRect();
         QTest::newRow("three numbers") << QVariantList { 10, 100, 410 } << QRect();

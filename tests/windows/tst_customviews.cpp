@@ -159,8 +159,8 @@ private slots:
         QVERIFY(fill.bounds().left() >= CustomView::gapStart);
         QVERIFY(fill.bounds().right() <= CustomView::gapEnd);
         const DrawingPlan body = CustomView::plan(QRectF(0, 0, kWidth, height));
-        if (height > 141)
-            QVERIFY(stepsCovering(body, 337, height - 92).isEmpty());
+        for (const PlanStep &step : stepsCovering(body, 337, height - 92))
+            QVERIFY(!step.gradient);
 
         const PlanStep &outline = plan.at(2);
         QCOMPARE(outline.kind, PlanStep::Kind::Stroke);
@@ -215,11 +215,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QVERIFY(side->isFocusedLook());
         // The application going to the background takes the focused look away, though the
-        // window keeps its focus within the application.
-        other.hide();
-        window.hide();
-        QTRY_VERIFY(QGuiApplication::applicationState() != Qt::ApplicationActive);
+        // window keeps its focus within the application. The offscreen platform never leaves
+        // the foreground, so the test announces it as a desktop's platform would.
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(window.isActiveWindow());
         QVERIFY(!side->isFocusedLook());
+        QCOMPARE(side->grab().toImage().pixelColor(60, 1), plainTop);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(side->isFocusedLook());
     }
 
     void contextButtonOpensOnLeftPressOnly()

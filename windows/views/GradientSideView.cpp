@@ -6,10 +6,11 @@
 
 namespace quorvel {
 
-GradientSideView::GradientSideView(QWidget *parent) : QWidget(parent)
+GradientSideView::GradientSideView(QWidget *parent)
+    : QWidget(parent), m_applicationActive(QGuiApplication::applicationState() == Qt::ApplicationActive)
 {
     setAutoFillBackground(false);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, qOverload<>(&QWidget::update));
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &GradientSideView::applicationStateChanged);
 }
 
 GradientSideView::~GradientSideView() = default;
@@ -24,7 +25,7 @@ DrawingPlan GradientSideView::plan(const QRectF &frame, bool focused)
 
 bool GradientSideView::isFocusedLook() const
 {
-    return QGuiApplication::applicationState() == Qt::ApplicationActive && isActiveWindow();
+    return m_applicationActive && isActiveWindow();
 }
 
 void GradientSideView::paintEvent(QPaintEvent *)
@@ -38,6 +39,15 @@ void GradientSideView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange)
         update();
+}
+
+void GradientSideView::applicationStateChanged(Qt::ApplicationState state)
+{
+    const bool active = state == Qt::ApplicationActive;
+    if (active == m_applicationActive)
+        return;
+    m_applicationActive = active;
+    update();
 }
 
 } // namespace quorvel

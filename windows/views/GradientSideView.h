@@ -25,6 +25,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+
+private:
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    bool m_applicationActive;
 };
 
 } // namespace quorvel

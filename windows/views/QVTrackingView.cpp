@@ -58,12 +58,15 @@ void QVTrackingView::pointerLeft()
 
 bool QVTrackingView::eventFilter(QObject *watched, QEvent *event)
 {
-    // The window sees every pointer move over it, also over the strip above this view; children
-    // that take the moves themselves are covered by the hover events of the window.
+    // The window sees the pointer come in and move over it, also over the strip above this view;
+    // where a child takes the moves itself, the window's hover events still arrive.
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::MouseMove:
             pointerMoved(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            break;
+        case QEvent::Enter:
+            pointerMoved(static_cast<QEnterEvent *>(event)->globalPosition().toPoint());
             break;
         case QEvent::HoverMove:
         case QEvent::HoverEnter:
