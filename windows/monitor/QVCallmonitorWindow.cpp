@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPropertyAnimation>
@@ -308,6 +309,14 @@ void QVCallmonitorWindow::showExpanded(bool expanded)
     frame.setHeight(frame.height() + (expanded ? listHeight : -listHeight));
     m_ui->callsTable->setVisible(expanded);
     m_ui->callsTable->setEnabled(expanded);
+    m_ui->listArea->setVisible(expanded);
+    // The list sits in the panel's nested layouts: each takes in the change from the inside out,
+    // so the window's new minimum height is known before the frame is set.
+    for (QLayout *layout : std::initializer_list<QLayout *> {
+             m_ui->headerLayout, m_ui->panelLayout, m_ui->trackingLayout, this->layout() }) {
+        layout->invalidate();
+        layout->activate();
+    }
     setGeometry(frame);
 }
 
