@@ -184,6 +184,8 @@ void QVCallmonitorWindow::buildGearMenu()
         &QVCallmonitorController::openCallinglistWindow);
     connect(menu, &QMenu::aboutToShow, this, [this] { m_gearItems.autoClose->setChecked(m_controller.autoClose()); });
     m_ui->gearButton->setMenu(menu);
+    // Without its picture the gear is not to be seen at all, its menu arrow included.
+    m_ui->gearButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_ui->gearButton->setToolTip(tr_(QStringLiteral("detailsMore")));
     m_ui->trackingView->setButton(m_ui->gearButton);
 }
