@@ -49,11 +49,7 @@ QList<ScriptAction> readScriptActions(const QString &path)
     return scriptActionsFromVariantList(root.value().toMap().value(kScriptActionsKey).toList());
 }
 
-struct ScriptRun
-{
-    bool ok = false;
-    QByteArray output;
-};
+using ScriptRun = methods::ScriptRun;
 
 // Runs an executable directly (argv, no shell) and waits up to the script time limit.
 ScriptRun runExecutable(const QString &path, const QStringList &arguments)
@@ -449,6 +445,11 @@ std::optional<QString> methods::executeAppleScriptWithName(const QString &name, 
 std::optional<QString> methods::executeAppleScriptWithName(const QString &name, const QStringList &arguments)
 {
     return executeAppleScriptWithName(name, QVariantList(arguments.cbegin(), arguments.cend()));
+}
+
+methods::ScriptRun methods::runExecutable(const QString &path, const QStringList &arguments)
+{
+    return quorvel::runExecutable(path, arguments);
 }
 
 QStringList methods::descriptorForArray(const QVariantList &arguments)

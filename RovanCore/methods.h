@@ -124,6 +124,17 @@ public:
     // integers in decimal, a nested list as one JSON array text.
     static QStringList descriptorForArray(const QVariantList &arguments);
 
+    // How an executable ran: ok when it started, finished in time and exited with 0; its
+    // standard output then.
+    struct ScriptRun
+    {
+        bool ok = false;
+        QByteArray output;
+    };
+    // Runs the executable at path directly with arguments as its command line (never through a
+    // shell), in its own folder, and waits at most Timeouts::scriptRunMs; failures are logged.
+    static ScriptRun runExecutable(const QString &path, const QStringList &arguments);
+
     // Runs the executable file at path without arguments when it exists and waits for it (at
     // most Timeouts::scriptRunMs). True when it ran and exited with 0.
     static bool executeAppleScriptAtPath(const QString &path);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringConverter>
 #include <QTimer>
 
 #include <functional>
@@ -65,6 +66,10 @@ public:
     void closeAttachedWindow();
     // The welcome's configure button: bubble closed, preferences window opened and centred.
     void configureQV();
+
+    // Appends text in the encoding to the file at path, creating a missing file. False when the
+    // file cannot be opened or the writing fails.
+    static bool appendString(const QString &text, const QString &path, QStringConverter::Encoding encoding);
 
     // How a download of the router's call list is started (by default on a thread of its own).
     using ImportStarter = std::function<void()>;

@@ -4,6 +4,7 @@
 #include "LocalizedStrings.h"
 #include "PersonImages.h"
 #include "QVCallinglistDataSource.h"
+#include "QVContextButton.h"
 #include "VoicemailFaxView.h"
 
 #include <QFileDialog>
@@ -58,7 +59,7 @@ CallerlistDetailsPane::CallerlistDetailsPane(QVCallinglistDataSource &source, QW
       m_callLabel(textField(this, 14)), m_phoneNumber(textField(this, 12)), m_date(textField(this, 12)),
       m_duration(textField(this, 12)), m_play(paneButton(this, QStringLiteral("play"), QStringLiteral("detailsPlay"))),
       m_pdf(paneButton(this, QStringLiteral("pdf"), QStringLiteral("detailsShowFax"))),
-      m_more(new QToolButton(this)), m_help(paneButton(this, QStringLiteral("help"), QStringLiteral("detailsHelp"))),
+      m_more(new QVContextButton(this)), m_help(paneButton(this, QStringLiteral("help"), QStringLiteral("detailsHelp"))),
       m_moreMenu(new QMenu(this))
 {
     setFixedHeight(paneHeight);
@@ -67,7 +68,6 @@ CallerlistDetailsPane::CallerlistDetailsPane(QVCallinglistDataSource &source, QW
     m_stateImage->setFixedSize(32, 32);
 
     m_more->setText(tr_(QStringLiteral("detailsMore")));
-    m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setMenu(m_moreMenu);
     for (const char *key : { "CallNumber", "detailsOpenCard", "newMemo", "ShowAllCallsToNumber", "detailsSaveCopy" })
         m_moreItems << m_moreMenu->addAction(tr_(QString::fromLatin1(key)));

@@ -7,6 +7,7 @@
 #include "CallerlistSheets.h"
 #include "CallerlistToolbar.h"
 #include "CallinglistMethods.h"
+#include "GradientSideView.h"
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "LocalizedStrings.h"
@@ -25,6 +26,7 @@
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QVBoxLayout>
 
 namespace quorvel {
 
@@ -46,6 +48,14 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     m_ui->splitter->setSizes({ 200, 780 });
 
     GradientTableView *side = m_ui->sideTable;
+    // The side table lies on the side panel's gradient, which follows the window's focus.
+    auto *sidePanel = new GradientSideView;
+    sidePanel->setObjectName(QStringLiteral("sidePanel"));
+    m_ui->splitter->replaceWidget(0, sidePanel);
+    auto *sideLayout = new QVBoxLayout(sidePanel);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(side);
+    side->setPaintsBackground(false);
     side->setModel(source.sideTableModel());
     side->setItemDelegateForColumn(SideTableModel::Counter, new QVBadgeCell(side));
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Icon, QHeaderView::Fixed);

@@ -1,5 +1,6 @@
 #include "QVNewCallWindow.h"
 
+#include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "PersonImages.h"
@@ -56,6 +57,7 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     gear.addFile(QStringLiteral(":/dial/btn_gear.svg"), QSize(), QIcon::Normal, QIcon::Off);
     gear.addFile(QStringLiteral(":/dial/btn_gear_selected.svg"), QSize(), QIcon::Normal, QIcon::On);
     m_ui->_toogleSettingsBtn->setIcon(gear);
+    new HoverButtonCell(m_ui->_toogleSettingsBtn, QIcon(QStringLiteral(":/dial/btn_gear_selected.svg")));
     m_ui->_toogleSettingsBtn->setCheckable(true);
 
     ScrollingTextView::FontAttributes bold;

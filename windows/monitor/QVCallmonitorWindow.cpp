@@ -1,10 +1,12 @@
 #include "QVCallmonitorWindow.h"
 
 #include "AddContactSheet.h"
+#include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "MemoSheet.h"
 #include "PersonImages.h"
 #include "QVCallmonitorController.h"
+#include "QVHighlightedTextCell.h"
 #include "ScrollingTextView.h"
 #include "WindowPlacement.h"
 #include "ui_Callmonitor.h"
@@ -13,6 +15,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QTextDocument>
@@ -20,6 +24,11 @@
 namespace quorvel {
 
 namespace {
+
+QIcon monitorIcon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/monitor/%1.svg").arg(name));
+}
 
 QIcon buttonIcon(const QString &name, const QString &alternate)
 {
@@ -72,6 +81,7 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     m_ui->stateLabel->setFont(paneFont(12, false));
 
     m_ui->callsTable->setModel(&m_controller.model());
+    m_ui->callsTable->setItemDelegate(new QVHighlightedTextCell(m_ui->callsTable));
     QHeaderView *header = m_ui->callsTable->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(int(CallmonitorColumn::Name), QHeaderView::Stretch);
@@ -87,7 +97,10 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
 
     m_ui->showContactButton->setIcon(buttonIcon(QStringLiteral("btn_showcontact"), QString()));
     m_ui->addContactButton->setIcon(buttonIcon(QStringLiteral("btn_addcontact"), QString()));
-    m_ui->listToggleButton->setIcon(buttonIcon(QStringLiteral("btn_list"), QStringLiteral("btn_list_selected")));
+    // The image buttons light up under the pointer with their "_selected" pictures.
+    new HoverButtonCell(m_ui->actionButton);
+    new HoverButtonCell(m_ui->listToggleButton);
+    showListToggle(m_listShown);
     m_ui->autoCloseCheckBox->setText(tr_(QStringLiteral("callmonitorAutoClose")));
     m_ui->memoWindowButton->setText(tr_(QStringLiteral("callmonitorMemos")));
     m_ui->newCallButton->setText(tr_(QStringLiteral("callmonitorDialWindow")));
@@ -106,6 +119,7 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
         &QVCallmonitorController::openCallinglistWindow);
     connect(m_ui->closeButton, &QPushButton::clicked, &m_controller, &QVCallmonitorController::closeCallmonitor);
     connect(m_ui->minimizeButton, &QToolButton::clicked, this, &QWidget::showMinimized);
+    buildGearMenu();
 
     connect(&m_controller, &QVCallmonitorController::openRequested, this, &QVCallmonitorWindow::open);
     connect(&m_controller, &QVCallmonitorController::closeRequested, this, [this] {
@@ -148,6 +162,39 @@ void QVCallmonitorWindow::updateHookButtons()
     m_ui->memoWindowButton->setVisible(m_controller.hasMemoWindow());
     m_ui->newCallButton->setVisible(m_controller.hasNewCallWindow());
     m_ui->callinglistButton->setVisible(m_controller.hasCallinglistWindow());
+    m_gearItems.memos->setVisible(m_controller.hasMemoWindow());
+    m_gearItems.newCall->setVisible(m_controller.hasNewCallWindow());
+    m_gearItems.callinglist->setVisible(m_controller.hasCallinglistWindow());
+}
+
+void QVCallmonitorWindow::buildGearMenu()
+{
+    // The gear shows over the panel and offers the bar's commands where the pointer is.
+    auto *menu = new QMenu(m_ui->gearButton);
+    m_gearItems.autoClose = menu->addAction(tr_(QStringLiteral("callmonitorAutoClose")));
+    m_gearItems.autoClose->setCheckable(true);
+    menu->addSeparator();
+    m_gearItems.memos = menu->addAction(tr_(QStringLiteral("callmonitorMemos")));
+    m_gearItems.newCall = menu->addAction(tr_(QStringLiteral("callmonitorDialWindow")));
+    m_gearItems.callinglist = menu->addAction(tr_(QStringLiteral("callmonitorCallerList")));
+    connect(m_gearItems.autoClose, &QAction::triggered, &m_controller, &QVCallmonitorController::toggleAutoclose);
+    connect(m_gearItems.memos, &QAction::triggered, &m_controller, &QVCallmonitorController::openMemoWindow);
+    connect(m_gearItems.newCall, &QAction::triggered, &m_controller, &QVCallmonitorController::openNewCallWindow);
+    connect(m_gearItems.callinglist, &QAction::triggered, &m_controller,
+        &QVCallmonitorController::openCallinglistWindow);
+    connect(menu, &QMenu::aboutToShow, this, [this] { m_gearItems.autoClose->setChecked(m_controller.autoClose()); });
+    m_ui->gearButton->setMenu(menu);
+    // Without its picture the gear is not to be seen at all, its menu arrow included.
+    m_ui->gearButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    m_ui->gearButton->setToolTip(tr_(QStringLiteral("detailsMore")));
+    m_ui->trackingView->setButton(m_ui->gearButton);
+}
+
+void QVCallmonitorWindow::showListToggle(bool expanded)
+{
+    const QIcon list = monitorIcon(QStringLiteral("btn_list"));
+    const QIcon selected = monitorIcon(QStringLiteral("btn_list_selected"));
+    HoverButtonCell::forButton(m_ui->listToggleButton)->setIcons(expanded ? selected : list, expanded ? list : selected);
 }
 
 void QVCallmonitorWindow::open(bool activate, bool fadeIn)
@@ -219,19 +266,22 @@ void QVCallmonitorWindow::showDetails()
 
 void QVCallmonitorWindow::setButtonMode(int mode)
 {
+    QString name;
     switch (mode) {
     case CallmonitorCallBack:
-        m_ui->actionButton->setIcon(buttonIcon(QStringLiteral("btn_dial"), QStringLiteral("btn_dial_selected")));
+        name = QStringLiteral("btn_dial");
         break;
     case CallmonitorHangUp:
-        m_ui->actionButton->setIcon(buttonIcon(QStringLiteral("btn_hangup"), QStringLiteral("btn_hangup_selected")));
+        name = QStringLiteral("btn_hangup");
         break;
     case CallmonitorNewMemo:
-        m_ui->actionButton->setIcon(buttonIcon(QStringLiteral("btn_note"), QStringLiteral("btn_note_selected")));
+        name = QStringLiteral("btn_note");
         break;
     default:
-        break;
+        return;
     }
+    const QString selected = name + QStringLiteral("_selected");
+    HoverButtonCell::forButton(m_ui->actionButton)->setIcons(buttonIcon(name, selected), monitorIcon(selected));
 }
 
 void QVCallmonitorWindow::selectRow(int row)
@@ -251,6 +301,7 @@ void QVCallmonitorWindow::selectRow(int row)
 void QVCallmonitorWindow::showExpanded(bool expanded)
 {
     m_ui->listToggleButton->setChecked(expanded);
+    showListToggle(expanded);
     if (expanded == m_listShown)
         return;
     m_listShown = expanded;
@@ -260,6 +311,14 @@ void QVCallmonitorWindow::showExpanded(bool expanded)
     frame.setHeight(frame.height() + (expanded ? listHeight : -listHeight));
     m_ui->callsTable->setVisible(expanded);
     m_ui->callsTable->setEnabled(expanded);
+    m_ui->listArea->setVisible(expanded);
+    // The list sits in the panel's nested layouts: each takes in the change from the inside out,
+    // so the window's new minimum height is known before the frame is set.
+    for (QLayout *layout : std::initializer_list<QLayout *> {
+             m_ui->headerLayout, m_ui->panelLayout, m_ui->trackingLayout, this->layout() }) {
+        layout->invalidate();
+        layout->activate();
+    }
     setGeometry(frame);
 }
 

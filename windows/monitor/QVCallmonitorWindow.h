@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QAction;
 class QPropertyAnimation;
 
 namespace Ui {
@@ -48,12 +49,22 @@ private:
     void setButtonMode(int mode);
     void showMemoSheet();
     void showContactSheet();
+    void buildGearMenu();
+    void showListToggle(bool expanded);
 
     QVCallmonitorController &m_controller;
     std::unique_ptr<Ui::Callmonitor> m_ui;
     MemoSheet *m_memoSheet = nullptr;
     AddContactSheet *m_contactSheet = nullptr;
     QPropertyAnimation *m_fade = nullptr;
+    // The gear's menu: the bar's commands.
+    struct GearItems
+    {
+        QAction *autoClose = nullptr;
+        QAction *memos = nullptr;
+        QAction *newCall = nullptr;
+        QAction *callinglist = nullptr;
+    } m_gearItems;
     bool m_listShown = true;
     bool m_closing = false;
 };

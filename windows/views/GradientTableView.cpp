@@ -66,11 +66,13 @@ void GradientTableView::paintEvent(QPaintEvent *event)
         QPainter painter(viewport());
         const bool active = isActiveWindow();
         const QRect frame = viewport()->rect();
-        const GradientColors background = backgroundColors(active);
-        QLinearGradient gradient(0, frame.y() - 50, 0, frame.bottom() + 50);
-        gradient.setColorAt(0, background.top);
-        gradient.setColorAt(1, background.bottom);
-        painter.fillRect(frame, gradient);
+        if (m_paintsBackground) {
+            const GradientColors background = backgroundColors(active);
+            QLinearGradient gradient(0, frame.y() - 50, 0, frame.bottom() + 50);
+            gradient.setColorAt(0, background.top);
+            gradient.setColorAt(1, background.bottom);
+            painter.fillRect(frame, gradient);
+        }
 
         const int row = selectedRow();
         if (row >= 0) {

@@ -33,6 +33,9 @@ public:
     static GradientColors backgroundColors(bool windowActive);
     static GradientColors selectionColors(bool windowActive);
 
+    // Off when the table lies on a panel that draws the gradient behind it.
+    void setPaintsBackground(bool paints) { m_paintsBackground = paints; }
+
     void setMenuProvider(MenuProvider provider, MenuHandler handler);
     int selectedRow() const;
     void buildContextMenu(QMenu &menu);
@@ -46,6 +49,7 @@ protected:
 private:
     MenuProvider m_menuProvider;
     MenuHandler m_menuHandler;
+    bool m_paintsBackground = true;
 };
 
 // The side table's icon and title cells: no highlight of their own (the table draws the

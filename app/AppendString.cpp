@@ -1,0 +1,32 @@
+#include "AppController.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QStringEncoder>
+
+Q_LOGGING_CATEGORY(lcAppendString, "quorvel.app.files")
+
+namespace quorvel {
+
+bool AppController::appendString(const QString &text, const QString &path, QStringConverter::Encoding encoding)
+{
+    // Opening for appending creates a missing file; a file that exists but cannot be opened is
+    // left alone rather than made anew (which would empty it).
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        qCWarning(lcAppendString).noquote() << "cannot append to" << path << ':' << file.errorString();
+        return false;
+    }
+    QStringEncoder encoder(encoding);
+    const QByteArray bytes = encoder.encode(text);
+    const bool written = file.write(bytes) == bytes.size();
+    const bool flushed = file.flush();
+    file.close();
+    if (!written || !flushed || file.error() != QFileDevice::NoError) {
+        qCWarning(lcAppendString).noquote() << "writing to" << path << "failed:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace quorvel

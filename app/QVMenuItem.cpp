@@ -1,0 +1,12 @@
+#include "QVMenuItem.h"
+
+#include <QMenu>
+
+namespace quorvel {
+
+QAction *QVMenuItem::createSeparatorItem(QMenu *menu)
+{
+    return menu ? menu->addSeparator() : nullptr;
+}
+
+} // namespace quorvel

@@ -1,0 +1,25 @@
+#include "QVHighlightedTextCell.h"
+
+namespace quorvel {
+
+QVHighlightedTextCell::QVHighlightedTextCell(QObject *parent) : QStyledItemDelegate(parent) { }
+
+QVHighlightedTextCell::~QVHighlightedTextCell() = default;
+
+QColor QVHighlightedTextCell::textColor(bool selected)
+{
+    return selected ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void QVHighlightedTextCell::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The colour is the cell's, whatever the model or the style would give the text.
+    const QColor color = textColor(option->state.testFlag(QStyle::State_Selected));
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        option->palette.setColor(group, QPalette::Text, color);
+        option->palette.setColor(group, QPalette::HighlightedText, color);
+    }
+}
+
+} // namespace quorvel
