@@ -1,6 +1,8 @@
 #include "WindowRegistrations.h"
 
 #include "AssistantWindow.h"
+#include "GlobalSettings.h"
+#include "HotKeys.h"
 #include "PreferencesWindow.h"
 #include "QVAssistantViewController.h"
 #include "QVCallerlistWindow.h"
@@ -33,10 +35,12 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerCallmonitorWindow();
     registerScriptUpdater();
     registerTrafficMonitor();
+    HotKeys::install();
 }
 
 WindowRegistrations::~WindowRegistrations()
 {
+    HotKeys::clear();
     ShellRegistry &registry = ShellRegistry::shared();
     registry.openPreferenceWindow = {};
     registry.addProfile = {};
@@ -79,8 +83,13 @@ void WindowRegistrations::registerPreferenceWindow()
             });
         else
             controller.setUpdateReverseSearchDefinitions({});
-        if (!window)
+        if (!window) {
             window = new PreferencesWindow(controller);
+            window->globalSettings().setRegisterHotKey([] {
+                if (ShellRegistry::shared().registerHotKey)
+                    ShellRegistry::shared().registerHotKey();
+            });
+        }
         return window;
     };
     ShellRegistry &registry = ShellRegistry::shared();
