@@ -176,6 +176,14 @@ void GlobalHotKeys::readEvents()
     xcb_connection_t *connection = X11Display::shared().connection();
     if (!connection)
         return;
+    if (xcb_connection_has_error(connection)) {
+        // The display went away: nothing more will come, and the socket would wake us forever.
+        if (m_notifier && m_notifier->isEnabled()) {
+            qCWarning(lcHotKeys) << "lost the X display; hot keys stop working";
+            m_notifier->setEnabled(false);
+        }
+        return;
+    }
     EventPointer held;
     while (true) {
         EventPointer event(held ? held.release() : xcb_poll_for_event(connection));

@@ -18,6 +18,8 @@ constexpr std::uint8_t x(int inputCode)
     return static_cast<std::uint8_t>(inputCode + 8);
 }
 
+// One key position. The key beside the left Shift of international keyboards has no Qt key of
+// its own (its symbol differs by layout): it is recorded only by its position.
 struct KeyRow
 {
     int keyCode;
@@ -32,7 +34,7 @@ const KeyRow kKeys[] = {
     { 0x00, x(30), 'a', Qt::Key_A }, { 0x01, x(31), 's', Qt::Key_S }, { 0x02, x(32), 'd', Qt::Key_D },
     { 0x03, x(33), 'f', Qt::Key_F }, { 0x04, x(35), 'h', Qt::Key_H }, { 0x05, x(34), 'g', Qt::Key_G },
     { 0x06, x(44), 'z', Qt::Key_Z }, { 0x07, x(45), 'x', Qt::Key_X }, { 0x08, x(46), 'c', Qt::Key_C },
-    { 0x09, x(47), 'v', Qt::Key_V }, { 0x0A, x(86), '<', Qt::Key_Less }, { 0x0B, x(48), 'b', Qt::Key_B },
+    { 0x09, x(47), 'v', Qt::Key_V }, { 0x0A, x(86), '<', 0 }, { 0x0B, x(48), 'b', Qt::Key_B },
     { 0x0C, x(16), 'q', Qt::Key_Q }, { 0x0D, x(17), 'w', Qt::Key_W }, { 0x0E, x(18), 'e', Qt::Key_E },
     { 0x0F, x(19), 'r', Qt::Key_R }, { 0x10, x(21), 'y', Qt::Key_Y }, { 0x11, x(20), 't', Qt::Key_T },
     { 0x12, x(2), '1', Qt::Key_1 }, { 0x13, x(3), '2', Qt::Key_2 }, { 0x14, x(4), '3', Qt::Key_3 },

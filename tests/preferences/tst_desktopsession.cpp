@@ -1,6 +1,7 @@
 // The desktop's side of the general pane: the autostart entry and the applications for "callto"
 // links, checked with the desktop's own tools (desktop-file-validate, xdg-mime).
 #include "DesktopEntries.h"
+#include "DesktopFiles.h"
 #include "LoginItem.h"
 #include "SchemeHandlers.h"
 #include "TextEditorLauncher.h"
@@ -11,27 +12,9 @@
 #include <QTest>
 
 using namespace quorvel;
+using namespace quorvel::testing;
 
 namespace {
-
-QString sandbox()
-{
-    return qEnvironmentVariable("QUORVEL_TEST_SANDBOX");
-}
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs a tool; its standard output, or a null array when it failed.
 QByteArray run(const QString &program, const QStringList &arguments, QString *errors = nullptr)
@@ -103,25 +86,25 @@ private slots:
     void switchedOffEntryDoesNotStart()
     {
         QVERIFY(LoginItem::addAppAsLoginItem(QStringLiteral("/usr/bin/quorvel")).ok());
-        writeFile(LoginItem::autostartFile(), readFile(LoginItem::autostartFile()) + "Hidden=true\n");
+        QVERIFY(writeFile(LoginItem::autostartFile(), readFile(LoginItem::autostartFile()) + "Hidden=true\n"));
         QVERIFY(!LoginItem::willStartAtLogin());
         QVERIFY(LoginItem::deleteAppFromLoginItem().ok());
     }
 
     void calltoHandlers()
     {
-        const QByteArray entry = "[Desktop Entry]\nType=Application\nExec=app %u\n";
-        writeFile(sandbox() + QStringLiteral("/data/applications/softphone.desktop"),
-            entry + "Name=Softphone\nName[de]=Telefon\nMimeType=text/plain;x-scheme-handler/callto;\n");
-        writeFile(sandbox() + QStringLiteral("/system/applications/vendor/dialer.desktop"),
-            entry + "Name=Dialer\nMimeType=x-scheme-handler/callto\n");
-        writeFile(sandbox() + QStringLiteral("/system/applications/browser.desktop"),
-            entry + "Name=Browser\nMimeType=x-scheme-handler/http;\n");
-        writeFile(sandbox() + QStringLiteral("/system/applications/gone.desktop"),
-            entry + "Name=Gone\nHidden=true\nMimeType=x-scheme-handler/callto;\n");
+        const QByteArray entry = "[Desktop Entry]\nType=Application\nExec=true %u\n";
+        QVERIFY(writeFile(sandbox() + QStringLiteral("/data/applications/softphone.desktop"),
+            entry + "Name=Softphone\nName[de]=Telefon\nMimeType=text/plain;x-scheme-handler/callto;\n"));
+        QVERIFY(writeFile(sandbox() + QStringLiteral("/system/applications/vendor/dialer.desktop"),
+            entry + "Name=Dialer\nMimeType=x-scheme-handler/callto\n"));
+        QVERIFY(writeFile(sandbox() + QStringLiteral("/system/applications/browser.desktop"),
+            entry + "Name=Browser\nMimeType=x-scheme-handler/http;\n"));
+        QVERIFY(writeFile(sandbox() + QStringLiteral("/system/applications/gone.desktop"),
+            entry + "Name=Gone\nHidden=true\nMimeType=x-scheme-handler/callto;\n"));
 
         QCOMPARE(SchemeHandlers::installedHandlers(QStringLiteral("callto")),
-            (QStringList { "softphone.desktop", "vendor-dialer.desktop" }));
+            strings({ "softphone.desktop", "vendor-dialer.desktop" }));
         QCOMPARE(SchemeHandlers::displayNameForFile(SchemeHandlers::applicationFile(QStringLiteral("vendor-dialer.desktop"))),
             QStringLiteral("Dialer"));
         QCOMPARE(SchemeHandlers::applicationFile(QStringLiteral("missing.desktop")), QString());
@@ -129,10 +112,10 @@ private slots:
 
         // The user's list with other settings that must survive the change.
         const QString list = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list");
-        writeFile(list,
+        QVERIFY(writeFile(list,
             "# kept\n[Added Associations]\nx-scheme-handler/callto=softphone.desktop;\n\n"
             "[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/callto=vendor-dialer.desktop\n\n"
-            "[Removed Associations]\ntext/plain=softphone.desktop;\n");
+            "[Removed Associations]\ntext/plain=softphone.desktop;\n"));
         QCOMPARE(SchemeHandlers::defaultHandler(QStringLiteral("callto")), QStringLiteral("vendor-dialer.desktop"));
 
         QVERIFY(SchemeHandlers::setDefaultHandler(QStringLiteral("callto"), QStringLiteral("softphone.desktop")).ok());
@@ -141,7 +124,7 @@ private slots:
                        "[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/callto=softphone.desktop\n\n"
                        "[Removed Associations]\ntext/plain=softphone.desktop;\n"));
         QCOMPARE(SchemeHandlers::defaultHandler(QStringLiteral("callto")), QStringLiteral("softphone.desktop"));
-        QCOMPARE(run(QStringLiteral("xdg-mime"), { "query", "default", "x-scheme-handler/callto" }).trimmed(),
+        QCOMPARE(run(QStringLiteral("xdg-mime"), strings({ "query", "default", "x-scheme-handler/callto" })).trimmed(),
             QByteArray("softphone.desktop"));
     }
 
@@ -175,8 +158,8 @@ private slots:
         const QString list = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list");
         QFile::remove(list);
         if (!before.isEmpty())
-            writeFile(list, before.toUtf8());
-        QVERIFY(!run(QStringLiteral("xdg-mime"), { "default", "a.desktop", "x-scheme-handler/callto" }).isNull());
+            QVERIFY(writeFile(list, before.toUtf8()));
+        QVERIFY(!run(QStringLiteral("xdg-mime"), strings({ "default", "a.desktop", "x-scheme-handler/callto" })).isNull());
         QCOMPARE(QString::fromUtf8(readFile(list)).trimmed(), after.trimmed());
     }
 };

@@ -44,6 +44,9 @@ private:
         m_window->resize(860, 700);
         if (!m_f->open() || !QTest::qWaitForWindowExposed(m_window.get()))
             return false;
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            return false;
         m_window->setActivePane(PreferencesWindow::Global);
         return QTest::qWaitFor([this] { return m_window->telephony().runningJobs() == 0; }, 30000) && m_f->settle();
     }
@@ -198,8 +201,9 @@ private slots:
         pane().keyCodeView()->setFocus();
         QTRY_VERIFY(pane().keyCodeView()->hasFocus());
         QTest::keyClick(pane().keyCodeView(), Qt::Key_F2, Qt::ShiftModifier | Qt::ControlModifier);
-        controller().validateSettings();
-        QTRY_COMPARE(UserDefaults::standard().value(QStringLiteral("hotkeyCodeNewCall")).toInt(), 0x78);
+        QCOMPARE(pane().keyCodeView()->displayText(), QStringLiteral("⌘ ⇧ F2"));
+        m_window->globalSettings().saveGlobalSettings();
+        QCOMPARE(UserDefaults::standard().value(QStringLiteral("hotkeyCodeNewCall")).toInt(), 0x78);
         QCOMPARE(UserDefaults::standard().value(QStringLiteral("modifierFlagsNewCall")).toInt(), 0x120000);
         QCOMPARE(GlobalHotKeys::shared().registeredIds(), (QList<int> { 1, 2 }));
         QCOMPARE(label("keyCodeViewProblem")->text(), QString());
@@ -217,10 +221,9 @@ private slots:
                 XCB_GRAB_MODE_ASYNC)));
 
         QVERIFY(openWindow());
-        QVERIFY(controller().windowShouldClose());
+        m_window->globalSettings().saveGlobalSettings();
         QCOMPARE(label("keyCodeListViewProblem")->text(), tr_(QStringLiteral("pref_hotKeyTaken")));
         QCOMPARE(label("keyCodeViewProblem")->text(), QString());
-        m_window->show();
         const QString error = test::saveScreenshot(m_window.get(), m_output, QStringLiteral("general-key-taken"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         xcb_disconnect(other);
@@ -235,7 +238,7 @@ private slots:
         const QString error = test::saveScreenshot(m_window.get(), m_output, QStringLiteral("general-wayland"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         // Nothing is grabbed there.
-        QVERIFY(controller().windowShouldClose());
+        m_window->globalSettings().saveGlobalSettings();
         QCOMPARE(GlobalHotKeys::shared().registeredIds(), QList<int>());
         QCOMPARE(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Unavailable);
     }

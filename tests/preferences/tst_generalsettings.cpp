@@ -1,6 +1,7 @@
 // The general pane's settings without widgets: what it shows for the stored defaults, what it
 // stores and in which order, the name order of the edited location, the "callto" application
 // pop-up over desktop files of temporary XDG folders, and its part in the window's edit cycle.
+#include "DesktopFiles.h"
 #include "GlobalSettings.h"
 #include "LocalizedStrings.h"
 #include "PreferencesFixture.h"
@@ -23,14 +24,6 @@ using HotKey = GlobalSettings::HotKey;
 QVariant stored(const char *key)
 {
     return UserDefaults::standard().value(QString::fromLatin1(key));
-}
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
 }
 
 QByteArray handlerEntry(const char *name, const char *types = "x-scheme-handler/callto;")
@@ -91,7 +84,7 @@ private slots:
         m_settings = std::make_unique<GlobalSettings>(controller());
         m_settings->setRegisterHotKey([this] { m_journal << QStringLiteral("registerHotKey"); });
         const QString sandbox = qEnvironmentVariable("QUORVEL_TEST_SANDBOX");
-        for (const QString folder : { QStringLiteral("/data/applications"), QStringLiteral("/system/applications") })
+        for (const QString &folder : { QStringLiteral("/data/applications"), QStringLiteral("/system/applications") })
             QDir(sandbox + folder).removeRecursively();
         QFile::remove(sandbox + QStringLiteral("/config/mimeapps.list"));
     }
@@ -119,9 +112,9 @@ private slots:
 
         journalWrites();
         settings().saveGlobalSettings();
-        const QStringList order = { "showCallinglistOnStart", "ListAtStartup", "ListAferCall", "ListDeleteInterval",
-            "MENU_DOCK_STATE", "modifierFlagsNewCall", "hotkeyCodeNewCall", "modifierFlagsList", "hotkeyCodeList",
-            "registerHotKey" };
+        const QStringList order = strings({ "showCallinglistOnStart", "ListAtStartup", "ListAferCall",
+            "ListDeleteInterval", "MENU_DOCK_STATE", "modifierFlagsNewCall", "hotkeyCodeNewCall", "modifierFlagsList",
+            "hotkeyCodeList", "registerHotKey" });
         QCOMPARE(m_journal, order);
         for (const char *key : { "showCallinglistOnStart", "ListAtStartup", "ListAferCall" })
             QCOMPARE(stored(key).toBool(), true);
@@ -137,12 +130,12 @@ private slots:
 
     void storedValuesShown()
     {
-        const QVariantMap values = { { "showCallinglistOnStart", false }, { "ListAtStartup", false },
-            { "ListAferCall", true }, { "ListDeleteInterval", 30 }, { "MENU_DOCK_STATE", 0 },
+        const QList<QPair<const char *, QVariant>> values = { { "showCallinglistOnStart", false },
+            { "ListAtStartup", false }, { "ListAferCall", true }, { "ListDeleteInterval", 30 }, { "MENU_DOCK_STATE", 0 },
             { "hotkeyCodeNewCall", 0x7A }, { "modifierFlagsNewCall", 0x40000 }, { "hotkeyCodeList", 0x30 },
             { "badgeNewCalls", true }, { "badgeNewAbsentiaCalls", false } };
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            UserDefaults::standard().setValue(it.key(), it.value());
+        for (const auto &[key, value] : values)
+            UserDefaults::standard().setValue(QString::fromLatin1(key), value);
         settings().openGlobalSettings();
         QVERIFY(!settings().showOnStart());
         QVERIFY(!settings().loadOnStart());
@@ -220,12 +213,12 @@ private slots:
         QTest::addColumn<int>("surname");
         QTest::addColumn<int>("firstname");
         QTest::addColumn<int>("company");
-        QTest::newRow("surname first") << QStringList { "Surname", "Firstname", "Company" } << true << 0 << 1 << 2;
-        QTest::newRow("company first") << QStringList { "Company", "Surname", "Firstname" } << true << 1 << 2 << 0;
-        QTest::newRow("unchanged") << QStringList { "Firstname", "Surname", "Company" } << false << 1 << 0 << 2;
-        QTest::newRow("a part missing") << QStringList { "Surname", "", "Company" } << false << 1 << 0 << 2;
-        QTest::newRow("a part twice") << QStringList { "Surname", "Surname", "Company" } << false << 1 << 0 << 2;
-        QTest::newRow("another token") << QStringList { "Surname", "Nickname", "Firstname" } << false << 1 << 0 << 2;
+        QTest::newRow("surname first") << strings({ "Surname", "Firstname", "Company" }) << true << 0 << 1 << 2;
+        QTest::newRow("company first") << strings({ "Company", "Surname", "Firstname" }) << true << 1 << 2 << 0;
+        QTest::newRow("unchanged") << strings({ "Firstname", "Surname", "Company" }) << false << 1 << 0 << 2;
+        QTest::newRow("a part missing") << strings({ "Surname", "", "Company" }) << false << 1 << 0 << 2;
+        QTest::newRow("a part twice") << strings({ "Surname", "Surname", "Company" }) << false << 1 << 0 << 2;
+        QTest::newRow("another token") << strings({ "Surname", "Nickname", "Firstname" }) << false << 1 << 0 << 2;
     }
 
     void contactTokens()
@@ -237,10 +230,12 @@ private slots:
         QFETCH(int, company);
         QVERIFY(openWithTwoLocations());
         const auto location = controller().editPreferences();
-        location->setContactFormat({ { "Firstname", 0 }, { "Surname", 1 }, { "Company", 2 } });
+        location->setContactFormat(
+            { { QStringLiteral("Firstname"), 0 }, { QStringLiteral("Surname"), 1 }, { QStringLiteral("Company"), 2 } });
         QVERIFY(location->save().ok());
         settings().openGlobalSettings();
-        QCOMPARE(settings().contactTokens(), (QStringList { tr_("Firstname"), tr_("Surname"), tr_("Company") }));
+        QCOMPARE(settings().contactTokens(),
+            (QStringList { tr_(QStringLiteral("Firstname")), tr_(QStringLiteral("Surname")), tr_(QStringLiteral("Company")) }));
 
         NotificationRecorder notes({ QStringLiteral("RELOADCALLINGLIST") });
         QStringList localized;
@@ -251,25 +246,26 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
 
-        const ContactNameFormat expected = { { "Surname", surname }, { "Firstname", firstname }, { "Company", company } };
+        const ContactNameFormat expected = { { QStringLiteral("Surname"), surname },
+            { QStringLiteral("Firstname"), firstname }, { QStringLiteral("Company"), company } };
         QCOMPARE(location->contactFormat(), expected);
         // Stored with the location, not only in the object being edited.
         auto reread = std::make_shared<QVPreferences>();
         reread->loadPreferencesWithLocationUID(location->uid());
         QCOMPARE(reread->contactFormat(), expected);
-        QCOMPARE(notes.count(QStringLiteral("RELOADCALLINGLIST")), changed ? 1 : 0);
+        QTRY_COMPARE(notes.count(QStringLiteral("RELOADCALLINGLIST")), changed ? 1 : 0);
     }
 
     void calltoApplications()
     {
         const QString sandbox = qEnvironmentVariable("QUORVEL_TEST_SANDBOX");
-        writeFile(sandbox + QStringLiteral("/data/applications/softphone.desktop"),
-            handlerEntry("Softphone") + "Name[de]=Telefon\n");
-        writeFile(sandbox + QStringLiteral("/system/applications/vendor/dialer.desktop"), handlerEntry("Dialer"));
-        writeFile(sandbox + QStringLiteral("/system/applications/editor.desktop"), handlerEntry("Editor", "text/plain;"));
-        writeFile(sandbox + QStringLiteral("/system/applications/gone.desktop"), handlerEntry("Gone") + "Hidden=true\n");
+        QVERIFY(writeFile(sandbox + QStringLiteral("/data/applications/softphone.desktop"),
+            handlerEntry("Softphone") + "Name[de]=Telefon\n"));
+        QVERIFY(writeFile(sandbox + QStringLiteral("/system/applications/vendor/dialer.desktop"), handlerEntry("Dialer")));
+        QVERIFY(writeFile(sandbox + QStringLiteral("/system/applications/editor.desktop"), handlerEntry("Editor", "text/plain;")));
+        QVERIFY(writeFile(sandbox + QStringLiteral("/system/applications/gone.desktop"), handlerEntry("Gone") + "Hidden=true\n"));
         // The same id in the user's folder hides the system's entry.
-        writeFile(sandbox + QStringLiteral("/system/applications/softphone.desktop"), handlerEntry("Old softphone"));
+        QVERIFY(writeFile(sandbox + QStringLiteral("/system/applications/softphone.desktop"), handlerEntry("Old softphone")));
 
         const auto items = [this] {
             QStringList list;
@@ -279,12 +275,12 @@ private slots:
         };
         // No default set: ours, not installed here, is added at the end and chosen.
         settings().setDefaultAppMenu();
-        QCOMPARE(items(), (QStringList { "softphone.desktop=Softphone", "vendor-dialer.desktop=Dialer", "quorvel.desktop=" }));
+        QCOMPARE(items(), strings({ "softphone.desktop=Softphone", "vendor-dialer.desktop=Dialer", "quorvel.desktop=" }));
         QCOMPARE(settings().selectedCalltoItem(), 2);
 
         // A default that is installed is chosen in the list.
-        writeFile(sandbox + QStringLiteral("/config/mimeapps.list"),
-            "[Default Applications]\nx-scheme-handler/callto=vendor-dialer.desktop\n");
+        QVERIFY(writeFile(sandbox + QStringLiteral("/config/mimeapps.list"),
+            "[Default Applications]\nx-scheme-handler/callto=vendor-dialer.desktop\n"));
         settings().setDefaultAppMenu();
         QCOMPARE(settings().calltoItems().size(), 2);
         QCOMPARE(settings().selectedCalltoItem(), 1);
@@ -320,13 +316,13 @@ private slots:
         QVERIFY(!stored("hotkeyCodeNewCall").isValid());
         QVERIFY(controller().selectRow(1));
         QCOMPARE(stored("hotkeyCodeNewCall").toInt(), 45);
-        QCOMPARE(m_journal, QStringList { "registerHotKey" });
+        QCOMPARE(m_journal, strings({ "registerHotKey" }));
 
         UserDefaults::standard().remove(QStringLiteral("hotkeyCodeNewCall"));
         QVERIFY(m_f->settle());
         QVERIFY(controller().windowShouldClose());
         QCOMPARE(stored("hotkeyCodeNewCall").toInt(), 45);
-        QCOMPARE(m_journal, (QStringList { "registerHotKey", "registerHotKey" }));
+        QCOMPARE(m_journal, strings({ "registerHotKey", "registerHotKey" }));
         QVERIFY(m_f->questions.asked.isEmpty());
     }
 

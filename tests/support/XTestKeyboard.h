@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace quorvel::testing {
@@ -48,7 +49,7 @@ public:
         sync();
     }
     // Waits until the server has handled everything sent so far.
-    void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
 private:
     void send(std::uint8_t type, xcb_keycode_t key)
