@@ -32,6 +32,13 @@ QLabel *noteLabel(QWidget *parent, const QString &name)
     return label;
 }
 
+// A note under a control, shown only while it has something to say.
+void showProblem(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
 QCheckBox *checkBox(QWidget *parent, const char *key, const QString &name)
 {
     auto *box = new QCheckBox(tr_(QString::fromLatin1(key)), parent);
@@ -75,6 +82,8 @@ GeneralPane::GeneralPane(QWidget *page, GlobalSettings &settings, QObject *paren
     m_keyCodeView->setObjectName(QStringLiteral("keyCodeView"));
     m_keyCodeListView = new QVKeyCodeView(keys);
     m_keyCodeListView->setObjectName(QStringLiteral("keyCodeListView"));
+    for (QVKeyCodeView *view : { m_keyCodeView, m_keyCodeListView })
+        view->setMaximumWidth(260);
     m_newCallKeyProblem = noteLabel(keys, QStringLiteral("keyCodeViewProblem"));
     m_listKeyProblem = noteLabel(keys, QStringLiteral("keyCodeListViewProblem"));
     m_hotKeysUnavailable = noteLabel(keys, QStringLiteral("hotKeysUnavailable"));
@@ -108,9 +117,14 @@ GeneralPane::GeneralPane(QWidget *page, GlobalSettings &settings, QObject *paren
     m_contactTokensOrder->setDragDropMode(QAbstractItemView::InternalMove);
     m_contactTokensOrder->setDefaultDropAction(Qt::MoveAction);
     m_contactTokensOrder->setSpacing(3);
-    m_contactTokensOrder->setFixedHeight(m_contactTokensOrder->fontMetrics().height() + 20);
+    m_contactTokensOrder->setWrapping(false);
+    m_contactTokensOrder->setFixedHeight(m_contactTokensOrder->fontMetrics().height() + 24);
     m_contactTokensOrder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_contactTokensOrder->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The parts look like tokens to drag, not like rows of a list.
+    m_contactTokensOrder->setStyleSheet(QStringLiteral(
+        "QListWidget::item { border: 1px solid #8fa6c4; border-radius: 8px; background: #e3ebf6; color: #1d2b3a; }"
+        "QListWidget::item:selected { background: #b9cde8; }"));
     listLayout->addWidget(m_loadOnStart);
     listLayout->addWidget(m_loadAfterCall);
     listLayout->addLayout(deleteRow);
@@ -141,9 +155,9 @@ GeneralPane::GeneralPane(QWidget *page, GlobalSettings &settings, QObject *paren
                 m_settings.setNewCallKey(key);
             else
                 m_settings.setListKey(key);
-            problem->clear();
+            showProblem(problem, QString());
         });
-        connect(view, &QVKeyCodeView::keyRefused, problem, &QLabel::setText);
+        connect(view, &QVKeyCodeView::keyRefused, problem, [problem](const QString &reason) { showProblem(problem, reason); });
     }
     connect(&settings, &GlobalSettings::controlsChanged, this, &GeneralPane::refresh);
     connect(&settings, &GlobalSettings::hotKeysRegistered, this, &GeneralPane::showHotKeyState);
@@ -172,8 +186,9 @@ void GeneralPane::refresh()
     {
         const QSignalBlocker block(m_defaultPhoneApp);
         m_defaultPhoneApp->clear();
+        // An application without a name of its own (none installed under the id) shows its id.
         for (const GlobalSettings::CalltoItem &item : m_settings.calltoItems())
-            m_defaultPhoneApp->addItem(item.title, item.identifier);
+            m_defaultPhoneApp->addItem(item.title.isEmpty() ? item.identifier : item.title, item.identifier);
         m_defaultPhoneApp->setCurrentIndex(m_settings.selectedCalltoItem());
     }
     m_errorText->setText(m_settings.errorText());
@@ -183,10 +198,13 @@ void GeneralPane::refresh()
     m_keyCodeListView->setNewKeyCode(m_settings.listKey().keyCode);
     m_keyCodeListView->setNewModifierFlags(m_settings.listKey().modifierFlags);
     {
-        const QSignalBlocker block(m_contactTokensOrder->model());
+        // Refilling inserts rows; only a move is an edit of the order.
         m_contactTokensOrder->clear();
         for (const QString &token : m_settings.contactTokens()) {
             auto *item = new QListWidgetItem(token, m_contactTokensOrder);
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setSizeHint(QSize(m_contactTokensOrder->fontMetrics().horizontalAdvance(token) + 24,
+                m_contactTokensOrder->fontMetrics().height() + 6));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
         }
     }
@@ -197,8 +215,8 @@ void GeneralPane::showHotKeyState()
 {
     const bool available = GlobalSettings::hotKeysAvailable();
     m_hotKeysUnavailable->setVisible(!available);
-    m_newCallKeyProblem->setText(GlobalSettings::hotKeyProblem(GlobalSettings::NewCallHotKey));
-    m_listKeyProblem->setText(GlobalSettings::hotKeyProblem(GlobalSettings::ListHotKey));
+    showProblem(m_newCallKeyProblem, GlobalSettings::hotKeyProblem(GlobalSettings::NewCallHotKey));
+    showProblem(m_listKeyProblem, GlobalSettings::hotKeyProblem(GlobalSettings::ListHotKey));
 }
 
 void GeneralPane::takeTokenOrder()

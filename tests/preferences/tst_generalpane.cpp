@@ -11,6 +11,7 @@
 #include "PreferencesWindow.h"
 #include "QVKeyCodeView.h"
 #include "Screenshots.h"
+#include "TelephonySettings.h"
 #include "ShellRegistry.h"
 #include "ui_NewPreferences.h"
 
