@@ -1,6 +1,8 @@
 #include "WindowRegistrations.h"
 
 #include "AssistantWindow.h"
+#include "GlobalSettings.h"
+#include "HotKeys.h"
 #include "PreferencesWindow.h"
 #include "QVAssistantViewController.h"
 #include "QVCallerlistWindow.h"
@@ -36,10 +38,12 @@ WindowRegistrations::WindowRegistrations(StatusMenuView &menuView)
     registerScriptUpdater();
     registerTrafficMonitor();
     registerMemoWindow();
+    HotKeys::install();
 }
 
 WindowRegistrations::~WindowRegistrations()
 {
+    HotKeys::clear();
     ShellRegistry &registry = ShellRegistry::shared();
     registry.openPreferenceWindow = {};
     registry.addProfile = {};
@@ -85,8 +89,13 @@ void WindowRegistrations::registerPreferenceWindow()
             });
         else
             controller.setUpdateReverseSearchDefinitions({});
-        if (!window)
+        if (!window) {
             window = new PreferencesWindow(controller);
+            window->globalSettings().setRegisterHotKey([] {
+                if (ShellRegistry::shared().registerHotKey)
+                    ShellRegistry::shared().registerHotKey();
+            });
+        }
         return window;
     };
     ShellRegistry &registry = ShellRegistry::shared();

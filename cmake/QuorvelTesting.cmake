@@ -1,11 +1,11 @@
-# quorvel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [DBUS] [KEYRING] [TIMEOUT <s>] [LABELS <l...>])
+# quorvel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [DBUS] [KEYRING] [X11] [TIMEOUT <s>] [LABELS <l...>])
 #
 # Builds one QtTest executable and registers it with CTest. Every test runs through
 # tests/harness/run-test.sh, which gives it its own temporary HOME and XDG folders, a pinned
 # time zone and locale, the offscreen platform, and, when asked, a private session bus
-# (DBUS) with an unlocked keyring daemon on it (KEYRING).
+# (DBUS) with an unlocked keyring daemon on it (KEYRING), and an X display of its own (X11).
 function(quorvel_add_test name)
-    cmake_parse_arguments(ARG "DBUS;KEYRING" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "DBUS;KEYRING;X11" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quorvel_options Qt6::Test ${ARG_LIBS})
     # Test programs are built for a short build rather than fast code: no optimisation and line
@@ -18,6 +18,9 @@ function(quorvel_add_test name)
         set(mode "--keyring")
     elseif(ARG_DBUS)
         set(mode "--dbus")
+    endif()
+    if(ARG_X11)
+        list(APPEND mode "--x11")
     endif()
     add_test(NAME ${name}
         COMMAND ${PROJECT_SOURCE_DIR}/tests/harness/run-test.sh ${mode} -- $<TARGET_FILE:${name}>)

@@ -1,5 +1,7 @@
 #include "PreferencesWindow.h"
 
+#include "GeneralPane.h"
+#include "GlobalSettings.h"
 #include "LocalizedStrings.h"
 #include "LocationListModel.h"
 #include "MessageBoxQuestionPresenter.h"
@@ -110,6 +112,8 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     m_scriptsPane = new ScriptsPane(*m_ui, controller, this);
     m_warningPanel = new MissingValuesPanel(controller, this);
     m_telephony = new TelephonySettings(controller, this);
+    m_globalSettings = new GlobalSettings(controller, this);
+    m_generalPane = new GeneralPane(m_ui->globalPage, *m_globalSettings, this);
     new ExtensionsPane(m_ui->extensionsPage, *m_telephony, m_telephony);
     new CallMonitorPane(m_ui->callmonPage, *m_telephony, m_telephony);
     new CallByCallPane(m_ui->cbcPage, *m_telephony, this, m_telephony);

@@ -12,6 +12,8 @@ class NewPreferences;
 
 namespace quorvel {
 
+class GeneralPane;
+class GlobalSettings;
 class MissingValuesPanel;
 class QuestionPresenter;
 class QVPreferencesController;
@@ -39,6 +41,8 @@ public:
     void centerWindow();
     Ui::NewPreferences &ui() { return *m_ui; }
     TelephonySettings &telephony() { return *m_telephony; }
+    GlobalSettings &globalSettings() { return *m_globalSettings; }
+    GeneralPane &generalPane() { return *m_generalPane; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -59,6 +63,8 @@ private:
     ScriptsPane *m_scriptsPane = nullptr;
     MissingValuesPanel *m_warningPanel = nullptr;
     TelephonySettings *m_telephony = nullptr;
+    GlobalSettings *m_globalSettings = nullptr;
+    GeneralPane *m_generalPane = nullptr;
     bool m_selectingQuietly = false;
 };
 

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Runs one test executable in a sealed environment:
-#   run-test.sh [--dbus|--keyring] -- <executable> [args...]
+#   run-test.sh [--dbus|--keyring] [--x11] -- <executable> [args...]
 # --dbus     a private session bus (dbus-run-session)
 # --keyring  the same bus with an unlocked gnome-keyring-daemon serving the Secret Service
+# --x11      an X display of its own (Xvfb on a free display number) in $DISPLAY; the widgets
+#            stay offscreen
 set -euo pipefail
 
 mode=plain
+x11=no
 while [ $# -gt 0 ]; do
     case "$1" in
         --dbus) mode=dbus; shift ;;
         --keyring) mode=keyring; shift ;;
+        --x11) x11=yes; shift ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -19,6 +23,7 @@ sandbox=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-test.XXXXXX")
 cleanup() {
     # the keyring daemon outlives the bus session unless told otherwise
     if [ -f "$sandbox/keyring.pid" ]; then kill "$(cat "$sandbox/keyring.pid")" 2>/dev/null || true; fi
+    if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$sandbox"
 }
 trap cleanup EXIT
@@ -36,7 +41,24 @@ export LANG=C.UTF-8
 export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-quorvel.*.debug=false}"
-unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
+unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE
+
+if [ "$x11" = yes ]; then
+    # Xvfb chooses a free display number and writes it once it accepts clients.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$sandbox/display" 2>"$sandbox/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$sandbox/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$sandbox/display" ]; then
+        echo "run-test.sh: Xvfb did not start" >&2
+        cat "$sandbox/xvfb.log" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(tr -d '[:space:]' < "$sandbox/display")"
+fi
 
 case "$mode" in
     plain)

@@ -1,0 +1,171 @@
+#include "QVKeyCodeView.h"
+
+#include "HotKeyCodes.h"
+#include "LocalizedStrings.h"
+#include "RoundedRect.h"
+
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace quorvel {
+
+namespace {
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QVKeyCodeView::QVKeyCodeView(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setFont(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QVKeyCodeView::~QVKeyCodeView() = default;
+
+void QVKeyCodeView::setNewKeyCode(int keyCode)
+{
+    m_keyCode = keyCode;
+    update();
+}
+
+void QVKeyCodeView::setNewModifierFlags(qint64 flags)
+{
+    m_modifierFlags = flags;
+    update();
+}
+
+QString QVKeyCodeView::keyBindingModifierStringForModifierFlags(qint64 flags)
+{
+    QString text;
+    if (flags & HotKeyCodes::CommandFlag)
+        text += QStringLiteral("⌘ ");
+    if (flags & HotKeyCodes::ControlFlag)
+        text += QStringLiteral("^ ");
+    if (flags & HotKeyCodes::OptionFlag)
+        text += QStringLiteral("⌥ ");
+    if (flags & HotKeyCodes::ShiftFlag)
+        text += QStringLiteral("⇧ ");
+    return text;
+}
+
+QString QVKeyCodeView::displayText() const
+{
+    if (m_keyCode < 0)
+        return tr_(QStringLiteral("PressKey"));
+    return keyBindingModifierStringForModifierFlags(m_modifierFlags) + HotKeyCodes::stringForKeyCode(m_keyCode);
+}
+
+QSize QVKeyCodeView::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return { std::max(140, metrics.horizontalAdvance(displayText()) + 30), metrics.height() + 12 };
+}
+
+bool QVKeyCodeView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // While recording, a key combination is the hot key, not a shortcut of the window.
+        if (hasFocus()) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        // Tab and Backtab would move the focus before reaching keyPressEvent.
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return true;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void QVKeyCodeView::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    if (isModifierKey(event->key()))
+        return;
+    // The key's position when the platform tells it (any layout), else the key as typed.
+    std::optional<int> keyCode;
+    if (event->nativeScanCode() > 0 && event->nativeScanCode() < 256)
+        keyCode = HotKeyCodes::keyCodeForXKeycode(static_cast<std::uint8_t>(event->nativeScanCode()));
+    if (!keyCode)
+        keyCode = HotKeyCodes::keyCodeForQtKey(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
+    if (!keyCode) {
+        emit keyRefused(tr_(QStringLiteral("pref_hotKeyNotRecorded")));
+        return;
+    }
+    m_keyCode = *keyCode;
+    m_modifierFlags = HotKeyCodes::flagsForQtModifiers(event->modifiers().toInt());
+    clearFocus();
+    m_hasFirstResponder = false;
+    update();
+    emit keyRecorded();
+}
+
+void QVKeyCodeView::focusInEvent(QFocusEvent *event)
+{
+    m_hasFirstResponder = true;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void QVKeyCodeView::focusOutEvent(QFocusEvent *event)
+{
+    m_hasFirstResponder = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void QVKeyCodeView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void QVKeyCodeView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const float radius = std::min(15.0F, static_cast<float>(bounds.height() / 2));
+    const QPainterPath path = RoundedRect::bezierPathWithRoundedRect(bounds, radius);
+    painter.fillPath(path, Qt::white);
+    // The face is always white, so the frame and text keep a dark colour in dark themes too.
+    const QColor frame(0x55, 0x55, 0x55);
+    if (m_hasFirstResponder)
+        painter.strokePath(path, QPen(palette().color(QPalette::Active, QPalette::Highlight), 3));
+    else
+        painter.strokePath(path, QPen(frame, 1));
+    painter.setPen(frame);
+    const QRect textRect = rect().adjusted(10, 0, -10, 0);
+    painter.drawText(textRect, Qt::AlignCenter, painter.fontMetrics().elidedText(displayText(), Qt::ElideRight, textRect.width()));
+}
+
+} // namespace quorvel
