@@ -2,9 +2,14 @@
 // to the main thread, model, and every visible cell read) and a paging click, each reported
 // against the same rows read by a bare prepared statement on an open connection, as the store
 // benchmark measures them; and one scroll step (three rows, repainted) over 1,000 loaded calls.
+//
+// The window's figures include drawing the page, which the bare query does not do: besides the
+// ratios each step reports the processor time spent drawing and the ratio without it, and the
+// store's page alone as the window's worker ran it.
 
 #include "BenchStores.h"
 #include "CallListModel.h"
+#include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "QVCallerlistWindow.h"
 #include "QVCallinglist.h"
@@ -19,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -34,6 +40,16 @@ constexpr int callCount = 100'000;
 const QString profile = QStringLiteral("1");
 
 const bench::ScratchHome scratchHome;
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Processor time of the store's pages, on whichever thread ran them.
+std::atomic<double> pageSeconds = 0;
 
 // Processor time spent painting (outermost paint and update-request events) and the list's
 // paints, so that the report can tell drawing from the rest of the window path.
@@ -101,6 +117,7 @@ public:
     QVCallinglistDataSource &source() { return *m_source; }
     QVCallerlistWindow &window() { return *m_window; }
     sqlite3 *bare() { return m_bare.handle(); }
+    QVCallinglist &store() { return *m_store; }
 
     // Waits for the page, then lets the window finish what the page started (layout, drawing),
     // so that each step is measured with its own drawing and none of the step before.
@@ -156,6 +173,14 @@ private:
         QVPreferencesManager::sharedManager().setCurrentPreferences(QVPreferences::initWithProfileID(1));
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         m_source = std::make_unique<QVCallinglistDataSource>(m_store.get());
+        // The window's own query, timed where it runs.
+        m_source->setListQuery([store = m_store.get()](const CallerlistRequest &request) {
+            const double start = threadSeconds();
+            CallerlistPage page = store->callerlistPageForProfile(request.profile, request.callState,
+                request.searchString, QString(), request.order.expression, request.order.direction, request.limit);
+            pageSeconds = pageSeconds + (threadSeconds() - start);
+            return page;
+        });
         m_source->setCurrentCallsSource([] { return QList<MonitorCall>(); });
         m_source->setVoicemailFaxCounters([] { return 0; }, [] { return 0; });
         m_window = std::make_unique<QVCallerlistWindow>(*m_source);
@@ -196,18 +221,27 @@ void bareQuery(sqlite3 *db, int limit)
 }
 
 // Besides the ratios: "paint_cpu_ms", the part of the window's processor time spent drawing,
-// and "list_paints", how often the list was drawn per measured step.
+// "nodraw_cpu_ms" and "nodraw_cpu_ratio", the window's work without drawing (the main thread's
+// processor time outside painting plus the store's page on the worker; Qt's helper threads
+// for large fills are drawing too) and its ratio to the bare query's, "page_cpu_ms", the
+// store's page on the worker, and "list_paints", how often the list was drawn per measured step.
 void compare(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &windowWork,
     int bareLimit)
 {
     WindowFixture &fixture = WindowFixture::instance();
     double paintSeconds = 0;
+    double pages = 0;
+    double mainThread = 0;
     int listPaints = 0;
     bench::compareWithBare(
         state, "window_ms", prepare,
         [&] {
             paintClock()->reset();
+            const double pagesBefore = pageSeconds;
+            const double mainBefore = threadSeconds();
             windowWork();
+            mainThread += threadSeconds() - mainBefore;
+            pages += pageSeconds - pagesBefore;
             paintSeconds += paintClock()->seconds();
             listPaints += paintClock()->listPaints();
         },
@@ -215,6 +249,10 @@ void compare(benchmark::State &state, const std::function<void()> &prepare, cons
     const double iterations = static_cast<double>(state.iterations());
     state.counters["paint_cpu_ms"] = paintSeconds / iterations * 1000.0;
     state.counters["list_paints"] = listPaints / iterations;
+    state.counters["page_cpu_ms"] = pages / iterations * 1000.0;
+    const double noDrawing = (mainThread - paintSeconds + pages) / iterations * 1000.0;
+    state.counters["nodraw_cpu_ms"] = noDrawing;
+    state.counters["nodraw_cpu_ratio"] = noDrawing / state.counters["bare_cpu_ms"];
 }
 
 void BM_FirstPage(benchmark::State &state)
@@ -263,11 +301,45 @@ void BM_ScrollStep(benchmark::State &state)
     state.counters["rows"] = list->model()->rowCount();
 }
 
+// The store's first page alone, on the main thread: back to back, and right after the window
+// drew its list and side table anew (as the window's worker meets it: drawing has pushed the
+// store's data and code out of the processor's caches).
+void storePage(benchmark::State &state, bool afterDrawing)
+{
+    WindowFixture &fixture = WindowFixture::instance();
+    fixture.firstPage();
+    double seconds = 0;
+    for (auto _ : state) {
+        if (afterDrawing) {
+            fixture.window().listTable()->viewport()->repaint();
+            fixture.window().sideTable()->viewport()->repaint();
+        }
+        const double start = threadSeconds();
+        CallerlistPage page = fixture.store().callerlistPageForProfile(
+            profile, 3, QString(), QString(), QString(), QStringLiteral("DESC"), 50);
+        seconds += threadSeconds() - start;
+        benchmark::DoNotOptimize(page);
+    }
+    state.counters["page_cpu_ms"] = seconds / static_cast<double>(state.iterations()) * 1000.0;
+}
+
+void BM_StorePage(benchmark::State &state)
+{
+    storePage(state, false);
+}
+
+void BM_StorePageAfterDrawing(benchmark::State &state)
+{
+    storePage(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_FirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingClick)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StorePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StorePageAfterDrawing)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

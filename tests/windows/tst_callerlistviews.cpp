@@ -19,8 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSet>
+#include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTest>
 
 using namespace quorvel;
@@ -58,6 +62,38 @@ QColor pixelOfRow(IPhoneTableView *view, int row)
     const int y = view->rowViewportPosition(row) + view->rowHeight(row) / 2;
     return image.pixelColor(
         x * image.width() / view->viewport()->width(), y * image.height() / view->viewport()->height());
+}
+
+// A table whose cell options can be read as the view hands them to its delegate.
+class OptionTable : public QTableView
+{
+public:
+    using QTableView::initViewItemOption;
+};
+
+// One cell drawn by the list's delegate into a picture of the cell's size.
+QImage paintedCell(CallListDelegate &delegate, QStyle *style, const QString &text, int width, bool selected,
+    bool active, Qt::LayoutDirection direction)
+{
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), text);
+    model.setData(model.index(0, 0), QVariant(Qt::AlignLeft | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    OptionTable view;
+    view.setStyle(style);
+    view.setWordWrap(false); // as the list
+
+    view.setModel(&model);
+    QStyleOptionViewItem option;
+    view.initViewItemOption(&option);
+    option.rect = QRect(0, 0, width, IPhoneTableView::callRowHeight);
+    option.direction = direction;
+    option.state.setFlag(QStyle::State_Selected, selected);
+    option.state.setFlag(QStyle::State_Active, active);
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, model.index(0, 0));
+    return image;
 }
 
 } // namespace
@@ -221,6 +257,93 @@ private slots:
         QMenu sideMenu;
         side->buildContextMenu(sideMenu);
         QVERIFY(sideMenu.isEmpty());
+    }
+
+    // Cells of one line are drawn from kept glyphs: pixel for pixel what the style draws (a
+    // proxy of the same style makes the delegate leave every cell to the style), and a repaint
+    // shapes nothing anew. Texts of several lines are left to the style.
+    void keptCellTextsAsTheStyleDrawsThem_data()
+    {
+        QTest::addColumn<QString>("styleName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("kept");
+        struct Case
+        {
+            const char *name;
+            QString text;
+            int width;
+            bool selected;
+            bool active;
+            bool rightToLeft;
+            bool kept;
+        };
+        const QList<Case> cases {
+            { "name", QStringLiteral("Caller 1234"), 180, false, true, false, true },
+            { "date", QStringLiteral("30.05.2025 01:56"), 140, false, true, false, true },
+            { "number", QStringLiteral("+49 30 1234567"), 120, false, true, false, true },
+            { "elided", QStringLiteral("Anna Maria Theresia von Habsburg-Lothringen"), 120, false, true, false, true },
+            { "markup as text", QStringLiteral("Anna <b>O'Brien</b>"), 180, false, true, false, true },
+            { "umlauts", QStringLiteral("Meyer & Söhne"), 180, false, true, false, true },
+            { "hebrew", QStringLiteral("שלום עולם"), 180, false, true, false, true },
+            { "arabic elided", QStringLiteral("مرحبا بالعالم مرحبا بالعالم مرحبا"), 90, false, true, false, true },
+            { "mixed directions", QStringLiteral("Fon 1 שלום 2"), 180, false, true, false, true },
+            { "fallback font", QStringLiteral("北京 电话 ☎"), 180, false, true, false, true },
+            { "spaces and tab", QStringLiteral("  a\tb  "), 180, false, true, false, true },
+            { "too narrow", QStringLiteral("Caller 1234"), 10, false, true, false, true },
+            { "empty", QString(), 180, false, true, false, true },
+            { "selected", QStringLiteral("Caller 1234"), 180, true, true, false, true },
+            { "selected, window inactive", QStringLiteral("Caller 1234"), 180, true, false, false, true },
+            { "right to left", QStringLiteral("Caller 1234"), 180, false, true, true, true },
+            { "right to left elided", QStringLiteral("Anna Maria Theresia von Habsburg"), 100, false, true, true, true },
+            { "two lines", QStringLiteral("first\nsecond"), 180, false, true, false, false },
+            { "line separator", QStringLiteral("first") + QChar::LineSeparator + QStringLiteral("second"), 180, false,
+                true, false, false },
+        };
+        for (const char *style : { "Fusion", "Windows" }) {
+            for (const Case &c : cases) {
+                QTest::addRow("%s, %s", style, c.name) << QString::fromLatin1(style) << c.text << c.width << c.selected
+                                                       << c.active << c.rightToLeft << c.kept;
+            }
+        }
+    }
+
+    void keptCellTextsAsTheStyleDrawsThem()
+    {
+        QFETCH(QString, styleName);
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, selected);
+        QFETCH(bool, active);
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, kept);
+        std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+        QVERIFY(style);
+        QProxyStyle proxy(QStyleFactory::create(styleName));
+        const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+
+        CallListDelegate delegate;
+        const QImage byStyle = paintedCell(delegate, &proxy, text, width, selected, active, direction);
+        QCOMPARE(delegate.keptTextHits() + delegate.keptTextMisses(), 0);
+        const QImage first = paintedCell(delegate, style.get(), text, width, selected, active, direction);
+        const int misses = delegate.keptTextMisses();
+        const QImage again = paintedCell(delegate, style.get(), text, width, selected, active, direction);
+        if (first != byStyle) {
+            byStyle.save(m_output + QStringLiteral("/cell-by-style.png"));
+            first.save(m_output + QStringLiteral("/cell-kept.png"));
+        }
+        QCOMPARE(first, byStyle);
+        QCOMPARE(again, byStyle);
+        QCOMPARE(delegate.keptTextMisses(), misses);
+        if (!kept || text.isEmpty()) {
+            QCOMPARE(delegate.keptTextHits() + misses, 0);
+        } else {
+            QCOMPARE(misses, 1);
+            QCOMPARE(delegate.keptTextHits(), 1);
+        }
     }
 
     // 2,000 calls paged to 200 and scrolled to the middle, with a pinned day header.

@@ -455,6 +455,45 @@ private slots:
         QCOMPARE(window.source->page().count, 0);
     }
 
+    // A new page with the counters as they were leaves the side table alone; a changed counter
+    // or title marks the rows that changed.
+    void sideTableSignalsOnlyChangedRows()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(10);
+        const QString profile = CallerlistWindowFixture::profile;
+        fixture.store().insertSmartList(profile, QStringLiteral("One"), {});
+        UserDefaults::standard().setValue(selCLGrp, SideTableRows::AllCalls);
+        Window window(fixture);
+        QVERIFY(window.open());
+        SideTableModel *side = window.source->sideTableModel();
+        const QModelIndex allCalls = side->index(SideTableRows::AllCalls, SideTableModel::Counter);
+        QCOMPARE(allCalls.data(BadgeCountRole).toLongLong(), 10);
+        QSignalSpy changed(side, &QAbstractItemModel::dataChanged);
+        NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
+        QVERIFY(QTest::qWaitFor([&] { return window.queries >= 2; }));
+        QVERIFY(window.settle());
+        QCOMPARE(changed.size(), 0);
+
+        fixture.insertCalls(1, 5 * 3600, 10);
+        NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
+        QVERIFY(QTest::qWaitFor([&] { return changed.size() > 0; }));
+        QCOMPARE(changed.size(), 1);
+        const int top = changed.at(0).at(0).toModelIndex().row();
+        const int bottom = changed.at(0).at(1).toModelIndex().row();
+        QVERIFY(top <= SideTableRows::AllCalls && SideTableRows::AllCalls <= bottom);
+        QCOMPARE(allCalls.data(BadgeCountRole).toLongLong(), 11);
+
+        const qint64 one = fixture.store().getSmartListForProfile(profile, 0).rowId;
+        fixture.store().updateSmartListForProfile(profile, QStringLiteral("Uno"), {}, one);
+        changed.clear();
+        NotificationCenter::defaultCenter().post(QStringLiteral("UPDATESIDETABLE"));
+        QVERIFY(QTest::qWaitFor([&] { return changed.size() > 0; }));
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 8);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 8);
+        QCOMPARE(side->index(8, SideTableModel::Title).data().toString(), QStringLiteral("Uno"));
+    }
+
     void leavingNewCalls()
     {
         CallerlistWindowFixture fixture;

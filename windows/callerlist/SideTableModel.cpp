@@ -11,7 +11,7 @@
 namespace quorvel {
 
 SideTableModel::SideTableModel(const QVCallinglistDataSource &source, QObject *parent)
-    : QAbstractTableModel(parent), m_source(source), m_rows(source.sideTableRowCount())
+    : QAbstractTableModel(parent), m_source(source), m_rows(source.sideTableRowCount()), m_shown(shownRows())
 { }
 
 SideTableModel::~SideTableModel() = default;
@@ -76,16 +76,39 @@ Qt::ItemFlags SideTableModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
+QList<SideTableModel::Shown> SideTableModel::shownRows() const
+{
+    QList<Shown> shown;
+    const int rows = m_source.sideTableRowCount();
+    shown.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        shown.append({ m_source.titleForRow(row), m_source.badgeForRow(row) });
+    return shown;
+}
+
 void SideTableModel::reload()
 {
     const int rows = m_source.sideTableRowCount();
     if (rows != m_rows) {
         beginResetModel();
         m_rows = rows;
+        m_shown = shownRows();
         endResetModel();
-    } else if (m_rows > 0) {
-        emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1));
+        return;
     }
+    const QList<Shown> shown = shownRows();
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < m_rows; ++row) {
+        if (row < m_shown.size() && shown.at(row) == m_shown.at(row))
+            continue;
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    m_shown = shown;
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 } // namespace quorvel

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
+#include <QString>
 
 namespace quorvel {
 
@@ -27,12 +29,22 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Takes the source's rows again: a reset when their number changed, else changed data
-    // (which keeps the view's selection).
+    // for the rows whose title or badge changed (which keeps the view's selection, and spares
+    // the table a repaint when a new page leaves the counters as they were).
     void reload();
 
 private:
+    struct Shown
+    {
+        QString title;
+        qint64 badge = 0;
+        bool operator==(const Shown &other) const = default;
+    };
+    QList<Shown> shownRows() const;
+
     const QVCallinglistDataSource &m_source;
     int m_rows = 0;
+    QList<Shown> m_shown;
 };
 
 } // namespace quorvel

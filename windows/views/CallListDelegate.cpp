@@ -2,12 +2,81 @@
 
 #include "CallerlistRoles.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHashFunctions>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace quorvel {
 
-CallListDelegate::CallListDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
+namespace {
+
+// Kept cells: a few screens of distinct texts per column.
+constexpr int keptTexts = 4000;
+
+// Styles that draw an item view cell with Qt's common item drawing: background panel, then
+// the text laid out, elided and centred the common way. Any other style (a platform theme, a
+// proxy, style sheets) draws its cells itself.
+bool drawsCommonItems(const QStyle *style)
+{
+    if (!style)
+        return false;
+    const char *name = style->metaObject()->className();
+    return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0
+        || qstrcmp(name, "QCommonStyle") == 0;
+}
+
+// Texts that need more than one line, or that carry length variants, go the style's way.
+bool isOneLineText(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case 0x0b:
+        case 0x0c:
+        case 0x9c:
+        case 0x2028:
+        case 0x2029:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Lays out a text for a cell's width as item views do: lines of that width one below another.
+void layOutLines(QTextLayout &layout, int width)
+{
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+size_t qHash(const CallListDelegate::TextKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.text, key.font, key.size.width(), key.size.height(), key.alignment, key.direction,
+        key.elideMode);
+}
+
+CallListDelegate::CallListDelegate(QObject *parent) : QStyledItemDelegate(parent), m_texts(keptTexts)
+{
+    // Kept glyphs belong to the fonts they were shaped with.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { m_texts.clear(); });
+}
 
 CallListDelegate::~CallListDelegate() = default;
 
@@ -64,14 +133,106 @@ void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     if (!option.state.testFlag(QStyle::State_Selected))
         painter->fillRect(option.rect, stripeColor(index.data(StripeDistanceRole).toInt()));
-    QStyleOptionViewItem plain(option);
+    QStyleOptionViewItem cell(option);
     // No focus frame around single cells: the whole row is the selection.
-    plain.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, plain, index);
+    cell.state &= ~QStyle::State_HasFocus;
+    initStyleOption(&cell, index);
+    if (!paintKeptText(painter, cell)) {
+        const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    }
     painter->save();
     painter->setPen(gridColor());
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
+}
+
+// A text-only cell as the common item drawing paints it, from kept glyphs. False when the cell
+// is not one the kept glyphs can draw exactly; the style draws it then.
+bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    constexpr auto otherFeatures = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
+        | QStyleOptionViewItem::WrapText;
+    if (!drawsCommonItems(style) || (option.features & otherFeatures) || option.state.testFlag(QStyle::State_Editing)
+        || option.state.testFlag(QStyle::State_HasFocus) || !isOneLineText(option.text))
+        return false;
+
+    const ShapedText *shaped = nullptr;
+    QRect textRect;
+    if (!option.text.isEmpty()) {
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        textRect = option.rect.adjusted(margin, 0, -margin, 0);
+        shaped = shapedText({ option.text, option.font, textRect.size(), int(option.displayAlignment),
+            int(option.direction), int(option.textElideMode) });
+        if (!shaped)
+            return false;
+    }
+
+    painter->save();
+    painter->setClipRect(option.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    if (shaped) {
+        QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(option.palette.color(
+            group, option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        const QPointF origin = QPointF(textRect.topLeft()) + shaped->origin;
+        for (const QGlyphRun &run : shaped->runs)
+            painter->drawGlyphRun(origin, run);
+    }
+    painter->restore();
+    return true;
+}
+
+const CallListDelegate::ShapedText *CallListDelegate::shapedText(const TextKey &key) const
+{
+    if (const ShapedText *kept = m_texts.object(key)) {
+        ++m_hits;
+        return kept;
+    }
+    ++m_misses;
+    const int width = key.size.width();
+    const auto direction = Qt::LayoutDirection(key.direction);
+    const auto alignment = Qt::Alignment(key.alignment);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(direction);
+    textOption.setAlignment(QStyle::visualAlignment(direction, alignment));
+
+    QTextLayout layout(key.text, key.font);
+    layout.setTextOption(textOption);
+    layOutLines(layout, width);
+    if (layout.lineCount() != 1)
+        return nullptr;
+    const QTextLine line = layout.lineAt(0);
+
+    // The line is placed by its bounding box within the text rectangle (vertically: the
+    // horizontal place is the layout's own alignment), and cut with an ellipsis when too wide.
+    const QRect box = QStyle::alignedRect(
+        Qt::LayoutDirectionAuto, alignment, layout.boundingRect().size().toSize(), QRect(QPoint(0, 0), key.size));
+    if (line.height() + box.top() <= 0)
+        return nullptr;
+    auto shaped = std::make_unique<ShapedText>();
+    shaped->origin = QPointF(0, box.top());
+    const QString lineText = key.text.mid(line.textStart(), line.textLength());
+    if (line.naturalTextWidth() > width || lineText != key.text) {
+        const QString shown = line.naturalTextWidth() > width
+            ? QFontMetrics(key.font).elidedText(lineText, Qt::TextElideMode(key.elideMode), width)
+            : lineText;
+        QTextLayout elided(shown, key.font);
+        elided.setTextOption(textOption);
+        layOutLines(elided, width);
+        shaped->runs = elided.glyphRuns();
+    } else {
+        shaped->runs = layout.glyphRuns();
+    }
+    const ShapedText *result = shaped.get();
+    m_texts.insert(key, shaped.release());
+    return result;
 }
 
 } // namespace quorvel

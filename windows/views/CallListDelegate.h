@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QCache>
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QPointF>
+#include <QSize>
 #include <QStyledItemDelegate>
 
 namespace quorvel {
@@ -7,6 +13,12 @@ namespace quorvel {
 // Draws the list table's rows: group rows as headers (a light gradient band with bold dark
 // text over a white shadow), other rows striped white and light blue from the nearest header,
 // and a grey line under every row.
+//
+// A cell of one line of text is drawn from glyphs shaped once and kept by text, font, size and
+// alignment: a list shows the same names, lines and extensions again and again, and shaping
+// them anew on every paint cost more than everything else the window does for a page. Such a
+// cell looks exactly as the style draws it; other cells (pictures, several lines, a style that
+// draws items its own way) are left to the style.
 class CallListDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -24,6 +36,38 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The header band alone, as the pinned header draws it.
     static void paintGroupRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+
+    // Cells drawn from kept glyphs and cells shaped for that, since the delegate was made.
+    int keptTextHits() const { return m_hits; }
+    int keptTextMisses() const { return m_misses; }
+
+private:
+    struct TextKey
+    {
+        QString text;
+        QFont font;
+        QSize size;
+        int alignment = 0;
+        int direction = 0;
+        int elideMode = 0;
+        bool operator==(const TextKey &other) const = default;
+    };
+    friend size_t qHash(const TextKey &key, size_t seed) noexcept;
+
+    // One line of a cell laid out as the style lays it out: where the line starts within the
+    // text rectangle, and its glyphs.
+    struct ShapedText
+    {
+        QPointF origin;
+        QList<QGlyphRun> runs;
+    };
+
+    bool paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const;
+    const ShapedText *shapedText(const TextKey &key) const;
+
+    mutable QCache<TextKey, ShapedText> m_texts;
+    mutable int m_hits = 0;
+    mutable int m_misses = 0;
 };
 
 } // namespace quorvel
