@@ -17,6 +17,7 @@
 #include <QThreadStorage>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcExchange, "quorvel.router.exchange")
@@ -182,8 +183,17 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     answerTimer.setSingleShot(true);
     bool done = false;
     int challenges = 0;
-    const bool watchMarker = !options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;");
-    const qsizetype markerBytes = options.cancelOnString.toUtf8().size() + 4;
+    // The marker is looked for in the bytes, written as the answer is: the download is not
+    // decoded here. A marker that the answer's encoding cannot write never arrives.
+    QByteArray marker;
+    if (!options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;")) {
+        if (options.encoding == Encoding::Utf8)
+            marker = options.cancelOnString.toUtf8();
+        else if (std::all_of(options.cancelOnString.cbegin(), options.cancelOnString.cend(),
+                     [](QChar c) { return c.unicode() <= 0xFF; }))
+            marker = options.cancelOnString.toLatin1();
+    }
+    const bool watchMarker = !marker.isEmpty();
     qsizetype searchedUpTo = 0;
 
     auto finish = [&] {
@@ -261,9 +271,9 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
             return;
         stallTimer.start(options.stallMs);
         // Only the new bytes and enough before them to hold a marker split across reads.
-        const qsizetype from = qMax<qsizetype>(0, searchedUpTo - markerBytes);
+        const qsizetype from = qMax<qsizetype>(0, searchedUpTo - marker.size() + 1);
         searchedUpTo = outcome.bytes.size();
-        if (watchMarker && decode(outcome.bytes.mid(from), options.encoding).contains(options.cancelOnString)) {
+        if (watchMarker && outcome.bytes.indexOf(marker, from) >= 0) {
             reply->disconnect();
             reply->abort();
             finish();
