@@ -1,6 +1,7 @@
 #include "CallListImport.h"
 
 #include "CallListExport.h"
+#include "LocalTimeOffsets.h"
 #include "Clock.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
@@ -23,6 +24,7 @@
 #include <QThreadPool>
 
 #include <array>
+#include <vector>
 #include <cstring>
 
 namespace quorvel {
@@ -334,9 +336,9 @@ FieldsResult parseFields(QByteArrayView text, const CallListColumns &columns, Ca
     return FieldsResult::Call;
 }
 
-// Local call times to seconds since 1970. The time zone is asked once per local day (or per hour
-// on a day on which the zone changes): the list is sorted by date, so most lines share the day
-// of the line before.
+// Local call times to seconds since 1970. The time zone is asked once per local day (hour by
+// hour on a day near a change of the zone's offset): the list is sorted by date, so most lines
+// share the day of the line before.
 class LocalMinutes
 {
 public:
@@ -363,10 +365,12 @@ public:
             m_month = month;
             m_day = day;
             m_hour = -1;
-            // A day of exactly 24 hours keeps one offset throughout: its hours are counted from
-            // its start. A day on which the zone changes is asked hour by hour.
-            m_dayStart = QDateTime(date, QTime(0, 0)).toSecsSinceEpoch();
-            m_plainDay = QDateTime(date.addDays(1), QTime(0, 0)).toSecsSinceEpoch() - m_dayStart == 86400;
+            // A day far from any change of the zone's offset keeps one offset throughout, so
+            // its hours are counted from its start; the offset is read without a mktime (which
+            // reads the zone anew each time). A day near a change is left to Qt hour by hour.
+            const std::optional<qint64> start = steadyMidnight(date);
+            m_plainDay = start.has_value();
+            m_dayStart = start.value_or(0);
         }
         if (hour != m_hour) {
             if (hour > 23)
@@ -381,6 +385,22 @@ public:
     }
 
 private:
+    // The start of a local day when the zone's offset is the same from a day before it to a
+    // day after its end (no change of the offset anywhere near: the day's local times are each
+    // met once, an hour after the other); nothing otherwise.
+    std::optional<qint64> steadyMidnight(const QDate &date)
+    {
+        constexpr qint64 unixEpochJulianDay = 2440588;
+        const qint64 wall = (date.toJulianDay() - unixEpochJulianDay) * 86400;
+        const int offset = m_offsets.offsetAt(wall - m_offsets.offsetAt(wall));
+        const qint64 start = wall - offset;
+        for (const qint64 moment : { start - 86400, start, start + 86400, start + 2 * 86400 }) {
+            if (m_offsets.offsetAt(moment) != offset)
+                return std::nullopt;
+        }
+        return start;
+    }
+
     static bool digits(QByteArrayView text, int *value)
     {
         int result = 0;
@@ -398,6 +418,7 @@ private:
         return when.isValid() ? std::optional<qint64>(when.toSecsSinceEpoch()) : std::nullopt;
     }
 
+    LocalTimeOffsets m_offsets;
     int m_year = -1;
     int m_month = -1;
     int m_day = -1;
@@ -415,6 +436,84 @@ bool parseNumber(const QString &text, int length, int *value)
     *value = text.toInt(&ok);
     return ok;
 }
+
+// What the cache and the Address Book answered for each number of one import. An open-addressing
+// table that keeps each number's hash beside it, and a number of up to 16 bytes in its slot, so
+// that a look-up mostly reads one slot and copies nothing.
+class NumberFacts
+{
+public:
+    enum Fact : quint8 { InCache = 1, NotInCache = 2, NotInAddressBook = 4 };
+
+    NumberFacts() : m_slots(1024) { }
+
+    // The facts of a number, 0 for one not met before; valid until the next call.
+    quint8 &operator[](QByteArrayView number)
+    {
+        const size_t hash = qHash(number, m_seed);
+        size_t index = hash & (m_slots.size() - 1);
+        while (m_slots[index].used) {
+            Slot &slot = m_slots[index];
+            if (slot.hash == hash && slot.size == size_t(number.size()) && bytesOf(slot) == number)
+                return slot.facts;
+            index = (index + 1) & (m_slots.size() - 1);
+        }
+        if ((m_count + 1) * 2 > m_slots.size()) {
+            grow();
+            return (*this)[number];
+        }
+        Slot &slot = m_slots[index];
+        slot.used = true;
+        slot.hash = hash;
+        slot.size = size_t(number.size());
+        if (number.size() <= qsizetype(sizeof(slot.inlineBytes))) {
+            std::memcpy(slot.inlineBytes, number.data(), size_t(number.size()));
+        } else {
+            slot.offset = size_t(m_longNumbers.size());
+            m_longNumbers.append(number);
+        }
+        ++m_count;
+        return slot.facts;
+    }
+
+private:
+    struct Slot
+    {
+        size_t hash = 0;
+        size_t offset = 0;
+        size_t size = 0;
+        char inlineBytes[16] = {};
+        quint8 facts = 0;
+        bool used = false;
+    };
+
+    QByteArrayView bytesOf(const Slot &slot) const
+    {
+        return slot.size <= sizeof(slot.inlineBytes)
+            ? QByteArrayView(slot.inlineBytes, qsizetype(slot.size))
+            : QByteArrayView(m_longNumbers.constData() + slot.offset, qsizetype(slot.size));
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot &slot : old) {
+            if (!slot.used)
+                continue;
+            size_t index = slot.hash & (m_slots.size() - 1);
+            while (m_slots[index].used)
+                index = (index + 1) & (m_slots.size() - 1);
+            m_slots[index] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    QByteArray m_longNumbers;
+    size_t m_count = 0;
+    // Numbers come from outside: a seed of its own per process keeps their hashes unforeseeable.
+    size_t m_seed = QHashSeed::globalSeed();
+};
 
 // The name to cache for a number: from the Address Book (with its id and label) or from the list.
 struct NameChoice
@@ -621,8 +720,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
 
         // What the cache and the Address Book answered for each number so far, so that each is
         // asked once per number: one look-up in this table per line, without a copy of the number.
-        enum Known : quint8 { InCache = 1, NotInCache = 2, NotInAddressBook = 4 };
-        QHash<QByteArray, quint8> known;
+        NumberFacts known;
+        using enum NumberFacts::Fact;
         QByteArray completedNumber;
         LocalMinutes localTime;
         bool overlap = false;
@@ -669,10 +768,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             }
 
             NameChoice choice;
-            auto entry = known.find(QByteArray::fromRawData(number.data(), number.size()));
-            if (entry == known.end())
-                entry = known.insert(number.toByteArray(), 0);
-            quint8 &facts = entry.value();
+            quint8 &facts = known[number];
             if (!(facts & InCache)) {
                 if (!(facts & NotInCache)) {
                     cached.reset();
