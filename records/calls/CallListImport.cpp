@@ -438,8 +438,8 @@ bool parseNumber(const QString &text, int length, int *value)
 }
 
 // What the cache and the Address Book answered for each number of one import. An open-addressing
-// table that keeps each number's hash beside it, and a number of up to 16 bytes in its slot, so
-// that a look-up mostly reads one slot and copies nothing.
+// table of small slots that keep a number of up to 17 bytes (all real ones) with its hash, so
+// that a look-up mostly reads one slot and copies nothing; longer numbers are kept aside.
 class NumberFacts
 {
 public:
@@ -450,11 +450,11 @@ public:
     // The facts of a number, 0 for one not met before; valid until the next call.
     quint8 &operator[](QByteArrayView number)
     {
-        const size_t hash = qHash(number, m_seed);
+        const auto hash = static_cast<quint32>(qHash(number, m_seed));
         size_t index = hash & (m_slots.size() - 1);
         while (m_slots[index].used) {
             Slot &slot = m_slots[index];
-            if (slot.hash == hash && slot.size == size_t(number.size()) && bytesOf(slot) == number)
+            if (slot.hash == hash && bytesOf(slot) == number)
                 return slot.facts;
             index = (index + 1) & (m_slots.size() - 1);
         }
@@ -465,11 +465,13 @@ public:
         Slot &slot = m_slots[index];
         slot.used = true;
         slot.hash = hash;
-        slot.size = size_t(number.size());
-        if (number.size() <= qsizetype(sizeof(slot.inlineBytes))) {
-            std::memcpy(slot.inlineBytes, number.data(), size_t(number.size()));
+        if (number.size() <= qsizetype(sizeof(slot.bytes))) {
+            slot.size = quint8(number.size());
+            std::memcpy(slot.bytes, number.data(), size_t(number.size()));
         } else {
-            slot.offset = size_t(m_longNumbers.size());
+            slot.size = longNumber;
+            const LongNumber aside { quint32(m_longNumbers.size()), quint32(number.size()) };
+            std::memcpy(slot.bytes, &aside, sizeof(aside));
             m_longNumbers.append(number);
         }
         ++m_count;
@@ -477,21 +479,29 @@ public:
     }
 
 private:
+    static constexpr quint8 longNumber = 0xFF;
+    struct LongNumber
+    {
+        quint32 offset;
+        quint32 size;
+    };
     struct Slot
     {
-        size_t hash = 0;
-        size_t offset = 0;
-        size_t size = 0;
-        char inlineBytes[16] = {};
+        quint32 hash = 0;
+        char bytes[17] = {};
+        quint8 size = 0;
         quint8 facts = 0;
         bool used = false;
     };
+    static_assert(sizeof(Slot) == 24);
 
     QByteArrayView bytesOf(const Slot &slot) const
     {
-        return slot.size <= sizeof(slot.inlineBytes)
-            ? QByteArrayView(slot.inlineBytes, qsizetype(slot.size))
-            : QByteArrayView(m_longNumbers.constData() + slot.offset, qsizetype(slot.size));
+        if (slot.size != longNumber)
+            return QByteArrayView(slot.bytes, slot.size);
+        LongNumber aside {};
+        std::memcpy(&aside, slot.bytes, sizeof(aside));
+        return QByteArrayView(m_longNumbers.constData() + aside.offset, aside.size);
     }
 
     void grow()
@@ -511,7 +521,7 @@ private:
     std::vector<Slot> m_slots;
     QByteArray m_longNumbers;
     size_t m_count = 0;
-    // Numbers come from outside: a seed of its own per process keeps their hashes unforeseeable.
+    // Numbers come from outside: the process's own seed keeps their hashes unforeseeable.
     size_t m_seed = QHashSeed::globalSeed();
 };
 
