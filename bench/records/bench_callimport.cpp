@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <utility>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -351,6 +352,9 @@ void BM_ImportPeakMemory(benchmark::State &state)
     qint64 transient = 0;
     for (auto _ : state) {
         QVCallinglist store(list.newStorePath());
+        // Memory the process freed before goes back to the system, so that what the import takes
+        // shows as new resident memory rather than reusing pages counted already.
+        malloc_trim(0);
         if (!resetPeak()) {
             state.SkipWithError("the peak of resident memory cannot be reset here");
             return;
