@@ -474,7 +474,8 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
 class QVAction::Answer
 {
 public:
-    Answer(QString text) : m_text(std::move(text)), m_decoded(true) { } // NOLINT: markers are answers
+    // Implicit: a marker is an answer.
+    Answer(QString text) : m_text(std::move(text)), m_decoded(true) { }
     Answer(RouterExchange::Outcome outcome, RouterExchange::Encoding encoding) : m_encoding(encoding)
     {
         if (outcome.failed || !outcome.responded || outcome.tooLarge) {
@@ -504,14 +505,9 @@ public:
     {
         if (m_decoded)
             return m_text.contains(needle);
-        // An ASCII text is found in the bytes exactly where it is found in their decoded text.
-        if (m_encoding == RouterExchange::Encoding::Utf8)
-            return QByteArrayView(m_bytes).contains(needle.toUtf8());
-        for (const QChar c : needle) {
-            if (c.unicode() > 0xFF)
-                return false;
-        }
-        return QByteArrayView(m_bytes).contains(needle.toLatin1());
+        // The texts looked for are ASCII: found in the bytes exactly where found in their text.
+        const std::optional<QByteArray> encoded = RouterExchange::encode(needle, m_encoding);
+        return encoded && QByteArrayView(m_bytes).contains(*encoded);
     }
     bool isLoginPage() const
     {
@@ -520,8 +516,8 @@ public:
         if (contains(loginPageMarker()))
             return true;
         // The current page's pattern needs "-input" in some case: only then is the text needed.
-        return QLatin1StringView(m_bytes.constData(), m_bytes.size()).contains(QLatin1StringView("-input"), Qt::CaseInsensitive)
-            && isRouterLoginPage(text());
+        const QLatin1StringView bytes(m_bytes.constData(), m_bytes.size());
+        return bytes.contains(QLatin1StringView("-input"), Qt::CaseInsensitive) && isRouterLoginPage(text());
     }
 
 private:

@@ -157,6 +157,15 @@ QString RouterExchange::answerText(const Outcome &outcome, Encoding encoding)
     return decode(outcome.bytes, encoding);
 }
 
+std::optional<QByteArray> RouterExchange::encode(const QString &text, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8)
+        return text.toUtf8();
+    if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; }))
+        return std::nullopt;
+    return text.toLatin1();
+}
+
 RouterExchange::Outcome RouterExchange::run(const Request &request, const Options &options)
 {
     Outcome outcome;
@@ -186,13 +195,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     // The marker is looked for in the bytes, written as the answer is: the download is not
     // decoded here. A marker that the answer's encoding cannot write never arrives.
     QByteArray marker;
-    if (!options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;")) {
-        if (options.encoding == Encoding::Utf8)
-            marker = options.cancelOnString.toUtf8();
-        else if (std::all_of(options.cancelOnString.cbegin(), options.cancelOnString.cend(),
-                     [](QChar c) { return c.unicode() <= 0xFF; }))
-            marker = options.cancelOnString.toLatin1();
-    }
+    if (!options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;"))
+        marker = encode(options.cancelOnString, options.encoding).value_or(QByteArray());
     const bool watchMarker = !marker.isEmpty();
     qsizetype searchedUpTo = 0;
 
