@@ -121,6 +121,19 @@ private:
         return location;
     }
 
+    // Imports text from a file for location 1 (-100 when the file cannot be written).
+    int importFile(CallinglistFixture &store, const QByteArray &text)
+    {
+        fileLocation();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return -100;
+        file.close();
+        return CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1"));
+    }
+
 private slots:
     void init()
     {
@@ -395,11 +408,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QStringList, expected);
         CallinglistFixture store;
-        fileLocation();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("list.csv"));
-        writeFile(path, text);
-        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), int(expected.size()));
+        QCOMPARE(importFile(store, text), int(expected.size()));
         QStringList got;
         for (const StoredCall &call : storedCalls(store))
             got << QStringLiteral("%1|%2|%3|%4").arg(call.state).arg(call.date, call.number, call.duration);
@@ -437,11 +446,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QStringList, expected);
         CallinglistFixture store;
-        fileLocation();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("list.csv"));
-        writeFile(path, text);
-        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), int(expected.size()));
+        QCOMPARE(importFile(store, text), int(expected.size()));
         QStringList got;
         for (const StoredCall &call : storedCalls(store))
             got << QStringList { call.number, call.extension, call.line, call.duration, cachedName(store, call.number) }
@@ -454,7 +459,6 @@ private slots:
     void longFileAcrossReadPieces()
     {
         CallinglistFixture store;
-        fileLocation();
         QByteArray text("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
         const QString longName = QStringLiteral("Gro\u00DFe ") + QString(400'000, QChar(0x00E4));
         text += "1;14.12.26 09:12;" + longName.toUtf8() + ";0300;K\xC3\xBC;1;0:01\n";
@@ -472,10 +476,7 @@ private slots:
                         .toUtf8();
         }
         QVERIFY(text.size() > 4 * 256 * 1024);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("list.csv"));
-        writeFile(path, text);
-        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), lines + 1);
+        QCOMPARE(importFile(store, text), lines + 1);
 
         QCOMPARE(cachedName(store, QStringLiteral("0300")), longName);
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE phonenumber = '0300' AND "
