@@ -14,6 +14,9 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
         QStringLiteral("Quorvel, a desktop companion for a FRITZ!Box: call monitor, caller list and dialing."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption dialSelection(QStringLiteral("dial-selection"),
+        QStringLiteral("Dial the selected text (or the clipboard's); a running Quorvel takes it over."));
+    parser.addOption(dialSelection);
     parser.addPositionalArgument(QStringLiteral("address"),
         QStringLiteral("A \"callto:\" or \"dial:\" address to dial; a running Quorvel takes it over."),
         QStringLiteral("[address]"));
@@ -31,6 +34,8 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
         outcome.action = Action::Version;
         outcome.text = QCoreApplication::applicationName() + QLatin1Char(' ')
             + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+    } else {
+        outcome.dialSelection = parser.isSet(dialSelection);
     }
     return outcome;
 }

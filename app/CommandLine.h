@@ -5,7 +5,8 @@
 
 namespace quorvel {
 
-// What the command line asks for: start (with an optional "callto:"/"dial:" address), print the
+// What the command line asks for: start (with an optional "callto:"/"dial:" address, or dialling
+// the selected text), print the
 // help or the version, or refuse an option Quorvel does not know. Decided before anything looks
 // for a running Quorvel, so the printing options work while one runs.
 class CommandLine
@@ -20,6 +21,8 @@ public:
         // or nothing for a start.
         QString text;
         int exitCode = 0;
+        // "--dial-selection": dial the selected text (a running Quorvel takes it over).
+        bool dialSelection = false;
     };
 
     // arguments as QCoreApplication::arguments(): the program first.

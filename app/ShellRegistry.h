@@ -21,6 +21,11 @@ struct ShellRegistry
     std::function<void(const QString &text, bool ifEmpty)> openMemoWindowWithSearchString;
     std::function<void(bool visible)> openNewCallWindow;
     std::function<void(const QString &number, const ContactTriple &contact)> openNewCallWindowWithNumber;
+    // The scripting form: a line choice of 0 or more, else an own number, picks the line; an
+    // extension of 0 or more is rung (-1 and "" keep the location's choices).
+    std::function<void(const QString &number, const ContactTriple &contact, int useAutoline, const QString &useLine,
+                       int delegateTo)>
+        openNewCallWindowWithOptions;
     std::function<void()> openPreferenceWindow;
     // Adds a new empty location in the preferences window.
     std::function<void()> addProfile;

@@ -44,6 +44,7 @@ WindowRegistrations::~WindowRegistrations()
     registry.openCallinglistWindow = {};
     registry.openNewCallWindow = {};
     registry.openNewCallWindowWithNumber = {};
+    registry.openNewCallWindowWithOptions = {};
     registry.openAssistant = {};
     CallMonitorServices::registerDisplay(nullptr);
     m_callmonitor.reset();
@@ -109,6 +110,10 @@ void WindowRegistrations::registerNewCallWindow()
     registry.openNewCallWindow = [controller](bool visible) { controller().openNewCallWindowVisible(visible); };
     registry.openNewCallWindowWithNumber = [controller](const QString &number, const ContactTriple &contact) {
         controller().openNewCallWindowWithNumber(number, contact);
+    };
+    registry.openNewCallWindowWithOptions = [controller](const QString &number, const ContactTriple &contact,
+                                                         int useAutoline, const QString &useLine, int delegateTo) {
+        controller().openNewCallWindowWithNumber(number, contact, useAutoline, useLine, delegateTo);
     };
 }
 

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "DesktopPieces.h"
 #include "DesktopShellViews.h"
+#include "ExternalCommands.h"
 #include "LauncherEntry.h"
 #include "MessageBoxAlertPresenter.h"
 #include "MessageBoxCertificateConfirmer.h"
@@ -22,12 +23,15 @@
 #include "StatusMenuView.h"
 #include "UserNotificationCenter.h"
 #include "WindowRegistrations.h"
+#include "Workspace.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
+
+#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
 
@@ -53,13 +57,16 @@ int main(int argc, char *argv[])
     if (quorvel::CommandLine::handle(commandLine))
         return commandLine.exitCode;
 
-    // One Quorvel per user: a later launch hands its "callto:"/"dial:" address, or a reopen, to
-    // the running one and ends.
+    // One Quorvel per user: a later launch hands its "callto:"/"dial:" address, its selection to
+    // dial, or a reopen, to the running one and ends.
     quorvel::SingleInstance singleInstance;
     switch (singleInstance.start(QCoreApplication::arguments())) {
     case quorvel::SingleInstance::Role::Forwarded:
         return 0;
     case quorvel::SingleInstance::Role::ForwardFailed:
+        return 1;
+    case quorvel::SingleInstance::Role::Refused:
+        std::fputs(qPrintable(singleInstance.refusal() + QLatin1Char('\n')), stderr);
         return 1;
     case quorvel::SingleInstance::Role::Primary:
     case quorvel::SingleInstance::Role::Alone:
@@ -104,6 +111,18 @@ int main(int argc, char *argv[])
     QObject::connect(&singleInstance, &quorvel::SingleInstance::reopenRequested, &controller,
                      [&controller] { controller.applicationShouldHandleReopen(); });
 
+    // Links, the selection to dial and scripts' commands; links and the selection of this launch
+    // and of later ones wait until the launch has finished.
+    quorvel::ExternalCommands external(menus);
+    singleInstance.setScriptingCommands(&external);
+    QObject::connect(&singleInstance, &quorvel::SingleInstance::urlReceived, &external,
+                     &quorvel::ExternalCommands::openURLWhenLaunched);
+    quorvel::Workspace::setURLOpener(&quorvel::ExternalCommands::openURL);
+    if (const QString url = quorvel::SingleInstance::urlArgument(QCoreApplication::arguments()); !url.isEmpty())
+        external.openURLWhenLaunched(url);
+    if (commandLine.dialSelection)
+        external.dialSelectionWhenLaunched();
+
     quorvel::SleepWatcher sleepWatcher;
     controller.setSleepWatcher(&sleepWatcher);
     controller.awakeFromNib();
@@ -118,9 +137,14 @@ int main(int argc, char *argv[])
     });
     // The launch runs inside the event loop, so a termination request that comes while it waits
     // on the router still ends the program.
-    QTimer::singleShot(0, &controller, &quorvel::AppController::applicationDidFinishLaunching);
+    QTimer::singleShot(0, &controller, [&controller, &external] {
+        controller.applicationDidFinishLaunching();
+        external.launchHasFinished();
+    });
 
     const int rc = QApplication::exec();
+    singleInstance.setScriptingCommands(nullptr);
+    quorvel::Workspace::setURLOpener({});
     quorvel::Shutdown::finish(rc);
     quorvel::RVCertificatePinning::setConfirmer(nullptr);
     quorvel::RVApplicationHelper::setAlertPresenter(nullptr);

@@ -1,9 +1,12 @@
 #include "SingleInstance.h"
 
+#include "ScriptingCommands.h"
+#include "commands_adaptor.h"
 #include "single_instance_adaptor.h"
 #include "single_instance_interface.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcInstance, "quorvel.platform.instance")
@@ -14,6 +17,10 @@ namespace {
 
 // A running instance that does not answer in this time is taken as hung.
 constexpr int kForwardTimeoutMs = 10'000;
+
+const QString kDialSelectionOption = QStringLiteral("--dial-selection");
+const QString kRefusedError = QStringLiteral("org.quorvel.Quorvel.Error.Refused");
+const QString kUnavailableError = QStringLiteral("org.quorvel.Quorvel.Error.NotReady");
 
 } // namespace
 
@@ -31,7 +38,9 @@ SingleInstance::SingleInstance(QObject *parent) : SingleInstance(QDBusConnection
 
 SingleInstance::SingleInstance(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
 {
+    qDBusRegisterMetaType<QList<QVariantMap>>();
     new QuorvelAdaptor(this);
+    new CommandsAdaptor(this);
 }
 
 SingleInstance::~SingleInstance()
@@ -51,6 +60,11 @@ QString SingleInstance::urlArgument(const QStringList &arguments)
             return argument;
     }
     return QString();
+}
+
+bool SingleInstance::dialSelectionArgument(const QStringList &arguments)
+{
+    return arguments.mid(1).contains(kDialSelectionOption);
 }
 
 SingleInstance::Role SingleInstance::start(const QStringList &arguments)
@@ -75,20 +89,35 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments)
         qCWarning(lcInstance).noquote() << "cannot take the name" << serviceName() << ":" << reply.error().message();
         return Role::Alone;
     }
-    return forward(urlArgument(arguments));
+    return forward(urlArgument(arguments), dialSelectionArgument(arguments));
 }
 
-SingleInstance::Role SingleInstance::forward(const QString &url)
+SingleInstance::Role SingleInstance::forward(const QString &url, bool dialSelection)
 {
     OrgQuorvelQuorvelInterface running(serviceName(), objectPath(), m_bus);
     running.setTimeout(kForwardTimeoutMs);
-    QDBusPendingReply<> reply = url.isEmpty() ? running.Reopen() : running.OpenURL(url);
+    // The commands interface has no generated proxy: its name would clash with the first one's.
+    const QDBusMessage selection = QDBusMessage::createMethodCall(
+        serviceName(), objectPath(), QStringLiteral("org.quorvel.Quorvel.Commands"), QStringLiteral("DialSelection"));
+    QDBusPendingReply<> reply;
+    if (dialSelection)
+        reply = m_bus.asyncCall(selection, kForwardTimeoutMs);
+    else if (url.isEmpty())
+        reply = running.Reopen();
+    else
+        reply = running.OpenURL(url);
     reply.waitForFinished();
+    if (reply.isError() && reply.error().name() == kRefusedError) {
+        m_refusal = reply.error().message();
+        return Role::Refused;
+    }
     if (reply.isError()) {
         qCWarning(lcInstance).noquote() << "Quorvel is already running but did not answer:" << reply.error().message();
         return Role::ForwardFailed;
     }
-    qCInfo(lcInstance) << (url.isEmpty() ? "asked the running Quorvel to reopen" : "handed the address to the running Quorvel");
+    qCInfo(lcInstance) << (dialSelection  ? "asked the running Quorvel to dial the selection"
+                           : url.isEmpty() ? "asked the running Quorvel to reopen"
+                                           : "handed the address to the running Quorvel");
     return Role::Forwarded;
 }
 
@@ -102,6 +131,86 @@ void SingleInstance::OpenURL(const QString &url)
 {
     qCInfo(lcInstance).noquote() << "Received URL" << url;
     emit urlReceived(url);
+}
+
+std::optional<QVariant> SingleInstance::command(const QString &code, const QVariantMap &arguments)
+{
+    if (!m_commands) {
+        if (calledFromDBus())
+            sendErrorReply(kUnavailableError, QStringLiteral("Quorvel is not ready for commands yet"));
+        return std::nullopt;
+    }
+    return m_commands->perform(code, arguments);
+}
+
+void SingleInstance::Dial(const QString &number, const QVariantMap &options)
+{
+    QVariantMap arguments = options;
+    arguments.insert(QStringLiteral("direct"), number);
+    command(QStringLiteral("dial"), arguments);
+}
+
+void SingleInstance::DialSelection()
+{
+    if (!m_commands) {
+        command(QString(), {});
+        return;
+    }
+    const Result<void> dialled = m_commands->dialSelection();
+    if (!dialled && calledFromDBus())
+        sendErrorReply(kRefusedError, dialled.message());
+}
+
+void SingleInstance::SwitchLocation(qint64 profile)
+{
+    command(QStringLiteral("itch"), {{QStringLiteral("direct"), profile}});
+}
+
+void SingleInstance::OpenMemos(const QString &text)
+{
+    command(QStringLiteral("memo"), {{QStringLiteral("direct"), text}});
+}
+
+QList<QVariantMap> SingleInstance::SearchMemos(const QString &text, const QString &column)
+{
+    QVariantMap arguments {{QStringLiteral("direct"), text}};
+    if (!column.isEmpty())
+        arguments.insert(QStringLiteral("coln"), column);
+    return qvariant_cast<QList<QVariantMap>>(command(QStringLiteral("mems"), arguments).value_or(QVariant()));
+}
+
+void SingleInstance::Mute()
+{
+    command(QStringLiteral("disv"), {});
+}
+
+void SingleInstance::Unmute()
+{
+    command(QStringLiteral("ensv"), {});
+}
+
+bool SingleInstance::IsMuted()
+{
+    return command(QStringLiteral("oumu"), {}).value_or(QVariant()).toBool();
+}
+
+bool SingleInstance::IsAppRunning(const QString &name)
+{
+    return command(QStringLiteral("anru"), {{QStringLiteral("direct"), name}}).value_or(QVariant()).toBool();
+}
+
+bool SingleInstance::IsAppRunningWithId(const QString &id)
+{
+    return command(QStringLiteral("arun"), {{QStringLiteral("direct"), id}}).value_or(QVariant()).toBool();
+}
+
+QVariantList SingleInstance::Perform(const QString &code, const QVariantMap &arguments)
+{
+    const std::optional<QVariant> result = command(code, arguments);
+    if (!result)
+        return {};
+    // Each element of the list goes out as a variant.
+    return {*result};
 }
 
 } // namespace quorvel

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
 
 namespace quorvel {
 
+class ScriptingCommands;
+
 // One Quorvel per user session: the first launch owns the session-bus name, later launches hand
-// their "callto:"/"dial:" address (or a plain reopen) to it and end.
-class SingleInstance final : public QObject
+// their "callto:"/"dial:" address, a selection to dial, or a plain reopen to it and end. The same
+// object offers scripts the commands of org.quorvel.Quorvel.Commands.
+class SingleInstance final : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
@@ -19,6 +27,7 @@ public:
         Alone,         // no session bus (or the name could not be taken): runs on its own
         Forwarded,     // another instance took the request; this process should end with 0
         ForwardFailed, // another instance owns the name but did not take the request
+        Refused,       // another instance took the request and answered that it cannot do it
     };
 
     static QString serviceName(); // "org.quorvel.Quorvel"
@@ -29,25 +38,49 @@ public:
     explicit SingleInstance(const QDBusConnection &bus, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the name, or forwards arguments' address (or a reopen) to its owner.
+    // Takes the name, or forwards arguments' address, selection dial (or a reopen) to its owner.
     Role start(const QStringList &arguments);
+    // Why the running instance refused the forwarded request.
+    QString refusal() const { return m_refusal; }
 
     // The first argument that is a "callto:" or "dial:" address, "" when there is none.
     static QString urlArgument(const QStringList &arguments);
+    // Whether the arguments ask to dial the selected text ("--dial-selection").
+    static bool dialSelectionArgument(const QStringList &arguments);
+
+    // Where the scripting commands go; without one they fail. Not owned.
+    void setScriptingCommands(ScriptingCommands *commands) { m_commands = commands; }
 
     // Called over the bus by later launches.
     void Reopen();
     void OpenURL(const QString &url);
+
+    // org.quorvel.Quorvel.Commands, called over the bus by scripts.
+    void Dial(const QString &number, const QVariantMap &options);
+    void DialSelection();
+    void SwitchLocation(qint64 profile);
+    void OpenMemos(const QString &text);
+    QList<QVariantMap> SearchMemos(const QString &text, const QString &column);
+    void Mute();
+    void Unmute();
+    bool IsMuted();
+    bool IsAppRunning(const QString &name);
+    bool IsAppRunningWithId(const QString &id);
+    QVariantList Perform(const QString &code, const QVariantMap &arguments);
 
 signals:
     void reopenRequested();
     void urlReceived(const QString &url);
 
 private:
-    Role forward(const QString &url);
+    Role forward(const QString &url, bool dialSelection);
+    // Runs a command; replies with an error when no one handles commands.
+    std::optional<QVariant> command(const QString &code, const QVariantMap &arguments);
 
     QDBusConnection m_bus;
     bool m_registered = false;
+    ScriptingCommands *m_commands = nullptr;
+    QString m_refusal;
 };
 
 } // namespace quorvel

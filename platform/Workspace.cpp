@@ -22,6 +22,11 @@ bool openURL(const QUrl &url)
     }
     if (opener)
         return opener(url);
+    return openWithDesktop(url);
+}
+
+bool openWithDesktop(const QUrl &url)
+{
     // One argv entry, never a shell line.
     const bool started = QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
     if (!started)

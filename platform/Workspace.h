@@ -13,6 +13,8 @@ namespace Workspace {
 using Opener = std::function<bool(const QUrl &)>;
 
 bool openURL(const QUrl &url);
+// Hands the URL to the desktop's handler (xdg-open), whatever opener is installed.
+bool openWithDesktop(const QUrl &url);
 // Installs an opener (an empty function returns to xdg-open).
 void setURLOpener(Opener opener);
 

@@ -13,6 +13,7 @@
 #include "QVBadgeCell.h"
 #include "QVCallinglistDataSource.h"
 #include "QVErrorView.h"
+#include "QVSmartListController.h"
 #include "SideTableModel.h"
 #include "VoicemailFaxView.h"
 #include "UserDefaults.h"
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 
 namespace quorvel {
@@ -55,7 +57,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
         [this](CallerlistAction action, int row) { m_source.triggerSideAction(action, row); });
     connect(side->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &QVCallerlistWindow::sideSelectionChanged);
-    // A double click on a smart list edits it (once the editor is there).
+    // A double click on a smart list edits it.
     connect(side, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex &index) { m_source.triggerSideAction(CallerlistAction::EditSmartList, index.row()); });
     connect(
@@ -106,6 +108,10 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     if (source.store()) {
         m_sheets = new CallerlistSheets(source, this);
         m_sheets->attach(*m_toolbar);
+        source.setEditSmartList([window = QPointer<QVCallerlistWindow>(this)](const SmartListRow &list) {
+            if (window)
+                QVSmartListController::editSmartList(window, *window->m_source.store(), list);
+        });
     }
     // Whatever changes the shown list or the selection changes what the items may do.
     connect(&source, &QVCallinglistDataSource::sideRowSelected, m_toolbar, &CallerlistToolbar::validate);
@@ -165,6 +171,10 @@ void QVCallerlistWindow::setSharedMenus(const CallerlistSharedMenus &menus)
     QMenuBar *bar = m_ui->menubar;
     bar->clear();
     QMenu *file = bar->addMenu(tr_(QStringLiteral("menuFile")));
+    QAction *addSmartList
+        = file->addAction(tr_(QStringLiteral("addSmartList")), this, [this] { m_source.addSmartList(); });
+    connect(file, &QMenu::aboutToShow, addSmartList,
+        [this, addSmartList] { addSmartList->setEnabled(m_source.canEditSmartLists()); });
     if (menus.quit)
         file->addAction(menus.quit);
     if (menus.latestCalls)

@@ -647,6 +647,12 @@ void QVCallinglistDataSource::triggerSideAction(CallerlistAction action, int sel
         deleteSmartListAtRow(selectedRow);
 }
 
+void QVCallinglistDataSource::addSmartList()
+{
+    if (m_editSmartList)
+        m_editSmartList(SmartListRow {});
+}
+
 void QVCallinglistDataSource::deleteSmartListAtRow(int row)
 {
     const SmartListRow list = m_store->getSmartListForProfile(profile(), row - fixedSideRows);

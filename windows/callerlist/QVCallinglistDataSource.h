@@ -80,6 +80,7 @@ public:
     void setOpenMemo(NumberHook hook) { m_openMemo = std::move(hook); }
     void setShowMemo(NumberHook hook) { m_showMemo = std::move(hook); }
     void setEditSmartList(SmartListHook hook) { m_editSmartList = std::move(hook); }
+    bool canEditSmartLists() const { return bool(m_editSmartList); }
     // Opens an "addressbook://" link; by default the address book's own opener.
     void setOpenContactLink(std::function<bool(const QString &link)> opener) { m_openLink = std::move(opener); }
 
@@ -166,6 +167,8 @@ public:
     CallerlistMenuItems sideMenuForRow(int selectedRow) const;
     void triggerListAction(CallerlistAction action, int selectedRow);
     void triggerSideAction(CallerlistAction action, int selectedRow);
+    // Opens the smart-list editor for a new list.
+    void addSmartList();
     // The lines "kind, date, name, number, extension, line, duration" of a row.
     QString callDetailsForRow(int row) const;
 
