@@ -468,10 +468,75 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
     return d;
 }
 
+// A command's answer: a text (a marker, a TR-064 answer) or the bytes the router sent, decoded
+// only when the text is asked for. The checks on every answer search the bytes, so a download
+// handed on as bytes is never decoded whole.
+class QVAction::Answer
+{
+public:
+    // Implicit: a marker is an answer.
+    Answer(QString text) : m_text(std::move(text)), m_decoded(true) { }
+    Answer(RouterExchange::Outcome outcome, RouterExchange::Encoding encoding) : m_encoding(encoding)
+    {
+        if (outcome.failed || !outcome.responded || outcome.tooLarge) {
+            m_text = RouterExchange::answerText(outcome, encoding);
+            m_decoded = true;
+        } else {
+            m_bytes = std::move(outcome.bytes);
+        }
+    }
+
+    const QString &text() const
+    {
+        if (!m_decoded) {
+            m_text = RouterExchange::decode(m_bytes, m_encoding);
+            m_decoded = true;
+        }
+        return m_text;
+    }
+    Download download() const
+    {
+        if (m_bytes.isNull() && m_decoded)
+            return { m_text.isNull() ? QByteArray() : m_text.toUtf8(), RouterExchange::Encoding::Utf8 };
+        return { m_bytes, m_encoding };
+    }
+
+    bool contains(const QString &needle) const
+    {
+        if (m_decoded)
+            return m_text.contains(needle);
+        // The texts looked for are ASCII: found in the bytes exactly where found in their text.
+        const std::optional<QByteArray> encoded = RouterExchange::encode(needle, m_encoding);
+        return encoded && QByteArrayView(m_bytes).contains(*encoded);
+    }
+    bool isLoginPage() const
+    {
+        if (m_decoded)
+            return isRouterLoginPage(m_text);
+        if (contains(loginPageMarker()))
+            return true;
+        // The current page's pattern needs "-input" in some case: only then is the text needed.
+        const QLatin1StringView bytes(m_bytes.constData(), m_bytes.size());
+        return bytes.contains(QLatin1StringView("-input"), Qt::CaseInsensitive) && isRouterLoginPage(text());
+    }
+
+private:
+    QByteArray m_bytes;
+    RouterExchange::Encoding m_encoding = RouterExchange::Encoding::Utf8;
+    mutable QString m_text;
+    mutable bool m_decoded = false;
+};
+
 QString QVAction::dialWithAction(
     const QString &action, const QString &number, const QString &port, const std::shared_ptr<QVPreferences> &location)
 {
-    return perform(action, number, port, location, false);
+    return perform(action, number, port, location, false).text();
+}
+
+QVAction::Download QVAction::downloadWithAction(
+    const QString &action, const QString &number, const QString &port, const std::shared_ptr<QVPreferences> &location)
+{
+    return perform(action, number, port, location, false).download();
 }
 
 void QVAction::ensureDialPort(const QString &wanted, const std::shared_ptr<QVPreferences> &location)
@@ -482,7 +547,7 @@ void QVAction::ensureDialPort(const QString &wanted, const std::shared_ptr<QVPre
         perform(QStringLiteral("setPhonePort"), QStringLiteral(""), wanted, location, true);
 }
 
-QString QVAction::perform(const QString &action, QString number, QString port,
+QVAction::Answer QVAction::perform(const QString &action, QString number, QString port,
     const std::shared_ptr<QVPreferences> &location, bool portRuleApplied)
 {
     m_finished = false;
@@ -621,7 +686,7 @@ QString QVAction::perform(const QString &action, QString number, QString port,
     }
 
     const RouterExchange::Encoding encoding = d.utf8 ? RouterExchange::Encoding::Utf8 : RouterExchange::Encoding::Ascii;
-    QString answer;
+    Answer answer { QString() };
     if (d.tr064) {
         // A session that has not logged in yet knows no rights: learn them through the web login.
         if (session && !(session->userRights() & RightTR064))
@@ -634,26 +699,26 @@ QString QVAction::perform(const QString &action, QString number, QString port,
             if (!m_cancelOnString.isEmpty())
                 connection.setCancelOnString(m_cancelOnString);
             answer = connection.startWithRequest(request, true, encoding, location);
-            RVSOAPConnection::checkAnswerForFault(answer);
+            RVSOAPConnection::checkAnswerForFault(answer.text());
         }
     } else {
         RVConnection connection;
         if (!m_cancelOnString.isEmpty())
             connection.setCancelOnString(m_cancelOnString);
-        answer = connection.startWithRequest(request, true, encoding, location);
+        answer = Answer(connection.exchange(request, encoding, location), encoding);
     }
 
     if (action == QLatin1String("refreshFoncalls") && session) {
-        const bool namesFile = !RegexAdditions::stringByMatching(answer, QStringLiteral(".*value=\"(.*).csv\".*"))
+        const bool namesFile = !RegexAdditions::stringByMatching(answer.text(), QStringLiteral(".*value=\"(.*).csv\".*"))
                                     .value_or(QString())
                                     .isEmpty();
         session->setCsvType(namesFile ? QVCsvTypeNamedFile : QVCsvTypeListPage);
     }
 
     const bool loginScreen = action == QLatin1String("loginScreen");
-    const bool isLoginPage = isRouterLoginPage(answer);
+    const bool isLoginPage = answer.isLoginPage();
     if (!loginScreen && !isLoginPage && !d.expected.isEmpty() && !answer.contains(d.expected))
-        writeDebugRecord(action, session ? session->luaType() : 0, address, parameters, answer);
+        writeDebugRecord(action, session ? session->luaType() : 0, address, parameters, answer.text());
 
     if (d.restore)
         perform(QStringLiteral("restoreCall"), number, port, location, true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RouterExchange.h"
 #include "RouterTypes.h"
 
 #include <QString>
@@ -50,6 +51,17 @@ public:
     QString dialWithAction(const QString &action, const QString &number, const QString &port,
         const std::shared_ptr<QVPreferences> &location);
 
+    // A router answer as it came, undecoded, in the encoding its command's page is written in.
+    struct Download
+    {
+        QByteArray bytes;
+        RouterExchange::Encoding encoding = RouterExchange::Encoding::Utf8;
+    };
+    // The same road for an answer read as bytes (a large download): what dialWithAction would
+    // answer, but not decoded. The markers ("-2", " ", "") come as their UTF-8 bytes.
+    Download downloadWithAction(const QString &action, const QString &number, const QString &port,
+        const std::shared_ptr<QVPreferences> &location);
+
     void setCancelOnString(const QString &marker) { m_cancelOnString = marker; }
     QString cancelOnString() const { return m_cancelOnString; }
     void finish() { m_finished = true; }
@@ -71,7 +83,8 @@ public:
     static QString redactedForDebug(const QString &text);
 
 private:
-    QString perform(const QString &action, QString number, QString port, const std::shared_ptr<QVPreferences> &location,
+    class Answer;
+    Answer perform(const QString &action, QString number, QString port, const std::shared_ptr<QVPreferences> &location,
         bool portRuleApplied);
     void ensureDialPort(const QString &wanted, const std::shared_ptr<QVPreferences> &location);
     static void writeDebugRecord(

@@ -11,6 +11,12 @@ namespace quorvel {
 QString RVConnection::startWithRequest(const RouterExchange::Request &request, bool, RouterExchange::Encoding encoding,
     const std::shared_ptr<QVPreferences> &config)
 {
+    return RouterExchange::answerText(exchange(request, encoding, config), encoding);
+}
+
+RouterExchange::Outcome RVConnection::exchange(const RouterExchange::Request &request,
+    RouterExchange::Encoding encoding, const std::shared_ptr<QVPreferences> &config)
+{
     m_config = config;
     RouterExchange::Options options;
     options.firstResponseMs = Timeouts::routerCommandMs.load();
@@ -27,7 +33,7 @@ QString RVConnection::startWithRequest(const RouterExchange::Request &request, b
         RVApplicationHelper::showAlertWithParams(
             AlertParams::make(tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass"))));
     };
-    return RouterExchange::answerText(RouterExchange::run(request, options), encoding);
+    return RouterExchange::run(request, options);
 }
 
 } // namespace quorvel

@@ -29,6 +29,10 @@ public:
 
     QString startWithRequest(const RouterExchange::Request &request, bool needsOutput,
         RouterExchange::Encoding encoding, const std::shared_ptr<QVPreferences> &config);
+    // The same exchange, its answer left undecoded (startWithRequest's text is
+    // RouterExchange::answerText of it).
+    RouterExchange::Outcome exchange(const RouterExchange::Request &request, RouterExchange::Encoding encoding,
+        const std::shared_ptr<QVPreferences> &config);
 
 protected:
     explicit RVConnection(RouterExchange::Credentials credentials) : m_credentials(credentials) { }

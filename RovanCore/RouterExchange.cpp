@@ -17,6 +17,7 @@
 #include <QThreadStorage>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcExchange, "quorvel.router.exchange")
@@ -156,6 +157,15 @@ QString RouterExchange::answerText(const Outcome &outcome, Encoding encoding)
     return decode(outcome.bytes, encoding);
 }
 
+std::optional<QByteArray> RouterExchange::encode(const QString &text, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8)
+        return text.toUtf8();
+    if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; }))
+        return std::nullopt;
+    return text.toLatin1();
+}
+
 RouterExchange::Outcome RouterExchange::run(const Request &request, const Options &options)
 {
     Outcome outcome;
@@ -182,8 +192,12 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     answerTimer.setSingleShot(true);
     bool done = false;
     int challenges = 0;
-    const bool watchMarker = !options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;");
-    const qsizetype markerBytes = options.cancelOnString.toUtf8().size() + 4;
+    // The marker is looked for in the bytes, written as the answer is: the download is not
+    // decoded here. A marker that the answer's encoding cannot write never arrives.
+    QByteArray marker;
+    if (!options.cancelOnString.isEmpty() && options.cancelOnString != QLatin1String(";;"))
+        marker = encode(options.cancelOnString, options.encoding).value_or(QByteArray());
+    const bool watchMarker = !marker.isEmpty();
     qsizetype searchedUpTo = 0;
 
     auto finish = [&] {
@@ -261,9 +275,9 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
             return;
         stallTimer.start(options.stallMs);
         // Only the new bytes and enough before them to hold a marker split across reads.
-        const qsizetype from = qMax<qsizetype>(0, searchedUpTo - markerBytes);
+        const qsizetype from = qMax<qsizetype>(0, searchedUpTo - marker.size() + 1);
         searchedUpTo = outcome.bytes.size();
-        if (watchMarker && decode(outcome.bytes.mid(from), options.encoding).contains(options.cancelOnString)) {
+        if (watchMarker && outcome.bytes.indexOf(marker, from) >= 0) {
             reply->disconnect();
             reply->abort();
             finish();

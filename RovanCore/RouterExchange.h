@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace quorvel {
@@ -78,6 +79,8 @@ public:
     static bool isAborted();
 
     static QString decode(const QByteArray &bytes, Encoding encoding);
+    // The bytes that decode to text; nothing when the encoding cannot write it.
+    static std::optional<QByteArray> encode(const QString &text, Encoding encoding);
     // "-2" for a failure, "" when nothing (or too much) arrived, else the decoded bytes.
     static QString answerText(const Outcome &outcome, Encoding encoding);
 

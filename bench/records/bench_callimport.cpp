@@ -9,7 +9,11 @@
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
 //   the process held before ("peak_to_file": that peak over the file's size).
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
-// time over bare-insert time.
+// time over bare-insert time ("cpu_ratio": the same in processor time, which swings less on a
+// busy machine). "bare_all_ms" and "ratio_to_all" take as reference all the SQL the import must
+// run besides the calls' insert: the same rows plus, once per distinct number, its look-up in
+// the caller cache and, for a number the list names, the cached name. What the import costs
+// beyond that reference is its own work: reading and parsing the lines, dates and book-keeping.
 
 #include "BenchStores.h"
 #include "CallListImport.h"
@@ -25,8 +29,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <utility>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -53,6 +58,9 @@ struct Row
     std::string extension;
     std::string line;
     std::string duration;
+    // The first line of its number, and the name the list gives it (empty: none).
+    bool firstOfNumber;
+    std::string name;
 };
 
 // A generated list, its file and the rows it stands for.
@@ -100,6 +108,7 @@ private:
             return;
         QByteArray text("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
         m_rows.reserve(lines);
+        std::vector<bool> seen(static_cast<size_t>(pool) + 1);
         const QDateTime newest(QDate(2026, 12, 14), QTime(9, 12));
         const qint64 span = 2LL * 365 * 86400;
         for (int i = 0; i < lines; ++i) {
@@ -134,8 +143,12 @@ private:
                 file.write(text);
                 text.clear();
             }
+            // Every number without digits is the one empty number.
+            const size_t key = number.isEmpty() ? static_cast<size_t>(pool) : static_cast<size_t>(n);
+            const bool first = !seen[key];
+            seen[key] = true;
             m_rows.push_back({ type == 4 ? 3 : type, when.toSecsSinceEpoch(), stored.toStdString(),
-                extension.toStdString(), own.toStdString(), duration.toStdString() });
+                extension.toStdString(), own.toStdString(), duration.toStdString(), first, name.toStdString() });
         }
         file.write(text);
     }
@@ -146,44 +159,61 @@ private:
     int m_stores = 0;
 };
 
-double seconds(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The reference: the same rows into a fresh store of the same schema, indexes included, with one
-// prepared statement in one transaction.
-double bareBulkInsert(const QString &path, const std::vector<Row> &rows)
+// prepared statement in one transaction. With withCallers, also what the import asks of and
+// writes to the caller cache: one look-up per distinct number and the list's name of a named one.
+// Answers wall-clock and processor seconds.
+std::pair<double, double> bareBulkInsert(const QString &path, const std::vector<Row> &rows, bool withCallers = false)
 {
     { QVCallinglist schema(path); }
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    const double elapsed = seconds([&] {
-        sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION;", nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db,
-            "INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, duration) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)",
-            -1, &insert, nullptr);
-        for (const Row &row : rows) {
-            sqlite3_reset(insert);
-            sqlite3_bind_int64(insert, 1, 1);
-            sqlite3_bind_int(insert, 2, row.state);
-            sqlite3_bind_int64(insert, 3, row.calldate);
-            sqlite3_bind_text(insert, 4, row.number.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 5, row.extension.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 6, row.line.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 7, row.duration.c_str(), -1, SQLITE_STATIC);
-            sqlite3_step(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
+    double elapsed = 0;
+    const double cpu = bench::processorSeconds([&] {
+        elapsed = bench::seconds([&] {
+            sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION;", nullptr, nullptr, nullptr);
+            sqlite3_stmt *insert = nullptr;
+            sqlite3_prepare_v2(db,
+                "INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, duration) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                -1, &insert, nullptr);
+            sqlite3_stmt *lookup = nullptr;
+            sqlite3_prepare_v2(db, "SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1", -1, &lookup,
+                nullptr);
+            sqlite3_stmt *cache = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')", -1,
+                &cache, nullptr);
+            for (const Row &row : rows) {
+                if (withCallers && row.firstOfNumber) {
+                    sqlite3_reset(lookup);
+                    sqlite3_bind_text(lookup, 1, row.number.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_step(lookup);
+                }
+                sqlite3_reset(insert);
+                sqlite3_bind_int64(insert, 1, 1);
+                sqlite3_bind_int(insert, 2, row.state);
+                sqlite3_bind_int64(insert, 3, row.calldate);
+                sqlite3_bind_text(insert, 4, row.number.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 5, row.extension.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 6, row.line.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 7, row.duration.c_str(), -1, SQLITE_STATIC);
+                sqlite3_step(insert);
+                if (withCallers && row.firstOfNumber && !row.name.empty()) {
+                    sqlite3_reset(cache);
+                    sqlite3_bind_text(cache, 1, row.number.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_bind_text(cache, 2, row.name.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_step(cache);
+                }
+            }
+            sqlite3_finalize(insert);
+            sqlite3_finalize(lookup);
+            sqlite3_finalize(cache);
+            sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
+        });
     });
     sqlite3_close(db);
     QFile::remove(path);
-    return elapsed;
+    return { elapsed, cpu };
 }
 
 // Resident memory of the process in bytes: now ("VmRSS") or at its peak ("VmHWM").
@@ -207,12 +237,29 @@ bool resetPeak()
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
-void report(benchmark::State &state, double importTotal, double bareTotal, int inserted)
+// Sums of one benchmark's iterations, wall-clock and processor seconds.
+struct Totals
+{
+    double import = 0;
+    double importCpu = 0;
+    double bare = 0;
+    double bareCpu = 0;
+    double bareAll = 0;
+    double bareAllCpu = 0;
+};
+
+void report(benchmark::State &state, const Totals &totals, int inserted)
 {
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["import_ms"] = importTotal / iterations * 1000.0;
-    state.counters["bare_ms"] = bareTotal / iterations * 1000.0;
-    state.counters["ratio"] = bareTotal > 0 ? importTotal / bareTotal : 0.0;
+    state.counters["import_ms"] = totals.import / iterations * 1000.0;
+    state.counters["bare_ms"] = totals.bare / iterations * 1000.0;
+    state.counters["ratio"] = totals.bare > 0 ? totals.import / totals.bare : 0.0;
+    state.counters["cpu_ratio"] = totals.bareCpu > 0 ? totals.importCpu / totals.bareCpu : 0.0;
+    if (totals.bareAll > 0) {
+        state.counters["bare_all_ms"] = totals.bareAll / iterations * 1000.0;
+        state.counters["ratio_to_all"] = totals.import / totals.bareAll;
+        state.counters["cpu_ratio_to_all"] = totals.importCpu / totals.bareAllCpu;
+    }
     state.counters["inserted"] = inserted;
 }
 
@@ -224,24 +271,39 @@ std::shared_ptr<QVPreferences> makeLocation()
     return location;
 }
 
+// Times an import (wall-clock and processor seconds) into totals.
+double timeImport(Totals &totals, const std::function<void()> &import)
+{
+    double elapsed = 0;
+    totals.importCpu += bench::processorSeconds([&] { elapsed = bench::seconds(import); });
+    totals.import += elapsed;
+    return elapsed;
+}
+
+void addBare(Totals &totals, CallList &list, bool withCallers)
+{
+    const auto [elapsed, cpu] = bareBulkInsert(list.newStorePath(), list.rows(), withCallers);
+    (withCallers ? totals.bareAll : totals.bare) += elapsed;
+    (withCallers ? totals.bareAllCpu : totals.bareCpu) += cpu;
+}
+
 void BM_ImportIntoEmptyStore(benchmark::State &state)
 {
     CallList &list = CallList::withLines(static_cast<int>(state.range(0)));
     makeLocation();
-    double importTotal = 0;
-    double bareTotal = 0;
+    Totals totals;
     int inserted = 0;
     for (auto _ : state) {
         QVCallinglist store(list.newStorePath());
-        const double importTime
-            = seconds([&] { inserted = CallListImport::getCSVListFromHost(store, list.filePath(), profile); });
-        importTotal += importTime;
-        bareTotal += bareBulkInsert(list.newStorePath(), list.rows());
+        const double importTime = timeImport(
+            totals, [&] { inserted = CallListImport::getCSVListFromHost(store, list.filePath(), profile); });
+        addBare(totals, list, false);
+        addBare(totals, list, true);
         state.SetIterationTime(importTime);
         QFile::remove(store.databasePath());
     }
-    report(state, importTotal, bareTotal, inserted);
-    state.counters["import_us_per_line"] = importTotal / static_cast<double>(state.iterations()) / list.lines() * 1e6;
+    report(state, totals, inserted);
+    state.counters["import_us_per_line"] = totals.import / static_cast<double>(state.iterations()) / list.lines() * 1e6;
     if (inserted != list.lines())
         state.SkipWithError("the import did not take every call");
 }
@@ -269,17 +331,15 @@ void BM_ImportSameListAgain(benchmark::State &state)
         state.SkipWithError("the store could not be filled");
         return;
     }
-    double importTotal = 0;
-    double bareTotal = 0;
+    Totals totals;
     int inserted = 0;
     for (auto _ : state) {
         const double importTime
-            = seconds([&] { inserted = CallListImport::getCSVListFromHost(store, QString(), profile); });
-        importTotal += importTime;
-        bareTotal += bareBulkInsert(list.newStorePath(), list.rows());
+            = timeImport(totals, [&] { inserted = CallListImport::getCSVListFromHost(store, QString(), profile); });
+        addBare(totals, list, false);
         state.SetIterationTime(importTime);
     }
-    report(state, importTotal, bareTotal, inserted);
+    report(state, totals, inserted);
     if (inserted != 0)
         state.SkipWithError("the download was not recognised as already stored");
     QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
@@ -292,12 +352,16 @@ void BM_ImportPeakMemory(benchmark::State &state)
     qint64 transient = 0;
     for (auto _ : state) {
         QVCallinglist store(list.newStorePath());
+        // Memory the process freed before goes back to the system, so that what the import takes
+        // shows as new resident memory rather than reusing pages counted already.
+        malloc_trim(0);
         if (!resetPeak()) {
             state.SkipWithError("the peak of resident memory cannot be reset here");
             return;
         }
         const qint64 before = residentBytes("VmRSS");
-        const double importTime = seconds([&] { CallListImport::getCSVListFromHost(store, list.filePath(), profile); });
+        const double importTime
+            = bench::seconds([&] { CallListImport::getCSVListFromHost(store, list.filePath(), profile); });
         transient = std::max(transient, residentBytes("VmHWM") - before);
         state.SetIterationTime(importTime);
         QFile::remove(store.databasePath());

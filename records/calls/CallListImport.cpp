@@ -1,6 +1,7 @@
 #include "CallListImport.h"
 
 #include "CallListExport.h"
+#include "LocalTimeOffsets.h"
 #include "Clock.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
@@ -9,6 +10,7 @@
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
+#include "RouterExchange.h"
 #include "RouterTypes.h"
 #include "SqliteDatabase.h"
 #include "adressbooksearch.h"
@@ -22,6 +24,8 @@
 #include <QThreadPool>
 
 #include <array>
+#include <vector>
+#include <cstring>
 
 namespace quorvel {
 
@@ -43,7 +47,7 @@ CallListImport::AddressBookSearch currentAddressBookSearch()
 }
 
 // The router's test number, which it puts into the first lines of some lists.
-const QString testNumber = QStringLiteral("1234567");
+constexpr QByteArrayView testNumber("1234567");
 constexpr int testNumberLines = 6;
 constexpr qint64 overlapSeconds = 86400;
 
@@ -73,66 +77,87 @@ std::optional<CallListColumns> columnsForCount(qsizetype count)
     return CallListColumns { 8, 2, 3, 5, 6, 7 };
 }
 
-QStringView withoutByteOrderMark(QStringView text)
+constexpr QByteArrayView utf8ByteOrderMark("\xEF\xBB\xBF");
+
+QByteArrayView withoutByteOrderMark(QByteArrayView text)
 {
-    return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+    return text.startsWith(utf8ByteOrderMark) ? text.sliced(utf8ByteOrderMark.size()) : text;
 }
 
-bool isHeaderLabel(QStringView field)
+bool isHeaderLabel(QByteArrayView field)
 {
-    return field.compare(u"Typ", Qt::CaseInsensitive) == 0 || field.compare(u"Type", Qt::CaseInsensitive) == 0;
+    return field.compare("Typ", Qt::CaseInsensitive) == 0 || field.compare("Type", Qt::CaseInsensitive) == 0;
 }
 
-// The call list's text, from the router (decoded by the exchange) or from a file (UTF-8 bytes,
-// decoded a line at a time). Lines end at LF; a CR before it belongs to the line end.
-class CallListText
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The call list's bytes, from the router (its answer as it came: UTF-8 from the list page,
+// ISO-8859-1 from the older named file) or from a file (UTF-8, read a piece at a time, so that
+// a long list never sits in memory whole). Lines end at LF; a CR before it belongs to the line
+// end. Every line is handed out in UTF-8, the form the store keeps: UTF-8 as it came, bytes that
+// are no UTF-8 as U+FFFD, ISO-8859-1 converted. A byte order mark is dropped at the start of
+// the text, and from a file at the start of every line (each line of a file is decoded on its
+// own).
+class CallListBytes
 {
 public:
-    CallListText() = default;
-    explicit CallListText(QString text) : m_text(std::move(text)), m_isText(true) { }
-    explicit CallListText(QByteArray bytes) : m_bytes(std::move(bytes)) { }
+    enum class Encoding { Utf8, Latin1 };
 
-    // Ends the text at its last line end (a list cut short mid-line).
+    CallListBytes() = default;
+    CallListBytes(QByteArray answer, Encoding encoding)
+        : m_bytes(std::move(answer)), m_end(m_bytes.size()), m_latin1(encoding == Encoding::Latin1)
+    { }
+    explicit CallListBytes(QFile *file) : m_file(file), m_markOnEveryLine(true)
+    {
+        m_bytes.resize(pieceBytes);
+    }
+
+    // Ends the text at its last line end (a download cut short mid-line).
     void dropUnfinishedLastLine()
     {
-        if (m_isText) {
-            if (!m_text.isEmpty() && !m_text.endsWith(u'\n'))
-                m_end = m_text.lastIndexOf(u'\n') + 1;
-        } else if (!m_bytes.isEmpty() && !m_bytes.endsWith('\n')) {
-            m_end = m_bytes.lastIndexOf('\n') + 1;
-        }
+        if (!m_file && m_end > 0 && m_bytes.at(m_end - 1) != '\n')
+            m_end = QByteArrayView(m_bytes).first(m_end).lastIndexOf('\n') + 1;
     }
 
     // The next line, valid until the following call; false after the last. The index of the
     // line (0 for the first) is lineIndex().
-    bool nextLine(QStringView *line)
+    bool nextLine(QByteArrayView *line)
     {
-        const qsizetype size = m_end >= 0 ? m_end : (m_isText ? m_text.size() : m_bytes.size());
-        if (m_position >= size)
-            return false;
-        ++m_index;
-        if (m_isText) {
-            const QStringView all = QStringView(m_text).first(size);
-            qsizetype end = all.indexOf(u'\n', m_position);
-            if (end < 0)
-                end = size;
-            *line = all.sliced(m_position, end - m_position);
-            m_position = end + 1;
-        } else {
-            const QByteArrayView all = QByteArrayView(m_bytes).first(size);
-            qsizetype end = all.indexOf('\n', m_position);
-            if (end < 0)
-                end = size;
-            const QByteArrayView bytes = all.sliced(m_position, end - m_position);
-            m_position = end + 1;
-            m_line.resize(bytes.size());
-            QChar *written = m_decoder.appendToBuffer(m_line.data(), bytes);
-            *line = QStringView(m_line.constData(), written - m_line.constData());
+        if (m_repeat) {
+            m_repeat = false;
+            *line = m_line;
+            return true;
         }
-        if (line->endsWith(u'\r'))
-            line->chop(1);
+        QByteArrayView raw;
+        while (true) {
+            const qsizetype end = QByteArrayView(m_bytes.constData(), m_end).indexOf('\n', m_position);
+            if (end >= 0) {
+                raw = QByteArrayView(m_bytes.constData() + m_position, end - m_position);
+                m_position = end + 1;
+                break;
+            }
+            if (!readMore()) {
+                if (m_position >= m_end)
+                    return false;
+                raw = QByteArrayView(m_bytes.constData() + m_position, m_end - m_position);
+                m_position = m_end;
+                break;
+            }
+        }
+        ++m_index;
+        m_line = inUtf8(raw);
+        *line = m_line;
         return true;
     }
+    // The next nextLine() hands out the same line again.
+    void repeatLine() { m_repeat = true; }
     qsizetype lineIndex() const { return m_index; }
 
     // Reads the lines before the calls: "sep=;" and the header, or a header alone. Nothing when
@@ -140,63 +165,145 @@ public:
     // a header line of its own; its lines are then taken as they come.
     std::optional<CallListColumns> readHeader(bool fromRouter)
     {
-        QStringView first;
+        QByteArrayView first;
         if (!nextLine(&first))
             return std::nullopt;
         first = withoutByteOrderMark(first);
-        if (first.startsWith(u"sep=")) {
-            QStringView header;
+        if (first.startsWith("sep=")) {
+            QByteArrayView header;
             if (!nextLine(&header))
                 return std::nullopt;
-            if (const auto columns = columnsForCount(header.count(u';') + 1))
+            if (const auto columns = columnsForCount(header.count(';') + 1))
                 return columns;
             return fromRouter ? std::nullopt : std::optional<CallListColumns>(CallListColumns());
         }
-        const qsizetype semicolon = first.indexOf(u';');
+        const qsizetype semicolon = first.indexOf(';');
         if (semicolon > 0 && isHeaderLabel(first.first(semicolon)))
-            return columnsForCount(first.count(u';') + 1);
+            return columnsForCount(first.count(';') + 1);
         if (fromRouter)
             return std::nullopt;
         // A bare list: its first line is a call line.
-        m_position = 0;
-        m_index = -1;
+        repeatLine();
         return CallListColumns();
     }
 
 private:
-    QString m_text;
+    static constexpr qsizetype pieceBytes = 256 * 1024;
+
+    // A file: moves the unread rest to the front and reads the next piece behind it (more room
+    // for a line longer than a piece). False at the file's end.
+    bool readMore()
+    {
+        if (!m_file)
+            return false;
+        const qsizetype rest = m_end - m_position;
+        if (rest > 0 && m_position > 0)
+            std::memmove(m_bytes.data(), m_bytes.constData() + m_position, size_t(rest));
+        m_position = 0;
+        m_end = rest;
+        if (m_end == m_bytes.size())
+            m_bytes.resize(m_bytes.size() * 2);
+        const qint64 read = m_file->read(m_bytes.data() + m_end, m_bytes.size() - m_end);
+        if (read <= 0) {
+            if (read < 0)
+                qCWarning(lcCallImport).noquote() << "Reading the call list failed:" << m_file->errorString();
+            m_file = nullptr;
+            return false;
+        }
+        m_end += read;
+        return true;
+    }
+
+    QByteArrayView inUtf8(QByteArrayView raw)
+    {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (m_latin1) {
+            if (isAscii(raw))
+                return raw;
+            m_converted.resize(raw.size() * 2);
+            char *out = m_converted.data();
+            for (const char c : raw) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x80) {
+                    *out++ = c;
+                } else {
+                    *out++ = char(0xC0 | (byte >> 6));
+                    *out++ = char(0x80 | (byte & 0x3F));
+                }
+            }
+            return QByteArrayView(m_converted.constData(), out - m_converted.constData());
+        }
+        if (m_markOnEveryLine || m_index == 0)
+            raw = withoutByteOrderMark(raw);
+        if (raw.isValidUtf8())
+            return raw;
+        m_decoded.resize(raw.size());
+        const QChar *end = m_decoder.appendToBuffer(m_decoded.data(), raw);
+        m_converted = QStringView(m_decoded.constData(), end - m_decoded.constData()).toUtf8();
+        return m_converted;
+    }
+
+    QFile *m_file = nullptr;
     QByteArray m_bytes;
-    bool m_isText = false;
-    qsizetype m_end = -1;
+    qsizetype m_end = 0;
     qsizetype m_position = 0;
+    bool m_latin1 = false;
+    bool m_markOnEveryLine = false;
+    bool m_repeat = false;
     qsizetype m_index = -1;
-    QString m_line;
-    QStringDecoder m_decoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
+    QByteArrayView m_line;
+    QByteArray m_converted;
+    QString m_decoded;
+    // Byte order marks are dropped above, where they count; any other stays a character.
+    QStringDecoder m_decoder { QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom };
 };
 
-// One call line's fields, as views into the line.
+// One call line's fields, as UTF-8 views into the line.
 struct CallListFields
 {
     int type = 0;
-    QStringView date;
-    QStringView name;
-    QStringView number;
-    QStringView extension;
-    QStringView line;
-    QStringView duration;
+    QByteArrayView date;
+    QByteArrayView name;
+    QByteArrayView number;
+    QByteArrayView extension;
+    QByteArrayView line;
+    QByteArrayView duration;
 };
 
 enum class FieldsResult { Call, Skip, Malformed };
 
-FieldsResult parseFields(QStringView text, const CallListColumns &columns, CallListFields *call)
+// The call type, read as QString::toInt reads it.
+std::optional<int> callType(QByteArrayView field)
+{
+    if (field.size() <= 9) {
+        int value = 0;
+        bool digits = !field.isEmpty();
+        for (const char c : field) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (digits)
+            return value;
+    }
+    bool ok = false;
+    const int value = QString::fromUtf8(field).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+FieldsResult parseFields(QByteArrayView text, const CallListColumns &columns, CallListFields *call)
 {
     if (text.isEmpty())
         return FieldsResult::Skip;
-    std::array<QStringView, 8> fields;
+    std::array<QByteArrayView, 8> fields;
     qsizetype count = 0;
     qsizetype from = 0;
     while (true) {
-        const qsizetype semicolon = text.indexOf(u';', from);
+        const qsizetype semicolon = text.indexOf(';', from);
         const qsizetype end = semicolon < 0 ? text.size() : semicolon;
         if (count < qsizetype(fields.size()))
             fields[count] = text.sliced(from, end - from);
@@ -216,12 +323,12 @@ FieldsResult parseFields(QStringView text, const CallListColumns &columns, CallL
     }
     if (fields[0].isEmpty())
         return FieldsResult::Skip;
-    bool ok = false;
-    call->type = fields[0].toInt(&ok);
-    if (!ok)
+    const std::optional<int> type = callType(fields[0]);
+    if (!type)
         return FieldsResult::Skip;
+    call->type = *type;
     call->date = fields[1];
-    call->name = layout.name >= 0 ? fields[layout.name] : QStringView();
+    call->name = layout.name >= 0 ? fields[layout.name] : QByteArrayView();
     call->number = fields[layout.number];
     call->extension = fields[layout.extension];
     call->line = fields[layout.line];
@@ -229,12 +336,13 @@ FieldsResult parseFields(QStringView text, const CallListColumns &columns, CallL
     return FieldsResult::Call;
 }
 
-// Local call times to seconds since 1970. The time zone is asked once per local hour: the list is
-// sorted by date, so most lines share the hour of the line before.
+// Local call times to seconds since 1970. The time zone is asked once per local day (hour by
+// hour on a day near a change of the zone's offset): the list is sorted by date, so most lines
+// share the day of the line before.
 class LocalMinutes
 {
 public:
-    std::optional<qint64> secsSinceEpoch(QStringView text)
+    std::optional<qint64> secsSinceEpoch(QByteArrayView text)
     {
         // "dd.MM.yy HH:mm" or "dd.MM.yyyy HH:mm"; anything else goes the careful way.
         const bool longYear = text.size() == 16;
@@ -242,7 +350,7 @@ public:
             return careful(text);
         const qsizetype t = longYear ? 11 : 9;
         int day = 0, month = 0, year = 0, hour = 0, minute = 0;
-        if (text[2] != u'.' || text[5] != u'.' || text[t - 1] != u' ' || text[t + 2] != u':'
+        if (text[2] != '.' || text[5] != '.' || text[t - 1] != ' ' || text[t + 2] != ':'
             || !digits(text.sliced(0, 2), &day) || !digits(text.sliced(3, 2), &month)
             || !digits(text.sliced(6, longYear ? 4 : 2), &year) || !digits(text.sliced(t, 2), &hour)
             || !digits(text.sliced(t + 3, 2), &minute))
@@ -257,10 +365,12 @@ public:
             m_month = month;
             m_day = day;
             m_hour = -1;
-            // A day of exactly 24 hours keeps one offset throughout: its hours are counted from
-            // its start. A day on which the zone changes is asked hour by hour.
-            m_dayStart = QDateTime(date, QTime(0, 0)).toSecsSinceEpoch();
-            m_plainDay = QDateTime(date.addDays(1), QTime(0, 0)).toSecsSinceEpoch() - m_dayStart == 86400;
+            // A day far from any change of the zone's offset keeps one offset throughout, so
+            // its hours are counted from its start; the offset is read without a mktime (which
+            // reads the zone anew each time). A day near a change is left to Qt hour by hour.
+            const std::optional<qint64> start = steadyMidnight(date);
+            m_plainDay = start.has_value();
+            m_dayStart = start.value_or(0);
         }
         if (hour != m_hour) {
             if (hour > 23)
@@ -275,23 +385,40 @@ public:
     }
 
 private:
-    static bool digits(QStringView text, int *value)
+    // The start of a local day when the zone's offset is the same from a day before it to a
+    // day after its end (no change of the offset anywhere near: the day's local times are each
+    // met once, an hour after the other); nothing otherwise.
+    std::optional<qint64> steadyMidnight(const QDate &date)
+    {
+        constexpr qint64 unixEpochJulianDay = 2440588;
+        const qint64 wall = (date.toJulianDay() - unixEpochJulianDay) * 86400;
+        const int offset = m_offsets.offsetAt(wall - m_offsets.offsetAt(wall));
+        const qint64 start = wall - offset;
+        for (const qint64 moment : { start - 86400, start, start + 86400, start + 2 * 86400 }) {
+            if (m_offsets.offsetAt(moment) != offset)
+                return std::nullopt;
+        }
+        return start;
+    }
+
+    static bool digits(QByteArrayView text, int *value)
     {
         int result = 0;
-        for (const QChar c : text) {
-            if (c < u'0' || c > u'9')
+        for (const char c : text) {
+            if (c < '0' || c > '9')
                 return false;
-            result = result * 10 + (c.unicode() - u'0');
+            result = result * 10 + (c - '0');
         }
         *value = result;
         return true;
     }
-    static std::optional<qint64> careful(QStringView text)
+    static std::optional<qint64> careful(QByteArrayView text)
     {
-        const QDateTime when = CallListImport::parseCallDate(text.toString());
+        const QDateTime when = CallListImport::parseCallDate(QString::fromUtf8(text));
         return when.isValid() ? std::optional<qint64>(when.toSecsSinceEpoch()) : std::nullopt;
     }
 
+    LocalTimeOffsets m_offsets;
     int m_year = -1;
     int m_month = -1;
     int m_day = -1;
@@ -310,12 +437,103 @@ bool parseNumber(const QString &text, int length, int *value)
     return ok;
 }
 
+// What the cache and the Address Book answered for each number of one import. An open-addressing
+// table of small slots that keep a number of up to 17 bytes (all real ones) with its hash, so
+// that a look-up mostly reads one slot and copies nothing; longer numbers are kept aside.
+class NumberFacts
+{
+public:
+    enum Fact : quint8 { InCache = 1, NotInCache = 2, NotInAddressBook = 4 };
+
+    NumberFacts() : m_slots(1024) { }
+
+    // The facts of a number, 0 for one not met before; valid until the next call.
+    quint8 &operator[](QByteArrayView number)
+    {
+        const auto hash = static_cast<quint32>(qHash(number, m_seed));
+        size_t index = hash & (m_slots.size() - 1);
+        while (m_slots[index].used) {
+            Slot &slot = m_slots[index];
+            if (slot.hash == hash && bytesOf(slot) == number)
+                return slot.facts;
+            index = (index + 1) & (m_slots.size() - 1);
+        }
+        if ((m_count + 1) * 2 > m_slots.size()) {
+            grow();
+            return (*this)[number];
+        }
+        Slot &slot = m_slots[index];
+        slot.used = true;
+        slot.hash = hash;
+        if (number.size() <= qsizetype(sizeof(slot.bytes))) {
+            slot.size = quint8(number.size());
+            std::memcpy(slot.bytes, number.data(), size_t(number.size()));
+        } else {
+            slot.size = longNumber;
+            const LongNumber aside { quint32(m_longNumbers.size()), quint32(number.size()) };
+            std::memcpy(slot.bytes, &aside, sizeof(aside));
+            m_longNumbers.append(number);
+        }
+        ++m_count;
+        return slot.facts;
+    }
+
+private:
+    static constexpr quint8 longNumber = 0xFF;
+    struct LongNumber
+    {
+        quint32 offset;
+        quint32 size;
+    };
+    struct Slot
+    {
+        quint32 hash = 0;
+        char bytes[17] = {};
+        quint8 size = 0;
+        quint8 facts = 0;
+        bool used = false;
+    };
+    static_assert(sizeof(Slot) == 24);
+
+    QByteArrayView bytesOf(const Slot &slot) const
+    {
+        if (slot.size != longNumber)
+            return QByteArrayView(slot.bytes, slot.size);
+        LongNumber aside {};
+        std::memcpy(&aside, slot.bytes, sizeof(aside));
+        return QByteArrayView(m_longNumbers.constData() + aside.offset, aside.size);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot &slot : old) {
+            if (!slot.used)
+                continue;
+            size_t index = slot.hash & (m_slots.size() - 1);
+            while (m_slots[index].used)
+                index = (index + 1) & (m_slots.size() - 1);
+            m_slots[index] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    QByteArray m_longNumbers;
+    size_t m_count = 0;
+    // Numbers come from outside: the process's own seed keeps their hashes unforeseeable.
+    size_t m_seed = QHashSeed::globalSeed();
+};
+
+// The name to cache for a number: from the Address Book (with its id and label) or from the list.
 struct NameChoice
 {
     QString name;
     QString abid;
     QString label;
+    QByteArrayView listName;
     bool cacheIt = false;
+    bool fromList = false;
 };
 
 } // namespace
@@ -413,7 +631,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     }
 
     std::unique_ptr<QVAction> action;
-    CallListText text;
+    QFile file;
+    CallListBytes text;
     if (fromRouter) {
         if (location) {
             // Number and port are empty texts, not missing ones: a missing port means extension 50,
@@ -422,14 +641,16 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             action = std::make_unique<QVAction>();
             action->dialWithAction(QStringLiteral("refreshFoncalls"), none, none, location);
             action->setCancelOnString(QStringLiteral(";%1;").arg(marker));
-            // The exchange decodes the answer as its download kind is written: UTF-8 from the list
-            // page, ISO-8859-1 from the older named file.
-            text = CallListText(action->dialWithAction(QStringLiteral("csv"), none, none, location));
+            // The answer as it came: UTF-8 from the list page, ISO-8859-1 from the older named file.
+            QVAction::Download download = action->downloadWithAction(QStringLiteral("csv"), none, none, location);
+            text = CallListBytes(std::move(download.bytes),
+                download.encoding == RouterExchange::Encoding::Utf8 ? CallListBytes::Encoding::Utf8
+                                                                    : CallListBytes::Encoding::Latin1);
         }
     } else {
-        QFile file(path);
+        file.setFileName(path);
         if (file.open(QIODevice::ReadOnly))
-            text = CallListText(file.readAll());
+            text = CallListBytes(&file);
         else
             qCWarning(lcCallImport).noquote() << "Cannot read call list" << path << file.errorString();
     }
@@ -454,7 +675,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     if (!columns)
         return notAList("the answer is no call list (nothing came back, or a login or error page)");
 
-    const QString trunkAndArea = prefixis.at(2) + prefixis.at(3);
+    const QByteArray trunkAndArea = (prefixis.at(2) + prefixis.at(3)).toUtf8();
     const AddressBookSearch searchAddressBook = currentAddressBookSearch();
     int inserted = 0;
     int missed = 0;
@@ -508,12 +729,13 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"));
 
         // What the cache and the Address Book answered for each number so far, so that each is
-        // asked once per number: one look-up in this table per line.
-        enum Known : quint8 { InCache = 1, NotInCache = 2, NotInAddressBook = 4 };
-        QHash<QString, quint8> known;
+        // asked once per number: one look-up in this table per line, without a copy of the number.
+        NumberFacts known;
+        using enum NumberFacts::Fact;
+        QByteArray completedNumber;
         LocalMinutes localTime;
         bool overlap = false;
-        QStringView lineText;
+        QByteArrayView lineText;
         while (text.nextLine(&lineText)) {
             const qsizetype i = text.lineIndex();
             CallListFields call;
@@ -526,12 +748,17 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 continue;
             if (i < testNumberLines && call.number == testNumber)
                 continue;
-            QString number = call.number.toString();
-            if (!number.isEmpty() && !number.startsWith(u'0'))
-                number.prepend(trunkAndArea);
+            QByteArrayView number = call.number;
+            if (!number.isEmpty() && !number.startsWith('0')) {
+                completedNumber.resize(trunkAndArea.size() + number.size());
+                std::memcpy(completedNumber.data(), trunkAndArea.constData(), size_t(trunkAndArea.size()));
+                std::memcpy(completedNumber.data() + trunkAndArea.size(), number.data(), size_t(number.size()));
+                number = completedNumber;
+            }
             const std::optional<qint64> when = localTime.secsSinceEpoch(call.date);
             if (!when) {
-                qCInfo(lcCallImport).noquote() << "Skipped a call line without a valid date:" << call.date;
+                qCInfo(lcCallImport).noquote() << "Skipped a call line without a valid date:"
+                                               << QString::fromUtf8(call.date);
                 continue;
             }
 
@@ -544,7 +771,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                     duplicate.reset();
                     duplicate.bindInt64(1, p);
                     duplicate.bindInt64(2, *when);
-                    duplicate.bindText(3, number);
+                    duplicate.bindUtf8(3, number);
                     if (duplicate.step() == SqliteStatement::Step::Row)
                         continue;
                 }
@@ -555,23 +782,29 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             if (!(facts & InCache)) {
                 if (!(facts & NotInCache)) {
                     cached.reset();
-                    cached.bindText(1, number);
+                    cached.bindUtf8(1, number);
                     facts |= cached.step() == SqliteStatement::Step::Row ? InCache : NotInCache;
                 }
                 if (facts & NotInCache) {
                     bool fromAddressBook = false;
                     if (!number.isEmpty() && !(facts & NotInAddressBook)) {
                         const QStringList contact
-                            = searchAddressBook ? searchAddressBook(number, prefixis) : QStringList();
+                            = searchAddressBook ? searchAddressBook(QString::fromUtf8(number), prefixis) : QStringList();
                         if (contact.size() >= 3 && !contact.at(1).isEmpty()) {
-                            choice = { contact.at(1), contact.at(0), contact.at(2), true };
+                            choice.name = contact.at(1);
+                            choice.abid = contact.at(0);
+                            choice.label = contact.at(2);
+                            choice.cacheIt = true;
                             fromAddressBook = true;
                         } else {
                             facts |= NotInAddressBook;
                         }
                     }
-                    if (!fromAddressBook && !call.name.isEmpty())
-                        choice = { call.name.toString(), QString(), QString(), true };
+                    if (!fromAddressBook && !call.name.isEmpty()) {
+                        choice.listName = call.name;
+                        choice.fromList = true;
+                        choice.cacheIt = true;
+                    }
                 }
             }
 
@@ -580,10 +813,10 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             insert.bindInt64(1, p);
             insert.bindInt64(2, state);
             insert.bindInt64(3, *when);
-            insert.bindText(4, number);
-            insert.bindText(5, call.extension);
-            insert.bindText(6, call.line);
-            insert.bindText(7, call.duration);
+            insert.bindUtf8(4, number);
+            insert.bindUtf8(5, call.extension);
+            insert.bindUtf8(6, call.line);
+            insert.bindUtf8(7, call.duration);
             if (!insert.execute()) {
                 qCWarning(lcCallImport).noquote() << "Insert failed:" << insert.errorMessage();
                 continue;
@@ -592,10 +825,16 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 // The number has no row (asked above, under this transaction's lock), so there
                 // is nothing to replace.
                 cacheName.reset();
-                cacheName.bindText(1, number);
-                cacheName.bindText(2, choice.name);
-                cacheName.bindText(3, choice.abid);
-                cacheName.bindText(4, choice.label);
+                cacheName.bindUtf8(1, number);
+                if (choice.fromList) {
+                    cacheName.bindUtf8(2, choice.listName);
+                    cacheName.bindText(3, QStringView());
+                    cacheName.bindText(4, QStringView());
+                } else {
+                    cacheName.bindText(2, choice.name);
+                    cacheName.bindText(3, choice.abid);
+                    cacheName.bindText(4, choice.label);
+                }
                 // No entry was added since facts was found, so it still refers to this number's.
                 if (cacheName.execute())
                     facts = InCache;

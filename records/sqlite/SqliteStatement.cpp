@@ -105,6 +105,16 @@ bool SqliteStatement::bindText(int index, QStringView text)
         == SQLITE_OK;
 }
 
+bool SqliteStatement::bindUtf8(int index, QByteArrayView utf8)
+{
+    // A null view binds the empty text, as bindText does; SQLite takes a null pointer for NULL.
+    static const char empty = '\0';
+    return m_stmt
+        && sqlite3_bind_text(m_stmt, index, utf8.data() ? utf8.data() : &empty, static_cast<int>(utf8.size()),
+               SQLITE_STATIC)
+        == SQLITE_OK;
+}
+
 SqliteStatement::Step SqliteStatement::step()
 {
     if (!m_stmt)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -37,6 +38,9 @@ public:
     // A null view binds the empty text, as an empty QString does.
     bool bindInt64(int index, qint64 value);
     bool bindText(int index, QStringView text);
+    // Text that is UTF-8 already, bound where it lies without a copy: the bytes must stay as
+    // they are until the statement has run (or the parameter is bound anew).
+    bool bindUtf8(int index, QByteArrayView utf8);
 
     Step step();
     // Steps until the statement is done; false on an error.

@@ -121,6 +121,19 @@ private:
         return location;
     }
 
+    // Imports text from a file for location 1 (-100 when the file cannot be written).
+    int importFile(CallinglistFixture &store, const QByteArray &text)
+    {
+        fileLocation();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return -100;
+        file.close();
+        return CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1"));
+    }
+
 private slots:
     void init()
     {
@@ -395,15 +408,88 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QStringList, expected);
         CallinglistFixture store;
-        fileLocation();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("list.csv"));
-        writeFile(path, text);
-        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), int(expected.size()));
+        QCOMPARE(importFile(store, text), int(expected.size()));
         QStringList got;
         for (const StoredCall &call : storedCalls(store))
             got << QStringLiteral("%1|%2|%3|%4").arg(call.state).arg(call.date, call.number, call.duration);
         QCOMPARE(got, expected);
+    }
+
+    // A file's bytes as the store keeps them: UTF-8, bytes that are no UTF-8 as U+FFFD, a byte
+    // order mark dropped at the start of a line.
+    void fileTextsAsStored_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected"); // number|extension|line|duration|cached name, newest first
+        QTest::newRow("UTF-8 beyond ASCII")
+            << QByteArray("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n"
+                          "1;14.12.26 09:12;J\xC3\xBCrgen M\xC3\xBC\xC3\x9Fig \xF0\x9F\x93\x9E;0301;K\xC3\xBC"
+                          "che;987654;0:03\n")
+            << QStringList { QStringLiteral("0301|Küche|987654|0:03|Jürgen Müßig \U0001F4DE") };
+        QTest::newRow("bytes that are no UTF-8")
+            << QByteArray("1;14.12.26 09:12;M\xFCller;0301;K\xC3;98\xE2\x82;0:03\n"
+                          "1;14.12.26 09:11;\xC3(;0302;K;1;0:01\n")
+            << QStringList { QStringLiteral("0301|K\uFFFD|98\uFFFD\uFFFD|0:03|M\uFFFDller"),
+                   QStringLiteral("0302|K|1|0:01|\uFFFD(") };
+        QTest::newRow("byte order marks, CR LF")
+            << QByteArray("\xEF\xBB\xBFsep=;\r\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\r\n"
+                          "\xEF\xBB\xBF" "1;14.12.26 09:12;A;0301;K;1;0:03\r\n"
+                          "1;14.12.26 09:11;B\xEF\xBB\xBF;0302;K;1;0:01\r\n")
+            << QStringList { QStringLiteral("0301|K|1|0:03|A"), QStringLiteral("0302|K|1|0:01|B\uFEFF") };
+        QTest::newRow("a bare list starting with a byte order mark")
+            << QByteArray("\xEF\xBB\xBF" "1;14.12.26 09:12;A;0301;K;1;0:03\n2;14.12.26 09:11;;0302;K;1;0:00")
+            << QStringList { QStringLiteral("0301|K|1|0:03|A"), QStringLiteral("0302|K|1|0:00|") };
+    }
+
+    void fileTextsAsStored()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        CallinglistFixture store;
+        QCOMPARE(importFile(store, text), int(expected.size()));
+        QStringList got;
+        for (const StoredCall &call : storedCalls(store))
+            got << QStringList { call.number, call.extension, call.line, call.duration, cachedName(store, call.number) }
+                       .join(u'|');
+        QCOMPARE(got, expected);
+    }
+
+    // A file is read a piece at a time: lines and characters that cross from one piece to the
+    // next, and a line longer than several pieces, arrive whole.
+    void longFileAcrossReadPieces()
+    {
+        CallinglistFixture store;
+        QByteArray text("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
+        const QString longName = QStringLiteral("Gro\u00DFe ") + QString(400'000, QChar(0x00E4));
+        text += "1;14.12.26 09:12;" + longName.toUtf8() + ";0300;K\xC3\xBC;1;0:01\n";
+        QHash<QString, QString> names;
+        constexpr int lines = 12'000;
+        for (int i = 0; i < lines; ++i) {
+            // Names of every length from 1 to 37 characters, each of two bytes: the pieces' ends
+            // fall on every position within a line and inside characters.
+            const QString name = QString(1 + i % 37, QChar(0x00FC)) + QString::number(i);
+            const QString number = QStringLiteral("0301%1").arg(i, 5, 10, QLatin1Char('0'));
+            names.insert(number, name);
+            const QDateTime when = QDateTime(QDate(2026, 12, 14), QTime(9, 0)).addSecs(-60 * (i + 1));
+            text += QStringLiteral("1;%1;%2;%3;K;1;0:01\n")
+                        .arg(when.toString(QStringLiteral("dd.MM.yy HH:mm")), name, number)
+                        .toUtf8();
+        }
+        QVERIFY(text.size() > 4 * 256 * 1024);
+        QCOMPARE(importFile(store, text), lines + 1);
+
+        QCOMPARE(cachedName(store, QStringLiteral("0300")), longName);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE phonenumber = '0300' AND "
+                                            "extension = 'K\u00FC'")),
+            1);
+        SqliteDatabase db = store.db();
+        SqliteStatement select
+            = db.prepare(QStringLiteral("SELECT phonenumber, name FROM caller WHERE phonenumber <> '0300'"));
+        QHash<QString, QString> stored;
+        while (select.step() == SqliteStatement::Step::Row)
+            stored.insert(select.text("phonenumber"), select.text("name"));
+        QCOMPARE(stored.size(), names.size());
+        QVERIFY(stored == names);
     }
 
     void fileImportedTwiceIsStoredTwice()

@@ -378,6 +378,49 @@ private slots:
         }
     }
 
+    // A download handed on as bytes is the router's answer as it came: the same text once
+    // decoded, in the encoding of the page it came from.
+    void callListAsBytes_data()
+    {
+        QTest::addColumn<int>("firmware");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QByteArray>("nameBytes");
+        QTest::newRow("list page") << int(FirmwareKind::Lua) << int(RouterExchange::Encoding::Utf8)
+                                   << QByteArray("J\xC3\xBCrgen");
+        QTest::newRow("named file") << int(FirmwareKind::Webcm) << int(RouterExchange::Encoding::Ascii)
+                                    << QByteArray("J\xFCrgen");
+    }
+
+    void callListAsBytes()
+    {
+        QFETCH(int, firmware);
+        QFETCH(int, encoding);
+        QFETCH(QByteArray, nameBytes);
+        FakeBoxConfig config = FakeBoxConfig::demo();
+        config.firmware = FirmwareKind(firmware);
+        config.callList.first().name = QStringLiteral("Jürgen");
+        RouterFixture f(kAddress, config);
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        const QString none = QStringLiteral("");
+        QVAction action;
+        action.dialWithAction(QStringLiteral("refreshFoncalls"), none, none, f.location);
+        const QVAction::Download download = action.downloadWithAction(QStringLiteral("csv"), none, none, f.location);
+        const QString text = action.dialWithAction(QStringLiteral("csv"), none, none, f.location);
+        action.finish();
+        QCOMPARE(int(download.encoding), encoding);
+        QVERIFY2(download.bytes.startsWith("sep=;"), download.bytes.constData());
+        QVERIFY(download.bytes.contains(nameBytes));
+        QCOMPARE(RouterExchange::decode(download.bytes, download.encoding), text);
+        QVERIFY(text.contains(QStringLiteral("Jürgen")));
+
+        // A failure comes as its marker's bytes.
+        f.box.failNext(FailureMode::DropConnection, QString(), -1);
+        const QVAction::Download failed = action.downloadWithAction(QStringLiteral("csv"), none, none, f.location);
+        QCOMPARE(failed.bytes, QByteArray("-2"));
+        f.box.clearFailures();
+    }
+
     void concurrentCommandsLogInOnce()
     {
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
