@@ -11,6 +11,7 @@
 #include "ShellMenuModel.h"
 #include "ShellRegistry.h"
 #include "StatusMenuView.h"
+#include "TopLevelWindow.h"
 #include "WindowRegistrations.h"
 
 #include <QAction>
@@ -22,11 +23,7 @@ using namespace quorvel;
 namespace {
 QVMemoWindow *memoWindow()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<QVMemoWindow *>(widget))
-            return window;
-    }
-    return nullptr;
+    return quorvel::test::topLevelWindow<QVMemoWindow>();
 }
 } // namespace
 

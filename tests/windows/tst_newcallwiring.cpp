@@ -11,6 +11,7 @@
 #include "ScrollingTextView.h"
 #include "ShellMenuModel.h"
 #include "StatusMenuView.h"
+#include "TopLevelWindow.h"
 #include "UserDefaults.h"
 #include "WindowRegistrations.h"
 
@@ -26,11 +27,7 @@ const QString kAddress = FakeBox::processLoopbackAddress(24).toString();
 
 QVNewCallWindow *dialWindow()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<QVNewCallWindow *>(widget))
-            return window;
-    }
-    return nullptr;
+    return quorvel::test::topLevelWindow<QVNewCallWindow>();
 }
 } // namespace
 
