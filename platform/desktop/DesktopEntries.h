@@ -7,7 +7,7 @@
 namespace quorvel {
 
 // Reading desktop entries and the desktop's default applications (mimeapps.list) the way the
-// freedesktop.org specifications and xdg-mime do, with the XDG folders from QStandardPaths.
+// freedesktop.org rules and xdg-mime do, with the XDG folders from QStandardPaths.
 namespace DesktopEntries {
 
 using Groups = QHash<QString, QHash<QString, QString>>;

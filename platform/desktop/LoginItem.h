@@ -12,7 +12,7 @@ namespace LoginItem {
 
 // The autostart entry's file.
 QString autostartFile();
-// The entry's Exec value for a program: quoted as the Desktop Entry specification asks when the
+// The entry's Exec value for a program: quoted as desktop files require when the
 // path holds a blank or another reserved character, with its string escapes.
 QString execValue(const QString &program);
 // Writes the entry for the program (the running one when empty).
