@@ -1,5 +1,7 @@
 #include "RunningApplications.h"
 
+#include "DesktopEntries.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,60 +23,19 @@ struct DesktopEntry
     bool application = false;
 };
 
-// A value's escapes: "\s", "\n", "\t", "\r" and "\\".
-QString unescapeValue(const QString &value)
-{
-    QString text;
-    text.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != u'\\' || i + 1 == value.size()) {
-            text += c;
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case 's': text += u' '; break;
-        case 'n': text += u'\n'; break;
-        case 't': text += u'\t'; break;
-        case 'r': text += u'\r'; break;
-        default: text += next; break;
-        }
-    }
-    return text;
-}
-
 DesktopEntry readEntry(const QString &path, const QString &id)
 {
+    const QHash<QString, QString> values = DesktopEntries::readGroups(path).value(QStringLiteral("Desktop Entry"));
+    const auto value = [&values](const char *key) {
+        return DesktopEntries::unescapeValue(values.value(QLatin1String(key)));
+    };
     DesktopEntry entry;
     entry.path = path;
     entry.id = id;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return entry;
-    bool inMain = false;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(u'[')) {
-            inMain = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMain || line.startsWith(u'#'))
-            continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = unescapeValue(line.mid(equals + 1).trimmed());
-        if (key == QLatin1String("Name"))
-            entry.name = value;
-        else if (key == QLatin1String("Exec"))
-            entry.exec = value;
-        else if (key == QLatin1String("Hidden"))
-            entry.hidden = value == QLatin1String("true");
-        else if (key == QLatin1String("Type"))
-            entry.application = value == QLatin1String("Application");
-    }
+    entry.name = value("Name");
+    entry.exec = value("Exec");
+    entry.hidden = value("Hidden") == QLatin1String("true");
+    entry.application = value("Type") == QLatin1String("Application");
     return entry;
 }
 
@@ -153,7 +114,7 @@ bool isScript(const QString &program)
 
 QStringList applicationFolders()
 {
-    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    return DesktopEntries::applicationFolders();
 }
 
 QString desktopEntryForName(const QString &name, const QStringList &folders)
