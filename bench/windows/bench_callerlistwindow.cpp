@@ -3,9 +3,11 @@
 // against the same rows read by a bare prepared statement on an open connection, as the store
 // benchmark measures them; and one scroll step (three rows, repainted) over 1,000 loaded calls.
 //
-// The window's figures include drawing the page, which the bare query does not do: besides the
-// ratios each step reports the processor time spent drawing and the ratio without it, and the
-// store's page alone as the window's worker ran it.
+// BM_FirstPage and BM_PagingClick stop once the visible cells are read: the window's updates
+// are held for the step and it draws afterwards, outside the clock. BM_FirstPageDrawn and
+// BM_PagingClickDrawn also wait for the drawing, which the bare query does not do; besides the
+// ratios they report the processor time spent drawing and the ratio without it. The store's
+// page alone, as the window's worker ran it, is "page_cpu_ms".
 
 #include "BenchStores.h"
 #include "CallListModel.h"
@@ -50,6 +52,8 @@ double threadSeconds()
 
 // Processor time of the store's pages, on whichever thread ran them.
 std::atomic<double> pageSeconds = 0;
+// When the list model began taking the latest page.
+std::chrono::steady_clock::time_point pageArrived;
 
 // Processor time spent painting (outermost paint and update-request events) and the list's
 // paints, so that the report can tell drawing from the rest of the window path.
@@ -148,17 +152,32 @@ public:
         }
     }
 
-    // Back to the first page of all calls.
-    void firstPage()
+    // Waits for the page with the window's updates held, so that nothing is drawn until
+    // drawAfterwards(): the step ends when the model holds the page.
+    void waitHeld()
     {
-        m_source->startListSearch(QString());
+        while (m_source->isQuerying())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+
+    void holdDrawing() { m_window->setUpdatesEnabled(false); }
+    void drawAfterwards()
+    {
+        m_window->setUpdatesEnabled(true);
         settle();
     }
 
-    void clickPagingRow()
+    // Back to the first page of all calls.
+    void firstPage(bool drawn = true)
+    {
+        m_source->startListSearch(QString());
+        drawn ? void(settle()) : waitHeld();
+    }
+
+    void clickPagingRow(bool drawn = true)
     {
         m_source->chooseListRow(m_window->listTable()->model()->rowCount() - 1);
-        settle();
+        drawn ? void(settle()) : waitHeld();
     }
 
 private:
@@ -188,6 +207,8 @@ private:
         paintClock()->watchList(m_window->listTable()->viewport());
         m_window->openCallinglistWindow();
         settle();
+        QObject::connect(m_source->callListModel(), &QAbstractItemModel::modelAboutToBeReset,
+            [] { pageArrived = std::chrono::steady_clock::now(); });
     }
 
     static inline std::unique_ptr<WindowFixture> s_instance;
@@ -255,7 +276,65 @@ void compare(benchmark::State &state, const std::function<void()> &prepare, cons
     state.counters["nodraw_cpu_ratio"] = noDrawing / state.counters["bare_cpu_ms"];
 }
 
+// From the request to the visible cells read, the drawing left for after. Besides the counters
+// of compare(): "arrival_ms", from the request until the page reaches the list model on the main
+// thread (the store's page on the worker and both hand-overs), and "install_ms", from there until
+// the visible cells are read.
+void held(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &step,
+    int bareLimit)
+{
+    WindowFixture &fixture = WindowFixture::instance();
+    double arrival = 0;
+    double install = 0;
+    compare(
+        state,
+        [&] {
+            prepare();
+            fixture.holdDrawing();
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            step();
+            fixture.readVisibleCells();
+            const auto end = std::chrono::steady_clock::now();
+            arrival += std::chrono::duration<double>(pageArrived - start).count();
+            install += std::chrono::duration<double>(end - pageArrived).count();
+        },
+        bareLimit);
+    fixture.drawAfterwards();
+    state.counters["calls"] = fixture.source().page().count;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["arrival_ms"] = arrival / iterations * 1000.0;
+    state.counters["install_ms"] = install / iterations * 1000.0;
+}
+
 void BM_FirstPage(benchmark::State &state)
+{
+    WindowFixture &fixture = WindowFixture::instance();
+    held(
+        state,
+        [&] {
+            fixture.holdDrawing();
+            fixture.clickPagingRow(false);
+            fixture.drawAfterwards();
+        },
+        [&] { fixture.firstPage(false); }, 50);
+}
+
+void BM_PagingClick(benchmark::State &state)
+{
+    WindowFixture &fixture = WindowFixture::instance();
+    held(
+        state,
+        [&] {
+            fixture.holdDrawing();
+            fixture.firstPage(false);
+            fixture.drawAfterwards();
+        },
+        [&] { fixture.clickPagingRow(false); }, 100);
+}
+
+void BM_FirstPageDrawn(benchmark::State &state)
 {
     WindowFixture &fixture = WindowFixture::instance();
     compare(
@@ -268,7 +347,7 @@ void BM_FirstPage(benchmark::State &state)
     state.counters["calls"] = fixture.source().page().count;
 }
 
-void BM_PagingClick(benchmark::State &state)
+void BM_PagingClickDrawn(benchmark::State &state)
 {
     WindowFixture &fixture = WindowFixture::instance();
     compare(
@@ -337,6 +416,8 @@ void BM_StorePageAfterDrawing(benchmark::State &state)
 
 BENCHMARK(BM_FirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingClick)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPageDrawn)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagingClickDrawn)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StorePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StorePageAfterDrawing)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "SqliteDatabase.h"
 
 #include "PrivateFiles.h"
+#include "SqliteStatementCache.h"
 
 #include <sqlite3.h>
 #include <utility>
@@ -10,12 +11,18 @@ namespace quorvel {
 struct SqliteDatabase::Connection
 {
     explicit Connection(sqlite3 *handle) : db(handle) { }
-    ~Connection() { sqlite3_close_v2(db); }
+    ~Connection()
+    {
+        // Statements still in use finalize as they go; SQLite closes once the last one has.
+        statements->close();
+        sqlite3_close_v2(db);
+    }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
     sqlite3 *db;
     int sharedHandles = 0;
+    std::shared_ptr<SqliteStatementCache> statements = std::make_shared<SqliteStatementCache>();
 };
 
 SqliteDatabase::SqliteDatabase(const QString &path, int busyTimeoutMs) : m_path(path)
@@ -98,13 +105,17 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
 {
     if (!m_db)
         return SqliteStatement();
+    if (sqlite3_stmt *kept = m_connection->statements->take(sql))
+        return SqliteStatement(m_db, kept, m_connection->statements, sql);
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return SqliteStatement(m_db, nullptr);
     }
-    return SqliteStatement(m_db, stmt);
+    if (!stmt)
+        return SqliteStatement(m_db, nullptr); // a text with no statement in it
+    return SqliteStatement(m_db, stmt, m_connection->statements, sql);
 }
 
 bool SqliteDatabase::execute(const QString &sql, const QVariantList &values)

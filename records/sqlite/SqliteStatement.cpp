@@ -1,5 +1,7 @@
 #include "SqliteStatement.h"
 
+#include "SqliteStatementCache.h"
+
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
@@ -11,6 +13,11 @@ namespace quorvel {
 
 SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) { }
 
+SqliteStatement::SqliteStatement(
+    sqlite3 *db, sqlite3_stmt *stmt, std::shared_ptr<SqliteStatementCache> cache, QString sql)
+    : m_db(db), m_stmt(stmt), m_cache(std::move(cache)), m_sql(std::move(sql))
+{ }
+
 SqliteStatement::~SqliteStatement()
 {
     finalize();
@@ -18,7 +25,7 @@ SqliteStatement::~SqliteStatement()
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_columns(std::move(other.m_columns))
+      m_cache(std::move(other.m_cache)), m_sql(std::move(other.m_sql)), m_columns(std::move(other.m_columns))
 { }
 
 SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
@@ -27,6 +34,8 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         finalize();
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_cache = std::move(other.m_cache);
+        m_sql = std::move(other.m_sql);
         m_columns = std::move(other.m_columns);
     }
     return *this;
@@ -34,9 +43,13 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
 
 void SqliteStatement::finalize()
 {
-    if (m_stmt)
+    if (m_stmt && m_cache)
+        m_cache->put(m_sql, m_stmt);
+    else if (m_stmt)
         sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
+    m_cache.reset();
+    m_sql.clear();
     m_columns.clear();
 }
 

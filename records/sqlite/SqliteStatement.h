@@ -8,13 +8,18 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace quorvel {
 
+class SqliteStatementCache;
+
 // One prepared statement. Values are only ever bound ("?" parameters, from 1), columns are
-// read by name. The statement is finalized when the object goes away.
+// read by name. When the object goes away the statement is finalized, or handed back reset to
+// the connection's statement cache it came from.
 class SqliteStatement
 {
 public:
@@ -22,6 +27,7 @@ public:
 
     SqliteStatement() = default;
     SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt);
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, std::shared_ptr<SqliteStatementCache> cache, QString sql);
     ~SqliteStatement();
     SqliteStatement(SqliteStatement &&other) noexcept;
     SqliteStatement &operator=(SqliteStatement &&other) noexcept;
@@ -71,6 +77,8 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::shared_ptr<SqliteStatementCache> m_cache;
+    QString m_sql;
     mutable QHash<QByteArray, int> m_columns;
 };
 

@@ -1,9 +1,25 @@
 #include "SqliteDatabase.h"
+#include "SqliteStatementCache.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using namespace quorvel;
+
+namespace {
+
+// Statements the connection holds, prepared and not finalized (kept ones included).
+int preparedStatements(const SqliteDatabase &db)
+{
+    int count = 0;
+    for (sqlite3_stmt *stmt = sqlite3_next_stmt(db.handle(), nullptr); stmt; stmt = sqlite3_next_stmt(db.handle(), stmt))
+        ++count;
+    return count;
+}
+
+} // namespace
 
 class TestSqlite : public QObject
 {
@@ -145,6 +161,77 @@ private slots:
         QVERIFY(!keeper.isOpen());
         QCOMPARE(lent.scalar(QStringLiteral("SELECT sum(v) FROM t")).toLongLong(), 2);
         QVERIFY(!keeper.share().isOpen());
+    }
+
+    void keptStatementsRunAgainWithNothingOfTheirLastRun()
+    {
+        SqliteDatabase db(m_path);
+        db.execute(QStringLiteral("CREATE TABLE t (k integer, v text)"));
+        db.execute(QStringLiteral("INSERT INTO t VALUES (1, 'one'), (1, 'uno'), (2, 'two')"));
+        const QString select = QStringLiteral("SELECT v FROM t WHERE k = ? ORDER BY rowid");
+        const int before = preparedStatements(db);
+        {
+            // Left after its first row, text bound without a copy.
+            const QByteArray key = QByteArrayLiteral("1");
+            SqliteStatement first = db.prepare(select);
+            QVERIFY(first.bindUtf8(1, key));
+            QCOMPARE(first.step(), SqliteStatement::Step::Row);
+            QCOMPARE(first.text("v"), QStringLiteral("one"));
+        }
+        // Kept, not finalized, and holding no read lock: another connection can write at once.
+        QCOMPARE(preparedStatements(db), before + 1);
+        SqliteDatabase other(m_path, 20);
+        QVERIFY(other.execute(QStringLiteral("INSERT INTO t VALUES (2, 'deux')")));
+
+        SqliteStatement again = db.prepare(select);
+        QCOMPARE(preparedStatements(db), before + 1);
+        // Nothing bound from the last run: NULL matches no row.
+        QCOMPARE(again.step(), SqliteStatement::Step::Done);
+        again.reset();
+        QVERIFY(again.bind(1, 2));
+        // The same text while the first is in use gets a statement of its own.
+        SqliteStatement nested = db.prepare(select);
+        QVERIFY(nested.bind(1, 1));
+        QStringList seen;
+        while (again.step() == SqliteStatement::Step::Row) {
+            seen << again.text("v");
+            if (nested.step() == SqliteStatement::Step::Row)
+                seen << nested.text("v");
+        }
+        QCOMPARE(seen, QStringList({ QStringLiteral("two"), QStringLiteral("one"), QStringLiteral("deux"), QStringLiteral("uno") }));
+    }
+
+    void keptStatementsFollowSchemaChangesAndOutliveTheirConnection()
+    {
+        SqliteDatabase db(m_path);
+        db.execute(QStringLiteral("CREATE TABLE t (a integer)"));
+        db.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        const QString all = QStringLiteral("SELECT * FROM t");
+        QCOMPARE(db.prepare(all).columnCount(), 1);
+        db.execute(QStringLiteral("ALTER TABLE t ADD COLUMN b text DEFAULT 'x'"));
+        {
+            SqliteStatement select = db.prepare(all);
+            QCOMPARE(select.step(), SqliteStatement::Step::Row);
+            QCOMPARE(select.columnCount(), 2);
+            QCOMPARE(select.text("b"), QStringLiteral("x"));
+        }
+
+        // A statement in use when its connection closes still reads, and goes without a trace.
+        SqliteStatement late = db.prepare(all);
+        db = SqliteDatabase();
+        QCOMPARE(late.step(), SqliteStatement::Step::Row);
+        QCOMPARE(late.int64("a"), 1);
+        late = SqliteStatement();
+
+        // The cache keeps the most recently used texts, no more than it holds.
+        SqliteDatabase many(m_path);
+        const int before = preparedStatements(many);
+        for (int i = 0; i < int(SqliteStatementCache::capacity) + 8; ++i)
+            QCOMPARE(many.scalar(QStringLiteral("SELECT %1").arg(i)).toInt(), i);
+        QCOMPARE(preparedStatements(many), before + int(SqliteStatementCache::capacity));
+        QCOMPARE(many.scalar(QStringLiteral("SELECT %1").arg(int(SqliteStatementCache::capacity) + 7)).toInt(),
+            int(SqliteStatementCache::capacity) + 7);
+        QCOMPARE(preparedStatements(many), before + int(SqliteStatementCache::capacity));
     }
 
 private:

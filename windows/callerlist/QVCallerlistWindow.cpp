@@ -37,12 +37,17 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     setWindowTitle(tr_(QStringLiteral("callerlistWindowTitle")));
     m_ui->listSearch->setPlaceholderText(tr_(QStringLiteral("callerlistSearch")));
     m_ui->refreshTitle->setText(tr_(QStringLiteral("callerlistLastImport")));
-    // The spinner keeps its place while hidden: showing it for a query must not lay the search
-    // bar out anew and redraw the list beside it.
-    QSizePolicy spinnerPolicy = m_ui->progressList->sizePolicy();
-    spinnerPolicy.setRetainSizeWhenHidden(true);
-    m_ui->progressList->setSizePolicy(spinnerPolicy);
-    m_ui->progressList->hide();
+    // The spinner sits in a holder of fixed size and no layout: showing or hiding it for each
+    // query must not lay out the search bar, the list pane and the whole window anew.
+    QProgressBar *spinner = m_ui->progressList;
+    auto *spinnerHolder = new QWidget(spinner->parentWidget());
+    spinnerHolder->setObjectName(QStringLiteral("progressListHolder"));
+    const QSize spinnerSize = spinner->sizeHint().boundedTo(spinner->maximumSize());
+    spinnerHolder->setFixedSize(spinnerSize);
+    m_ui->searchBar->replaceWidget(spinner, spinnerHolder);
+    spinner->setParent(spinnerHolder);
+    spinner->setGeometry(QRect(QPoint(0, 0), spinnerSize));
+    spinner->hide();
     m_ui->splitter->setStretchFactor(0, 0);
     m_ui->splitter->setStretchFactor(1, 1);
     m_ui->splitter->setSizes({ 200, 780 });

@@ -439,6 +439,8 @@ void QVCallinglistDataSource::startQuery(int callState)
             this, [this, id, page = std::move(page)]() mutable { installPage(id, std::move(page)); },
             Qt::QueuedConnection);
     });
+    // Read while the worker runs: a later import starts a query of its own.
+    updateRefreshDateLabels();
 }
 
 void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
@@ -454,7 +456,6 @@ void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
     emit listDeselected();
     if (!SideTableRows::showsNoStoreList(m_selCLGrp))
         reloadList();
-    updateRefreshDateLabels();
     const QString match = m_searchString.isEmpty()
         ? QString()
         : QString::number(m_page.count) + QLatin1Char(' ') + tr_(QStringLiteral("matches"));

@@ -1,0 +1,51 @@
+#include "SqliteStatementCache.h"
+
+#include <sqlite3.h>
+
+namespace quorvel {
+
+SqliteStatementCache::~SqliteStatementCache()
+{
+    close();
+}
+
+sqlite3_stmt *SqliteStatementCache::take(const QString &sql)
+{
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (entry->sql == sql) {
+            sqlite3_stmt *stmt = entry->stmt;
+            m_entries.erase(std::next(entry).base());
+            return stmt;
+        }
+    }
+    return nullptr;
+}
+
+void SqliteStatementCache::put(const QString &sql, sqlite3_stmt *stmt)
+{
+    if (!stmt)
+        return;
+    // Reset at once: a statement stopped before its last row would otherwise keep its read
+    // lock (and bound text it does not own) until its next use.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (m_closed) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (m_entries.size() >= capacity) {
+        sqlite3_finalize(m_entries.front().stmt);
+        m_entries.erase(m_entries.begin());
+    }
+    m_entries.push_back({ sql, stmt });
+}
+
+void SqliteStatementCache::close()
+{
+    m_closed = true;
+    for (const Entry &entry : m_entries)
+        sqlite3_finalize(entry.stmt);
+    m_entries.clear();
+}
+
+} // namespace quorvel
