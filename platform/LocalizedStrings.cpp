@@ -16,6 +16,10 @@ struct Tables
     QMutex mutex;
     QString languageOverride;
     QHash<QString, QHash<QString, QString>> loaded;
+    // The default locale last seen and its language, so that a look-up does not work the
+    // language out of the locale's name every time.
+    QLocale locale;
+    QString localeLanguage;
 };
 
 Tables &tables()
@@ -39,12 +43,16 @@ const QHash<QString, QString> &tableLocked(Tables &t, const QString &language)
     return t.loaded.insert(language, table).value();
 }
 
-QString languageLocked(const Tables &t)
+QString languageLocked(Tables &t)
 {
     if (!t.languageOverride.isEmpty())
         return t.languageOverride;
-    const QString name = QLocale().name();
-    return name.section(QLatin1Char('_'), 0, 0).toLower();
+    const QLocale current;
+    if (t.localeLanguage.isEmpty() || current != t.locale) {
+        t.locale = current;
+        t.localeLanguage = current.name().section(QLatin1Char('_'), 0, 0).toLower();
+    }
+    return t.localeLanguage;
 }
 
 } // namespace

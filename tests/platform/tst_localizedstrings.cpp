@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTest>
 
 namespace LocalizedStrings = quorvel::LocalizedStrings;
@@ -12,7 +13,11 @@ class TestLocalizedStrings : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { LocalizedStrings::setLanguage(QString()); }
+    void cleanup()
+    {
+        LocalizedStrings::setLanguage(QString());
+        QLocale::setDefault(QLocale::c());
+    }
 
     void lookupOrder_data()
     {
@@ -32,6 +37,21 @@ private slots:
         QFETCH(QString, expected);
         LocalizedStrings::setLanguage(language);
         QCOMPARE(LocalizedStrings::lookup(key), expected);
+    }
+
+    void withoutAChosenLanguageTheDefaultLocaleDecidesEachTime()
+    {
+        const QList<std::pair<QLocale, QString>> steps {
+            { QLocale(QLocale::German, QLocale::Austria), QStringLiteral("Unbekanntes Modell") },
+            { QLocale(QLocale::English, QLocale::UnitedKingdom), QStringLiteral("Unknown model") },
+            { QLocale(QLocale::German, QLocale::Germany), QStringLiteral("Unbekanntes Modell") },
+            { QLocale(QLocale::French, QLocale::France), QStringLiteral("Unknown model") },
+        };
+        for (const auto &[locale, expected] : steps) {
+            QLocale::setDefault(locale);
+            QCOMPARE(LocalizedStrings::language(), locale.name().section(QLatin1Char('_'), 0, 0));
+            QCOMPARE(LocalizedStrings::lookup(QStringLiteral("UnkownFirmware")), expected);
+        }
     }
 
     void everyGermanKeyHasAnEnglishText()

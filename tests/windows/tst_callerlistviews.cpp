@@ -96,6 +96,33 @@ QImage paintedCell(CallListDelegate &delegate, QStyle *style, const QString &tex
     return image;
 }
 
+// Column titles that a reset may change without announcing it.
+class TitleModel : public QAbstractTableModel
+{
+public:
+    int rowCount(const QModelIndex & = {}) const override { return 2; }
+    int columnCount(const QModelIndex & = {}) const override { return int(titles.size()); }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return titles.value(section);
+        return {};
+    }
+    void resetTo(const QStringList &next)
+    {
+        beginResetModel();
+        titles = next;
+        endResetModel();
+    }
+    void retitleAnnounced(int section, const QString &title)
+    {
+        titles[section] = title;
+        emit headerDataChanged(Qt::Horizontal, section, section);
+    }
+    QStringList titles;
+};
+
 } // namespace
 
 class TestCallerlistViews : public QObject
@@ -172,6 +199,42 @@ private slots:
     }
 
     // After each header the first call is white, the second light blue, and so on.
+    void columnHeaderHintFollowsWhatItMeasures()
+    {
+        // The list's header keeps its size hint between pages; after each change it must be
+        // what a header measuring afresh gives.
+        TitleModel model;
+        model.titles = QStringList { QStringLiteral("Date"), QStringLiteral("Name"), QStringLiteral("Number") };
+        IPhoneTableView view;
+        view.setModel(&model);
+        QHeaderView *header = view.horizontalHeader();
+        const auto fresh = [&] {
+            QHeaderView measuring(Qt::Horizontal);
+            measuring.setFont(header->font());
+            measuring.setSortIndicatorShown(header->isSortIndicatorShown());
+            measuring.setModel(&model);
+            for (int section = 0; section < header->count(); ++section)
+                measuring.setSectionHidden(section, header->isSectionHidden(section));
+            return measuring.sizeHint();
+        };
+        const QSize first = header->sizeHint();
+        QCOMPARE(first, fresh());
+
+        const QList<std::pair<const char *, std::function<void()>>> changes {
+            { "same titles again", [&] { model.resetTo(model.titles); } },
+            { "taller title on a reset", [&] { model.resetTo({ QStringLiteral("Date\nof call"), QStringLiteral("Name"), QStringLiteral("Number") }); } },
+            { "announced title", [&] { model.retitleAnnounced(2, QStringLiteral("Number\nand\nline")); } },
+            { "longest title hidden", [&] { header->setSectionHidden(2, true); } },
+            { "larger font", [&] { QFont font = header->font(); font.setPointSize(font.pointSize() * 2); header->setFont(font); } },
+            { "a column more", [&] { model.resetTo({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D\nE\nF\nG") }); } },
+        };
+        for (const auto &[what, change] : changes) {
+            change();
+            QVERIFY2(header->sizeHint() == fresh(), what);
+        }
+        QVERIFY(header->sizeHint().height() > first.height());
+    }
+
     void stripes()
     {
         CallerlistWindowFixture fixture;

@@ -439,8 +439,10 @@ void QVCallinglistDataSource::startQuery(int callState)
             this, [this, id, page = std::move(page)]() mutable { installPage(id, std::move(page)); },
             Qt::QueuedConnection);
     });
-    // Read while the worker runs: a later import starts a query of its own.
+    // Done while the worker runs. A later import starts a query of its own, which reads the
+    // date again.
     updateRefreshDateLabels();
+    m_retiredPage = CallerlistPage();
 }
 
 void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
@@ -449,7 +451,9 @@ void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
     // search or page.
     if (request != m_latestRequest)
         return;
-    m_page = std::move(page);
+    // The page it replaces is freed once the next query is under way, not while this one is
+    // waited for: a long list's texts take a while to free.
+    m_retiredPage = std::exchange(m_page, std::move(page));
     // The limit follows what was loaded, but never below a page: a short list that grows (an
     // import) shows its new calls instead of pushing older ones behind the paging row.
     m_listLimit = qMax(m_page.count, pageSize);

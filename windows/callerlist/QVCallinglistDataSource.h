@@ -219,6 +219,7 @@ private:
     QStringList m_smartListNames;
     QList<MonitorCall> m_currentCalls;
     CallerlistPage m_page;
+    CallerlistPage m_retiredPage; // the page m_page replaced, freed at the next query
     QString m_searchString;
     QString m_matchText;
     QDateTime m_refreshDate;

@@ -51,8 +51,93 @@ private:
     IPhoneTableView &m_view;
 };
 
+namespace {
+
+// The column header keeps its size hint while the titles it measured stay: every new page
+// resets the model, and measuring each title anew then costs more than reading the page.
+class ListHeaderView final : public QHeaderView
+{
+public:
+    explicit ListHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) { }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        if (QAbstractItemModel *old = this->model())
+            disconnect(old, &QAbstractItemModel::headerDataChanged, this, nullptr);
+        QHeaderView::setModel(model);
+        m_hint = QSize();
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { m_hint = QSize(); });
+    }
+
+    void reset() override
+    {
+        QHeaderView::reset();
+        // A reset may bring other titles without saying so.
+        if (titles() != m_titles)
+            m_hint = QSize();
+    }
+
+    QSize sizeHint() const override
+    {
+        Layout now = layout();
+        if (!m_hint.isValid() || now != m_layout) {
+            m_hint = QHeaderView::sizeHint();
+            m_layout = std::move(now);
+            m_titles = titles();
+        }
+        return m_hint;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_hint = QSize();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    // What the hint is measured over besides the titles, cheap to ask on every call.
+    struct Layout
+    {
+        QList<bool> hidden;
+        bool sortIndicator = false;
+        bool operator==(const Layout &other) const = default;
+    };
+
+    Layout layout() const
+    {
+        Layout result;
+        result.sortIndicator = isSortIndicatorShown();
+        for (int section = 0; section < count(); ++section)
+            result.hidden << isSectionHidden(section);
+        return result;
+    }
+
+    // Per section: title, font and whether it has an icon.
+    QList<QVariant> titles() const
+    {
+        QList<QVariant> result;
+        const QAbstractItemModel *m = model();
+        for (int section = 0; m && section < count(); ++section) {
+            result << m->headerData(section, orientation(), Qt::DisplayRole)
+                   << m->headerData(section, orientation(), Qt::FontRole)
+                   << m->headerData(section, orientation(), Qt::DecorationRole).isValid();
+        }
+        return result;
+    }
+
+    mutable QSize m_hint;
+    mutable Layout m_layout;
+    mutable QList<QVariant> m_titles;
+};
+
+} // namespace
+
 IPhoneTableView::IPhoneTableView(QWidget *parent) : QTableView(parent), m_overlay(new PinnedRowOverlay(*this))
 {
+    setHorizontalHeader(new ListHeaderView(this));
     // Horizontal lines only, drawn by the delegate.
     setShowGrid(false);
     setItemDelegate(new CallListDelegate(this));
