@@ -308,56 +308,59 @@ void held(benchmark::State &state, const std::function<void()> &prepare, const s
     state.counters["install_ms"] = install / iterations * 1000.0;
 }
 
-void BM_FirstPage(benchmark::State &state)
+// The first page after a paging click, or a paging click (50 to 100 calls) after the first page.
+enum class Step { FirstPage, PagingClick };
+
+void measureStep(benchmark::State &state, Step step, bool drawn)
 {
     WindowFixture &fixture = WindowFixture::instance();
-    held(
-        state,
+    const auto run = [&fixture](Step which, bool draw) {
+        if (which == Step::FirstPage)
+            fixture.firstPage(draw);
+        else
+            fixture.clickPagingRow(draw);
+    };
+    const Step before = step == Step::FirstPage ? Step::PagingClick : Step::FirstPage;
+    const int rows = step == Step::FirstPage ? 50 : 100;
+    if (!drawn) {
+        held(
+            state,
+            [&] {
+                fixture.holdDrawing();
+                run(before, false);
+                fixture.drawAfterwards();
+            },
+            [&] { run(step, false); }, rows);
+        return;
+    }
+    compare(
+        state, [&] { run(before, true); },
         [&] {
-            fixture.holdDrawing();
-            fixture.clickPagingRow(false);
-            fixture.drawAfterwards();
+            run(step, true);
+            fixture.readVisibleCells();
         },
-        [&] { fixture.firstPage(false); }, 50);
+        rows);
+    state.counters["calls"] = fixture.source().page().count;
+}
+
+void BM_FirstPage(benchmark::State &state)
+{
+    measureStep(state, Step::FirstPage, false);
 }
 
 void BM_PagingClick(benchmark::State &state)
 {
-    WindowFixture &fixture = WindowFixture::instance();
-    held(
-        state,
-        [&] {
-            fixture.holdDrawing();
-            fixture.firstPage(false);
-            fixture.drawAfterwards();
-        },
-        [&] { fixture.clickPagingRow(false); }, 100);
+    measureStep(state, Step::PagingClick, false);
 }
 
 void BM_FirstPageDrawn(benchmark::State &state)
 {
-    WindowFixture &fixture = WindowFixture::instance();
-    compare(
-        state, [&] { fixture.clickPagingRow(); },
-        [&] {
-            fixture.firstPage();
-            fixture.readVisibleCells();
-        },
-        50);
-    state.counters["calls"] = fixture.source().page().count;
+    measureStep(state, Step::FirstPage, true);
 }
 
 void BM_PagingClickDrawn(benchmark::State &state)
 {
-    WindowFixture &fixture = WindowFixture::instance();
-    compare(
-        state, [&] { fixture.firstPage(); },
-        [&] {
-            fixture.clickPagingRow();
-            fixture.readVisibleCells();
-        },
-        100);
-    state.counters["calls"] = fixture.source().page().count;
+    measureStep(state, Step::PagingClick, true);
 }
 
 void BM_ScrollStep(benchmark::State &state)
