@@ -431,7 +431,6 @@ void QVCallinglistDataSource::startQuery(int callState)
     const CallerlistRequest request { profile(), callState, m_searchString,
         CallinglistMethods::getSortDescriptorForCallinglist(), m_listLimit };
     const quint64 id = ++m_latestRequest;
-    setQuerying(true);
     m_queries.start([this, query = m_query, request, id] {
         CallerlistPage page = query(request);
         // Queued to this object: dropped if it is gone (the destructor waits for us anyway).
@@ -439,8 +438,9 @@ void QVCallinglistDataSource::startQuery(int callState)
             this, [this, id, page = std::move(page)]() mutable { installPage(id, std::move(page)); },
             Qt::QueuedConnection);
     });
-    // Done while the worker runs. A later import starts a query of its own, which reads the
-    // date again.
+    // Done while the worker runs (the answer comes through the event loop, after all of it).
+    // A later import starts a query of its own, which reads the date again.
+    setQuerying(true);
     updateRefreshDateLabels();
     m_retiredPage = CallerlistPage();
 }
