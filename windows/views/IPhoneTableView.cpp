@@ -74,7 +74,7 @@ public:
     {
         QHeaderView::reset();
         // A reset may bring other titles without saying so.
-        if (titles() != m_titles)
+        if (!sameTitles())
             m_hint = QSize();
     }
 
@@ -98,9 +98,11 @@ protected:
     }
 
 private:
-    // What the hint is measured over besides the titles, cheap to ask on every call.
+    // What the hint is measured over besides the titles, cheap to ask on every call: which
+    // sections are hidden is only looked at when some are.
     struct Layout
     {
+        int sections = 0;
         QList<bool> hidden;
         bool sortIndicator = false;
         bool operator==(const Layout &other) const = default;
@@ -109,23 +111,54 @@ private:
     Layout layout() const
     {
         Layout result;
+        result.sections = count();
         result.sortIndicator = isSortIndicatorShown();
-        for (int section = 0; section < count(); ++section)
-            result.hidden << isSectionHidden(section);
+        if (sectionsHidden()) {
+            for (int section = 0; section < result.sections; ++section)
+                result.hidden << isSectionHidden(section);
+        }
         return result;
     }
 
     // Per section: title, font and whether it has an icon.
+    QVariant title(int section, int part) const
+    {
+        const QAbstractItemModel *m = model();
+        switch (part) {
+        case 0:
+            return m->headerData(section, orientation(), Qt::DisplayRole);
+        case 1:
+            return m->headerData(section, orientation(), Qt::FontRole);
+        default:
+            return m->headerData(section, orientation(), Qt::DecorationRole).isValid();
+        }
+    }
+    static constexpr int titleParts = 3;
+
     QList<QVariant> titles() const
     {
         QList<QVariant> result;
-        const QAbstractItemModel *m = model();
-        for (int section = 0; m && section < count(); ++section) {
-            result << m->headerData(section, orientation(), Qt::DisplayRole)
-                   << m->headerData(section, orientation(), Qt::FontRole)
-                   << m->headerData(section, orientation(), Qt::DecorationRole).isValid();
+        const int sections = model() ? count() : 0;
+        result.reserve(sections * titleParts);
+        for (int section = 0; section < sections; ++section) {
+            for (int part = 0; part < titleParts; ++part)
+                result << title(section, part);
         }
         return result;
+    }
+
+    bool sameTitles() const
+    {
+        const int sections = model() ? count() : 0;
+        if (m_titles.size() != qsizetype(sections) * titleParts)
+            return false;
+        for (int section = 0; section < sections; ++section) {
+            for (int part = 0; part < titleParts; ++part) {
+                if (title(section, part) != m_titles.at(section * titleParts + part))
+                    return false;
+            }
+        }
+        return true;
     }
 
     mutable QSize m_hint;
