@@ -606,6 +606,10 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     LocalTimeOffsets localTime;
 
     QList<CallinglistItem> rows;
+    // Room for the calls and a day header for every second call: growing it row by row costs
+    // more than the page's own reading.
+    if (limit > 0)
+        rows.reserve(limit + limit / 2);
     int callCount = 0;
     qsizetype headerIndex = -1;
     int runCount = 0;
