@@ -105,8 +105,8 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
 {
     if (!m_db)
         return SqliteStatement();
-    if (sqlite3_stmt *kept = m_connection->statements->take(sql))
-        return SqliteStatement(m_db, kept, m_connection->statements, sql);
+    if (SqliteStatementCache::Kept kept = m_connection->statements->take(sql); kept.stmt)
+        return SqliteStatement(m_db, kept.stmt, m_connection->statements, sql, std::move(kept.columns));
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -115,7 +115,7 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
     }
     if (!stmt)
         return SqliteStatement(m_db, nullptr); // a text with no statement in it
-    return SqliteStatement(m_db, stmt, m_connection->statements, sql);
+    return SqliteStatement(m_db, stmt, m_connection->statements, sql, {});
 }
 
 bool SqliteDatabase::execute(const QString &sql, const QVariantList &values)

@@ -13,9 +13,9 @@ namespace quorvel {
 
 SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) { }
 
-SqliteStatement::SqliteStatement(
-    sqlite3 *db, sqlite3_stmt *stmt, std::shared_ptr<SqliteStatementCache> cache, QString sql)
-    : m_db(db), m_stmt(stmt), m_cache(std::move(cache)), m_sql(std::move(sql))
+SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, std::shared_ptr<SqliteStatementCache> cache,
+    QString sql, ColumnNames columns)
+    : m_db(db), m_stmt(stmt), m_cache(std::move(cache)), m_sql(std::move(sql)), m_columns(std::move(columns))
 { }
 
 SqliteStatement::~SqliteStatement()
@@ -44,13 +44,13 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
 void SqliteStatement::finalize()
 {
     if (m_stmt && m_cache)
-        m_cache->put(m_sql, m_stmt);
+        m_cache->put(m_sql, m_stmt, std::move(m_columns));
     else if (m_stmt)
         sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     m_cache.reset();
     m_sql.clear();
-    m_columns.clear();
+    m_columns = ColumnNames();
 }
 
 bool SqliteStatement::bind(int index, const QVariant &value)
@@ -166,16 +166,20 @@ int SqliteStatement::columnIndex(const QByteArray &name) const
 {
     if (!m_stmt)
         return -1;
-    if (m_columns.isEmpty()) {
+    // Read again once SQLite has compiled the statement anew (a changed schema may move columns).
+    const int compiled = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (m_columns.positions.isEmpty() || m_columns.compiledAs != compiled) {
+        m_columns.positions.clear();
+        m_columns.compiledAs = compiled;
         const int count = sqlite3_column_count(m_stmt);
         for (int i = 0; i < count; ++i) {
             const QByteArray column(sqlite3_column_name(m_stmt, i));
             // With duplicate names the first column wins.
-            if (!m_columns.contains(column))
-                m_columns.insert(column, i);
+            if (!m_columns.positions.contains(column))
+                m_columns.positions.insert(column, i);
         }
     }
-    return m_columns.value(name, -1);
+    return m_columns.positions.value(name, -1);
 }
 
 qint64 SqliteStatement::int64At(int column) const

@@ -27,7 +27,15 @@ public:
 
     SqliteStatement() = default;
     SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt);
-    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, std::shared_ptr<SqliteStatementCache> cache, QString sql);
+    // Column names and their positions, as read from the statement's compiled form.
+    struct ColumnNames
+    {
+        QHash<QByteArray, int> positions;
+        int compiledAs = -1; // how often SQLite had re-prepared the statement when they were read
+    };
+
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, std::shared_ptr<SqliteStatementCache> cache, QString sql,
+        ColumnNames columns);
     ~SqliteStatement();
     SqliteStatement(SqliteStatement &&other) noexcept;
     SqliteStatement &operator=(SqliteStatement &&other) noexcept;
@@ -79,7 +87,7 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     std::shared_ptr<SqliteStatementCache> m_cache;
     QString m_sql;
-    mutable QHash<QByteArray, int> m_columns;
+    mutable ColumnNames m_columns;
 };
 
 } // namespace quorvel

@@ -9,19 +9,19 @@ SqliteStatementCache::~SqliteStatementCache()
     close();
 }
 
-sqlite3_stmt *SqliteStatementCache::take(const QString &sql)
+SqliteStatementCache::Kept SqliteStatementCache::take(const QString &sql)
 {
     for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
         if (entry->sql == sql) {
-            sqlite3_stmt *stmt = entry->stmt;
+            Kept kept = std::move(entry->kept);
             m_entries.erase(std::next(entry).base());
-            return stmt;
+            return kept;
         }
     }
-    return nullptr;
+    return {};
 }
 
-void SqliteStatementCache::put(const QString &sql, sqlite3_stmt *stmt)
+void SqliteStatementCache::put(const QString &sql, sqlite3_stmt *stmt, SqliteStatement::ColumnNames columns)
 {
     if (!stmt)
         return;
@@ -34,17 +34,17 @@ void SqliteStatementCache::put(const QString &sql, sqlite3_stmt *stmt)
         return;
     }
     if (m_entries.size() >= capacity) {
-        sqlite3_finalize(m_entries.front().stmt);
+        sqlite3_finalize(m_entries.front().kept.stmt);
         m_entries.erase(m_entries.begin());
     }
-    m_entries.push_back({ sql, stmt });
+    m_entries.push_back({ sql, { stmt, std::move(columns) } });
 }
 
 void SqliteStatementCache::close()
 {
     m_closed = true;
     for (const Entry &entry : m_entries)
-        sqlite3_finalize(entry.stmt);
+        sqlite3_finalize(entry.kept.stmt);
     m_entries.clear();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqliteStatement.h"
+
 #include <QString>
 
 #include <vector>
@@ -25,11 +27,17 @@ public:
     SqliteStatementCache(const SqliteStatementCache &) = delete;
     SqliteStatementCache &operator=(const SqliteStatementCache &) = delete;
 
-    // A kept statement for the text, or null.
-    sqlite3_stmt *take(const QString &sql);
+    struct Kept
+    {
+        sqlite3_stmt *stmt = nullptr; // null when none is kept for the text
+        SqliteStatement::ColumnNames columns;
+    };
+
+    // A kept statement for the text, with the column names found for it.
+    Kept take(const QString &sql);
     // Keeps the statement (the least recently used one goes when full), or finalizes it once
     // the cache is closed.
-    void put(const QString &sql, sqlite3_stmt *stmt);
+    void put(const QString &sql, sqlite3_stmt *stmt, SqliteStatement::ColumnNames columns = {});
     // Finalizes every kept statement; later ones are finalized as they come back.
     void close();
 
@@ -39,7 +47,7 @@ private:
     struct Entry
     {
         QString sql;
-        sqlite3_stmt *stmt;
+        Kept kept;
     };
     std::vector<Entry> m_entries; // least recently used first
     bool m_closed = false;

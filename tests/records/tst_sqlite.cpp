@@ -207,7 +207,13 @@ private slots:
         db.execute(QStringLiteral("CREATE TABLE t (a integer)"));
         db.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
         const QString all = QStringLiteral("SELECT * FROM t");
-        QCOMPARE(db.prepare(all).columnCount(), 1);
+        {
+            // Its column names are kept with it too.
+            SqliteStatement first = db.prepare(all);
+            QCOMPARE(first.step(), SqliteStatement::Step::Row);
+            QCOMPARE(first.int64("a"), 1);
+            QCOMPARE(first.columnIndex("b"), -1);
+        }
         db.execute(QStringLiteral("ALTER TABLE t ADD COLUMN b text DEFAULT 'x'"));
         {
             SqliteStatement select = db.prepare(all);
