@@ -3,6 +3,7 @@
 #include "CallerlistImages.h"
 #include "LocalizedStrings.h"
 #include "QVCallinglistDataSource.h"
+#include "ToolbarOrder.h"
 #include "UserDefaults.h"
 
 #include <QContextMenuEvent>
@@ -101,20 +102,7 @@ void CallerlistToolbar::setItemShown(ToolbarItem item, bool shown)
     const QString identifier = CallerlistToolbarItems::specFor(item).identifier;
     if (shown == m_shown.contains(identifier))
         return;
-    if (shown) {
-        // Back at its place in the default order, after the shown items before it there.
-        const QStringList defaults = CallerlistToolbarItems::defaultItemIdentifiers();
-        const qsizetype rank = defaults.indexOf(identifier);
-        qsizetype at = 0;
-        for (qsizetype i = 0; i < m_shown.size(); ++i) {
-            const qsizetype other = defaults.indexOf(m_shown.at(i));
-            if (other >= 0 && other < rank)
-                at = i + 1;
-        }
-        m_shown.insert(at, identifier);
-    } else {
-        m_shown.removeAll(identifier);
-    }
+    m_shown = ToolbarOrder::withItem(m_shown, identifier, shown, CallerlistToolbarItems::defaultItemIdentifiers());
     UserDefaults::standard().setValue(CallerlistToolbarItems::toolbarIdentifier, m_shown);
     layoutItems();
 }

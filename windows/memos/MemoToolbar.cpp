@@ -2,6 +2,7 @@
 
 #include "CallerlistImages.h"
 #include "LocalizedStrings.h"
+#include "ToolbarOrder.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -114,20 +115,7 @@ void MemoToolbar::setItemShown(MemoToolbarItem item, bool shown)
     const QString id = items()[static_cast<size_t>(item)].identifier;
     if (shown == m_shown.contains(id))
         return;
-    if (shown) {
-        // Back at its place in the default order, after the shown items before it there.
-        const QStringList defaults = defaultItemIdentifiers();
-        const qsizetype rank = defaults.indexOf(id);
-        qsizetype at = 0;
-        for (qsizetype i = 0; i < m_shown.size(); ++i) {
-            const qsizetype other = defaults.indexOf(m_shown.at(i));
-            if (other >= 0 && other < rank)
-                at = i + 1;
-        }
-        m_shown.insert(at, id);
-    } else {
-        m_shown.removeAll(id);
-    }
+    m_shown = ToolbarOrder::withItem(m_shown, id, shown, defaultItemIdentifiers());
     UserDefaults::standard().setValue(identifier, m_shown);
     layoutItems();
 }
