@@ -1,3 +1,4 @@
+#include "InstalledBuild.h"
 #include "LauncherEntry.h"
 
 #include <QDir>
@@ -83,12 +84,8 @@ private slots:
     {
         QTemporaryDir prefix;
         QVERIFY(prefix.isValid());
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QStringLiteral(QUORVEL_CMAKE),
-            {QStringLiteral("--install"), QStringLiteral(QUORVEL_BINARY_DIR), QStringLiteral("--prefix"), prefix.path()});
-        QVERIFY(install.waitForFinished(60000));
-        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+        const QString installError = testing::installBuild(prefix.path(), 60000);
+        QVERIFY2(installError.isEmpty(), qPrintable(installError));
 
         const QDir root(prefix.path());
         const QString desktop = root.filePath(QStringLiteral("share/applications/quorvel.desktop"));

@@ -1,4 +1,5 @@
 #include "ExternalCommands.h"
+#include "InstalledBuild.h"
 #include "LocalizedStrings.h"
 #include "MemoryKeyring.h"
 #include "MenuFixture.h"
@@ -229,12 +230,8 @@ private slots:
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "needs a private session bus");
         QTemporaryDir prefix;
         QVERIFY(prefix.isValid());
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QStringLiteral(QUORVEL_CMAKE),
-            {QStringLiteral("--install"), QStringLiteral(QUORVEL_BINARY_DIR), QStringLiteral("--prefix"), prefix.path()});
-        QVERIFY(install.waitForFinished(120000));
-        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+        const QString installError = installBuild(prefix.path(), 120000);
+        QVERIFY2(installError.isEmpty(), qPrintable(installError));
         QStringList exec = execLine(prefix.filePath(QStringLiteral("share/applications/quorvel.desktop")));
         QCOMPARE(exec.size(), 2);
         QCOMPARE(exec.at(1), QStringLiteral("%u"));

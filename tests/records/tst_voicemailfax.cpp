@@ -1,4 +1,5 @@
 #include "FtpServer.h"
+#include "TestStorageLocation.h"
 #include "KWGetPDF.h"
 #include "KWGetVoicemail.h"
 #include "LocalizedStrings.h"
@@ -131,12 +132,7 @@ private slots:
         writeTree();
         m_location = std::make_shared<QVPreferences>();
         m_location->setActiveProfile(QStringLiteral("3"));
-        m_location->setHostName(m_server->host());
-        m_location->setRemoteHostName(m_server->host());
-        m_location->setRemoteCertSHA256(QString::fromLatin1(m_server->certificateSha256().toHex(':')));
-        m_location->setFTPUsername(m_server->user());
-        m_location->setFTPPassWord(m_server->password());
-        m_location->setLoadVoicemails({true, true, true, true, true});
+        useTestStorage(*m_location, *m_server);
         QVPreferencesManager::sharedManager().setCurrentPreferences(m_location);
     }
 

@@ -9,6 +9,7 @@
 #include "CallerlistWindowFixture.h"
 #include "CallinglistStore.h"
 #include "FtpServer.h"
+#include "TestStorageLocation.h"
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "KWGetPDF.h"
@@ -193,12 +194,7 @@ private slots:
         m_fixture = std::make_unique<CallerlistWindowFixture>();
         CallinglistStore::registerStore(&m_fixture->store());
         m_location = QVPreferences::initWithProfileID(1);
-        m_location->setHostName(m_server->host());
-        m_location->setRemoteHostName(m_server->host());
-        m_location->setRemoteCertSHA256(QString::fromLatin1(m_server->certificateSha256().toHex(':')));
-        m_location->setFTPUsername(m_server->user());
-        m_location->setFTPPassWord(m_server->password());
-        m_location->setLoadVoicemails({ true, true, true, true, true });
+        useTestStorage(*m_location, *m_server);
         QVPreferencesManager::sharedManager().setCurrentPreferences(m_location);
 
         m_opened.clear();

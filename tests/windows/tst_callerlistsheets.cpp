@@ -11,6 +11,7 @@
 #include "ContactSearch.h"
 #include "ContactsFixture.h"
 #include "FtpServer.h"
+#include "TestStorageLocation.h"
 #include "LocalizedStrings.h"
 #include "MemoSheet.h"
 #include "NotificationCenter.h"
@@ -164,12 +165,7 @@ private slots:
         CallinglistStore::registerStore(&m_fixture->store());
         m_location = QVPreferences::initWithProfileID(1);
         m_location->setPrefixis({ QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") });
-        m_location->setHostName(m_server->host());
-        m_location->setRemoteHostName(m_server->host());
-        m_location->setRemoteCertSHA256(QString::fromLatin1(m_server->certificateSha256().toHex(':')));
-        m_location->setFTPUsername(m_server->user());
-        m_location->setFTPPassWord(m_server->password());
-        m_location->setLoadVoicemails({ true, true, true, true, true });
+        useTestStorage(*m_location, *m_server);
         QVPreferencesManager::sharedManager().setCurrentPreferences(m_location);
         UserDefaults::standard().remove(QStringLiteral("SelCLGrp"));
 
