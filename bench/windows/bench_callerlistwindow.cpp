@@ -54,6 +54,9 @@ double threadSeconds()
 std::atomic<double> pageSeconds = 0;
 // When the list model began taking the latest page.
 std::chrono::steady_clock::time_point pageArrived;
+// When the worker began and finished the latest page.
+std::atomic<std::chrono::steady_clock::time_point> pageStarted;
+std::atomic<std::chrono::steady_clock::time_point> pageFinished;
 
 // Processor time spent painting (outermost paint and update-request events) and the list's
 // paints, so that the report can tell drawing from the rest of the window path.
@@ -194,10 +197,12 @@ private:
         m_source = std::make_unique<QVCallinglistDataSource>(m_store.get());
         // The window's own query, timed where it runs.
         m_source->setListQuery([store = m_store.get()](const CallerlistRequest &request) {
+            pageStarted = std::chrono::steady_clock::now();
             const double start = threadSeconds();
             CallerlistPage page = store->callerlistPageForProfile(request.profile, request.callState,
                 request.searchString, QString(), request.order.expression, request.order.direction, request.limit);
             pageSeconds = pageSeconds + (threadSeconds() - start);
+            pageFinished = std::chrono::steady_clock::now();
             return page;
         });
         m_source->setCurrentCallsSource([] { return QList<MonitorCall>(); });
@@ -279,13 +284,16 @@ void compare(benchmark::State &state, const std::function<void()> &prepare, cons
 // From the request to the visible cells read, the drawing left for after. Besides the counters
 // of compare(): "arrival_ms", from the request until the page reaches the list model on the main
 // thread (the store's page on the worker and both hand-overs), and "install_ms", from there until
-// the visible cells are read.
+// the visible cells are read; "dispatch_ms", from the request until the worker starts the page,
+// and "handback_ms", from the page's end on the worker until the list model takes it.
 void held(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &step,
     int bareLimit)
 {
     WindowFixture &fixture = WindowFixture::instance();
     double arrival = 0;
     double install = 0;
+    double dispatch = 0;
+    double handBack = 0;
     compare(
         state,
         [&] {
@@ -298,6 +306,8 @@ void held(benchmark::State &state, const std::function<void()> &prepare, const s
             fixture.readVisibleCells();
             const auto end = std::chrono::steady_clock::now();
             arrival += std::chrono::duration<double>(pageArrived - start).count();
+            dispatch += std::chrono::duration<double>(pageStarted.load() - start).count();
+            handBack += std::chrono::duration<double>(pageArrived - pageFinished.load()).count();
             install += std::chrono::duration<double>(end - pageArrived).count();
         },
         bareLimit);
@@ -306,6 +316,8 @@ void held(benchmark::State &state, const std::function<void()> &prepare, const s
     const double iterations = static_cast<double>(state.iterations());
     state.counters["arrival_ms"] = arrival / iterations * 1000.0;
     state.counters["install_ms"] = install / iterations * 1000.0;
+    state.counters["dispatch_ms"] = dispatch / iterations * 1000.0;
+    state.counters["handback_ms"] = handBack / iterations * 1000.0;
 }
 
 // The first page after a paging click, or a paging click (50 to 100 calls) after the first page.

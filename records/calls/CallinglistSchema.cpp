@@ -31,15 +31,28 @@ const QStringList &versionOneStatements()
 
 // Version 2: the indexes the lists, counters, duplicate check and name look-ups search by. The
 // caller cache holds one row per number; older files may hold more, so the newest of each number
-// is kept before the unique index goes in.
+// is kept before the unique index goes in. Version 2 also indexed the calls by location and date,
+// and by location, state and date, in ascending order; version 3 replaces those two, so an
+// upgrade from an older file builds them once, in their new order.
 const QStringList &versionTwoStatements()
 {
     static const QStringList statements = {
         QStringLiteral("DELETE FROM caller WHERE rowid NOT IN (SELECT MAX(rowid) FROM caller GROUP BY phonenumber)"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS caller_phonenumber ON caller (phonenumber)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS callinglist_profile_calldate ON callinglist (profile, calldate)"),
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS callinglist_profile_callstate ON callinglist (profile, callstate, calldate)"),
+    };
+    return statements;
+}
+
+// Version 3: the date indexes run newest first. A list shows the newest calls first, and calls
+// of the same moment in the order they were stored; an index in that order hands a page over
+// as it stands, where the ascending one made every page sort its rows once more.
+const QStringList &versionThreeStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("DROP INDEX IF EXISTS callinglist_profile_calldate"),
+        QStringLiteral("CREATE INDEX callinglist_profile_calldate ON callinglist (profile, calldate DESC)"),
+        QStringLiteral("DROP INDEX IF EXISTS callinglist_profile_callstate"),
+        QStringLiteral("CREATE INDEX callinglist_profile_callstate ON callinglist (profile, callstate, calldate DESC)"),
     };
     return statements;
 }
@@ -81,6 +94,8 @@ bool CallinglistSchema::createOrUpgrade(SqliteDatabase &db)
     if (found < 1 && !runAll(db, versionOneStatements(), "create the tables"))
         return false;
     if (found < 2 && !runAll(db, versionTwoStatements(), "add the indexes"))
+        return false;
+    if (found < 3 && !runAll(db, versionThreeStatements(), "order the date indexes newest first"))
         return false;
     // Later versions add their steps here, each from the version before it.
     if (found != currentVersion && !db.execute(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion)))

@@ -9,7 +9,7 @@ class SqliteDatabase;
 class CallinglistSchema
 {
 public:
-    static constexpr int currentVersion = 2;
+    static constexpr int currentVersion = 3;
 
     // Creates the tables on a new file and upgrades an older one. A file written by a newer
     // version is left as it is. False when the file is not usable.

@@ -4,12 +4,15 @@
 #include "CompiledDateFormat.h"
 #include "LocalTimeOffsets.h"
 #include "QVPreferencesManager.h"
+#include "SqliteDatabase.h"
+#include "StatementTrace.h"
 
 #include <QScopeGuard>
 #include <QTest>
 
 using namespace quorvel;
 using quorvel::testing::CallinglistFixture;
+using quorvel::testing::StatementTrace;
 using quorvel::testing::strings;
 
 namespace {
@@ -175,6 +178,61 @@ private slots:
         // Four calls a day: 50 calls span 13 runs, each with its header.
         QCOMPARE(fixture.store().csvList().size(), 50 + 13);
         QCOMPARE(list(fixture, 0, {}, QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 0).size(), 60);
+    }
+
+    // Calls of one minute (the router's lists give no seconds) keep the order in which they were
+    // stored, newest first or oldest first, also where a page ends among them; and a page newest
+    // first, of all calls or of one kind, is read in the order the store keeps, with no sorting.
+    void callsOfOneMomentKeepTheirStoredOrder_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("sortsAgain");
+        const QStringList newestFirst = strings({ "late", "tie1", "tie2", "tie3", "early" });
+        QTest::newRow("all, newest first") << 0 << "DESC" << 0 << newestFirst << false;
+        QTest::newRow("all, page ends in the minute") << 0 << "DESC" << 2 << strings({ "late", "tie1" }) << false;
+        QTest::newRow("incoming, newest first") << 1 << "DESC" << 3 << strings({ "late", "tie1", "tie2" }) << false;
+        QTest::newRow("all, oldest first") << 0 << "ASC" << 0 << strings({ "early", "tie1", "tie2", "tie3", "late" })
+                                           << true;
+        QTest::newRow("oldest first, page ends in the minute") << 0 << "ASC" << 3
+                                                               << strings({ "early", "tie1", "tie2" }) << true;
+    }
+
+    void callsOfOneMomentKeepTheirStoredOrder()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, direction);
+        QFETCH(int, limit);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, sortsAgain);
+        StatementTrace trace;
+        CallinglistFixture fixture;
+        const QDateTime minute = CallinglistFixture::local(2025, 6, 3, 9, 0);
+        // Stored as an import stores them: the router's newest first.
+        fixture.insertCall(1, 1, minute.addSecs(3600), QStringLiteral("late"));
+        for (const char *number : { "tie1", "tie2", "tie3" })
+            fixture.insertCall(1, 1, minute, QString::fromLatin1(number));
+        fixture.insertCall(1, 1, minute.addSecs(-3600), QStringLiteral("early"));
+
+        trace.clear();
+        QCOMPARE(list(fixture, filter, {}, QStringLiteral("callinglist.calldate"), direction, limit), expected);
+
+        // The page's statement, as the store ran it, asked how SQLite reads it.
+        QString pageSql;
+        for (const QString &sql : trace.statements()) {
+            if (sql.contains(QLatin1String("ORDER BY")) && sql.contains(QLatin1String("LEFT JOIN caller")))
+                pageSql = sql;
+        }
+        QVERIFY(!pageSql.isEmpty());
+        SqliteDatabase db = fixture.db();
+        SqliteStatement plan = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + pageSql);
+        QVERIFY(plan.isValid());
+        QStringList steps;
+        while (plan.step() == SqliteStatement::Step::Row)
+            steps << plan.text("detail");
+        QCOMPARE(steps.join(u'\n').contains(QLatin1String("TEMP B-TREE")), sortsAgain);
     }
 
     void sortingAndHeadersPerRun()

@@ -4,6 +4,7 @@
 #include "SqliteDatabase.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -63,6 +64,24 @@ QStringList rowsOfStore(QVCallinglist &store, const QString &profile)
     return rows;
 }
 
+// How the two date indexes are defined, as SQLite keeps them.
+QStringList dateIndexes(const QString &path)
+{
+    SqliteDatabase db(path);
+    SqliteStatement select = db.prepare(QStringLiteral(
+        "SELECT sql FROM sqlite_master WHERE type = 'index' AND name IN ('callinglist_profile_calldate', "
+        "'callinglist_profile_callstate') ORDER BY name"));
+    QStringList definitions;
+    while (select.step() == SqliteStatement::Step::Row)
+        definitions << select.text("sql");
+    return definitions;
+}
+
+const QStringList newestFirstIndexes = {
+    QStringLiteral("CREATE INDEX callinglist_profile_calldate ON callinglist (profile, calldate DESC)"),
+    QStringLiteral("CREATE INDEX callinglist_profile_callstate ON callinglist (profile, callstate, calldate DESC)"),
+};
+
 QByteArray fileHash(const QString &path)
 {
     QFile file(path);
@@ -103,7 +122,7 @@ private slots:
         QVERIFY(store.isValid());
         {
             SqliteDatabase db(path);
-            QCOMPARE(CallinglistSchema::version(db), 2);
+            QCOMPARE(CallinglistSchema::version(db), CallinglistSchema::currentVersion);
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) - count(DISTINCT phonenumber) FROM caller")).toLongLong(),
                 0);
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
@@ -114,6 +133,7 @@ private slots:
             // A second row for a number is refused from now on.
             QVERIFY(!db.execute(QStringLiteral("INSERT INTO caller VALUES ('0301', 'again', '', '')")));
         }
+        QCOMPARE(dateIndexes(path), newestFirstIndexes);
         // The newest row of each number is the one kept, and the lists read as before.
         QCOMPARE(store.searchCallerNameForPhoneNumber(QStringLiteral("0301"))->name, QStringLiteral("Anna"));
         QCOMPARE(store.searchCallerNameForPhoneNumber(QStringLiteral("030123456"))->label, QStringLiteral("mobile"));
@@ -131,6 +151,48 @@ private slots:
         QVERIFY(again.isValid());
         QCOMPARE(fileHash(path), upgraded);
         QCOMPARE(rowsOfStore(again, QStringLiteral("1")), before[0]);
+    }
+
+    // A file of the second version has its date indexes in ascending order; they are built
+    // anew, newest first, and the lists read as before, calls of one minute in stored order.
+    void versionTwoFileGetsItsDateIndexesNewestFirst()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.db"));
+        const qint64 minute = QDateTime(QDate(2025, 6, 3), QTime(9, 0)).toSecsSinceEpoch();
+        {
+            SqliteDatabase db(path);
+            for (const char *sql :
+                { "CREATE TABLE callinglist (profile integer, callstate integer, calldate integer, phonenumber text, "
+                  "extension text, line text, duration text)",
+                    "CREATE TABLE caller (phonenumber text, name text, abid text, label text)",
+                    "CREATE TABLE memos (profile integer, phonenumber text, calldate date, subject text, body text, "
+                    "category integer)",
+                    "CREATE TABLE smartlist (profile integer, name text)",
+                    "CREATE TABLE smartconditions (sid integer, listcolumn integer, condition integer, condvalue text)",
+                    "CREATE UNIQUE INDEX caller_phonenumber ON caller (phonenumber)",
+                    "CREATE INDEX callinglist_profile_calldate ON callinglist (profile, calldate)",
+                    "CREATE INDEX callinglist_profile_callstate ON callinglist (profile, callstate, calldate)",
+                    "PRAGMA user_version = 2" })
+                QVERIFY(db.execute(QString::fromLatin1(sql)));
+            const QList<std::pair<qint64, const char *>> calls
+                = { { minute + 60, "late" }, { minute, "tie1" }, { minute, "tie2" }, { minute - 60, "early" } };
+            for (const auto &[date, number] : calls) {
+                QVERIFY(db.execute(QStringLiteral("INSERT INTO callinglist VALUES (1, 1, ?, ?, '', '', '')"),
+                    { date, QString::fromLatin1(number) }));
+            }
+        }
+        QStringList numbers;
+        {
+            QVCallinglist store(path);
+            QVERIFY(store.isValid());
+            for (const QString &row : rowsOfStore(store, QStringLiteral("1")))
+                numbers << row.section(u'|', 2, 2);
+        }
+        QCOMPARE(numbers, QStringLiteral("late tie1 tie2 early").split(u' '));
+        QCOMPARE(dateIndexes(path), newestFirstIndexes);
+        SqliteDatabase db(path);
+        QCOMPARE(CallinglistSchema::version(db), CallinglistSchema::currentVersion);
     }
 };
 
