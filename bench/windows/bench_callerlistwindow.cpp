@@ -200,7 +200,8 @@ private:
             pageStarted = std::chrono::steady_clock::now();
             const double start = threadSeconds();
             CallerlistPage page = store->callerlistPageForProfile(request.profile, request.callState,
-                request.searchString, QString(), request.order.expression, request.order.direction, request.limit);
+                request.searchString, QString(), request.order.expression, request.order.direction, request.limit,
+                CallerlistDates::OnDemand);
             pageSeconds = pageSeconds + (threadSeconds() - start);
             pageFinished = std::chrono::steady_clock::now();
             return page;

@@ -11,6 +11,7 @@
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
 #include "RegexAdditions.h"
+#include "RepeatedTexts.h"
 #include "SmartListConditions.h"
 
 #include <QDir>
@@ -547,9 +548,14 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     m_currentListCounter = page.count;
 }
 
+QString CallerlistPage::dateTextOf(const CallinglistRow &call) const
+{
+    return call.dateText.isNull() && dateFormat ? dateFormat->format(call.callDate) : call.dateText;
+}
+
 CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, int callState,
     const QString &searchString, const QString &searchColumn, const QString &orderBy, const QString &orderDirection,
-    int limit)
+    int limit, CallerlistDates dates)
 {
     const qint64 p = profileNumber(profile);
     const LocationListSettings settings = listSettingsForProfile(p);
@@ -600,7 +606,9 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
         query.append(QStringLiteral(" LIMIT ?"), { limit });
 
     // The location's format is a Qt date format; the day headers use the locale's own pattern.
-    const CompiledDateFormat rowFormat(QLocale(), CallDateFormatter::withCalendarYear(settings.dateFormat));
+    auto rowFormat = std::make_shared<const CompiledDateFormat>(
+        QLocale(), CallDateFormatter::withCalendarYear(settings.dateFormat));
+    const bool writeDates = dates == CallerlistDates::Written;
     DayTexts &dayTexts = DayTexts::forPattern(
         CallDateFormatter::patternFromTemplate(QStringLiteral("ddMMyyyy"), defaultDayFormat));
     LocalTimeOffsets localTime;
@@ -616,6 +624,10 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     QString previousDay;
     QDate previousLocalDay;
     QString dayText;
+
+    // A location has a few lines and extensions: their texts are shared by the rows.
+    RepeatedTexts extensions;
+    RepeatedTexts lines;
 
     SqliteDatabase db = openDatabase();
     SqliteStatement select = db.prepare(query.sql);
@@ -636,11 +648,12 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     while (select.step() == SqliteStatement::Step::Row) {
         CallinglistRow row;
         row.callDate = localTime.localDateTime(std::llround(select.realAt(dateColumn) * 1000.0));
-        row.dateText = rowFormat.format(row.callDate);
+        if (writeDates)
+            row.dateText = rowFormat->format(row.callDate);
         row.name = select.textAt(nameColumn);
         row.phoneNumber = select.textAt(numberColumn);
-        row.extension = select.textAt(extensionColumn);
-        row.line = select.textAt(lineColumn);
+        row.extension = extensions.text(select.utf8At(extensionColumn));
+        row.line = lines.text(select.utf8At(lineColumn));
         row.duration = select.textAt(durationColumn);
         row.abid = select.textAt(abidColumn);
         row.label = select.textAt(labelColumn);
@@ -668,7 +681,7 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     }
     if (headerIndex >= 0)
         std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
-    return CallerlistPage { std::move(rows), callCount };
+    return CallerlistPage { std::move(rows), callCount, writeDates ? nullptr : std::move(rowFormat) };
 }
 
 QList<CallinglistItem> QVCallinglist::csvList() const

@@ -2,6 +2,7 @@
 
 #include "CallinglistStore.h"
 #include "CallinglistTypes.h"
+#include "CompiledDateFormat.h"
 #include "ContactTriple.h"
 #include "SqlFragment.h"
 #include "SqliteDatabase.h"
@@ -21,11 +22,19 @@ namespace quorvel {
 class QVPreferences;
 
 // One answer of the list query: its rows and the number of calls among them (without headers).
+// A page asked for with dates on demand leaves its calls' date texts empty and keeps the format
+// that writes them: a window writes only the dates it shows.
 struct CallerlistPage
 {
     QList<CallinglistItem> items;
     int count = 0;
+    std::shared_ptr<const CompiledDateFormat> dateFormat;
+
+    // The call's date as the list writes it.
+    QString dateTextOf(const CallinglistRow &call) const;
 };
+
+enum class CallerlistDates { Written, OnDemand };
 
 // The local store of the router's call lists: calls of every location, the caller-name cache,
 // memos and smart lists, in one SQLite file. Any thread may call it: each thread keeps a
@@ -104,7 +113,8 @@ public:
         const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit);
     // The same query answered as a value; the store's own csvList() stays as it is.
     CallerlistPage callerlistPageForProfile(const QString &profile, int callState, const QString &searchString,
-        const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit);
+        const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit,
+        CallerlistDates dates = CallerlistDates::Written);
     QList<CallinglistItem> csvList() const;
     int currentListCounter() const;
 

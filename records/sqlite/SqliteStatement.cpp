@@ -205,6 +205,14 @@ QString SqliteStatement::textAt(int column) const
     return data ? QString::fromUtf8(data, size) : QString();
 }
 
+QByteArrayView SqliteStatement::utf8At(int column) const
+{
+    if (!m_stmt || column < 0)
+        return {};
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
 QVariant SqliteStatement::valueAt(int column) const
 {
     if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt))

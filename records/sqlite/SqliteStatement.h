@@ -75,6 +75,8 @@ public:
     qint64 int64At(int column) const;
     double realAt(int column) const;
     QString textAt(int column) const;
+    // The column's text as SQLite holds it, valid until the next step, reset or finalize.
+    QByteArrayView utf8At(int column) const;
     // The column's value in its stored kind (integer, real, text, bytes), invalid for NULL.
     QVariant valueAt(int column) const;
 

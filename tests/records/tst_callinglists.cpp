@@ -388,6 +388,12 @@ private slots:
         QCOMPARE(list(fixture, 0, QStringLiteral("0302")), QStringList());
         list(fixture, 0);
         QCOMPARE(std::get<CallinglistRow>(store.csvList().at(1)).dateText, QStringLiteral("2025-06-03 09:00"));
+        // Dates on demand: the same text, written when asked for.
+        const CallerlistPage onDemand = store.callerlistPageForProfile(
+            profile, 0, QString(), QString(), QString(), QString(), 50, CallerlistDates::OnDemand);
+        const CallinglistRow &call = std::get<CallinglistRow>(onDemand.items.at(1));
+        QVERIFY(call.dateText.isNull());
+        QCOMPARE(onDemand.dateTextOf(call), QStringLiteral("2025-06-03 09:00"));
         // The search matches the date as this location shows it.
         QCOMPARE(list(fixture, 0, QStringLiteral("2025-06-02")), strings({ "0303" }));
         QCOMPARE(list(fixture, 0, QStringLiteral("02.06.2025")), QStringList());

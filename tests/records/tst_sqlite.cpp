@@ -1,3 +1,4 @@
+#include "RepeatedTexts.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatementCache.h"
 
@@ -161,6 +162,32 @@ private slots:
         QVERIFY(!keeper.isOpen());
         QCOMPARE(lent.scalar(QStringLiteral("SELECT sum(v) FROM t")).toLongLong(), 2);
         QVERIFY(!keeper.share().isOpen());
+    }
+
+    // Texts read as UTF-8 views of a column: shared while they repeat, right when there are more
+    // distinct ones than are kept, and when one is a prefix of another.
+    void repeatedTextsGiveEachRowItsOwnText()
+    {
+        SqliteDatabase db(m_dir.filePath(QStringLiteral("repeated.db")));
+        QVERIFY(db.execute(QStringLiteral("CREATE TABLE t (v text)")));
+        QStringList written;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 12; ++i)
+                written << QStringLiteral("Fön %1").arg(i) << QStringLiteral("Fön") << QString();
+        }
+        for (const QString &value : written)
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), { value }));
+
+        SqliteStatement select = db.prepare(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+        RepeatedTexts texts;
+        QStringList read;
+        while (select.step() == SqliteStatement::Step::Row)
+            read << texts.text(select.utf8At(0));
+        QCOMPARE(read.size(), written.size());
+        for (qsizetype i = 0; i < read.size(); ++i)
+            QCOMPARE(read.at(i), written.at(i));
+        // The first value seen is shared by its later rows.
+        QCOMPARE(read.at(0).constData(), read.at(36).constData());
     }
 
     void keptStatementsRunAgainWithNothingOfTheirLastRun()

@@ -430,7 +430,8 @@ private slots:
         source().setListQuery([&queries, store](const CallerlistRequest &request) {
             ++queries;
             return store->callerlistPageForProfile(request.profile, request.callState, request.searchString,
-                QString(), request.order.expression, request.order.direction, request.limit);
+                QString(), request.order.expression, request.order.direction, request.limit,
+                CallerlistDates::OnDemand);
         });
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();

@@ -68,7 +68,8 @@ struct Window
         source->setListQuery([store, this](const CallerlistRequest &request) {
             ++queries;
             return store->callerlistPageForProfile(request.profile, request.callState, request.searchString, QString(),
-                request.order.expression, request.order.direction, request.limit);
+                request.order.expression, request.order.direction, request.limit,
+                CallerlistDates::OnDemand);
         });
         source->setCurrentCallsSource([this] { return monitorCalls; });
         source->setVoicemailFaxCounters([] { return 2; }, [] { return 3; });
@@ -367,7 +368,8 @@ private slots:
             if (slow)
                 slowMayFinish.acquire();
             CallerlistPage page = store->callerlistPageForProfile(request.profile, request.callState,
-                request.searchString, QString(), request.order.expression, request.order.direction, request.limit);
+                request.searchString, QString(), request.order.expression, request.order.direction, request.limit,
+                CallerlistDates::OnDemand);
             if (slow)
                 slowDone = true;
             return page;

@@ -49,7 +49,7 @@ CallerlistPage storeQuery(QVCallinglist *store, const CallerlistRequest &request
     if (!store)
         return {};
     return store->callerlistPageForProfile(request.profile, request.callState, request.searchString, QString(),
-        request.order.expression, request.order.direction, request.limit);
+        request.order.expression, request.order.direction, request.limit, CallerlistDates::OnDemand);
 }
 
 } // namespace
@@ -228,7 +228,7 @@ QString QVCallinglistDataSource::listText(int row, int column) const
     if (const CallinglistRow *call = callAt(m_page, row)) {
         switch (column) {
         case Date:
-            return call->dateText;
+            return m_page.dateTextOf(*call);
         case Name:
             return call->name;
         case Number:

@@ -149,7 +149,7 @@ std::optional<CallerlistDetails> QVCallinglistDataSource::detailsForRow(int row)
     details.phoneNumber = call->label.isEmpty()
         ? call->phoneNumber
         : call->phoneNumber + QStringLiteral(" (") + methods::trimString(tr_(call->label)) + QLatin1Char(')');
-    details.date = call->dateText;
+    details.date = m_page.dateTextOf(*call);
     details.duration = call->duration;
     details.personId = call->abid;
     QString kind;
