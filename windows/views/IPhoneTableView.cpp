@@ -166,6 +166,16 @@ private:
     mutable QList<QVariant> m_titles;
 };
 
+// The rows carry no header of their own; a hidden header would be laid out by name at every
+// new page, so it stays shown at no width instead, and is never drawn.
+class NoRowHeaderView final : public QHeaderView
+{
+public:
+    explicit NoRowHeaderView(QWidget *parent) : QHeaderView(Qt::Vertical, parent) { setMaximumWidth(0); }
+
+    QSize sizeHint() const override { return QSize(0, 0); }
+};
+
 } // namespace
 
 IPhoneTableView::IPhoneTableView(QWidget *parent) : QTableView(parent), m_overlay(new PinnedRowOverlay(*this))
@@ -179,7 +189,7 @@ IPhoneTableView::IPhoneTableView(QWidget *parent) : QTableView(parent), m_overla
     setWordWrap(false);
     setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollMode(ScrollPerPixel);
-    verticalHeader()->hide();
+    setVerticalHeader(new NoRowHeaderView(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(callRowHeight);
     verticalHeader()->setMinimumSectionSize(1);
