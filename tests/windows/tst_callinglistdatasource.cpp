@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -574,6 +575,22 @@ private slots:
 
         QVERIFY(window.choose(3));
         QVERIFY(window.source->isSearchEnabled());
+    }
+
+    // The column titles are those of the language in use, also after it changed.
+    void columnTitlesFollowTheLanguage()
+    {
+        CallerlistWindowFixture fixture;
+        Window window(fixture);
+        const auto guard = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        QAbstractItemModel *model = window.source->callListModel();
+        const auto title = [model] { return model->headerData(CallListColumns::Date, Qt::Horizontal).toString(); };
+        QCOMPARE(title(), QStringLiteral("Date"));
+        LocalizedStrings::setLanguage(QStringLiteral("de"));
+        QCOMPARE(title(), QStringLiteral("Datum"));
+        QCOMPARE(model->headerData(CallListColumns::CallStateImage, Qt::Horizontal).toString(), QString());
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        QCOMPARE(title(), QStringLiteral("Date"));
     }
 
     void refreshDates()

@@ -64,15 +64,26 @@ QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= CallListColumns::Count)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole) {
-        static const char *const keys[]
-            = { "", "title_date", "title_name", "title_number", "title_extension", "title_line", "title_duration" };
-        const QString key = QString::fromLatin1(keys[section]);
-        return key.isEmpty() ? QString() : tr_(key);
-    }
+    if (role == Qt::DisplayRole)
+        return columnTitle(section);
     if (role == RawValueRole)
         return CallListColumns::identifier(section);
     return {};
+}
+
+const QString &CallListModel::columnTitle(int section) const
+{
+    const QString language = LocalizedStrings::language();
+    if (language != m_titlesLanguage) {
+        static const char *const keys[CallListColumns::Count]
+            = { "", "title_date", "title_name", "title_number", "title_extension", "title_line", "title_duration" };
+        for (int column = 0; column < CallListColumns::Count; ++column) {
+            const QString key = QString::fromLatin1(keys[column]);
+            m_titles[column] = key.isEmpty() ? QString() : tr_(key);
+        }
+        m_titlesLanguage = language;
+    }
+    return m_titles[section];
 }
 
 Qt::ItemFlags CallListModel::flags(const QModelIndex &index) const

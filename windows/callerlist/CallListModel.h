@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 
+#include <array>
+
 namespace quorvel {
 
 class QVCallinglistDataSource;
@@ -35,8 +37,14 @@ public:
     void reload();
 
 private:
+    const QString &columnTitle(int section) const;
+
     const QVCallinglistDataSource &m_source;
     int m_rows = 0;
+    // The column titles in the language they were looked up in: the header compares them after
+    // every new page.
+    mutable QString m_titlesLanguage;
+    mutable std::array<QString, CallListColumns::Count> m_titles;
 };
 
 } // namespace quorvel
