@@ -199,9 +199,7 @@ private:
         m_source->setListQuery([store = m_store.get()](const CallerlistRequest &request) {
             pageStarted = std::chrono::steady_clock::now();
             const double start = threadSeconds();
-            CallerlistPage page = store->callerlistPageForProfile(request.profile, request.callState,
-                request.searchString, QString(), request.order.expression, request.order.direction, request.limit,
-                CallerlistDates::OnDemand);
+            CallerlistPage page = QVCallinglistDataSource::queryStore(store, request);
             pageSeconds = pageSeconds + (threadSeconds() - start);
             pageFinished = std::chrono::steady_clock::now();
             return page;

@@ -37,9 +37,7 @@ private slots:
         int queries = 0;
         source.setListQuery([&queries, store](const CallerlistRequest &request) {
             ++queries;
-            return store->callerlistPageForProfile(request.profile, request.callState, request.searchString,
-                QString(), request.order.expression, request.order.direction, request.limit,
-                CallerlistDates::OnDemand);
+            return QVCallinglistDataSource::queryStore(store, request);
         });
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source.openCallinglistWindow();

@@ -68,9 +68,7 @@ struct Window
         QVCallinglist *store = &fixture.store();
         source->setListQuery([store, this](const CallerlistRequest &request) {
             ++queries;
-            return store->callerlistPageForProfile(request.profile, request.callState, request.searchString, QString(),
-                request.order.expression, request.order.direction, request.limit,
-                CallerlistDates::OnDemand);
+            return QVCallinglistDataSource::queryStore(store, request);
         });
         source->setCurrentCallsSource([this] { return monitorCalls; });
         source->setVoicemailFaxCounters([] { return 2; }, [] { return 3; });
@@ -368,9 +366,7 @@ private slots:
             const bool slow = request.searchString == QLatin1String("0301000");
             if (slow)
                 slowMayFinish.acquire();
-            CallerlistPage page = store->callerlistPageForProfile(request.profile, request.callState,
-                request.searchString, QString(), request.order.expression, request.order.direction, request.limit,
-                CallerlistDates::OnDemand);
+            CallerlistPage page = QVCallinglistDataSource::queryStore(store, request);
             if (slow)
                 slowDone = true;
             return page;

@@ -44,15 +44,15 @@ const CallinglistDayHeaderRow *headerAt(const CallerlistPage &page, int row)
     return std::get_if<CallinglistDayHeaderRow>(&page.items.at(row));
 }
 
-CallerlistPage storeQuery(QVCallinglist *store, const CallerlistRequest &request)
+} // namespace
+
+CallerlistPage QVCallinglistDataSource::queryStore(QVCallinglist *store, const CallerlistRequest &request)
 {
     if (!store)
         return {};
     return store->callerlistPageForProfile(request.profile, request.callState, request.searchString, QString(),
         request.order.expression, request.order.direction, request.limit, CallerlistDates::OnDemand);
 }
-
-} // namespace
 
 QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *parent)
     : QVCallinglistDataSource(store, &QVFTPDatasource::sharedInstance(), parent)
@@ -61,7 +61,7 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *
 QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPDatasource *storage, QObject *parent)
     : QObject(parent), m_store(store)
 {
-    m_query = [store](const CallerlistRequest &request) { return storeQuery(store, request); };
+    m_query = [store](const CallerlistRequest &request) { return queryStore(store, request); };
     m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
     m_voicemailCounter = [storage] { return storage->voicemailCounter(); };
     m_faxCounter = [storage] { return storage->faxCounter(); };

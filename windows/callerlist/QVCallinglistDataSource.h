@@ -69,6 +69,8 @@ public:
     // --- Sources; each has a working default ---
     // The query of a list; by default the store's, on a worker thread.
     void setListQuery(ListQuery query) { m_query = std::move(query); }
+    // The store's answer to a list request, as the default query gives it.
+    static CallerlistPage queryStore(QVCallinglist *store, const CallerlistRequest &request);
     // The call monitor's records; by default the shared call-monitor client's.
     void setCurrentCallsSource(CurrentCallsSource source) { m_currentCallsSource = std::move(source); }
     // Voicemail and fax badge counts; by default the router storage's counters.
