@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "PulseServer.h"
 #include "RecordingQuestionPresenter.h"
+#include "SavedEnvironment.h"
 #include "ShellMenuModel.h"
 #include "ShellRegistry.h"
 #include "SingleInstance.h"
@@ -316,7 +317,7 @@ private slots:
         QVERIFY(root.isValid());
         const QString program = root.filePath(QStringLiteral("quorvel-script-fixture"));
         QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), program));
-        const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+        const SavedEnvironment desktop { "XDG_DATA_HOME" };
         qputenv("XDG_DATA_HOME", root.path().toLocal8Bit());
         QDir().mkpath(root.filePath(QStringLiteral("applications")));
         QFile entry(root.filePath(QStringLiteral("applications/org.example.Scripted.desktop")));
@@ -353,7 +354,6 @@ private slots:
         app.kill();
         QVERIFY(app.waitForFinished());
         QCOMPARE(call(QStringLiteral("IsAppRunning"), {QStringLiteral("Scripted")}).output, QStringLiteral("(false,)"));
-        qputenv("XDG_DATA_HOME", savedData);
     }
 
     void loggedOnly()

@@ -4,6 +4,7 @@
 // under XDG_DATA_HOME and a shipped folder under QUORVEL_RESOURCES, with helpers that write
 // scripts and script lists into them.
 #include "PropertyList.h"
+#include "SavedEnvironment.h"
 #include "ScriptActions.h"
 #include "methods.h"
 
@@ -39,7 +40,7 @@ public:
             QDir().mkpath(shipped());
         }
     }
-    ~ScriptFolders() { qunsetenv("QUORVEL_RESOURCES"); }
+    ~ScriptFolders() = default;
     ScriptFolders(const ScriptFolders &) = delete;
     ScriptFolders &operator=(const ScriptFolders &) = delete;
 
@@ -89,6 +90,7 @@ public:
     }
 
 private:
+    SavedEnvironment m_environment { "XDG_DATA_HOME", "QUORVEL_RESOURCES" };
     QTemporaryDir m_root;
 };
 

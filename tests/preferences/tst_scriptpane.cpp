@@ -4,6 +4,7 @@
 #include "QVPreferencesController.h"
 #include "ScriptFolders.h"
 #include "ScriptPaneController.h"
+#include "SavedEnvironment.h"
 #include "Screenshots.h"
 #include "TextEditorLauncher.h"
 #include "ui_NewPreferences.h"
@@ -309,6 +310,7 @@ private slots:
     {
         // A desktop whose default text application records what it was started with.
         const QString root = m_folders->root();
+        const SavedEnvironment desktop { "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS" };
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("/none")));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/none")));
@@ -332,9 +334,6 @@ private slots:
         QVERIFY(m_pane->editScriptFile());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 10000);
         QCOMPARE(ScriptFolders::readFile(record), "--new-window\n" + QFile::encodeName(userFile(QStringLiteral("a.scpt.scpt"))) + '\n');
-
-        qunsetenv("XDG_CONFIG_DIRS");
-        qunsetenv("XDG_DATA_DIRS");
     }
 
     void execValues_data()
