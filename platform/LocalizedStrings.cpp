@@ -92,3 +92,20 @@ QString lookup(const QString &key)
 }
 
 } // namespace quorvel::LocalizedStrings
+
+namespace quorvel {
+
+const QString &LocalizedTexts::text(qsizetype index) const
+{
+    const QString current = LocalizedStrings::language();
+    if (current != m_language || m_texts.size() != m_keys.size()) {
+        m_texts.clear();
+        m_texts.reserve(m_keys.size());
+        for (const QString &key : m_keys)
+            m_texts.append(key.isEmpty() ? QString() : LocalizedStrings::lookup(key));
+        m_language = current;
+    }
+    return m_texts.at(index);
+}
+
+} // namespace quorvel

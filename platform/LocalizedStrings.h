@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace quorvel {
@@ -18,6 +19,22 @@ QString language();
 void setLanguage(const QString &language);
 
 } // namespace LocalizedStrings
+
+// The texts of a fixed set of keys, looked up again only when the language changes: for views
+// that ask for the same titles at every new page.
+class LocalizedTexts
+{
+public:
+    explicit LocalizedTexts(QList<QString> keys) : m_keys(std::move(keys)) { }
+
+    // The text of keys[index]; an empty key has an empty text.
+    const QString &text(qsizetype index) const;
+
+private:
+    QList<QString> m_keys;
+    mutable QString m_language;
+    mutable QList<QString> m_texts;
+};
 
 // Short form used throughout the program.
 inline QString tr_(const QString &key)

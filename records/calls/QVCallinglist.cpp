@@ -191,6 +191,23 @@ private:
     QHash<qint64, QString> m_texts;
 };
 
+// The rows' date format of a location, worked out once per thread for its format and the
+// locale: the pages of a list share it (it is only read once made).
+std::shared_ptr<const CompiledDateFormat> rowDateFormat(const QString &format)
+{
+    thread_local std::shared_ptr<const CompiledDateFormat> kept;
+    thread_local QString keptFormat;
+    thread_local QString keptLocale;
+    const QLocale locale;
+    const QString name = locale.name();
+    if (!kept || keptFormat != format || keptLocale != name) {
+        kept = std::make_shared<const CompiledDateFormat>(locale, format);
+        keptFormat = format;
+        keptLocale = name;
+    }
+    return kept;
+}
+
 } // namespace
 
 // --- Creation ---
@@ -606,8 +623,8 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
         query.append(QStringLiteral(" LIMIT ?"), { limit });
 
     // The location's format is a Qt date format; the day headers use the locale's own pattern.
-    auto rowFormat = std::make_shared<const CompiledDateFormat>(
-        QLocale(), CallDateFormatter::withCalendarYear(settings.dateFormat));
+    std::shared_ptr<const CompiledDateFormat> rowFormat
+        = rowDateFormat(CallDateFormatter::withCalendarYear(settings.dateFormat));
     const bool writeDates = dates == CallerlistDates::Written;
     DayTexts &dayTexts = DayTexts::forPattern(
         CallDateFormatter::patternFromTemplate(QStringLiteral("ddMMyyyy"), defaultDayFormat));

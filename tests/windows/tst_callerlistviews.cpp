@@ -228,11 +228,26 @@ private slots:
             { "larger font", [&] { QFont font = header->font(); font.setPointSize(font.pointSize() * 2); header->setFont(font); } },
             { "a column more", [&] { model.resetTo({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D\nE\nF\nG") }); } },
         };
+        const auto shownTitles = [&] {
+            QStringList shown;
+            for (int section = 0; section < header->count(); ++section)
+                shown << header->model()->headerData(section, Qt::Horizontal).toString();
+            return shown;
+        };
         for (const auto &[what, change] : changes) {
             change();
             QVERIFY2(header->sizeHint() == fresh(), what);
+            QVERIFY2(shownTitles() == model.titles, what);
         }
         QVERIFY(header->sizeHint().height() > first.height());
+
+        // A new page (the same columns) leaves what the user set on the header alone.
+        header->setSortIndicator(1, Qt::AscendingOrder);
+        header->resizeSection(0, 140);
+        model.resetTo(model.titles);
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(header->sectionSize(0), 140);
     }
 
     void stripes()

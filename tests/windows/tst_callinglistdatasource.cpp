@@ -573,20 +573,24 @@ private slots:
         QVERIFY(window.source->isSearchEnabled());
     }
 
-    // The column titles are those of the language in use, also after it changed.
-    void columnTitlesFollowTheLanguage()
+    // The column and side-row titles are those of the language in use, also after it changed.
+    void titlesFollowTheLanguage()
     {
         CallerlistWindowFixture fixture;
         Window window(fixture);
         const auto guard = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
         QAbstractItemModel *model = window.source->callListModel();
-        const auto title = [model] { return model->headerData(CallListColumns::Date, Qt::Horizontal).toString(); };
-        QCOMPARE(title(), QStringLiteral("Date"));
+        QAbstractItemModel *side = window.source->sideTableModel();
+        const auto titles = [model, side] {
+            return QStringList { model->headerData(CallListColumns::Date, Qt::Horizontal).toString(),
+                side->index(SideTableRows::AllCalls, SideTableModel::Title).data().toString() };
+        };
+        QCOMPARE(titles(), QStringList({ QStringLiteral("Date"), QStringLiteral("All Calls") }));
         LocalizedStrings::setLanguage(QStringLiteral("de"));
-        QCOMPARE(title(), QStringLiteral("Datum"));
+        QCOMPARE(titles(), QStringList({ QStringLiteral("Datum"), QStringLiteral("Alle Anrufe") }));
         QCOMPARE(model->headerData(CallListColumns::CallStateImage, Qt::Horizontal).toString(), QString());
         LocalizedStrings::setLanguage(QStringLiteral("en"));
-        QCOMPARE(title(), QStringLiteral("Date"));
+        QCOMPARE(titles(), QStringList({ QStringLiteral("Date"), QStringLiteral("All Calls") }));
     }
 
     void refreshDates()

@@ -11,7 +11,11 @@
 namespace quorvel {
 
 CallListModel::CallListModel(const QVCallinglistDataSource &source, QObject *parent)
-    : QAbstractTableModel(parent), m_source(source), m_rows(source.listRowCount())
+    : QAbstractTableModel(parent)
+    , m_source(source)
+    , m_rows(source.listRowCount())
+    , m_titles({ QString(), QStringLiteral("title_date"), QStringLiteral("title_name"), QStringLiteral("title_number"),
+          QStringLiteral("title_extension"), QStringLiteral("title_line"), QStringLiteral("title_duration") })
 { }
 
 CallListModel::~CallListModel() = default;
@@ -73,17 +77,12 @@ QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int
 
 const QString &CallListModel::columnTitle(int section) const
 {
-    const QString language = LocalizedStrings::language();
-    if (language != m_titlesLanguage) {
-        static const char *const keys[CallListColumns::Count]
-            = { "", "title_date", "title_name", "title_number", "title_extension", "title_line", "title_duration" };
-        for (int column = 0; column < CallListColumns::Count; ++column) {
-            const QString key = QString::fromLatin1(keys[column]);
-            m_titles[column] = key.isEmpty() ? QString() : tr_(key);
-        }
-        m_titlesLanguage = language;
-    }
-    return m_titles[section];
+    return m_titles.text(section);
+}
+
+bool CallListModel::isGroupRow(int row) const
+{
+    return m_source.isGroupRow(row);
 }
 
 Qt::ItemFlags CallListModel::flags(const QModelIndex &index) const

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "CallListColumns.h"
+#include "GroupRows.h"
+#include "LocalizedStrings.h"
 
 #include <QAbstractTableModel>
-
-#include <array>
 
 namespace quorvel {
 
@@ -12,7 +12,7 @@ class QVCallinglistDataSource;
 
 // The list table of the caller-list window: calls under their day headers and the paging row,
 // or the current calls. Group rows (headers, paging row) cannot be selected.
-class CallListModel final : public QAbstractTableModel
+class CallListModel final : public QAbstractTableModel, public GroupRows
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CallListModel)
@@ -29,6 +29,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool isGroupRow(int row) const override;
 
     // Distance of a row from the nearest group row at or above it, counting from -1 when
     // there is none; the stripes alternate on it.
@@ -41,10 +42,8 @@ private:
 
     const QVCallinglistDataSource &m_source;
     int m_rows = 0;
-    // The column titles in the language they were looked up in: the header compares them after
-    // every new page.
-    mutable QString m_titlesLanguage;
-    mutable std::array<QString, CallListColumns::Count> m_titles;
+    // The column titles: the header compares them after every new page.
+    LocalizedTexts m_titles;
 };
 
 } // namespace quorvel

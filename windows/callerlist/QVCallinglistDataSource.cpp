@@ -44,6 +44,14 @@ const CallinglistDayHeaderRow *headerAt(const CallerlistPage &page, int row)
     return std::get_if<CallinglistDayHeaderRow>(&page.items.at(row));
 }
 
+QList<QString> sideTitleKeys()
+{
+    QList<QString> keys;
+    for (int row = 0; row < QVCallinglistDataSource::fixedSideRows; ++row)
+        keys.append(SideTableRows::titleKeyForRow(row));
+    return keys;
+}
+
 } // namespace
 
 CallerlistPage QVCallinglistDataSource::queryStore(QVCallinglist *store, const CallerlistRequest &request)
@@ -59,7 +67,7 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *
 { }
 
 QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPDatasource *storage, QObject *parent)
-    : QObject(parent), m_store(store)
+    : QObject(parent), m_store(store), m_sideTitles(sideTitleKeys())
 {
     m_query = [store](const CallerlistRequest &request) { return queryStore(store, request); };
     m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
@@ -115,7 +123,7 @@ int QVCallinglistDataSource::sideTableRowCount() const
 QString QVCallinglistDataSource::titleForRow(int row) const
 {
     if (row < fixedSideRows)
-        return tr_(SideTableRows::titleKeyForRow(row));
+        return m_sideTitles.text(row);
     const qsizetype index = row - fixedSideRows;
     if (index >= m_smartListNames.size() || m_smartListNames.at(index).isEmpty())
         return QStringLiteral("-ERROR-");
@@ -431,18 +439,22 @@ void QVCallinglistDataSource::startQuery(int callState)
     const CallerlistRequest request { profile(), callState, m_searchString,
         CallinglistMethods::getSortDescriptorForCallinglist(), m_listLimit };
     const quint64 id = ++m_latestRequest;
-    m_queries.start([this, query = m_query, request, id] {
+    // The page the list last replaced goes along and is freed by the worker once its answer is
+    // on its way: a long list's texts take a while to free, and the main thread freeing memory
+    // the worker allocated would hold up the worker's own allocations.
+    m_queries.start([this, query = m_query, request, id, retired = std::move(m_retiredPage)]() mutable {
         CallerlistPage page = query(request);
         // Queued to this object: dropped if it is gone (the destructor waits for us anyway).
         QMetaObject::invokeMethod(
             this, [this, id, page = std::move(page)]() mutable { installPage(id, std::move(page)); },
             Qt::QueuedConnection);
+        retired = CallerlistPage();
     });
+    m_retiredPage = CallerlistPage();
     // Done while the worker runs (the answer comes through the event loop, after all of it).
     // A later import starts a query of its own, which reads the date again.
     setQuerying(true);
     updateRefreshDateLabels();
-    m_retiredPage = CallerlistPage();
 }
 
 void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)

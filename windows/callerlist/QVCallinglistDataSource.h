@@ -5,6 +5,7 @@
 #include "CallerlistToolbarItems.h"
 #include "CallinglistTypes.h"
 #include "ContactTriple.h"
+#include "LocalizedStrings.h"
 #include "MonitorCall.h"
 #include "QVCallinglist.h"
 
@@ -219,9 +220,11 @@ private:
     bool m_isLoadingMore = false;
     bool m_querying = false;
     QStringList m_smartListNames;
+    // The fixed side rows' titles: the side table asks for them after every page.
+    LocalizedTexts m_sideTitles;
     QList<MonitorCall> m_currentCalls;
     CallerlistPage m_page;
-    CallerlistPage m_retiredPage; // the page m_page replaced, freed at the next query
+    CallerlistPage m_retiredPage; // the page m_page replaced, freed by the next query's worker
     QString m_searchString;
     QString m_matchText;
     QDateTime m_refreshDate;

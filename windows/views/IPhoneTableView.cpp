@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace quorvel {
@@ -51,120 +52,91 @@ private:
     IPhoneTableView &m_view;
 };
 
-namespace {
-
-// The column header keeps its size hint while the titles it measured stay: every new page
-// resets the model, and measuring each title anew then costs more than reading the page.
-class ListHeaderView final : public QHeaderView
+// The column header's own model: the list's columns and their titles without its rows. A new
+// page resets the list's model; the header, on this model, keeps its sections, sizes, sort
+// indicator and measured size through it instead of being laid out anew at every page.
+class ColumnHeaderModel final : public QAbstractTableModel
 {
 public:
-    explicit ListHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) { }
+    using QAbstractTableModel::QAbstractTableModel;
 
-    void setModel(QAbstractItemModel *model) override
+    void setSource(QAbstractItemModel *source)
     {
-        if (QAbstractItemModel *old = this->model())
-            disconnect(old, &QAbstractItemModel::headerDataChanged, this, nullptr);
-        QHeaderView::setModel(model);
-        m_hint = QSize();
-        if (model)
-            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { m_hint = QSize(); });
-    }
-
-    void reset() override
-    {
-        QHeaderView::reset();
-        // A reset may bring other titles without saying so.
-        if (!sameTitles())
-            m_hint = QSize();
-    }
-
-    QSize sizeHint() const override
-    {
-        Layout now = layout();
-        if (!m_hint.isValid() || now != m_layout) {
-            m_hint = QHeaderView::sizeHint();
-            m_layout = std::move(now);
-            m_titles = titles();
+        beginResetModel();
+        if (m_source)
+            disconnect(m_source, nullptr, this, nullptr);
+        m_source = source;
+        m_columns = source ? source->columnCount() : 0;
+        m_titles = titles();
+        if (source) {
+            connect(source, &QAbstractItemModel::headerDataChanged, this,
+                [this](Qt::Orientation orientation, int first, int last) {
+                    if (orientation == Qt::Horizontal) {
+                        m_titles = titles();
+                        emit headerDataChanged(orientation, first, last);
+                    }
+                });
+            connect(source, &QAbstractItemModel::modelReset, this, &ColumnHeaderModel::follow);
+            connect(source, &QAbstractItemModel::layoutChanged, this, &ColumnHeaderModel::follow);
+            connect(source, &QAbstractItemModel::columnsInserted, this, &ColumnHeaderModel::follow);
+            connect(source, &QAbstractItemModel::columnsRemoved, this, &ColumnHeaderModel::follow);
+            connect(source, &QAbstractItemModel::columnsMoved, this, &ColumnHeaderModel::follow);
         }
-        return m_hint;
+        endResetModel();
     }
 
-protected:
-    void changeEvent(QEvent *event) override
+    int rowCount(const QModelIndex & = {}) const override { return 0; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_hint = QSize();
-        QHeaderView::changeEvent(event);
+        if (!m_source || orientation != Qt::Horizontal)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return m_source->headerData(section, orientation, role);
     }
 
 private:
-    // What the hint is measured over besides the titles, cheap to ask on every call: which
-    // sections are hidden is only looked at when some are.
-    struct Layout
+    // The source's columns changed, or it was reset (which may bring other titles without
+    // saying so): only a change reaches the header.
+    void follow()
     {
-        int sections = 0;
-        QList<bool> hidden;
-        bool sortIndicator = false;
-        bool operator==(const Layout &other) const = default;
-    };
-
-    Layout layout() const
-    {
-        Layout result;
-        result.sections = count();
-        result.sortIndicator = isSortIndicatorShown();
-        if (sectionsHidden()) {
-            for (int section = 0; section < result.sections; ++section)
-                result.hidden << isSectionHidden(section);
+        const int columns = m_source->columnCount();
+        if (columns != m_columns) {
+            beginResetModel();
+            m_columns = columns;
+            m_titles = titles();
+            endResetModel();
+            return;
         }
-        return result;
-    }
-
-    // Per section: title, font and whether it has an icon.
-    QVariant title(int section, int part) const
-    {
-        const QAbstractItemModel *m = model();
-        switch (part) {
-        case 0:
-            return m->headerData(section, orientation(), Qt::DisplayRole);
-        case 1:
-            return m->headerData(section, orientation(), Qt::FontRole);
-        default:
-            return m->headerData(section, orientation(), Qt::DecorationRole).isValid();
+        QList<QVariant> now = titles();
+        if (now != m_titles) {
+            m_titles = std::move(now);
+            if (m_columns > 0)
+                emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
         }
     }
-    static constexpr int titleParts = 3;
 
+    // Per section: title, font and whether it has an icon, which is what the header measures.
     QList<QVariant> titles() const
     {
         QList<QVariant> result;
-        const int sections = model() ? count() : 0;
-        result.reserve(sections * titleParts);
-        for (int section = 0; section < sections; ++section) {
-            for (int part = 0; part < titleParts; ++part)
-                result << title(section, part);
+        if (!m_source)
+            return result;
+        result.reserve(m_columns * 3);
+        for (int section = 0; section < m_columns; ++section) {
+            result << m_source->headerData(section, Qt::Horizontal, Qt::DisplayRole)
+                   << m_source->headerData(section, Qt::Horizontal, Qt::FontRole)
+                   << m_source->headerData(section, Qt::Horizontal, Qt::DecorationRole).isValid();
         }
         return result;
     }
 
-    bool sameTitles() const
-    {
-        const int sections = model() ? count() : 0;
-        if (m_titles.size() != qsizetype(sections) * titleParts)
-            return false;
-        for (int section = 0; section < sections; ++section) {
-            for (int part = 0; part < titleParts; ++part) {
-                if (title(section, part) != m_titles.at(section * titleParts + part))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    mutable QSize m_hint;
-    mutable Layout m_layout;
-    mutable QList<QVariant> m_titles;
+    QPointer<QAbstractItemModel> m_source;
+    int m_columns = 0;
+    QList<QVariant> m_titles;
 };
+
+namespace {
 
 // The rows carry no header of their own; a hidden header would be laid out by name at every
 // new page, so it stays shown at no width instead, and is never drawn.
@@ -174,13 +146,18 @@ public:
     explicit NoRowHeaderView(QWidget *parent) : QHeaderView(Qt::Vertical, parent) { setMaximumWidth(0); }
 
     QSize sizeHint() const override { return QSize(0, 0); }
+
+protected:
+    // Nothing of its own to lay out: its scroll bars are off, its sections of fixed size, and it
+    // has no width. Qt would lay them out again at every new page.
+    void updateGeometries() override { }
 };
 
 } // namespace
 
-IPhoneTableView::IPhoneTableView(QWidget *parent) : QTableView(parent), m_overlay(new PinnedRowOverlay(*this))
+IPhoneTableView::IPhoneTableView(QWidget *parent)
+    : QTableView(parent), m_overlay(new PinnedRowOverlay(*this)), m_columns(new ColumnHeaderModel(this))
 {
-    setHorizontalHeader(new ListHeaderView(this));
     // Horizontal lines only, drawn by the delegate.
     setShowGrid(false);
     setItemDelegate(new CallListDelegate(this));
@@ -208,6 +185,9 @@ void IPhoneTableView::setModel(QAbstractItemModel *model)
     if (QAbstractItemModel *old = this->model())
         disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(model);
+    m_groupRows = dynamic_cast<const GroupRows *>(model);
+    m_columns->setSource(model);
+    horizontalHeader()->setModel(m_columns);
     if (!model)
         return;
     connect(model, &QAbstractItemModel::modelReset, this, &IPhoneTableView::applyRowHeights);
@@ -225,7 +205,10 @@ void IPhoneTableView::setMenuProvider(MenuProvider provider, MenuHandler handler
 
 bool IPhoneTableView::isGroupRow(int row) const
 {
-    return model() && model()->index(row, 0).data(GroupRowRole).toBool();
+    const QAbstractItemModel *m = model();
+    if (!m || row < 0 || row >= m->rowCount())
+        return false;
+    return m_groupRows ? m_groupRows->isGroupRow(row) : m->index(row, 0).data(GroupRowRole).toBool();
 }
 
 void IPhoneTableView::applyRowHeights()

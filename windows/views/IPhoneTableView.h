@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallerlistMenu.h"
+#include "GroupRows.h"
 
 #include <QTableView>
 
@@ -9,6 +10,7 @@
 namespace quorvel {
 
 class PinnedRowOverlay;
+class ColumnHeaderModel;
 
 // The caller list's table: rows answered GroupRowRole are headers; the last header at or above
 // the first visible row stays pinned at the top of the viewport, pushed up by the next one.
@@ -58,6 +60,8 @@ private:
     void updatePinnedRow();
 
     PinnedRowOverlay *m_overlay = nullptr;
+    ColumnHeaderModel *m_columns = nullptr;
+    const GroupRows *m_groupRows = nullptr;
     MenuProvider m_menuProvider;
     MenuHandler m_menuHandler;
 };
