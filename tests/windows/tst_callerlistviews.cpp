@@ -9,6 +9,7 @@
 #include "QVBadgeCell.h"
 #include "QVCallerlistWindow.h"
 #include "QVCallinglistDataSource.h"
+#include "QueryIndicator.h"
 #include "SideTableModel.h"
 
 #include <QAction>
@@ -21,7 +22,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QStyleFactory>
@@ -279,6 +282,51 @@ private slots:
         QCOMPARE(list->rowHeight(1), IPhoneTableView::callRowHeight);
         // Without any header the first row counts as odd: white.
         QCOMPARE(CallListDelegate::stripeColor(0 - (-1)), white);
+    }
+
+    // The spinner turns while a query runs and draws nothing once the page is in; it is never
+    // hidden, so the search bar keeps its layout.
+    void spinnerTurnsWhileAQueryRuns()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(3, 3600);
+        OpenWindow open(fixture, 3);
+        open.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+        QueryIndicator *spinner = open.window.progressList();
+        const QRect place = spinner->geometry();
+        const auto drawn = [spinner] {
+            const QImage image = spinner->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            int marked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    marked += image.pixelColor(x, y) != image.pixelColor(0, 0) ? 1 : 0;
+            }
+            return marked;
+        };
+        QVERIFY(!spinner->isRunning());
+        QCOMPARE(drawn(), 0);
+
+        QSemaphore release;
+        open.source.setListQuery([&release, store = &fixture.store()](const CallerlistRequest &request) {
+            release.acquire();
+            return QVCallinglistDataSource::queryStore(store, request);
+        });
+        const auto finish = qScopeGuard([&release] { release.release(); });
+        open.source.startListSearch(QStringLiteral("0301"));
+        QVERIFY(spinner->isRunning());
+        QVERIFY(drawn() > 0);
+        QVERIFY(spinner->parentWidget()->grab().save(m_output + QStringLiteral("/search-bar-querying.png")));
+        const int firstStep = spinner->step();
+        QTRY_VERIFY(spinner->step() != firstStep);
+
+        release.release();
+        QVERIFY(open.settle());
+        QVERIFY(!spinner->isRunning());
+        QCOMPARE(drawn(), 0);
+        QVERIFY(spinner->isVisible());
+        QCOMPARE(spinner->geometry(), place);
     }
 
     void clicksReachTheController()

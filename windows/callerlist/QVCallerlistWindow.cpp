@@ -1,5 +1,7 @@
 #include "QVCallerlistWindow.h"
 
+#include "QueryIndicator.h"
+
 #include "CallListColumns.h"
 #include "CallListModel.h"
 #include "CallerlistDetailsPane.h"
@@ -14,6 +16,7 @@
 #include "QVBadgeCell.h"
 #include "QVCallinglistDataSource.h"
 #include "QVErrorView.h"
+#include "QueryIndicator.h"
 #include "QVSmartListController.h"
 #include "SideTableModel.h"
 #include "VoicemailFaxView.h"
@@ -37,17 +40,15 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     setWindowTitle(tr_(QStringLiteral("callerlistWindowTitle")));
     m_ui->listSearch->setPlaceholderText(tr_(QStringLiteral("callerlistSearch")));
     m_ui->refreshTitle->setText(tr_(QStringLiteral("callerlistLastImport")));
-    // The spinner sits in a holder of fixed size and no layout: showing or hiding it for each
-    // query must not lay out the search bar, the list pane and the whole window anew.
-    QProgressBar *spinner = m_ui->progressList;
-    auto *spinnerHolder = new QWidget(spinner->parentWidget());
-    spinnerHolder->setObjectName(QStringLiteral("progressListHolder"));
-    const QSize spinnerSize = spinner->sizeHint().boundedTo(spinner->maximumSize());
-    spinnerHolder->setFixedSize(spinnerSize);
-    m_ui->searchBar->replaceWidget(spinner, spinnerHolder);
-    spinner->setParent(spinnerHolder);
-    spinner->setGeometry(QRect(QPoint(0, 0), spinnerSize));
-    spinner->hide();
+    // The spinner takes the place the interface file gives it, at the size it has there; it is
+    // never hidden, so a query changes nothing in the search bar's layout.
+    QProgressBar *placeholder = m_ui->progressList;
+    m_queryIndicator = new QueryIndicator(placeholder->parentWidget());
+    m_queryIndicator->setObjectName(QStringLiteral("progressList"));
+    m_queryIndicator->setFixedSize(placeholder->sizeHint().boundedTo(placeholder->maximumSize()));
+    delete m_ui->searchBar->replaceWidget(placeholder, m_queryIndicator);
+    delete placeholder;
+    m_ui->progressList = nullptr;
     m_ui->splitter->setStretchFactor(0, 0);
     m_ui->splitter->setStretchFactor(1, 1);
     m_ui->splitter->setSizes({ 200, 780 });
@@ -106,7 +107,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     });
     connect(&source, &QVCallinglistDataSource::searchEnabledChanged, m_ui->listSearch, &QWidget::setEnabled);
     connect(&source, &QVCallinglistDataSource::matchTextChanged, m_ui->matchField, &QLabel::setText);
-    connect(&source, &QVCallinglistDataSource::queryingChanged, m_ui->progressList, &QWidget::setVisible);
+    connect(&source, &QVCallinglistDataSource::queryingChanged, m_queryIndicator, &QueryIndicator::setRunning);
     connect(&source, &QVCallinglistDataSource::refreshDateChanged, this, &QVCallerlistWindow::showRefreshDate);
     connect(&source, &QVCallinglistDataSource::listScrolledToTop, list, &QAbstractItemView::scrollToTop);
     connect(&source, &QVCallinglistDataSource::listDeselected, list, &QAbstractItemView::clearSelection);
@@ -166,9 +167,9 @@ QLabel *QVCallerlistWindow::matchField() const
     return m_ui->matchField;
 }
 
-QProgressBar *QVCallerlistWindow::progressList() const
+QueryIndicator *QVCallerlistWindow::progressList() const
 {
-    return m_ui->progressList;
+    return m_queryIndicator;
 }
 
 QLabel *QVCallerlistWindow::refreshDateField() const

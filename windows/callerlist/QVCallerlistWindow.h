@@ -9,7 +9,6 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 
 namespace Ui {
 class NewCallerlist;
@@ -20,6 +19,7 @@ namespace quorvel {
 class CallerlistSheets;
 class CallerlistDetailsPane;
 class CallerlistToolbar;
+class QueryIndicator;
 class GradientTableView;
 class IPhoneTableView;
 class QVCallinglistDataSource;
@@ -58,7 +58,7 @@ public:
     IPhoneTableView *listTable() const;
     QLineEdit *searchField() const;
     QLabel *matchField() const;
-    QProgressBar *progressList() const;
+    QueryIndicator *progressList() const;
     QLabel *refreshDateField() const;
     QLabel *refreshTimeField() const;
     CallerlistToolbar *toolbar() const { return m_toolbar; }
@@ -83,6 +83,7 @@ private:
     std::unique_ptr<Ui::NewCallerlist> m_ui;
     bool m_selectingByCode = false;
     CallerlistToolbar *m_toolbar = nullptr;
+    QueryIndicator *m_queryIndicator = nullptr;
     CallerlistSheets *m_sheets = nullptr;
     CallerlistDetailsPane *m_details = nullptr;
     QVErrorView *m_errorView = nullptr;
