@@ -264,11 +264,16 @@ void IPhoneTableView::updatePinnedRow()
             break;
         }
     }
+    const QRect place(0, top, viewport()->width(), groupRowHeight);
     m_overlay->row = group;
-    m_overlay->setGeometry(0, top, viewport()->width(), groupRowHeight);
+    m_overlay->update();
+    // Mostly the same header stays pinned where it was (a new page of the same day): moving,
+    // showing and raising it again would only announce it anew.
+    if (m_overlay->isVisible() && m_overlay->geometry() == place)
+        return;
+    m_overlay->setGeometry(place);
     m_overlay->show();
     m_overlay->raise();
-    m_overlay->update();
 }
 
 void IPhoneTableView::scrollContentsBy(int dx, int dy)
