@@ -40,7 +40,6 @@ public:
             QDir().mkpath(shipped());
         }
     }
-    ~ScriptFolders() = default;
     ScriptFolders(const ScriptFolders &) = delete;
     ScriptFolders &operator=(const ScriptFolders &) = delete;
 

@@ -11,10 +11,8 @@
 namespace quorvel {
 
 CallListModel::CallListModel(const QVCallinglistDataSource &source, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_source(source)
-    , m_rows(source.listRowCount())
-    , m_titles({ QString(), QStringLiteral("title_date"), QStringLiteral("title_name"), QStringLiteral("title_number"),
+    : QAbstractTableModel(parent), m_source(source), m_rows(source.listRowCount()),
+      m_titles({ QString(), QStringLiteral("title_date"), QStringLiteral("title_name"), QStringLiteral("title_number"),
           QStringLiteral("title_extension"), QStringLiteral("title_line"), QStringLiteral("title_duration") })
 { }
 
@@ -69,15 +67,10 @@ QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= CallListColumns::Count)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return columnTitle(section);
+        return m_titles.text(section);
     if (role == RawValueRole)
         return CallListColumns::identifier(section);
     return {};
-}
-
-const QString &CallListModel::columnTitle(int section) const
-{
-    return m_titles.text(section);
 }
 
 bool CallListModel::isGroupRow(int row) const

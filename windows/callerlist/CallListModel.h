@@ -38,8 +38,6 @@ public:
     void reload();
 
 private:
-    const QString &columnTitle(int section) const;
-
     const QVCallinglistDataSource &m_source;
     int m_rows = 0;
     // The column titles: the header compares them after every new page.

@@ -1,7 +1,5 @@
 #include "QVCallerlistWindow.h"
 
-#include "QueryIndicator.h"
-
 #include "CallListColumns.h"
 #include "CallListModel.h"
 #include "CallerlistDetailsPane.h"

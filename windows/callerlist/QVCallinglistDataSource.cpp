@@ -442,15 +442,15 @@ void QVCallinglistDataSource::startQuery(int callState)
     // The page the list last replaced goes along and is freed by the worker once its answer is
     // on its way: a long list's texts take a while to free, and the main thread freeing memory
     // the worker allocated would hold up the worker's own allocations.
-    m_queries.start([this, query = m_query, request, id, retired = std::move(m_retiredPage)]() mutable {
-        CallerlistPage page = query(request);
-        // Queued to this object: dropped if it is gone (the destructor waits for us anyway).
-        QMetaObject::invokeMethod(
-            this, [this, id, page = std::move(page)]() mutable { installPage(id, std::move(page)); },
-            Qt::QueuedConnection);
-        retired = CallerlistPage();
-    });
-    m_retiredPage = CallerlistPage();
+    m_queries.start(
+        [this, query = m_query, request, id, retired = std::exchange(m_retiredPage, CallerlistPage())]() mutable {
+            CallerlistPage page = query(request);
+            // Queued to this object: dropped if it is gone (the destructor waits for us anyway).
+            QMetaObject::invokeMethod(
+                this, [this, id, page = std::move(page)]() mutable { installPage(id, std::move(page)); },
+                Qt::QueuedConnection);
+            retired = CallerlistPage();
+        });
     // Done while the worker runs (the answer comes through the event loop, after all of it).
     // A later import starts a query of its own, which reads the date again.
     setQuerying(true);
