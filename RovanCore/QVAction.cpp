@@ -684,6 +684,9 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
                     showError(message + QStringLiteral("\n\n") + base);
                 return RouterAnswerMarkers::refused();
             }
+            // Not logged in (refused, held back): the login said why; rights were never read.
+            if (result != QVSessionLoggedIn)
+                return RouterAnswerMarkers::refused();
             if ((session->userRights() & d.neededRight) != d.neededRight) {
                 const QString report = QString(QLatin1Char('\n')) + tr_(QStringLiteral("rightNeeded")) + debugUserRight(d.neededRight)
                     + QLatin1Char('\n') + tr_(QStringLiteral("rightsPresent")) + debugUserRight(session->userRights());
@@ -699,8 +702,6 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
                 showError(body, false);
                 return RouterAnswerMarkers::refused();
             }
-            if (result != QVSessionLoggedIn)
-                return RouterAnswerMarkers::refused();
 
             const QString sessionID = remote ? prefs.remoteSessionID() : prefs.sessionID();
             QString attachment;
@@ -764,10 +765,12 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
 
     // Current firmware has no "/cgi-bin/webcm": its 404 means "take the newer page", not that
     // the feature is off. Learned once per router, then every command goes there directly.
-    if (!d.tr064 && d.path == kWebcm && answer.status() == 404 && session && !session->webcmMissing()
-        && !prefs.useLUA()) {
-        qCInfo(lcAction) << "the router has no /cgi-bin/webcm; its newer pages are used";
-        session->setWebcmMissing();
+    if (!d.tr064 && d.path == kWebcm && answer.status() == 404 && session && !prefs.useLUA()) {
+        if (!session->webcmMissing()) {
+            qCInfo(lcAction) << "the router has no /cgi-bin/webcm; its newer pages are used";
+            session->setWebcmMissing();
+        }
+        // (Described before the login that found it out, or a command without a newer form.)
         const RequestDescription newer
             = describe(action, number, port, prefs, session->luaType(), session->csvType(), true);
         if (newer.tr064 || newer.path != d.path)

@@ -481,7 +481,9 @@ void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &lo
         // last gave, else those its login answer named, and ask again at the next request.
         qCInfo(lcSession) << "the router's user list could not be read; asked again at the next request";
         m_rightsLookupPending = true;
-        m_userRights = (m_lookedUpRights ? *m_lookedUpRights : rightsFromLoginAnswer(credentials().remoteAccess)) | tr064;
+        const Credentials creds = credentials();
+        const bool sameUser = m_lookedUpRights && m_lookedUpUser == creds.userName;
+        m_userRights = (sameUser ? *m_lookedUpRights : rightsFromLoginAnswer(creds.remoteAccess)) | tr064;
         return;
     }
     const QMap<QString, QString> rights = RVBoxSystemHelper::rightsForUserInRecord(credentials().userName, record);
@@ -489,6 +491,7 @@ void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &lo
     if (rights.isEmpty()) {
         bits |= RightBoxAdminNone | QVSessionRightDialNone | RightNASNone | QVSessionRightPhoneNone;
         m_lookedUpRights = bits;
+        m_lookedUpUser = credentials().userName;
         m_userRights = bits | tr064;
         return;
     }
@@ -513,6 +516,7 @@ void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &lo
             bits |= row.local | row.remote;
     }
     m_lookedUpRights = bits;
+    m_lookedUpUser = credentials().userName;
     m_userRights = bits | tr064;
 }
 

@@ -123,6 +123,7 @@ private:
     QList<QPair<QString, QString>> m_loginRights;
     // Rights as last read from the router's user list, for a later look-up that fails.
     std::optional<quint32> m_lookedUpRights;
+    QString m_lookedUpUser;
     // A look-up of the rights or of the TR-064 switch brought no answer: tried again at the next
     // request. Both only change under m_theLock.
     bool m_rightsLookupPending = false;

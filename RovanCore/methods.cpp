@@ -6,7 +6,6 @@
 #include "PrivateFiles.h"
 #include "PropertyList.h"
 #include "QVPreferencesManager.h"
-#include "QVSessionManager.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxConnectionHelper.h"
 #include "RVUserDefaults.h"
@@ -349,11 +348,6 @@ void methods::getWLANStatusInBackground()
 void methods::loadPreferences()
 {
     QVPreferencesManager::sharedManager().activateCurrentLocation();
-    // Choosing a location (again) is the user's word to try its password once more.
-    if (const auto current = QVPreferencesManager::sharedManager().currentPreferences()) {
-        if (const auto session = current->sessionManager())
-            session->clearRefusedPassword();
-    }
     // Without a registered desktop notifier there is nothing to ask; the setting stays.
     const auto notifierRunning = LateBoundServices::notifierRunning();
     if (!notifierRunning)

@@ -130,8 +130,11 @@ private slots:
         config.pbkdf2Login = true;
         config.callListColumns = 8;
         const auto restore = qScopeGuard([&config, before] { config = before; });
-        const auto home = m_f->addLocation(QStringLiteral("Home"));
-        QVERIFY(!home->useLUA());
+        m_f->addLocation(QStringLiteral("Home"));
+        // The router's definitions do not say which pages it has (its box info is not read),
+        // so the location keeps the older ones as far as it knows.
+        m_f->box.failNext(fakebox::FailureMode::DropConnection, QStringLiteral("/jason_boxinfo.xml"), -1);
+        const auto clearFailures = qScopeGuard([this] { m_f->box.clearFailures(); });
         manager().startUp();
         QVERIFY(openOn(0));
         typeInto(Field::AreaCode, QStringLiteral("89"));
@@ -144,7 +147,10 @@ private slots:
         for (const auto &request : m_f->box.requestLog().forPath(QStringLiteral("/query.lua")))
             switchRead = switchRead || request.query.contains("tr064:settings/enabled");
         QVERIFY(switchRead);
-        QCOMPARE(m_f->box.requestLog().forPath(QStringLiteral("/cgi-bin/webcm")).size(), 1);
+        QVERIFY(!controller().editPreferences()->useLUA());
+        const auto webcm = m_f->box.requestLog().forPath(QStringLiteral("/cgi-bin/webcm"));
+        QCOMPARE(webcm.size(), 1);
+        QCOMPARE(webcm.first().status, 404);
     }
 
     void savingEndsTheOldSessionBeforeAskingTheLanguage()
