@@ -147,7 +147,7 @@ bool clickTrayEntry(const QString &service, const QString &labelStart)
             continue;
         QDBusMessage event = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
                                                             QStringLiteral("Event"));
-        event << entry.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        event << entry.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
         return bus.call(event).type() == QDBusMessage::ReplyMessage;
     }
     return false;
