@@ -131,7 +131,7 @@ private slots:
         const QUrl exampleUrl(custom.value(QStringLiteral("url")).toString());
         QVERIFY(exampleUrl.isValid());
         SearchService service;
-        custom.insert(QStringLiteral("url"), service.base() + exampleUrl.path());
+        custom.insert(QStringLiteral("url"), QString(service.base() + exampleUrl.path()));
         root.insert(ReverseSearchMethods::customKey, custom);
         // An answer page of the shape the example's expressions read.
         service.setHandler([](const fakebox::HttpRequest &request) {
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(running.setValue(QStringLiteral("SelCLGrp"), 3));
         QFile file(UserDefaults::standardPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"SelCLGrp": 3, "helpBaseURL": "https://help.example.net"})");
+        file.write("{\"SelCLGrp\": 3, \"helpBaseURL\": \"https://help.example.net\"}");
         file.close();
         QVERIFY(!running.contains(QStringLiteral("helpBaseURL")));
         QVERIFY(running.setValue(QStringLiteral("SelCLGrp"), 4));

@@ -155,17 +155,17 @@ bool clickTrayEntry(const QString &service, const QString &labelStart)
 
 // The X display's top-level windows that are mapped, as the program's windows are children of
 // the root when no window manager frames them.
-class Display
+class ScreenWindows
 {
 public:
-    Display() : m_connection(xcb_connect(nullptr, nullptr))
+    ScreenWindows() : m_connection(xcb_connect(nullptr, nullptr))
     {
         if (xcb_connection_has_error(m_connection) == 0)
             m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     }
-    ~Display() { xcb_disconnect(m_connection); }
-    Display(const Display &) = delete;
-    Display &operator=(const Display &) = delete;
+    ~ScreenWindows() { xcb_disconnect(m_connection); }
+    ScreenWindows(const ScreenWindows &) = delete;
+    ScreenWindows &operator=(const ScreenWindows &) = delete;
 
     bool isOpen() const { return m_root != 0; }
 
@@ -305,7 +305,7 @@ int main(int argc, char *argv[])
         say(QStringLiteral("cannot make ") + folder);
         return 1;
     }
-    Display display;
+    ScreenWindows display;
     if (!display.isOpen()) {
         say(QStringLiteral("no X display"));
         return 1;
