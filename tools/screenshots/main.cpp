@@ -134,6 +134,11 @@ bool clickTrayEntry(const QString &service, const QString &labelStart)
     const QString menuPath = item.property("Menu").value<QDBusObjectPath>().path();
     if (menuPath.isEmpty())
         return false;
+    // A tray host announces the opening first; the status menu brings its items up to date then.
+    QDBusMessage opening = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                          QStringLiteral("AboutToShow"));
+    opening << 0;
+    bus.call(opening);
     QDBusMessage layout = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
                                                          QStringLiteral("GetLayout"));
     layout << 0 << -1 << QStringList{QStringLiteral("label")};
@@ -283,6 +288,8 @@ bool storeLocation(const QString &address, const fakebox::BoxUser &user)
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setValue(QStringLiteral("CurrentLocation"), uid);
     defaults.setValue(QStringLiteral("ListAtStartup"), true);
+    // The caller list opens on "All Calls", as after a first start.
+    defaults.setValue(QStringLiteral("SelCLGrp"), 3);
     // Pictures of windows at rest, not halfway through a fade.
     defaults.setValue(QStringLiteral("UseWindowAnimation"), false);
     return defaults.synchronize();
@@ -327,7 +334,8 @@ int main(int argc, char *argv[])
     FakeBoxPorts ports = FakeBoxPorts::any();
     ports.http = 80;
     ports.callMonitor = StreamListener::routerPort;
-    const QString address = FakeBox::processLoopbackAddress(48).toString();
+    // A fixed address keeps the pictures the same from run to run.
+    const QString address = QStringLiteral("127.0.0.48");
     if (!box.start(address, ports, false)) {
         say(QStringLiteral("the router simulator needs ports 80 and 1012 on %1 (run as root): %2")
                 .arg(address, box.errorString()));
@@ -392,7 +400,7 @@ int main(int argc, char *argv[])
     });
     feed->sendLine(now + ";DISCONNECT;0;0;");
 
-    // The dial window and the preferences, opened from the tray menu.
+    // The preferences, opened from the tray menu.
     const QStringList trayItems = watcher.items();
     if (trayItems.isEmpty()) {
         say(QStringLiteral("Quorvel showed no tray icon"));
@@ -400,7 +408,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString tray = trayItems.first();
-    shoot(QStringLiteral("dial"), [&tray] { return clickTrayEntry(tray, QStringLiteral("New Call")); });
+    // The dial window with a contact, as a script or a "callto:" link opens it.
+    shoot(QStringLiteral("dial"), [&bus] {
+        QDBusMessage dial = QDBusMessage::createMethodCall(QStringLiteral("org.quorvel.Quorvel"),
+            QStringLiteral("/org/quorvel/Quorvel"), QStringLiteral("org.quorvel.Quorvel.Commands"), QStringLiteral("Dial"));
+        dial << QStringLiteral("0172 5550123") << QVariantMap{{QStringLiteral("name"), QStringLiteral("Anna Berg")}};
+        return bus.call(dial).type() == QDBusMessage::ReplyMessage;
+    });
     shoot(QStringLiteral("preferences"), [&tray] { return clickTrayEntry(tray, QStringLiteral("Preferences")); });
 
     finish();
