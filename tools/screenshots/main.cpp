@@ -16,12 +16,10 @@
 #include "StreamListener.h"
 #include "UserDefaults.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -400,6 +398,14 @@ int main(int argc, char *argv[])
     });
     feed->sendLine(now + ";DISCONNECT;0;0;");
 
+    // The dial window with a contact, as a script or a "callto:" link opens it.
+    shoot(QStringLiteral("dial"), [&bus] {
+        QDBusMessage dial = QDBusMessage::createMethodCall(QStringLiteral("org.quorvel.Quorvel"),
+            QStringLiteral("/org/quorvel/Quorvel"), QStringLiteral("org.quorvel.Quorvel.Commands"), QStringLiteral("Dial"));
+        dial << QStringLiteral("0172 5550123") << QVariantMap{{QStringLiteral("name"), QStringLiteral("Anna Berg")}};
+        return bus.call(dial).type() == QDBusMessage::ReplyMessage;
+    });
+
     // The preferences, opened from the tray menu.
     const QStringList trayItems = watcher.items();
     if (trayItems.isEmpty()) {
@@ -408,13 +414,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString tray = trayItems.first();
-    // The dial window with a contact, as a script or a "callto:" link opens it.
-    shoot(QStringLiteral("dial"), [&bus] {
-        QDBusMessage dial = QDBusMessage::createMethodCall(QStringLiteral("org.quorvel.Quorvel"),
-            QStringLiteral("/org/quorvel/Quorvel"), QStringLiteral("org.quorvel.Quorvel.Commands"), QStringLiteral("Dial"));
-        dial << QStringLiteral("0172 5550123") << QVariantMap{{QStringLiteral("name"), QStringLiteral("Anna Berg")}};
-        return bus.call(dial).type() == QDBusMessage::ReplyMessage;
-    });
     shoot(QStringLiteral("preferences"), [&tray] { return clickTrayEntry(tray, QStringLiteral("Preferences")); });
 
     finish();
