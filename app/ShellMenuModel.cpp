@@ -6,6 +6,7 @@
 #include "LocalizedStrings.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
+#include "QVSessionManager.h"
 #include "QVStatusMenu.h"
 #include "QuestionPresenter.h"
 #include "RVBoxSystemHelper.h"
@@ -203,6 +204,11 @@ void ShellMenuModel::switchToLocation(const QString &uid)
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     defaults.setValue(kCurrentLocation, uid);
     defaults.synchronize();
+    // Choosing a location (again) is the user's word to try a password the router refused once more.
+    if (const auto chosen = QVPreferencesManager::sharedManager().locationPreferencesForUID(uid)) {
+        if (const auto session = chosen->sessionManager())
+            session->clearRefusedPassword();
+    }
     QVStatusMenu::sharedInstance().setStatusItemTitle(QString());
     if (QVCallinglist *store = QVCallinglist::sharedInstance())
         store->unsetlastSavedDateForNewCalls();

@@ -23,6 +23,7 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 #include <cstring>
@@ -87,6 +88,22 @@ QByteArrayView withoutByteOrderMark(QByteArrayView text)
 bool isHeaderLabel(QByteArrayView field)
 {
     return field.compare("Typ", Qt::CaseInsensitive) == 0 || field.compare("Type", Qt::CaseInsensitive) == 0;
+}
+
+// A call line as a list without header begins with: a type, a date "dd.MM.yy HH:mm" (or with a
+// four-digit year) and at least four fields more. A web page or any other text is no call list.
+bool looksLikeCallLine(QByteArrayView line)
+{
+    if (line.count(';') < 5)
+        return false;
+    const qsizetype typeEnd = line.indexOf(';');
+    const QByteArrayView type = line.first(typeEnd);
+    if (type.isEmpty() || type.size() > 2 || !std::all_of(type.begin(), type.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const qsizetype dateEnd = line.indexOf(';', typeEnd + 1);
+    const QByteArrayView date = line.sliced(typeEnd + 1, dateEnd - typeEnd - 1);
+    return (date.size() == 14 || date.size() == 16) && date.at(2) == '.' && date.at(5) == '.'
+        && date.at(date.size() - 6) == ' ' && date.at(date.size() - 3) == ':';
 }
 
 bool isAscii(QByteArrayView bytes)
@@ -180,7 +197,7 @@ public:
         const qsizetype semicolon = first.indexOf(';');
         if (semicolon > 0 && isHeaderLabel(first.first(semicolon)))
             return columnsForCount(first.count(';') + 1);
-        if (fromRouter)
+        if (fromRouter || !looksLikeCallLine(first))
             return std::nullopt;
         // A bare list: its first line is a call line.
         repeatLine();
@@ -735,6 +752,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         QByteArray completedNumber;
         LocalMinutes localTime;
         bool overlap = false;
+        // Current firmware writes outgoing calls as type 4 and rejected or blocked ones as 3;
+        // older lists have no 4 and use 3 for outgoing. Which kind a 3 is shows only once a 4
+        // is seen, so the 3s are stored as outgoing and turned into rejected calls then.
+        bool listHasType4 = false;
+        QList<qint64> typeThreeRows;
         QByteArrayView lineText;
         while (text.nextLine(&lineText)) {
             const qsizetype i = text.lineIndex();
@@ -808,7 +830,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 }
             }
 
-            const int state = call.type == 4 ? int(CallStateOutgoing) : call.type;
+            if (call.type == 4)
+                listHasType4 = true;
+            const int state = call.type == 4 ? int(CallStateOutgoing)
+                : call.type == 3 && listHasType4 ? int(CallStateRejected)
+                                                  : call.type;
             insert.reset();
             insert.bindInt64(1, p);
             insert.bindInt64(2, state);
@@ -821,6 +847,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 qCWarning(lcCallImport).noquote() << "Insert failed:" << insert.errorMessage();
                 continue;
             }
+            if (call.type == 3 && !listHasType4)
+                typeThreeRows.append(db.lastInsertRowId());
             if (choice.cacheIt) {
                 // The number has no row (asked above, under this transaction's lock), so there
                 // is nothing to replace.
@@ -846,6 +874,17 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 newIncoming = true;
         }
 
+        if (!malformed && listHasType4 && !typeThreeRows.isEmpty()) {
+            SqliteStatement rejected
+                = db.prepare(QStringLiteral("UPDATE callinglist SET callstate = ? WHERE rowid = ?"));
+            for (const qint64 row : std::as_const(typeThreeRows)) {
+                rejected.reset();
+                rejected.bindInt64(1, CallStateRejected);
+                rejected.bindInt64(2, row);
+                if (!rejected.execute())
+                    qCWarning(lcCallImport).noquote() << "Rejected call not marked:" << rejected.errorMessage();
+            }
+        }
         if (malformed) {
             // A line shorter than its header: the text is no call list after all. Nothing of it
             // is kept, and the import does not count as done.
