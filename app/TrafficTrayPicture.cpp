@@ -109,14 +109,24 @@ QImage render(const std::optional<TrafficSample> &sample, int size, const Option
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    if (!sample || size <= 0)
+    if (size <= 0)
         return image;
     QPainter painter(&image);
+    const double half = (size - 1) / 2.0;
+    if (!sample) {
+        // Until the router has answered, the two rows' baselines: an item with no picture at all
+        // could be neither seen nor clicked.
+        QColor line = options.darkPanel ? Qt::white : Qt::black;
+        line.setAlphaF(0.5f);
+        const int thickness = std::max(1, size / 12);
+        painter.fillRect(QRectF(0, half - thickness, size, thickness), line);
+        painter.fillRect(QRectF(0, size - thickness, size, thickness), line);
+        return image;
+    }
     if (options.showGraph && options.menuBackground)
         painter.fillRect(image.rect(), colours(QStringLiteral("Menu")));
 
     // Upload over download, each half the height, a pixel apart.
-    const double half = (size - 1) / 2.0;
     const QRectF upload(0, 0, size, half);
     const QRectF download(0, half + 1, size, half);
     if (options.showGraph) {

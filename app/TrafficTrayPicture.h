@@ -32,7 +32,7 @@ using Colours = std::function<QColor(const QString &key)>;
 // Readings drawn: one every 4 seconds, a minute's worth.
 constexpr int kReadings = 15;
 
-// The picture at size x size pixels; transparent without a sample.
+// The picture at size x size pixels; without a sample only the two rows' baselines.
 QImage render(const std::optional<TrafficSample> &sample, int size, const Options &options, const Colours &colours);
 
 // A rate in kbit/s in at most four characters: "8.8", "350", "1.2M", "25M".

@@ -20,6 +20,7 @@
 #include "TrafficColors.h"
 #include "TrafficShell.h"
 #include "TrafficStatusItemView.h"
+#include "TrafficTrayPicture.h"
 #include "TrafficWindow.h"
 #include "UserDefaults.h"
 #include "WindowRegistrations.h"
@@ -474,6 +475,45 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         panel->closeButton()->click();
         QVERIFY(!panel->isVisible());
+    }
+
+    // Before the router's first answer the item still shows (and can be clicked): two baselines.
+    void trayPictureBeforeTheFirstReading()
+    {
+        for (const bool dark : { false, true }) {
+            TrafficTrayPicture::Options options;
+            options.darkPanel = dark;
+            const QImage image = TrafficTrayPicture::render(
+                std::nullopt, 22, options, [](const QString &) { return QColor(Qt::red); });
+            int lines = 0;
+            for (int y = 0; y < 22; ++y) {
+                for (int x = 0; x < 22; ++x) {
+                    const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+                    QVERIFY(pixel.alpha() == 0 || pixel.red() == pixel.blue());
+                    lines += pixel.alpha() > 0 ? 1 : 0;
+                }
+            }
+            QVERIFY(lines >= 2 * 22);
+        }
+    }
+
+    void shortRates_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0 << QStringLiteral("0.0");
+        QTest::newRow("8.8") << 8.8 << QStringLiteral("8.8");
+        QTest::newRow("350") << 350.4 << QStringLiteral("350");
+        QTest::newRow("999") << 999.0 << QStringLiteral("999");
+        QTest::newRow("1.2M") << 1234.0 << QStringLiteral("1.2M");
+        QTest::newRow("25M") << 25300.0 << QStringLiteral("25M");
+    }
+
+    void shortRates()
+    {
+        QFETCH(double, rate);
+        QFETCH(QString, text);
+        QCOMPARE(TrafficTrayPicture::shortRate(rate), text);
     }
 
     void trayPictures_data()
