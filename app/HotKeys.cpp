@@ -2,9 +2,8 @@
 
 #include "GlobalHotKeys.h"
 #include "HotKeyCodes.h"
-#include "RVApplicationHelper.h"
 #include "ShellRegistry.h"
-#include "methods.h"
+#include "UserDefaults.h"
 
 #include <QObject>
 
@@ -14,19 +13,17 @@ namespace {
 
 constexpr std::uint32_t kDefaultModifiers = HotKeyCodes::CmdKey | HotKeyCodes::OptionKey;
 
-bool exists(const QString &key)
-{
-    return methods::getDefaultsNumberForKey(key) != -1 && RVApplicationHelper::prefKeyExists(key);
-}
-
 void registerFromDefaults(int id, const QString &codeKey, const QString &flagsKey)
 {
-    if (!exists(codeKey))
+    // The key as the desktop names it ("Ctrl+Alt+N"), or the older key code with its mask.
+    const UserDefaults &defaults = UserDefaults::standard();
+    if (!defaults.contains(codeKey))
         return;
-    const std::uint32_t modifiers = exists(flagsKey)
-        ? HotKeyCodes::hotKeyModifiersForFlags(static_cast<std::uint32_t>(methods::getDefaultsNumberForKey(flagsKey)))
-        : kDefaultModifiers;
-    GlobalHotKeys::shared().registerHotKey(id, methods::getDefaultsNumberForKey(codeKey), modifiers);
+    const auto combination = HotKeyCodes::storedCombination(defaults.value(codeKey), defaults.value(flagsKey));
+    if (combination)
+        GlobalHotKeys::shared().registerHotKey(id, *combination);
+    else
+        GlobalHotKeys::shared().registerHotKey(id, { 0, kDefaultModifiers });
 }
 
 QMetaObject::Connection g_handler;
