@@ -49,6 +49,8 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     m_ui->setupUi(this);
     localizeTexts(this);
     setWindowTitle(QVAssistantViewController::windowTitle());
+    // Room for the found routers' table and for the longer German texts.
+    setMinimumSize(500, 380);
     for (QLabel *label : { m_ui->foundRouterLabel, m_ui->summaryLabel })
         label->setTextFormat(Qt::PlainText);
     m_welcomeLayoutText = m_ui->welcomeText->text();

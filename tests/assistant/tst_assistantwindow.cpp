@@ -228,7 +228,8 @@ private slots:
         m_window = std::make_unique<AssistantWindow>(*m_f->controller);
         m_f->controller->openAssistant(false);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_window->resize(m_window->minimumSizeHint());
+        m_window->resize(m_window->minimumSize());
+        QVERIFY(m_window->minimumSize().isValid());
         const auto picture = [&](const QString &name) {
             // Nothing is cut off: the page's needs fit the stack.
             QWidget *page = ui().pages->currentWidget();

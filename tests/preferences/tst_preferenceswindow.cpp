@@ -292,6 +292,12 @@ private slots:
             QVERIFY2(page->minimumSizeHint().width() <= area->viewport()->width(), qPrintable(why));
             const bool fits = page->minimumSizeHint().height() <= area->viewport()->height();
             QVERIFY2(fits || area->verticalScrollBar()->isVisible(), qPrintable(why));
+            if (!fits) {
+                // The pane's lower end, scrolled to.
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                savePicture(m_window.get(), language + QLatin1Char('-') + QLatin1String(names[pane]) + QStringLiteral("-end"));
+                area->verticalScrollBar()->setValue(0);
+            }
         }
         LocalizedStrings::setLanguage(QStringLiteral("en"));
     }
