@@ -3,9 +3,8 @@
 #include "GlobalHotKeys.h"
 #include "GlobalSettings.h"
 #include "HotKeyCodes.h"
-#include "RVApplicationHelper.h"
 #include "ShellRegistry.h"
-#include "methods.h"
+#include "UserDefaults.h"
 
 #include <QObject>
 
@@ -15,25 +14,21 @@ namespace {
 
 constexpr std::uint32_t kDefaultModifiers = HotKeyCodes::CmdKey | HotKeyCodes::OptionKey;
 
-bool exists(const QString &key)
+// The key as the desktop names it ("Ctrl+Alt+N"), or the older key code with its mask. A key never
+// stored takes shownDefault, what the General pane shows for it, when one is given.
+void registerFromDefaults(int id, const QString &codeKey, const QString &flagsKey, const QString &shownDefault = {})
 {
-    return methods::getDefaultsNumberForKey(key) != -1 && RVApplicationHelper::prefKeyExists(key);
-}
-
-// The key of a stored code; a code never stored takes shownCode when there is one (>= 0).
-void registerFromDefaults(int id, const QString &codeKey, const QString &flagsKey, int shownCode = -1)
-{
-    if (exists(codeKey)) {
-        const std::uint32_t modifiers = exists(flagsKey)
-            ? HotKeyCodes::hotKeyModifiersForFlags(
-                  static_cast<std::uint32_t>(methods::getDefaultsNumberForKey(flagsKey)))
-            : kDefaultModifiers;
-        GlobalHotKeys::shared().registerHotKey(id, methods::getDefaultsNumberForKey(codeKey), modifiers);
-    } else if (shownCode >= 0) {
-        // What the General pane shows for a key never recorded: its code with its modifiers.
-        GlobalHotKeys::shared().registerHotKey(id, shownCode,
-            HotKeyCodes::hotKeyModifiersForFlags(static_cast<std::uint32_t>(GlobalSettings::kDefaultModifierFlags)));
+    const UserDefaults &defaults = UserDefaults::standard();
+    if (!defaults.contains(codeKey)) {
+        if (const auto shown = HotKeyCodes::combinationForText(shownDefault))
+            GlobalHotKeys::shared().registerHotKey(id, *shown);
+        return;
     }
+    const auto combination = HotKeyCodes::storedCombination(defaults.value(codeKey), defaults.value(flagsKey));
+    if (combination)
+        GlobalHotKeys::shared().registerHotKey(id, *combination);
+    else
+        GlobalHotKeys::shared().registerHotKey(id, { 0, kDefaultModifiers });
 }
 
 QMetaObject::Connection g_handler;
@@ -49,9 +44,9 @@ void registerBoth(bool withShownDefaults)
         g_handler = QObject::connect(&keys, &GlobalHotKeys::hotKeyPressed, &keys, &hotKeyEventHandler);
     keys.unregisterAll();
     registerFromDefaults(1, QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"),
-        withShownDefaults ? GlobalSettings::kDefaultNewCallKeyCode : -1);
+        withShownDefaults ? GlobalSettings::kDefaultNewCallKey : QString());
     registerFromDefaults(2, QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"),
-        withShownDefaults ? GlobalSettings::kDefaultListKeyCode : -1);
+        withShownDefaults ? GlobalSettings::kDefaultListKey : QString());
 }
 
 } // namespace

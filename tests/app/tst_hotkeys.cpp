@@ -6,6 +6,7 @@
 #include "UserDefaults.h"
 #include "XTestKeyboard.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -193,6 +194,39 @@ private slots:
         keyboard.sync();
         QTRY_COMPARE(m_callerLists, 1);
         QCOMPARE(m_dialWindows, 1);
+    }
+
+    // Keys stored as the desktop names them are grabbed on the key that carries the name in the
+    // active layout: the German layout puts Z where the US one has Y, and Ö where it has ";".
+    void textFormTakesTheLayoutsKey_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QList<int>>("modifiers");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+Alt+N, us") << "us" << "Ctrl+Alt+N" << QList<int>{ XTestKeyboard::kControl, XTestKeyboard::kAlt } << 57;
+        QTest::newRow("Ctrl+Alt+Z, de") << "de" << "Ctrl+Alt+Z" << QList<int>{ XTestKeyboard::kControl, XTestKeyboard::kAlt } << 29;
+        QTest::newRow("Ctrl+Ö, de") << "de" << "Ctrl+Ö" << QList<int>{ XTestKeyboard::kControl } << 47;
+        QTest::newRow("shifted digit") << "us" << "Ctrl+Shift+1" << QList<int>{ XTestKeyboard::kControl, XTestKeyboard::kShift } << 10;
+        QTest::newRow("Super+Tab") << "us" << "Super+Tab" << QList<int>{ XTestKeyboard::kSuper } << 23;
+    }
+
+    void textFormTakesTheLayoutsKey()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, stored);
+        QFETCH(QList<int>, modifiers);
+        QFETCH(int, key);
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { layout }), 0);
+        UserDefaults::standard().setValue(QStringLiteral("hotkeyCodeNewCall"), stored);
+        // A mask left from the older form does not count beside the text.
+        setDefault("modifierFlagsNewCall", 0x40000);
+        HotKeys::registerHotKey();
+        QCOMPARE(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Registered);
+        XTestKeyboard keyboard;
+        typeWith(keyboard, modifiers, static_cast<xcb_keycode_t>(key));
+        QTRY_COMPARE(m_dialWindows, 1);
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { QStringLiteral("us") }), 0);
     }
 
     void otherIdsDoNothing()
