@@ -219,13 +219,14 @@ private slots:
     void windowAgainstTheDemoRouter()
     {
         QFETCH(QString, language);
-        LocalizedStrings::setLanguage(language);
-        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
         m_shell.reset();
         m_router.reset(); // it lets go of the current location
         m_router = std::make_unique<RouterFixture>(kAddress, fakebox::FakeBoxConfig::demo());
         QVERIFY(m_router->started);
         m_router->location->setUserName(m_router->box.config().users.first().name);
+        // After the router fixture, which sets English.
+        LocalizedStrings::setLanguage(language);
+        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
         m_shell = std::make_unique<TrafficShell>();
         TrafficWindow *window = m_shell->trafficPanel();
         window->resize(420, 260);

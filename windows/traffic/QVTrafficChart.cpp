@@ -127,34 +127,46 @@ void QVTrafficChart::paintEvent(QPaintEvent *)
     const bool small = height() <= kTrafficSmallChartHeight;
     const TrafficLabelPlace place = small ? TrafficLabelPlace::WindowSmall : TrafficLabelPlace::WindowNormal;
     const QColor labelColor = trafficLabelColor(place, false, active);
+    // The rules lie under the areas, the scale's figures over them.
+    const TrafficScale scale = trafficScale(m_pieData, QSizeF(size()));
     if (!small)
-        drawScale(painter, labelColor);
+        drawScaleLines(painter, scale, labelColor);
     render(painter, QSizeF(size()), labelColor);
+    if (!small)
+        drawScaleLabels(painter, scale, labelColor);
     if (!m_pieData && !m_statusText.isEmpty()) {
         painter.setPen(labelColor);
         QFont font = painter.font();
         font.setPixelSize(small ? 10 : 12);
         painter.setFont(font);
-        painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap, m_statusText);
+        // Clear of the scale's figures on the right.
+        painter.drawText(rect().adjusted(40, 0, -40, 0), Qt::AlignCenter | Qt::TextWordWrap, m_statusText);
     }
 }
 
-void QVTrafficChart::drawScale(QPainter &painter, const QColor &labelColor) const
+void QVTrafficChart::drawScaleLines(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const
 {
-    const TrafficScale scale = trafficScale(m_pieData, QSizeF(size()));
     painter.save();
-    QColor line = labelColor;
-    line.setAlphaF(0.55f);
+    QColor axis = labelColor;
+    axis.setAlphaF(0.55f);
     QColor grid = labelColor;
     grid.setAlphaF(0.2f);
     for (const TrafficScaleLine &rule : scale.lines) {
-        painter.setPen(QPen(rule.axis ? line : grid, 1, rule.axis ? Qt::SolidLine : Qt::DotLine));
+        painter.setPen(QPen(rule.axis ? axis : grid, 1, rule.axis ? Qt::SolidLine : Qt::DotLine));
         painter.drawLine(QLineF(0, height() - rule.y, width(), height() - rule.y));
     }
+    painter.restore();
+}
+
+void QVTrafficChart::drawScaleLabels(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const
+{
+    painter.save();
     QFont font = painter.font();
     font.setPixelSize(10);
     painter.setFont(font);
-    painter.setPen(line);
+    QColor text = labelColor;
+    text.setAlphaF(0.8f);
+    painter.setPen(text);
     for (const TrafficLabel &label : scale.labels) {
         const QRectF box(label.rect.x(), height() - label.rect.y() - label.rect.height(), label.rect.width(),
             label.rect.height());

@@ -49,8 +49,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The window chart's axes and scale, under the areas.
-    void drawScale(QPainter &painter, const QColor &labelColor) const;
+    // The window chart's axes and grid (under the areas) and its figures (over them).
+    void drawScaleLines(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const;
+    void drawScaleLabels(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const;
 
     std::optional<TrafficSample> m_pieData;
     bool m_inStatusBar = false;
