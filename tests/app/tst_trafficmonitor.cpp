@@ -18,6 +18,7 @@
 #include "Timeouts.h"
 #include "TrafficColorPanel.h"
 #include "TrafficColors.h"
+#include "TrafficLegend.h"
 #include "TrafficShell.h"
 #include "TrafficStatusItemView.h"
 #include "TrafficTrayPicture.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +39,8 @@ using namespace quorvel;
 using namespace quorvel::testing;
 using quorvel::fakebox::FailureMode;
 using quorvel::fakebox::FakeBox;
+
+Q_DECLARE_METATYPE(quorvel::TrafficFigures)
 
 namespace {
 
@@ -203,6 +207,113 @@ private slots:
         QVERIFY(!waitForPoll());
         QCOMPARE(m_shell->trafficChart()->pieData(), before);
         QCOMPARE(m_shell->menuTrafficChart()->pieData(), before);
+    }
+
+    // The window against the simulator as scripts/fakebox starts it: its scale and legend from
+    // the start, the figures once they come, and the counters moving on from poll to poll.
+    void windowAgainstTheDemoRouter_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+    }
+
+    void windowAgainstTheDemoRouter()
+    {
+        QFETCH(QString, language);
+        m_shell.reset();
+        m_router.reset(); // it lets go of the current location
+        m_router = std::make_unique<RouterFixture>(kAddress, fakebox::FakeBoxConfig::demo());
+        QVERIFY(m_router->started);
+        m_router->location->setUserName(m_router->box.config().users.first().name);
+        // After the router fixture, which sets English.
+        LocalizedStrings::setLanguage(language);
+        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        m_shell = std::make_unique<TrafficShell>();
+        TrafficWindow *window = m_shell->trafficPanel();
+        window->resize(420, 260);
+
+        monitor().openTrafficPanel();
+        // Before the router answered (it answers on this thread, once events are handled): the
+        // scale, the legend, and what the window waits for.
+        QVERIFY(monitor().isPolling());
+        QCOMPARE(monitor().figures(), TrafficFigures::Waiting);
+        QCOMPARE(window->trafficChart()->statusText(), tr_(QStringLiteral("trafficWaiting")));
+        QVERIFY(window->legend()->isVisible());
+        QVERIFY(window->legend()->width() >= window->legend()->sizeHint().width());
+        // Grabbed at once: handling events now would let the router answer.
+        QVERIFY(window->grab().save(m_output + QStringLiteral("/window-before-first-poll-") + language
+            + QStringLiteral(".png")));
+        QVERIFY(monitor().isPolling());
+
+        QList<TrafficSample> samples;
+        for (int poll = 0; poll < 3; ++poll) {
+            if (poll > 0) {
+                m_router->clock.advance(TrafficMonitor::kPollIntervalMs);
+                QVERIFY(monitor().loadTrafficData());
+            }
+            QVERIFY(waitForPoll());
+            samples << *window->trafficChart()->pieData();
+        }
+        QCOMPARE(monitor().figures(), TrafficFigures::Shown);
+        QVERIFY(window->trafficChart()->statusText().isEmpty());
+        // Four seconds later every list has moved four samples back, with new ones in front.
+        for (int poll = 1; poll < 3; ++poll) {
+            for (const QString &key : { QStringLiteral("ds_internet"), QStringLiteral("us_low") }) {
+                const QStringList before = samples.at(poll - 1).series(key);
+                const QStringList after = samples.at(poll).series(key);
+                QCOMPARE(after.size(), before.size());
+                QCOMPARE(after.mid(4), before.mid(0, before.size() - 4));
+                QVERIFY(after != before);
+            }
+        }
+        QCOMPARE(samples.last().max_ds, QStringLiteral("2500000"));
+        const QString error
+            = test::saveScreenshot(window, m_output, QStringLiteral("window-after-three-polls-") + language, 8);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // A router whose firmware has no traffic counters answers the query with its "unknown" marks.
+    void windowSaysWhenTheRouterHasNoFigures()
+    {
+        for (const QString &name : TrafficSample::variables())
+            m_router->box.config().variables.remove(name);
+        QSignalSpy figures(&monitor(), &TrafficMonitor::figuresChanged);
+        monitor().openTrafficPanel();
+        QVERIFY(!waitForPoll());
+        QCOMPARE(figures.size(), 1);
+        QCOMPARE(monitor().figures(), TrafficFigures::NotOffered);
+        QCOMPARE(m_shell->trafficChart()->statusText(), tr_(QStringLiteral("trafficNotOffered")));
+        QVERIFY(!m_shell->trafficChart()->pieData());
+        QString error = test::saveScreenshot(m_shell->trafficPanel(), m_output, QStringLiteral("window-no-figures"), 5);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        // A router that does not answer at all leaves the window waiting.
+        m_router->box.failNext(FailureMode::Empty, QStringLiteral("query"));
+        QVERIFY(monitor().loadTrafficData());
+        QVERIFY(!waitForPoll());
+        QCOMPARE(figures.size(), 1);
+    }
+
+    void figuresInTheAnswer_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<TrafficFigures>("figures");
+        const QStringList nine { QStringLiteral("1,2"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"),
+            QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("5,6"), QStringLiteral("0") };
+        QStringList unknown = nine;
+        unknown[8] = QStringLiteral("er");
+        QTest::newRow("no answer") << QStringList() << TrafficFigures::Waiting;
+        QTest::newRow("cut short") << nine.mid(0, 5) << TrafficFigures::Waiting;
+        QTest::newRow("all nine") << nine << TrafficFigures::Shown;
+        QTest::newRow("one unknown") << unknown << TrafficFigures::NotOffered;
+    }
+
+    void figuresInTheAnswer()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(TrafficFigures, figures);
+        QCOMPARE(TrafficMonitor::figuresInAnswer(values), figures);
     }
 
     // Timer

@@ -80,6 +80,10 @@ private:
     void sortIndicatorChanged(int section, Qt::SortOrder order);
     void showSavedSortOrder();
     void showRefreshDate(const QDateTime &date);
+    void showDeleteFailure(const QString &reason);
+    // The side table wide enough for its longest title in the current language.
+    int sideTableWidthForTitles() const;
+    void fitSideTableToTitles();
 
     QVCallinglistDataSource &m_source;
     std::unique_ptr<Ui::NewCallerlist> m_ui;
