@@ -11,6 +11,7 @@
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "LocalizedStrings.h"
+#include "PrintedFiles.h"
 #include "QVBadgeCell.h"
 #include "QVCallinglistDataSource.h"
 #include "QVErrorView.h"
@@ -315,7 +316,7 @@ void QVCallerlistWindow::printCallinglist()
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
-        CallerlistPrinting::printCallinglist(m_source, printer);
+        PrintedFiles::print(printer, [this](QPrinter &pages) { CallerlistPrinting::printCallinglist(m_source, pages); });
 }
 
 void QVCallerlistWindow::sortIndicatorChanged(int section, Qt::SortOrder order)
