@@ -24,9 +24,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPointer>
-#include <QPrinter>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -267,10 +265,7 @@ void QVCallerlistWindow::listSelectionChanged(const QItemSelection &selected)
 
 void QVCallerlistWindow::printCallinglist()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        CallerlistPrinting::printCallinglist(m_source, printer);
+    CallerlistPrinting::printCallinglist(m_source, this);
 }
 
 void QVCallerlistWindow::sortIndicatorChanged(int section, Qt::SortOrder order)
