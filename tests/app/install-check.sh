@@ -62,6 +62,8 @@ cd /
 unset QUORVEL_RESOURCES
 unshare --mount --propagation private -- bash -c "$hide && exec '$prefix/bin/quorvel'" 2> "$log" &
 pid=$!
+# A failure from here on must not leave the program running.
+trap 'kill "$pid" 2> /dev/null || true; rm -rf "$prefix" "$log"' EXIT
 for _ in $(seq 200); do
     grep -q "Quorvel started" "$log" && break
     kill -0 "$pid" 2> /dev/null || break
