@@ -62,7 +62,7 @@ void ShellMenuModel::setActivation(std::function<void()> activate)
     m_activate = std::move(activate);
 }
 
-void ShellMenuModel::setBringToFront(std::function<void()> bringToFront)
+void ShellMenuModel::setBringToFront(std::function<bool()> bringToFront)
 {
     m_bringToFront = std::move(bringToFront);
 }
@@ -246,10 +246,9 @@ void ShellMenuModel::expandExtensionMenu()
     const auto location = QVPreferencesManager::sharedManager().currentPreferences();
     const QMap<QString, int> &states = listener().extensions();
     if (location) {
+        // Every extension, also those the dial window does not offer: the menu shows their
+        // call states too.
         for (const ExtensionEntry &extension : location->extensions()) {
-            // As in the dial window, only the extensions offered in the menus.
-            if (!extension.show)
-                continue;
             MenuEntry item;
             item.title = extension.title;
             item.tag = extension.intern.toLongLong();
@@ -398,8 +397,12 @@ void ShellMenuModel::addManualPreferences()
 
 void ShellMenuModel::bringAppToForeground()
 {
-    if (m_bringToFront)
-        m_bringToFront();
+    if (m_bringToFront && m_bringToFront())
+        return;
+    if (QVPreferencesManager::sharedManager().isConfigured())
+        openCallinglistWindow();
+    else
+        openPreferenceWindow();
 }
 
 } // namespace quorvel

@@ -3,16 +3,19 @@
 #include "CallListExport.h"
 #include "LocalTimeOffsets.h"
 #include "Clock.h"
+#include "LocalizedStrings.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
 #include "QVAction.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
+#include "QVSessionManager.h"
 #include "QVStatusMenu.h"
 #include "RouterExchange.h"
 #include "RouterTypes.h"
 #include "SqliteDatabase.h"
+#include "UserNotificationCenter.h"
 #include "adressbooksearch.h"
 #include "methods.h"
 
@@ -624,6 +627,29 @@ QString CallListImport::badgeText(qint64 newCalls, int missed)
     return missedBadge ? QString::number(missed) : QString();
 }
 
+namespace {
+
+// A fetch from the router that brought no list says so, whoever started it: the router did not
+// answer at all, or answered with something else than a call list.
+void reportListNotFetched(const std::shared_ptr<QVPreferences> &location)
+{
+    const auto session = location->sessionManager();
+    const bool silent = session && session->sessionResult() == QVSessionNetworkError;
+    const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
+    const QString body = tr_(silent ? QStringLiteral("callListRouterSilent") : QStringLiteral("callListNoList")).arg(router);
+    runOnMainThread([body] {
+        UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
+        if (!notifications.isAvailable())
+            return;
+        UserNotification notice;
+        notice.title = tr_(QStringLiteral("callListNotFetched"));
+        notice.informativeText = body;
+        notifications.deliverNotification(notice);
+    });
+}
+
+} // namespace
+
 int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path, const QString &profile)
 {
     if (!store.addUpdatingProfile(profile)) {
@@ -676,10 +702,13 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         text.dropUnfinishedLastLine();
 
     const QStringList prefixis = location ? location->prefixis() : QStringList();
-    auto notAList = [&](const char *why) {
+    // The router's answer was no list; a location without prefixes is the settings' matter.
+    auto notAList = [&](const char *why, bool fromTheAnswer = true) {
         qCInfo(lcCallImport).noquote() << QStringLiteral("call list of profile %1 not imported:").arg(profile) << why;
         if (action)
             action->finish();
+        if (fromRouter && location && fromTheAnswer)
+            reportListNotFetched(location);
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
         store.removeUpdatingProfile(profile);
         return -1;
@@ -688,7 +717,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     // error page) or a cut answer is no list, and must not be taken as an empty one.
     const std::optional<CallListColumns> columns = text.readHeader(fromRouter);
     if (prefixis.size() <= 3)
-        return notAList("the location has no dialing prefixes (\"Prefixis\")");
+        return notAList("the location has no dialing prefixes (\"Prefixis\")", false);
     if (!columns)
         return notAList("the answer is no call list (nothing came back, or a login or error page)");
 

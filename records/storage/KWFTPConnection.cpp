@@ -246,6 +246,12 @@ bool KWFTPConnection::deleteFile(const QString &fileName, const QString &directo
     return true;
 }
 
+QString KWFTPConnection::errorText() const
+{
+    QMutexLocker locker(&m_state->lock);
+    return m_state->client ? m_state->client->errorText() : QString();
+}
+
 QStringList KWFTPConnection::directoryListingForPath(const QString &path, int mask)
 {
     QMutexLocker locker(&m_state->lock);

@@ -1,12 +1,14 @@
 // The call-list import against the router simulator and against real files.
 #include "CallListImport.h"
 #include "CallinglistFixture.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "RouterFixture.h"
 #include "StatementTrace.h"
 #include "UserDefaults.h"
+#include "UserNotificationCenter.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -99,6 +101,24 @@ private:
     QList<quint64> m_ids;
 };
 
+// Desktop notifications kept instead of shown.
+class ShownNotices final : public UserNotificationCenter
+{
+public:
+    ShownNotices() { setDefaultCenter(this); }
+    ~ShownNotices() override { setDefaultCenter(nullptr); }
+    bool isAvailable() const override { return true; }
+    quint64 deliverNotification(const UserNotification &notification) override
+    {
+        shown.append(notification.title + QLatin1Char('|') + notification.informativeText);
+        return quint64(shown.size());
+    }
+    void removeDeliveredNotification(quint64) override {}
+    void removeAllDeliveredNotifications() override {}
+
+    QStringList shown;
+};
+
 } // namespace
 
 class TestCallImport : public QObject
@@ -137,6 +157,7 @@ private:
 private slots:
     void init()
     {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
         for (const char *key : { "ListDeleteInterval", "iPhoneExportState", "iPhoneExportPath", "badgeNewCalls",
                  "badgeNewAbsentiaCalls", "iPhoneExportScript" })
             UserDefaults::standard().remove(QString::fromLatin1(key));
@@ -318,10 +339,35 @@ private slots:
         if (times != 0)
             f.box.failNext(FailureMode(failure), QStringLiteral("/fon_num/foncalls_list.lua"), times);
         NotificationRecorder notes;
+        ShownNotices notices;
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist")), 0);
         QCOMPARE(notes.names, QStringList { QStringLiteral("RELOADCALLINGLIST") });
         QVERIFY(store.store().updatingProfiles().isEmpty());
+        // A router's answer that is no list is said, not kept silent; missing prefixes are not the
+        // router's doing.
+        if (fewPrefixes) {
+            QTest::qWait(50);
+            QVERIFY(notices.shown.isEmpty());
+        } else {
+            QTRY_COMPARE(notices.shown.size(), 1);
+            QVERIFY2(notices.shown.first().startsWith(QStringLiteral("Call list not fetched|")),
+                qPrintable(notices.shown.first()));
+        }
+    }
+
+    void routerThatDoesNotAnswerIsNamed()
+    {
+        CallinglistFixture store;
+        RouterFixture f(kAddress, FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setLocationName(QStringLiteral("Home"));
+        f.location->setPrefixis(kPrefixis);
+        f.box.stop();
+        ShownNotices notices;
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
+        QTRY_COMPARE(notices.shown, QStringList { QStringLiteral("Call list not fetched|Home does not answer.") });
     }
 
     void importAlreadyRunningAnswersZero()

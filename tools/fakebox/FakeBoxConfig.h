@@ -107,6 +107,10 @@ struct FakeBoxConfig
     QString language = QStringLiteral("de");
     // Router variables served by "query.txt" and "/query.lua".
     QMap<QString, QString> variables = defaultVariables();
+    // The traffic counters' sample lists ("nqos:settings/.../current_bps", newest first) move on
+    // by one sample per second of the router's clock, as on a router carrying traffic: the
+    // lists above are the pattern they cycle through.
+    bool movingTraffic = false;
     // Variables of "/html/config.def" and "/jason_boxinfo.xml".
     QString productName = QStringLiteral("FRITZ!Box Fon WLAN 7390");
     QString firmwareVersion = QStringLiteral("84.06.85");
