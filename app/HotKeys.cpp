@@ -1,6 +1,7 @@
 #include "HotKeys.h"
 
 #include "GlobalHotKeys.h"
+#include "GlobalSettings.h"
 #include "HotKeyCodes.h"
 #include "ShellRegistry.h"
 #include "UserDefaults.h"
@@ -13,12 +14,16 @@ namespace {
 
 constexpr std::uint32_t kDefaultModifiers = HotKeyCodes::CmdKey | HotKeyCodes::OptionKey;
 
-void registerFromDefaults(int id, const QString &codeKey, const QString &flagsKey)
+// The key as the desktop names it ("Ctrl+Alt+N"), or the older key code with its mask. A key never
+// stored takes shownDefault, what the General pane shows for it, when one is given.
+void registerFromDefaults(int id, const QString &codeKey, const QString &flagsKey, const QString &shownDefault = {})
 {
-    // The key as the desktop names it ("Ctrl+Alt+N"), or the older key code with its mask.
     const UserDefaults &defaults = UserDefaults::standard();
-    if (!defaults.contains(codeKey))
+    if (!defaults.contains(codeKey)) {
+        if (const auto shown = HotKeyCodes::combinationForText(shownDefault))
+            GlobalHotKeys::shared().registerHotKey(id, *shown);
         return;
+    }
     const auto combination = HotKeyCodes::storedCombination(defaults.value(codeKey), defaults.value(flagsKey));
     if (combination)
         GlobalHotKeys::shared().registerHotKey(id, *combination);
@@ -30,14 +35,30 @@ QMetaObject::Connection g_handler;
 
 } // namespace
 
-void registerHotKey()
+namespace {
+
+void registerBoth(bool withShownDefaults)
 {
     GlobalHotKeys &keys = GlobalHotKeys::shared();
     if (!g_handler)
         g_handler = QObject::connect(&keys, &GlobalHotKeys::hotKeyPressed, &keys, &hotKeyEventHandler);
     keys.unregisterAll();
-    registerFromDefaults(1, QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"));
-    registerFromDefaults(2, QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"));
+    registerFromDefaults(1, QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"),
+        withShownDefaults ? GlobalSettings::kDefaultNewCallKey : QString());
+    registerFromDefaults(2, QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"),
+        withShownDefaults ? GlobalSettings::kDefaultListKey : QString());
+}
+
+} // namespace
+
+void registerHotKey()
+{
+    registerBoth(false);
+}
+
+void registerHotKeyAtStart()
+{
+    registerBoth(true);
 }
 
 void hotKeyEventHandler(int id)
@@ -52,11 +73,13 @@ void hotKeyEventHandler(int id)
 void install()
 {
     ShellRegistry::shared().registerHotKey = &registerHotKey;
+    ShellRegistry::shared().registerHotKeyAtStart = &registerHotKeyAtStart;
 }
 
 void clear()
 {
     ShellRegistry::shared().registerHotKey = {};
+    ShellRegistry::shared().registerHotKeyAtStart = {};
     QObject::disconnect(g_handler);
     g_handler = {};
     GlobalHotKeys::shared().unregisterAll();

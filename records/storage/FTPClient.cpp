@@ -198,13 +198,17 @@ struct FTPClient::Curl
             curl_multi_cleanup(multi);
     }
 
-    CURLcode perform()
+    CURLcode perform(const std::atomic<bool> *cancelled)
     {
         if (curl_multi_add_handle(multi, handle) != CURLM_OK)
             return CURLE_FAILED_INIT;
         CURLcode result = CURLE_OK;
         int running = 1;
         while (running) {
+            if (cancelled && cancelled->load()) {
+                curl_multi_remove_handle(multi, handle);
+                return CURLE_ABORTED_BY_CALLBACK;
+            }
             if (curl_multi_perform(multi, &running) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
@@ -351,7 +355,7 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
         break;
     }
 
-    const CURLcode code = m_curl->perform();
+    const CURLcode code = m_curl->perform(m_settings.cancelled.get());
     curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ struct FTPClientSettings
     // Asked for a certificate that is neither pinned nor trusted (DER bytes): true accepts it.
     // Without it such a certificate is refused.
     std::function<bool(const QByteArray &certificate)> acceptCertificate;
+    // Set from any thread, it ends the operation under way (and every later one) at once.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 struct FTPListEntry

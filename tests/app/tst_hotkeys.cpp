@@ -97,6 +97,30 @@ private slots:
         QCOMPARE(m_dialWindows, 1);
     }
 
+    // Before anyone visits the General pane nothing is stored; at start the keys it shows work.
+    void neverRecordedKeysTakeTheShownDefaultsAtStart()
+    {
+        HotKeys::registerHotKey();
+        QVERIFY(GlobalHotKeys::shared().registeredIds().isEmpty());
+
+        QVERIFY(ShellRegistry::shared().registerHotKeyAtStart);
+        ShellRegistry::shared().registerHotKeyAtStart();
+        QCOMPARE(GlobalHotKeys::shared().registeredIds(), (QList<int>{ 1, 2 }));
+        XTestKeyboard keyboard;
+        keyboard.type({ XTestKeyboard::kControl, XTestKeyboard::kAlt }, kN);
+        keyboard.type({ XTestKeyboard::kControl, XTestKeyboard::kAlt }, kL);
+        QTRY_COMPARE(m_callerLists, 1);
+        QCOMPARE(m_dialWindows, 1);
+
+        // A stored key still wins over the shown default.
+        setDefault("hotkeyCodeList", 45);
+        setDefault("modifierFlagsList", 0x40000);
+        HotKeys::registerHotKeyAtStart();
+        keyboard.type({ XTestKeyboard::kSuper }, kN);
+        QTRY_COMPARE(m_callerLists, 2);
+        QCOMPARE(m_dialWindows, 1);
+    }
+
     void removedKeyIsNotRegisteredAgain()
     {
         setDefault("hotkeyCodeNewCall", 45);

@@ -122,6 +122,39 @@ private slots:
         QCOMPARE(m_f->eventCount(QStringLiteral("wlan")), 1);
     }
 
+    // Current firmware has no "/cgi-bin/webcm" at all (PBKDF2 login, eight-column lists). A
+    // location saved by hand does not know that yet: its 404 is no "TR-064 switched off".
+    void savingOnFirmwareWithoutWebcm()
+    {
+        fakebox::FakeBoxConfig &config = m_f->box.config();
+        const fakebox::FakeBoxConfig before = config;
+        config.withoutWebcm = true;
+        config.pbkdf2Login = true;
+        config.callListColumns = 8;
+        const auto restore = qScopeGuard([&config, before] { config = before; });
+        m_f->addLocation(QStringLiteral("Home"));
+        // The router's definitions do not say which pages it has (its box info is not read),
+        // so the location keeps the older ones as far as it knows.
+        m_f->box.failNext(fakebox::FailureMode::DropConnection, QStringLiteral("/jason_boxinfo.xml"), -1);
+        const auto clearFailures = qScopeGuard([this] { m_f->box.clearFailures(); });
+        manager().startUp();
+        QVERIFY(openOn(0));
+        typeInto(Field::AreaCode, QStringLiteral("89"));
+        controller().validateSettings();
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+        // The router's switch was read where the router offers it, and the missing page was
+        // asked for once.
+        bool switchRead = false;
+        for (const auto &request : m_f->box.requestLog().forPath(QStringLiteral("/query.lua")))
+            switchRead = switchRead || request.query.contains("tr064:settings/enabled");
+        QVERIFY(switchRead);
+        QVERIFY(!controller().editPreferences()->useLUA());
+        const auto webcm = m_f->box.requestLog().forPath(QStringLiteral("/cgi-bin/webcm"));
+        QCOMPARE(webcm.size(), 1);
+        QCOMPARE(webcm.first().status, 404);
+    }
+
     void savingEndsTheOldSessionBeforeAskingTheLanguage()
     {
         const auto home = m_f->addLocation(QStringLiteral("Home"));

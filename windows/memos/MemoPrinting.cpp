@@ -1,7 +1,8 @@
 #include "MemoPrinting.h"
 
+#include "PrintedFiles.h"
+
 #include <QAbstractTextDocumentLayout>
-#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPrinter>
@@ -27,9 +28,7 @@ bool printHTMLToPdf(const QString &html, const QString &path)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    printHTML(html, printer);
-    const QFileInfo written(path);
-    return written.exists() && written.size() > 0;
+    return PrintedFiles::print(printer, [&html](QPrinter &pages) { printHTML(html, pages); });
 }
 
 } // namespace quorvel::MemoPrinting

@@ -7,6 +7,7 @@
 #include "MemoTableModel.h"
 #include "MemoToolbar.h"
 #include "PersonImages.h"
+#include "PrintedFiles.h"
 #include "QVMemoDataSource.h"
 #include "ui_NewMemo.h"
 
@@ -135,7 +136,7 @@ void QVMemoWindow::printMemos()
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
-        MemoPrinting::printHTML(html, printer);
+        PrintedFiles::print(printer, [&html](QPrinter &pages) { MemoPrinting::printHTML(html, pages); });
 }
 
 } // namespace quorvel
