@@ -6,6 +6,7 @@
 #include "LocalizedStrings.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
+#include "QVSessionManager.h"
 #include "QVStatusMenu.h"
 #include "QuestionPresenter.h"
 #include "RVBoxSystemHelper.h"
@@ -61,7 +62,7 @@ void ShellMenuModel::setActivation(std::function<void()> activate)
     m_activate = std::move(activate);
 }
 
-void ShellMenuModel::setBringToFront(std::function<void()> bringToFront)
+void ShellMenuModel::setBringToFront(std::function<bool()> bringToFront)
 {
     m_bringToFront = std::move(bringToFront);
 }
@@ -203,6 +204,11 @@ void ShellMenuModel::switchToLocation(const QString &uid)
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     defaults.setValue(kCurrentLocation, uid);
     defaults.synchronize();
+    // Choosing a location (again) is the user's word to try a password the router refused once more.
+    if (const auto chosen = QVPreferencesManager::sharedManager().locationPreferencesForUID(uid)) {
+        if (const auto session = chosen->sessionManager())
+            session->clearRefusedPassword();
+    }
     QVStatusMenu::sharedInstance().setStatusItemTitle(QString());
     if (QVCallinglist *store = QVCallinglist::sharedInstance())
         store->unsetlastSavedDateForNewCalls();
@@ -234,10 +240,9 @@ void ShellMenuModel::expandExtensionMenu()
     const auto location = QVPreferencesManager::sharedManager().currentPreferences();
     const QMap<QString, int> &states = listener().extensions();
     if (location) {
+        // Every extension, also those the dial window does not offer: the menu shows their
+        // call states too.
         for (const ExtensionEntry &extension : location->extensions()) {
-            // As in the dial window, only the extensions offered in the menus.
-            if (!extension.show)
-                continue;
             MenuEntry item;
             item.title = extension.title;
             item.tag = extension.intern.toLongLong();
@@ -384,8 +389,12 @@ void ShellMenuModel::addManualPreferences()
 
 void ShellMenuModel::bringAppToForeground()
 {
-    if (m_bringToFront)
-        m_bringToFront();
+    if (m_bringToFront && m_bringToFront())
+        return;
+    if (QVPreferencesManager::sharedManager().isConfigured())
+        openCallinglistWindow();
+    else
+        openPreferenceWindow();
 }
 
 } // namespace quorvel

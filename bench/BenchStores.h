@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTime>
 
 #include <benchmark/benchmark.h>
@@ -63,18 +62,6 @@ inline void compareWithBare(benchmark::State &state, const char *measuredCounter
     state.counters["bare_cpu_ms"] = bareCpu / iterations * 1000.0;
     state.counters["cpu_ratio"] = bareCpu > 0 ? measuredCpu / bareCpu : 0.0;
 }
-
-// Settings and Address Book of a scratch home, set before anything reads them: the user's own
-// must not change what is measured.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    }
-    QTemporaryDir dir;
-};
 
 // Fills the store's file with count calls of profile 1, spread evenly over the five years up to
 // 15 June 2025, from 4,000 numbers of which every second one has a cached name.

@@ -1,5 +1,5 @@
 // Converting a three-minute answering-machine recording to WAV, against a bare libspeex
-// decode loop over the same packets. The counter "ratio_to_bare_decode" is the conversion's
+// decode loop over the same packets. The counter "ratio" is the conversion's
 // time over the bare loop's, measured side by side in each iteration.
 #include "SpeexRecording.h"
 #include "SpeexToWav.h"
@@ -71,7 +71,7 @@ void BM_ConvertThreeMinuteRecording(benchmark::State &state)
         bareSeconds += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(c);
     }
-    state.counters["ratio_to_bare_decode"] = bareSeconds > 0 ? convertSeconds / bareSeconds : 0;
+    state.counters["ratio"] = bareSeconds > 0 ? convertSeconds / bareSeconds : 0;
     state.counters["realtime_factor"] = convertSeconds > 0 ? 180.0 * static_cast<double>(state.iterations()) / convertSeconds : 0;
 }
 BENCHMARK(BM_ConvertThreeMinuteRecording)->UseManualTime()->Unit(benchmark::kMillisecond);

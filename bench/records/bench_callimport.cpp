@@ -5,11 +5,14 @@
 //   of the list grow with it (a number pool of a quarter of its lines), so the cost per line
 //   ("import_us_per_line") must stay flat from 10,000 to 1,000,000 lines;
 // - BM_ImportSameListAgain: the 100,000-line list downloaded from the router simulator into the
-//   store that already holds it, so every call is a duplicate;
+//   store that already holds it, so every call is a duplicate and the import stops at the first
+//   one. Its reference is the same work done bare, not a bulk insert: a login at the same
+//   simulator, the download of the list's first chunk (200 lines), and the duplicate check as one
+//   indexed SELECT of the first call on an open connection to the store;
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
 //   the process held before ("peak_to_file": that peak over the file's size).
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
-// time over bare-insert time ("cpu_ratio": the same in processor time, which swings less on a
+// time over the reference's (the bare insert, or for the re-import the bare download) ("cpu_ratio": the same in processor time, which swings less on a
 // busy machine). "bare_all_ms" and "ratio_to_all" take as reference all the SQL the import must
 // run besides the calls' insert: the same rows plus, once per distinct number, its look-up in
 // the caller cache and, for a number the list names, the cached name. What the import costs
@@ -18,15 +21,21 @@
 #include "BenchStores.h"
 #include "CallListImport.h"
 #include "FakeBox.h"
+#include "LoginService.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "SqliteDatabase.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
 #include <utility>
@@ -44,8 +53,6 @@ namespace {
 
 constexpr int reimportLines = 100'000;
 const QString profile = QStringLiteral("1");
-
-const bench::ScratchHome scratchHome;
 
 const QStringList prefixis = { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") };
 
@@ -216,6 +223,99 @@ std::pair<double, double> bareBulkInsert(const QString &path, const std::vector<
     return { elapsed, cpu };
 }
 
+// The re-import done bare: a plain HTTP client logs in at the simulator, downloads the call
+// list until its first chunk is in and drops the rest, and the store is asked once, by its
+// (profile, calldate) index, whether the first call of the download is known.
+class BareReimport
+{
+public:
+    BareReimport(const QUrl &router, const QString &user, const QString &password, const QString &storePath,
+        const Row &firstCall, qsizetype firstChunkBytes)
+        : m_router(router), m_user(user), m_password(password), m_firstCall(firstCall),
+          m_firstChunkBytes(firstChunkBytes)
+    {
+        sqlite3_open(storePath.toUtf8().constData(), &m_store);
+    }
+    ~BareReimport() { sqlite3_close(m_store); }
+    BareReimport(const BareReimport &) = delete;
+    BareReimport &operator=(const BareReimport &) = delete;
+
+    // False when a step failed: the login was refused, the list did not come, the call is unknown.
+    bool run()
+    {
+        const QString sid = login();
+        if (sid.isEmpty() || sid == QLatin1String("0000000000000000"))
+            return false;
+        QUrl list = m_router.resolved(QUrl(QStringLiteral("/fon_num/foncalls_list.lua")));
+        list.setQuery(QStringLiteral("csv=&sid=") + sid);
+        if (get(list, m_firstChunkBytes).size() < m_firstChunkBytes)
+            return false;
+        sqlite3_stmt *known = nullptr;
+        sqlite3_prepare_v2(m_store,
+            "SELECT 1 FROM callinglist WHERE profile = 1 AND calldate = ? AND phonenumber = ? LIMIT 1", -1, &known,
+            nullptr);
+        sqlite3_bind_int64(known, 1, m_firstCall.calldate);
+        sqlite3_bind_text(known, 2, m_firstCall.number.c_str(), -1, SQLITE_STATIC);
+        const bool found = sqlite3_step(known) == SQLITE_ROW;
+        sqlite3_finalize(known);
+        return found;
+    }
+
+private:
+    // The body of a GET; with enough > 0, the download ends once that many bytes are in.
+    QByteArray get(const QUrl &url, qsizetype enough = 0)
+    {
+        QNetworkReply *reply = m_http.get(QNetworkRequest(url));
+        QByteArray body;
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            body += reply->readAll();
+            if (enough > 0 && body.size() >= enough)
+                reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        body += reply->readAll();
+        delete reply;
+        return body;
+    }
+
+    static QString element(const QByteArray &xml, const char *name)
+    {
+        const QByteArray open = QByteArray("<") + name + '>';
+        const QByteArray close = QByteArray("</") + name + '>';
+        const qsizetype start = xml.indexOf(open);
+        const qsizetype end = xml.indexOf(close, start);
+        return start < 0 || end < 0 ? QString() : QString::fromUtf8(xml.mid(start + open.size(), end - start - open.size()));
+    }
+
+    QString login()
+    {
+        const QUrl sidPage = m_router.resolved(QUrl(QStringLiteral("/login_sid.lua")));
+        QUrl ask = sidPage;
+        ask.setQuery(QStringLiteral("version=2"));
+        const QString challenge = element(get(ask), "Challenge");
+        const QString response = challenge.startsWith(QLatin1String("2$"))
+            ? fakebox::LoginService::pbkdf2Response(challenge, m_password)
+            : challenge + QLatin1Char('-') + fakebox::LoginService::md5Response(challenge, m_password);
+        QUrlQuery answer;
+        answer.addQueryItem(QStringLiteral("version"), QStringLiteral("2"));
+        answer.addQueryItem(QStringLiteral("username"), m_user);
+        answer.addQueryItem(QStringLiteral("response"), response);
+        QUrl reply = sidPage;
+        reply.setQuery(answer);
+        return element(get(reply), "SID");
+    }
+
+    QNetworkAccessManager m_http;
+    QUrl m_router;
+    QString m_user;
+    QString m_password;
+    Row m_firstCall;
+    qsizetype m_firstChunkBytes;
+    sqlite3 *m_store = nullptr;
+};
+
 // Resident memory of the process in bytes: now ("VmRSS") or at its peak ("VmHWM").
 qint64 residentBytes(const char *field)
 {
@@ -331,15 +431,26 @@ void BM_ImportSameListAgain(benchmark::State &state)
         state.SkipWithError("the store could not be filled");
         return;
     }
+    // The simulator's first chunk: the list's first callListChunkLines lines.
+    const QStringList listLines = list.text().split(QLatin1Char('\n'));
+    const qsizetype firstChunkBytes
+        = (listLines.mid(0, config.callListChunkLines).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8().size();
+    BareReimport bare(box.httpUrl(), config.users.first().name, config.users.first().password, store.databasePath(),
+        list.rows().front(), firstChunkBytes);
     Totals totals;
     int inserted = 0;
+    bool bareDone = true;
     for (auto _ : state) {
         const double importTime
             = timeImport(totals, [&] { inserted = CallListImport::getCSVListFromHost(store, QString(), profile); });
-        addBare(totals, list, false);
+        double bareTime = 0;
+        totals.bareCpu += bench::processorSeconds([&] { bareTime = bench::seconds([&] { bareDone &= bare.run(); }); });
+        totals.bare += bareTime;
         state.SetIterationTime(importTime);
     }
     report(state, totals, inserted);
+    if (!bareDone)
+        state.SkipWithError("the bare login, download or duplicate check failed");
     if (inserted != 0)
         state.SkipWithError("the download was not recognised as already stored");
     QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);

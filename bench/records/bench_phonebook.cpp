@@ -1,6 +1,6 @@
 // The phone index over an address book of 10,000 people with 3 numbers each: how long a build
 // from the vCard folder takes, and what a lookup by number costs next to a plain hash lookup
-// of the same normalised keys ("ratio_to_hash").
+// of the same normalised keys ("ratio": its time over the hash's).
 #include "PhoneBook.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
@@ -116,7 +116,7 @@ void BM_LookupByNumber(benchmark::State &state)
         baseBest = std::min(baseBest, baseline());
     }
     state.SetItemsProcessed(state.iterations() * queries.size());
-    state.counters["ratio_to_hash"] = oursBest / baseBest;
+    state.counters["ratio"] = oursBest / baseBest;
 }
 BENCHMARK(BM_LookupByNumber);
 

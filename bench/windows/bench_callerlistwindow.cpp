@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -40,8 +41,6 @@ namespace {
 
 constexpr int callCount = 100'000;
 const QString profile = QStringLiteral("1");
-
-const bench::ScratchHome scratchHome;
 
 double threadSeconds()
 {
@@ -130,8 +129,7 @@ public:
     // so that each step is measured with its own drawing and none of the step before.
     bool settle()
     {
-        while (m_source->isQuerying())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForPage();
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
         return true;
@@ -157,11 +155,7 @@ public:
 
     // Waits for the page with the window's updates held, so that nothing is drawn until
     // drawAfterwards(): the step ends when the model holds the page.
-    void waitHeld()
-    {
-        while (m_source->isQuerying())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
+    void waitHeld() { waitForPage(); }
 
     void holdDrawing() { m_window->setUpdatesEnabled(false); }
     void drawAfterwards()
@@ -183,7 +177,24 @@ public:
         drawn ? void(settle()) : waitHeld();
     }
 
+    // The request the window last sent to its worker.
+    CallerlistRequest lastRequest() const { return m_lastRequest; }
+
 private:
+    // Sleeps in a local event loop until the data source announces the end of its query: the
+    // main thread does no work while the worker runs, so its processor time is the window's own.
+    void waitForPage()
+    {
+        if (!m_source->isQuerying())
+            return;
+        QEventLoop loop;
+        QObject::connect(m_source.get(), &QVCallinglistDataSource::queryingChanged, &loop, [&loop](bool running) {
+            if (!running)
+                loop.quit();
+        });
+        loop.exec();
+    }
+
     WindowFixture()
     {
         const QString path = m_dir.filePath(QStringLiteral("Quorvel.db"));
@@ -196,7 +207,8 @@ private:
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         m_source = std::make_unique<QVCallinglistDataSource>(m_store.get());
         // The window's own query, timed where it runs.
-        m_source->setListQuery([store = m_store.get()](const CallerlistRequest &request) {
+        m_source->setListQuery([this, store = m_store.get()](const CallerlistRequest &request) {
+            m_lastRequest = request;
             pageStarted = std::chrono::steady_clock::now();
             const double start = threadSeconds();
             CallerlistPage page = QVCallinglistDataSource::queryStore(store, request);
@@ -222,6 +234,7 @@ private:
     SqliteDatabase m_bare;
     std::unique_ptr<QVCallinglistDataSource> m_source;
     std::unique_ptr<QVCallerlistWindow> m_window;
+    CallerlistRequest m_lastRequest;
 };
 
 
@@ -394,26 +407,31 @@ void BM_ScrollStep(benchmark::State &state)
     state.counters["rows"] = list->model()->rowCount();
 }
 
-// The store's first page alone, on the main thread: back to back, and right after the window
-// drew its list and side table anew (as the window's worker meets it: drawing has pushed the
-// store's data and code out of the processor's caches).
+// The window's first page (all calls) from the store alone, on the main thread, with the request
+// the window itself sent: back to back, and right after the window drew its list and side table
+// anew (as the window's worker meets it: drawing has pushed the store's data and code out of the
+// processor's caches).
 void storePage(benchmark::State &state, bool afterDrawing)
 {
     WindowFixture &fixture = WindowFixture::instance();
     fixture.firstPage();
+    const CallerlistRequest request = fixture.lastRequest();
     double seconds = 0;
+    qsizetype rows = 0;
     for (auto _ : state) {
         if (afterDrawing) {
             fixture.window().listTable()->viewport()->repaint();
             fixture.window().sideTable()->viewport()->repaint();
         }
         const double start = threadSeconds();
-        CallerlistPage page = fixture.store().callerlistPageForProfile(
-            profile, 3, QString(), QString(), QString(), QStringLiteral("DESC"), 50);
+        CallerlistPage page = QVCallinglistDataSource::queryStore(&fixture.store(), request);
         seconds += threadSeconds() - start;
+        rows = page.items.size();
         benchmark::DoNotOptimize(page);
     }
     state.counters["page_cpu_ms"] = seconds / static_cast<double>(state.iterations()) * 1000.0;
+    state.counters["call_state"] = request.callState;
+    state.counters["rows"] = static_cast<double>(rows);
 }
 
 void BM_StorePage(benchmark::State &state)

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QSaveFile>
 #include <QStringEncoder>
 #include <QThreadPool>
 
@@ -28,7 +29,7 @@ const QString exportSelect
                      "COALESCE( caller.abid,  '' ) AS abid, COALESCE( caller.label,  '' ) AS label FROM callinglist "
                      "LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = ? ");
 
-// The data files are written in place; an import and the export sheet may both write them.
+// An import and the export sheet may both write the data files.
 QMutex webAppFilesMutex;
 
 QString dateFormatForProfile(const QString &profile)
@@ -56,8 +57,9 @@ bool writeWebAppFile(const QString &name, const QString &text)
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(text);
     QMutexLocker lock(&webAppFilesMutex);
-    QFile file(QDir(expandedFolder(folder)).filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    // The web application may read the file at any moment: it is replaced whole.
+    QSaveFile file(QDir(expandedFolder(folder)).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcCallExport).noquote() << "Cannot write" << file.fileName() << file.errorString();
         return false;
     }

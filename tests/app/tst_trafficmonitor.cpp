@@ -17,9 +17,11 @@
 #include "StatusMenuView.h"
 #include "Timeouts.h"
 #include "TrafficColorPanel.h"
+#include "TrafficColors.h"
 #include "TrafficLegend.h"
 #include "TrafficShell.h"
 #include "TrafficStatusItemView.h"
+#include "TrafficTrayPicture.h"
 #include "TrafficWindow.h"
 #include "UserDefaults.h"
 #include "WindowRegistrations.h"
@@ -456,7 +458,8 @@ private slots:
         TrafficStatusItemView *item = m_shell->statusItemView();
         QVERIFY(item);
         QCOMPARE(item->length(), length);
-        QCOMPARE(item->image().size(), QSize(length, 22));
+        // Trays show square icons: the picture is square whatever the layout.
+        QCOMPARE(item->image().size(), QSize(22, 22));
         QCOMPARE(m_shell->menuTrafficChart()->width(), length);
         QVERIFY(m_shell->menuTrafficChart()->inStatusBar());
         QCOMPARE(m_shell->trafficMenuAlternate()->isChecked(), alternate);
@@ -483,7 +486,7 @@ private slots:
         item->setTitle(QStringLiteral("12"));
         const int withTitle = item->length();
         QVERIFY(withTitle > 12 && withTitle < 144);
-        QCOMPARE(item->image().width(), withTitle);
+        QVERIFY(item->toolTip().contains(QStringLiteral("12")));
         // The same text again changes nothing.
         item->setTitle(QStringLiteral("12"));
         QCOMPARE(item->length(), withTitle);
@@ -546,9 +549,9 @@ private slots:
         monitor().toogleTrafficState(TrafficSender::number(1));
         QVERIFY(waitForPoll());
         monitor().openTrafficPanel();
-        // The tray picture's newest internet sample sits at the right end of the download half.
+        // The tray picture's newest internet reading is the right-most bar of the lower row.
         const TrafficStatusItemView *item = m_shell->statusItemView();
-        const QPoint probe(40, 22 - 4);
+        const QPoint probe(20, 22 - 1);
         const QRgb before = item->image().pixel(probe);
         QVERIFY(qAlpha(before) > 0);
 
@@ -585,15 +588,56 @@ private slots:
         QVERIFY(!panel->isVisible());
     }
 
+    // Before the router's first answer the item still shows (and can be clicked): two baselines.
+    void trayPictureBeforeTheFirstReading()
+    {
+        for (const bool dark : { false, true }) {
+            TrafficTrayPicture::Options options;
+            options.darkPanel = dark;
+            const QImage image = TrafficTrayPicture::render(
+                std::nullopt, 22, options, [](const QString &) { return QColor(Qt::red); });
+            int lines = 0;
+            for (int y = 0; y < 22; ++y) {
+                for (int x = 0; x < 22; ++x) {
+                    const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+                    QVERIFY(pixel.alpha() == 0 || pixel.red() == pixel.blue());
+                    lines += pixel.alpha() > 0 ? 1 : 0;
+                }
+            }
+            QVERIFY(lines >= 2 * 22);
+        }
+    }
+
+    void shortRates_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0 << QStringLiteral("0.0");
+        QTest::newRow("8.8") << 8.8 << QStringLiteral("8.8");
+        QTest::newRow("350") << 350.4 << QStringLiteral("350");
+        QTest::newRow("999") << 999.0 << QStringLiteral("999");
+        QTest::newRow("1.2M") << 1234.0 << QStringLiteral("1.2M");
+        QTest::newRow("25M") << 25300.0 << QStringLiteral("25M");
+    }
+
+    void shortRates()
+    {
+        QFETCH(double, rate);
+        QFETCH(QString, text);
+        QCOMPARE(TrafficTrayPicture::shortRate(rate), text);
+    }
+
     void trayPictures_data()
     {
         QTest::addColumn<QVariant>("label");
         QTest::addColumn<QVariant>("graph");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("labels-52") << QVariant(true) << QVariant(false) << false;
-        QTest::newRow("graph-92") << QVariant(false) << QVariant(true) << false;
-        QTest::newRow("both-144") << QVariant(true) << QVariant(true) << false;
-        QTest::newRow("both-144-dark") << QVariant(true) << QVariant(true) << true;
+        for (const bool dark : { false, true }) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("rates-%s", theme) << QVariant(true) << QVariant(false) << dark;
+            QTest::addRow("chart-%s", theme) << QVariant(false) << QVariant(true) << dark;
+            QTest::addRow("both-%s", theme) << QVariant(true) << QVariant(true) << dark;
+        }
     }
 
     void trayPictures()
@@ -615,32 +659,63 @@ private slots:
         monitor().toogleTrafficState(TrafficSender::number(1));
         m_shell->statusItemView()->setTheme(dark ? StatusIcon::Theme::Dark : StatusIcon::Theme::Light);
         QVERIFY(waitForPoll());
-        const QImage image = m_shell->statusItemView()->image();
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                colours.insert(image.pixel(x, y));
-        }
-        QVERIFY2(colours.size() > 4, "the tray picture looks blank");
-        // Labels in the panel's colour: light text only on a dark panel.
-        if (label.toBool()) {
-            int light = 0;
-            int darkText = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < qMin(54, image.width()); ++x) {
-                    const QColor pixel = QColor::fromRgba(image.pixel(x, y));
-                    if (pixel.alpha() < 100)
-                        continue;
-                    if (pixel.lightness() > 200)
-                        ++light;
-                    else if (pixel.lightness() < 60)
-                        ++darkText;
+        QCOMPARE(m_shell->statusItemView()->image().size(), QSize(22, 22));
+        // The common tray size and a large panel's.
+        for (const int size : { 22, 48 }) {
+            const QImage image = m_shell->statusItemView()->picture(size);
+            QCOMPARE(image.size(), QSize(size, size));
+            int opaque = 0;
+            QSet<QRgb> colours;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    colours.insert(image.pixel(x, y));
+                    opaque += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
                 }
             }
-            QCOMPARE(light > 0, dark);
-            QCOMPARE(darkText > 0, !dark);
+            QVERIFY2(colours.size() >= 3, "the tray picture looks blank");
+            // Not a speck: the chart or the rates cover a good part of the square.
+            QVERIFY2(opaque > size * size / 8, qPrintable(QString::number(opaque)));
+            // The two rows: a chart shows bars in the upper (upload) and the lower (download) half.
+            if (graph.toBool()) {
+                const QColor upload = TrafficColors::colorForKey(defaults(), QStringLiteral("us_realtime"));
+                const QColor download = TrafficColors::colorForKey(defaults(), QStringLiteral("ds_internet"));
+                const auto near = [](QRgb pixel, const QColor &colour) {
+                    const QColor c = QColor::fromRgba(pixel);
+                    return c.alpha() > 100 && std::abs(c.red() - colour.red()) < 60
+                        && std::abs(c.green() - colour.green()) < 60 && std::abs(c.blue() - colour.blue()) < 60;
+                };
+                int up = 0;
+                int down = 0;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        up += y < size / 2 && near(image.pixel(x, y), upload) ? 1 : 0;
+                        down += y > size / 2 && near(image.pixel(x, y), download) ? 1 : 0;
+                    }
+                }
+                QVERIFY2(up > 0 && down > 0, qPrintable(QStringLiteral("%1 %2").arg(up).arg(down)));
+            }
+            // Rates in the panel's colour: light text only on a dark panel.
+            if (label.toBool()) {
+                int light = 0;
+                int darkText = 0;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+                        if (pixel.alpha() < 200)
+                            continue;
+                        if (pixel.lightness() > 230)
+                            ++light;
+                        else if (pixel.lightness() < 30)
+                            ++darkText;
+                    }
+                }
+                QVERIFY(dark ? light > darkText : darkText > light);
+            }
+            QVERIFY(image.scaled(image.size() * 4).save(m_output + QStringLiteral("/tray-%1-").arg(size)
+                + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
         }
-        QVERIFY(image.scaled(image.size() * 4).save(m_output + QStringLiteral("/tray-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
+        // The rates in full, as the picture cannot show them.
+        QVERIFY(m_shell->statusItemView()->toolTip().contains(QStringLiteral("kbit/s")));
     }
 };
 

@@ -132,11 +132,11 @@ private slots:
         ui.tabView->setCurrentIndex(1);
         ui.hostField->setText(m_f->host());
         ui.nextButton->click();
-        QCOMPARE(ui.pages->currentWidget(), ui.loginPage);
+        QTRY_COMPARE(ui.pages->currentWidget(), ui.loginPage);
         ui.userField->setText(m_f->user());
         ui.passwordField->setText(m_f->password());
         ui.nextButton->click();
-        QCOMPARE(ui.pages->currentWidget(), ui.successPage);
+        QTRY_COMPARE(ui.pages->currentWidget(), ui.successPage);
         QVERIFY(!first->listener.isConnected());
         QSignalSpy finished(&controller, &QVAssistantViewController::saveFinished);
         ui.nextButton->click();

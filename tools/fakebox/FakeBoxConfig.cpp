@@ -112,7 +112,7 @@ FakeBoxConfig FakeBoxConfig::demo()
          QStringLiteral("030123456"), QStringLiteral("Kitchen"), QStringLiteral("987654"), QStringLiteral("0:03")},
         {QStringLiteral("2"), QStringLiteral("14.12.26 08:40"), QString(), QStringLiteral("01701234567"),
          QString(), QStringLiteral("987654"), QStringLiteral("0:00")},
-        {QStringLiteral("3"), QStringLiteral("13.12.26 18:05"), QStringLiteral("Pizza Roma"),
+        {QStringLiteral("4"), QStringLiteral("13.12.26 18:05"), QStringLiteral("Pizza Roma"),
          QStringLiteral("0309876543"), QStringLiteral("Office"), QStringLiteral("987654"), QStringLiteral("0:02")},
         {QStringLiteral("1"), QStringLiteral("13.12.26 11:30"), QString(), QStringLiteral("0897654321"),
          QStringLiteral("Office"), QStringLiteral("987655"), QStringLiteral("0:12")},
@@ -174,7 +174,14 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
     config.pbkdf2Login = json.value(QLatin1String("pbkdf2_login")).toBool(config.pbkdf2Login);
     config.prettyLoginAnswer = json.value(QLatin1String("pretty_login_answer")).toBool(config.prettyLoginAnswer);
     config.withoutWebcm = json.value(QLatin1String("without_webcm")).toBool(config.withoutWebcm);
-    config.currentLoginPage = json.value(QLatin1String("current_login_page")).toBool(config.currentLoginPage);
+    // true for the shell with its password field, "head" for a shell that is only a head.
+    const QJsonValue currentLoginPage = json.value(QLatin1String("current_login_page"));
+    if (currentLoginPage.isString()) {
+        config.currentLoginPage = true;
+        config.loginPageHeadOnly = currentLoginPage.toString() == QLatin1String("head");
+    } else {
+        config.currentLoginPage = currentLoginPage.toBool(config.currentLoginPage);
+    }
     config.refuseSessions = json.value(QLatin1String("refuse_sessions")).toBool(config.refuseSessions);
     config.callListChunkLines = json.value(QLatin1String("call_list_chunk_lines")).toInt(config.callListChunkLines);
     config.callListChunkDelayMs = json.value(QLatin1String("call_list_chunk_delay_ms")).toInt(config.callListChunkDelayMs);

@@ -97,6 +97,9 @@ struct FakeBoxConfig
     // A request without a live session gets the script-built login page of current firmware
     // (a shell with <password-input id="uiPass">) instead of the server-rendered one.
     bool currentLoginPage = false;
+    // With currentLoginPage: the shell is only a head that loads the login script as a module,
+    // without any password field in what arrives.
+    bool loginPageHeadOnly = false;
     // Logins succeed and hand out session ids, but no page takes them: every request behind the
     // login gets the login page, as from a router that ends each session at once.
     bool refuseSessions = false;

@@ -26,9 +26,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPointer>
-#include <QPrinter>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -193,13 +191,16 @@ void QVCallerlistWindow::setSharedMenus(const CallerlistSharedMenus &menus)
 {
     QMenuBar *bar = m_ui->menubar;
     bar->clear();
-    QMenu *file = bar->addMenu(tr_(QStringLiteral("menuFile")));
-    QAction *addSmartList
-        = file->addAction(tr_(QStringLiteral("addSmartList")), this, [this] { m_source.addSmartList(); });
+    QMenu *file = menus.application ? menus.application : new QMenu(tr_(QStringLiteral("menuFile")), bar);
+    bar->addMenu(file);
+    auto *addSmartList = new QAction(tr_(QStringLiteral("addSmartList")), file);
+    connect(addSmartList, &QAction::triggered, this, [this] { m_source.addSmartList(); });
+    const QList<QAction *> shared = file->actions();
+    file->insertAction(shared.isEmpty() ? nullptr : shared.constFirst(), addSmartList);
+    if (!shared.isEmpty())
+        file->insertSeparator(shared.constFirst());
     connect(file, &QMenu::aboutToShow, addSmartList,
         [this, addSmartList] { addSmartList->setEnabled(m_source.canEditSmartLists()); });
-    if (menus.quit)
-        file->addAction(menus.quit);
     if (menus.latestCalls)
         bar->addMenu(menus.latestCalls);
     QMenu *router = bar->addMenu(tr_(QStringLiteral("menuRouter")));
@@ -309,10 +310,7 @@ void QVCallerlistWindow::listSelectionChanged(const QItemSelection &selected)
 
 void QVCallerlistWindow::printCallinglist()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        CallerlistPrinting::printCallinglist(m_source, printer);
+    CallerlistPrinting::printCallinglist(m_source, this);
 }
 
 void QVCallerlistWindow::sortIndicatorChanged(int section, Qt::SortOrder order)

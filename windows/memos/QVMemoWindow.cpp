@@ -13,8 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
-#include <QPrintDialog>
-#include <QPrinter>
 
 namespace quorvel {
 
@@ -131,11 +129,7 @@ void QVMemoWindow::selectionChanged()
 
 void QVMemoWindow::printMemos()
 {
-    const QString html = m_source.printHTML();
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        MemoPrinting::printHTML(html, printer);
+    MemoPrinting::printHTML(m_source.printHTML(), this);
 }
 
 } // namespace quorvel
