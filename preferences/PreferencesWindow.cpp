@@ -148,7 +148,7 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     });
     connect(&controller, &QVPreferencesController::windowHideRequested, this, &QWidget::hide);
     connect(&controller, &QVPreferencesController::windowCloseRequested, this, &QWidget::close);
-    connect(&controller, &QVPreferencesController::warningPanelRequested, m_warningPanel, &MissingValuesPanel::open);
+    connect(&controller, &QVPreferencesController::warningPanelRequested, m_warningPanel, &MissingValuesPanel::openWithText);
     connect(&controller, &QVPreferencesController::busyChanged, this, [this](bool busy) {
         centralWidget()->setEnabled(!busy);
         if (QToolBar *toolbar = findChild<QToolBar *>())
