@@ -232,6 +232,14 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
     return sample;
 }
 
+// The program measured: the build's own, or another build of it named by $QUORVEL_BENCH_PROGRAM
+// (to compare two builds under the same load).
+QString program()
+{
+    const QString chosen = qEnvironmentVariable("QUORVEL_BENCH_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(QUORVEL_EXECUTABLE) : chosen;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -265,7 +273,7 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         }
         const auto baseline = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address()),
             "Baseline started");
-        const auto quorvel = measure(QStringLiteral(QUORVEL_EXECUTABLE), environmentFor(home, bus.address()),
+        const auto quorvel = measure(program(), environmentFor(home, bus.address()),
             "Quorvel started");
         if (!baseline || !quorvel) {
             state.SkipWithError(baseline ? "the program did not report its start" : "the baseline did not start");
@@ -290,7 +298,7 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     state.counters["baseline_ms"] = baselineMs;
     state.counters["rss_kib"] = residentKiB;
     state.counters["baseline_rss_kib"] = baselineKiB;
-    state.counters["shared_objects"] = linkedSharedObjects(QStringLiteral(QUORVEL_EXECUTABLE));
+    state.counters["shared_objects"] = linkedSharedObjects(program());
     state.counters["baseline_shared_objects"] = linkedSharedObjects(QStringLiteral(BASELINE_EXECUTABLE));
     state.counters["mapped_objects"] = median(mapped);
     state.counters["baseline_mapped_objects"] = median(baselineMapped);
@@ -309,14 +317,14 @@ void BM_VersionOnly(benchmark::State &state)
         QProcess process;
         QElapsedTimer sinceStart;
         sinceStart.start();
-        process.start(QStringLiteral(QUORVEL_EXECUTABLE), {QStringLiteral("--version")});
+        process.start(program(), {QStringLiteral("--version")});
         if (!process.waitForFinished(10000) || process.exitCode() != 0) {
             state.SkipWithError("quorvel --version failed");
             return;
         }
         state.SetIterationTime(double(sinceStart.nsecsElapsed()) / 1e9);
     }
-    state.counters["shared_objects"] = linkedSharedObjects(QStringLiteral(QUORVEL_EXECUTABLE));
+    state.counters["shared_objects"] = linkedSharedObjects(program());
 }
 BENCHMARK(BM_VersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
