@@ -1,6 +1,7 @@
 #include "Plugins.h"
 
 #include "LocalizedStrings.h"
+#include "ResourcePaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,11 +41,9 @@ QString folder()
     const QString fromEnvironment = qEnvironmentVariable("QUORVEL_PLUGINS");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    if (QCoreApplication::instance()) {
-        const QString here = QDir::cleanPath(QCoreApplication::applicationDirPath());
-        const QString build = QDir::cleanPath(QStringLiteral(QUORVEL_BUILD_DIR));
-        if (here != build && !here.startsWith(build + QLatin1Char('/')))
-            return QDir::cleanPath(here + QLatin1Char('/') + QStringLiteral(QUORVEL_INSTALLED_PLUGIN_DIR));
+    if (!runsFromBuildTree()) {
+        return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+            + QStringLiteral(QUORVEL_INSTALLED_PLUGIN_DIR));
     }
     return QStringLiteral(QUORVEL_BUILD_PLUGIN_DIR);
 }
