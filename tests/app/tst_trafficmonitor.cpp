@@ -353,18 +353,23 @@ private slots:
     {
         Timeouts::routerCommandMs = 1500;
         Timeouts::routerAnswerMs = 1500;
-        m_router->box.failNext(FailureMode::NoAnswer, QStringLiteral("query"), 1);
+        // A first poll logs in (the login reads the user list through a query too).
         monitor().toogleTrafficState(TrafficSender::number(1));
+        QVERIFY(waitForPoll());
+        const auto first = m_shell->menuTrafficChart()->pieData();
+        const int before = queries(*m_router);
+        m_router->box.failNext(FailureMode::NoAnswer, QStringLiteral("query"), 1);
+        QVERIFY(monitor().loadTrafficData());
         QVERIFY(monitor().isPolling());
-        QTRY_COMPARE(queries(*m_router), 1);
+        QTRY_COMPARE(queries(*m_router), before + 1);
         // The router holds the poll: the next ticks start nothing.
         QVERIFY(!monitor().loadTrafficData());
         QVERIFY(!monitor().loadTrafficData());
-        QCOMPARE(queries(*m_router), 1);
+        QCOMPARE(queries(*m_router), before + 1);
         QCOMPARE(monitor().pollPool().activeThreadCount(), 1);
         // Once it gives up (the charts keep what they had), the next tick polls again.
         QVERIFY(!waitForPoll());
-        QVERIFY(!m_shell->menuTrafficChart()->pieData());
+        QCOMPARE(m_shell->menuTrafficChart()->pieData(), first);
         QVERIFY(monitor().loadTrafficData());
         QVERIFY(monitor().isPolling());
     }
