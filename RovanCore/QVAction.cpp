@@ -741,12 +741,15 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
         // A session that has not logged in yet knows no rights: learn them through the web login.
         if (session && !(session->userRights() & RightTR064))
             session->currentSessionIDUsePreferences(location);
-        if (session && (session->sessionResult() != QVSessionLoggedIn || session->tr064SwitchUnknown())) {
-            // Not logged in (the login said why), or the router's switch could not be read: no
-            // reason to call TR-064 switched off.
-            qCInfo(lcAction).noquote() << QStringLiteral("%1: not sent, the router's TR-064 switch is not known").arg(action);
+        // A switch the router did not answer about is no "switched off": the command is sent,
+        // and the router's own answer tells.
+        const bool tr064Allowed
+            = session && ((session->userRights() & RightTR064) || session->tr064SwitchUnknown());
+        if (session && session->sessionResult() != QVSessionLoggedIn) {
+            // Not logged in: the login said why.
+            qCInfo(lcAction).noquote() << QStringLiteral("%1: not sent, not logged in").arg(action);
             answer = RouterAnswerMarkers::refused();
-        } else if (!session || !(session->userRights() & RightTR064)) {
+        } else if (!tr064Allowed) {
             showError(tr_(QStringLiteral("errorTR064")));
             answer = QStringLiteral("");
         } else {

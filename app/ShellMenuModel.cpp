@@ -195,6 +195,16 @@ void ShellMenuModel::setActiveProfile(qint64 profileNumber)
     switchToLocation(QVPreferencesManager::sharedManager().UIDForProfileNumber(profileNumber));
 }
 
+// Choosing a location (again) or asking to connect is the user's word to try a password the
+// router refused once more.
+void ShellMenuModel::forgetRefusedPassword(const std::shared_ptr<QVPreferences> &location)
+{
+    if (!location)
+        return;
+    if (const auto session = location->sessionManager())
+        session->clearRefusedPassword();
+}
+
 void ShellMenuModel::switchToLocation(const QString &uid)
 {
     if (uid.isEmpty())
@@ -204,11 +214,7 @@ void ShellMenuModel::switchToLocation(const QString &uid)
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     defaults.setValue(kCurrentLocation, uid);
     defaults.synchronize();
-    // Choosing a location (again) is the user's word to try a password the router refused once more.
-    if (const auto chosen = QVPreferencesManager::sharedManager().locationPreferencesForUID(uid)) {
-        if (const auto session = chosen->sessionManager())
-            session->clearRefusedPassword();
-    }
+    forgetRefusedPassword(QVPreferencesManager::sharedManager().locationPreferencesForUID(uid));
     QVStatusMenu::sharedInstance().setStatusItemTitle(QString());
     if (QVCallinglist *store = QVCallinglist::sharedInstance())
         store->unsetlastSavedDateForNewCalls();
@@ -323,8 +329,10 @@ void ShellMenuModel::toogleCallmonitorState()
     const bool on = !client.isConnected();
     location->setUseCallmonitor(on);
     QVPreferencesManager::sharedManager().saveCurrentLocationValue(on, kCallMonitor);
-    if (on)
+    if (on) {
+        forgetRefusedPassword(location);
         client.connect(RouterExchange::hostOf(location->hostName()));
+    }
     else
         client.disconnect();
     // Ticked once the feed is really open ("CALLMONITORSTATUS"), not on the wish alone.

@@ -101,6 +101,7 @@ signals:
 
 private:
     void switchToLocation(const QString &uid);
+    static void forgetRefusedPassword(const std::shared_ptr<QVPreferences> &location);
     void setSwitch(Switch which, MenuSwitchState state);
     StreamListener &listener() const;
 

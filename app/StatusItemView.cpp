@@ -23,11 +23,13 @@ StatusItemView::StatusItemView(QVStatusMenu &model, QObject *parent, ToolTip too
         };
     }
     // What the tool tip names changes with the call monitor, a login, an import or a new
-    // location; each of these announces itself.
+    // location; each of these announces itself, imports and logins on their own threads: the
+    // tray changes on this object's (the main) thread.
     for (const char *name :
         { "CALLMONITORSTATUS", "ACTIVATESETTINGS", "RELOADCALLINGLIST", "REFRESHLOCATIONSMENU", "ADDSTATUSBAR" })
-        NotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(name), this, [this](QObject *) { refreshToolTip(); });
+        NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(name), this, [this](QObject *) {
+            QMetaObject::invokeMethod(this, &StatusItemView::refreshToolTip, Qt::QueuedConnection);
+        });
 
     connect(&m_panel, &PanelTheme::changed, this, &StatusItemView::refresh);
 

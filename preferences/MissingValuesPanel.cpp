@@ -48,7 +48,7 @@ MissingValuesPanel::MissingValuesPanel(QVPreferencesController &controller, QWid
     connect(&controller, &QVPreferencesController::warningPanelClosed, this, &QDialog::hide);
 }
 
-void MissingValuesPanel::open(const QString &text)
+void MissingValuesPanel::openWithText(const QString &text)
 {
     m_text->setText(text);
     m_save->setEnabled(m_controller.warningAccepted());

@@ -20,7 +20,8 @@ class MissingValuesPanel final : public QDialog
 public:
     MissingValuesPanel(QVPreferencesController &controller, QWidget *parent);
 
-    void open(const QString &text);
+    // Opens the panel (window-modal) naming the missing values.
+    void openWithText(const QString &text);
 
 private:
     QVPreferencesController &m_controller;

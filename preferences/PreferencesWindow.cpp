@@ -162,7 +162,7 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     });
     connect(&controller, &QVPreferencesController::windowHideRequested, this, &QWidget::hide);
     connect(&controller, &QVPreferencesController::windowCloseRequested, this, &QWidget::close);
-    connect(&controller, &QVPreferencesController::warningPanelRequested, m_warningPanel, &MissingValuesPanel::open);
+    connect(&controller, &QVPreferencesController::warningPanelRequested, m_warningPanel, &MissingValuesPanel::openWithText);
     // While a save or a detection waits for the router, the window stays responsive: it shows
     // that it waits and offers Cancel; what would change the location waits.
     m_ui->cancelBusyButton->setText(tr_(QStringLiteral("Cancel")));

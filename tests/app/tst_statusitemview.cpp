@@ -18,6 +18,10 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace quorvel;
 
@@ -153,6 +157,30 @@ private slots:
         facts.host = QStringLiteral("fritz.box");
         facts.newCalls = newCalls;
         QCOMPARE(StatusToolTip::text(facts), text);
+    }
+
+    // An import or a login announces itself on its own thread; the tray is only touched on the
+    // main thread.
+    void toolTipRefreshedOnTheMainThread()
+    {
+        QVStatusMenu model;
+        QMenu menu;
+        std::atomic<int> asked { 0 };
+        std::atomic<int> elsewhere { 0 };
+        StatusItemView view(model, nullptr, [&](const QString &) {
+            ++asked;
+            if (QThread::currentThread() != qApp->thread())
+                ++elsewhere;
+            return QStringLiteral("tip %1").arg(asked.load());
+        });
+        QVERIFY(model.alloc_status_item(&menu));
+        const int before = asked.load();
+        std::thread import([] { NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST")); });
+        import.join();
+        QTRY_VERIFY(asked.load() > before);
+        QCOMPARE(elsewhere.load(), 0);
+        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("tip %1").arg(asked.load()));
+        model.release_status_item();
     }
 
     // The state as the current location, its login and the call monitor give it.

@@ -214,6 +214,25 @@ private slots:
         QCOMPARE(f.session().userRights(), all);
     }
 
+    // The TR-064 switch brought no answer, neither in the login nor when asked again: that is not
+    // "switched off", so a dial still goes to the router.
+    void unreadTR064SwitchIsNotOff()
+    {
+        RouterFixture f(kAddress, configFor(FirmwareKind::LuaWithoutRights, QStringLiteral("secret")));
+        QVERIFY(f.started);
+        Timeouts::routerCommandMs = 1000;
+        f.location->setUserName(QStringLiteral("admin"));
+        f.box.failNext(FailureMode::NoAnswer, QStringLiteral("/query.lua"), 2);
+        f.session().currentSessionIDUsePreferences(f.location);
+        QVERIFY(!(f.session().userRights() & RightTR064));
+        QVERIFY(f.session().tr064SwitchUnknown());
+
+        const QString answer = send(f, QStringLiteral("call"), QStringLiteral("0301234"), QStringLiteral("1"));
+        QVERIFY2(answer.contains(QStringLiteral("X_AVM-DE_DialNumberResponse")), qPrintable(answer));
+        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList { QStringLiteral("0301234") });
+        QVERIFY2(f.alerts.shown.isEmpty(), qPrintable(f.alerts.bodies().join(QLatin1Char('\n'))));
+    }
+
     void expiryFoundByAskingTheRouter_data()
     {
         QTest::addColumn<QString>("command");

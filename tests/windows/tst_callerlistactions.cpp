@@ -34,9 +34,10 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -576,15 +577,26 @@ private slots:
         document.setHtml(html);
         QVERIFY(document.toPlainText().contains(QStringLiteral("<b>x</b> & co")));
 
+        // Through the print plugin, as the window prints.
         const QString pdf = m_output + QStringLiteral("/printed-list.pdf");
         QFile::remove(pdf);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        CallerlistPrinting::printCallinglist(source(), printer);
+        QString error;
+        QVERIFY2(CallerlistPrinting::printCallinglistToPdf(source(), pdf, &error), qPrintable(error));
         QVERIFY(readFile(pdf).startsWith("%PDF"));
-        const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Point);
-        QCOMPARE(margins, QMarginsF(50, 50, 50, 50));
+        // The table begins at the 50-point margins (plus its cells' padding of 3).
+        QProcess words;
+        words.start(QStringLiteral(QUORVEL_PDFTOTEXT), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(words.waitForFinished(30000));
+        static const QRegularExpression corner(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\""));
+        qreal left = 1e9;
+        qreal top = 1e9;
+        for (auto it = corner.globalMatch(QString::fromUtf8(words.readAllStandardOutput())); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            left = qMin(left, match.captured(1).toDouble());
+            top = qMin(top, match.captured(2).toDouble());
+        }
+        QVERIFY2(left >= 50 && left < 58, qPrintable(QString::number(left)));
+        QVERIFY2(top >= 50 && top < 58, qPrintable(QString::number(top)));
     }
 
     void helpOpensTheVoicemailPage()

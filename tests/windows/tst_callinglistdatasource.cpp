@@ -412,6 +412,9 @@ private slots:
         QSignalSpy badges(window.source->sideTableModel(), &QAbstractItemModel::dataChanged);
         const int before = window.queries.load();
         fixture.insertCalls(1, 3600, 11);
+        // A refresh started here turns the spinner until the import's notification.
+        window.source->reloadCallinglist();
+        QVERIFY(window.source->isQuerying());
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
         QVERIFY(window.settle());
         QCOMPARE(window.queries.load(), before);

@@ -11,7 +11,6 @@
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "LocalizedStrings.h"
-#include "PrintedFiles.h"
 #include "QVBadgeCell.h"
 #include "QVCallinglistDataSource.h"
 #include "QVErrorView.h"
@@ -27,9 +26,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPointer>
-#include <QPrinter>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -313,10 +310,7 @@ void QVCallerlistWindow::listSelectionChanged(const QItemSelection &selected)
 
 void QVCallerlistWindow::printCallinglist()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintedFiles::print(printer, [this](QPrinter &pages) { CallerlistPrinting::printCallinglist(m_source, pages); });
+    CallerlistPrinting::printCallinglist(m_source, this);
 }
 
 void QVCallerlistWindow::sortIndicatorChanged(int section, Qt::SortOrder order)

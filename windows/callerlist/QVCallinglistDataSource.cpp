@@ -449,8 +449,12 @@ void QVCallinglistDataSource::updateCallinglist()
         return; // nothing is shown before the first opening, which queries itself
     if (SideTableRows::showsNoStoreList(m_selCLGrp)) {
         // Current calls, messages and faxes are no list of the store: asking it would only read
-        // some other list. The call rows' badges may have changed all the same.
+        // some other list. The call rows' badges may have changed all the same, and a refresh of
+        // the call list started here has ended (the messages' own load keeps its spinner).
         reloadSideTable();
+        if (!showsVoicemailFax()
+            || (!m_voicemailFax->isDeleting() && !m_voicemailFax->storage().isCurrentlyUpdating()))
+            setQuerying(false);
         return;
     }
     setQuerying(false);

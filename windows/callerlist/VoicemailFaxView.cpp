@@ -145,6 +145,7 @@ void VoicemailFaxView::setPlayer(std::unique_ptr<VoicemailPlayer> player)
     if (!m_player)
         return;
     connect(m_player.get(), &VoicemailPlayer::playingChanged, this, &VoicemailFaxView::setPlaying);
+    connect(m_player.get(), &VoicemailPlayer::playFailed, this, &VoicemailFaxView::playFailed);
     connect(m_player.get(), &VoicemailPlayer::loadFinished, this, [this](bool playable, const QString &error) {
         if (!playable) {
             qCWarning(lcVoicemailView).noquote() << error;

@@ -104,6 +104,8 @@ signals:
     void spinnerChanged(bool running);
     void errorViewChanged(bool shown);
     void playButtonChanged();
+    // Play was pressed but nothing can be heard: a text fit to show.
+    void playFailed(const QString &message);
     void pdfButtonChanged();
     void refreshDateChanged();
     // A reload hides the details pane.
