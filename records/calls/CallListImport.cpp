@@ -629,14 +629,28 @@ QString CallListImport::badgeText(qint64 newCalls, int missed)
 
 namespace {
 
+QMutex g_fetchProblemsLock;
+QHash<QString, QString> g_fetchProblems;
+
+void setFetchProblem(const QString &profile, const QString &text)
+{
+    const QMutexLocker locked(&g_fetchProblemsLock);
+    if (text.isEmpty())
+        g_fetchProblems.remove(profile);
+    else
+        g_fetchProblems.insert(profile, text);
+}
+
 // A fetch from the router that brought no list says so, whoever started it: the router did not
-// answer at all, or answered with something else than a call list.
-void reportListNotFetched(const std::shared_ptr<QVPreferences> &location)
+// answer at all, or answered with something else than a call list. The caller list's status line
+// reads it from lastFetchProblem when the import's "RELOADCALLINGLIST" arrives.
+void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const QString &profile)
 {
     const auto session = location->sessionManager();
     const bool silent = session && session->sessionResult() == QVSessionNetworkError;
     const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
     const QString body = tr_(silent ? QStringLiteral("callListRouterSilent") : QStringLiteral("callListNoList")).arg(router);
+    setFetchProblem(profile, body);
     runOnMainThread([body] {
         UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
         if (!notifications.isAvailable())
@@ -649,6 +663,12 @@ void reportListNotFetched(const std::shared_ptr<QVPreferences> &location)
 }
 
 } // namespace
+
+QString CallListImport::lastFetchProblem(const QString &profile)
+{
+    const QMutexLocker locked(&g_fetchProblemsLock);
+    return g_fetchProblems.value(profile);
+}
 
 int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path, const QString &profile)
 {
@@ -708,7 +728,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         if (action)
             action->finish();
         if (fromRouter && location && fromTheAnswer)
-            reportListNotFetched(location);
+            reportListNotFetched(location, profile);
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
         store.removeUpdatingProfile(profile);
         return -1;
@@ -946,6 +966,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (newIncoming)
         center.post(QStringLiteral("RELOADABFAXLIST"), &store);
+    if (fromRouter)
+        setFetchProblem(profile, QString());
     center.post(QStringLiteral("RELOADCALLINGLIST"), &store);
     center.post(QStringLiteral("REFRESHLATESTCALLSMENU"));
     store.removeUpdatingProfile(profile);

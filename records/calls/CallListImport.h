@@ -38,6 +38,9 @@ public:
     // is empty. Answers the number of calls inserted; -1 when the text is not a call list; -2,
     // without reading anything, while an import of that location runs.
     static int getCSVListFromHost(QVCallinglist &store, const QString &path, const QString &profile);
+    // Why the last fetch of a location's call list from the router brought no list, as the
+    // notification said it; empty once a fetch brought one (or none failed).
+    static QString lastFetchProblem(const QString &profile);
 
     // The same import into the shared store for the current location, on the calling thread.
     static int loadCSVListData(const QString &path);

@@ -57,6 +57,19 @@ private slots:
         QCOMPARE(calls, 5);
         QCOMPARE(source.badgeForRow(3), 5);
 
+        // A fetch that brings no list is said in the status line until one brings a list again.
+        QCOMPARE(source.fetchProblem(), QString());
+        QSignalSpy problems(&source, &QVCallinglistDataSource::fetchProblemChanged);
+        f.box.failNext(fakebox::FailureMode::Empty, QStringLiteral("foncalls"), -1);
+        entries.at(0)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && !source.fetchProblem().isEmpty(), 20'000);
+        QVERIFY2(source.fetchProblem().contains(QStringLiteral("not with a call list")), qPrintable(source.fetchProblem()));
+        QCOMPARE(problems.size(), 1);
+        f.box.clearFailures();
+        entries.at(0)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem().isEmpty(), 20'000);
+        QCOMPARE(problems.size(), 2);
+
         // The caller names anew: the list is queried again when they are.
         QVERIFY(QTest::qWaitFor([&] { return !storage.isCurrentlyUpdating(); }));
         const int before = queries;

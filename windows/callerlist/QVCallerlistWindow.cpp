@@ -112,6 +112,8 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(&source, &QVCallinglistDataSource::queryingChanged, m_queryIndicator, &QueryIndicator::setRunning);
     connect(&source, &QVCallinglistDataSource::refreshDateChanged, this, &QVCallerlistWindow::showRefreshDate);
     showRefreshDate(source.refreshDate());
+    connect(&source, &QVCallinglistDataSource::fetchProblemChanged, this, &QVCallerlistWindow::showFetchProblem);
+    showFetchProblem(source.fetchProblem());
     connect(&source, &QVCallinglistDataSource::listScrolledToTop, list, &QAbstractItemView::scrollToTop);
     connect(&source, &QVCallinglistDataSource::listDeselected, list, &QAbstractItemView::clearSelection);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -338,6 +340,17 @@ void QVCallerlistWindow::showDeleteFailure(const QString &reason)
     // The list is read again behind it.
     SheetDialogs::showFailure(this, windowTitle(), tr_(QStringLiteral("deleteFailed")) + QStringLiteral("\n\n") + reason,
         QStringLiteral("deleteFailure"));
+}
+
+void QVCallerlistWindow::showFetchProblem(const QString &problem)
+{
+    m_ui->fetchProblem->setText(problem.isEmpty() ? QString() : tr_(QStringLiteral("callListNotFetched")) + QStringLiteral(": ") + problem);
+    m_ui->fetchProblem->setVisible(!problem.isEmpty());
+}
+
+QLabel *QVCallerlistWindow::fetchProblemField() const
+{
+    return m_ui->fetchProblem;
 }
 
 void QVCallerlistWindow::showRefreshDate(const QDateTime &date)

@@ -63,6 +63,7 @@ public:
     QueryIndicator *progressList() const;
     QLabel *refreshDateField() const;
     QLabel *refreshTimeField() const;
+    QLabel *fetchProblemField() const;
     CallerlistToolbar *toolbar() const { return m_toolbar; }
     // The import, export, statistics and phone-book sheets; none without a store.
     CallerlistSheets *sheets() const { return m_sheets; }
@@ -80,6 +81,7 @@ private:
     void sortIndicatorChanged(int section, Qt::SortOrder order);
     void showSavedSortOrder();
     void showRefreshDate(const QDateTime &date);
+    void showFetchProblem(const QString &problem);
     void showDeleteFailure(const QString &reason);
     // The side table wide enough for its longest title in the current language.
     int sideTableWidthForTitles() const;

@@ -1,6 +1,7 @@
 #include "QVCallinglistDataSource.h"
 
 #include "CallListColumns.h"
+#include "CallListImport.h"
 #include "CallListModel.h"
 #include "CallinglistMethods.h"
 #include "LocalizedStrings.h"
@@ -445,6 +446,8 @@ bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascendi
 
 void QVCallinglistDataSource::updateCallinglist()
 {
+    // Whichever list is shown, a fetch that failed is said in the status line.
+    updateFetchProblem();
     if (m_selCLGrp < 0)
         return; // nothing is shown before the first opening, which queries itself
     if (SideTableRows::showsNoStoreList(m_selCLGrp)) {
@@ -514,8 +517,18 @@ void QVCallinglistDataSource::setQuerying(bool running)
     emit queryingChanged(running);
 }
 
+void QVCallinglistDataSource::updateFetchProblem()
+{
+    const QString problem = CallListImport::lastFetchProblem(profile());
+    if (problem != m_fetchProblem) {
+        m_fetchProblem = problem;
+        emit fetchProblemChanged(problem);
+    }
+}
+
 void QVCallinglistDataSource::updateRefreshDateLabels()
 {
+    updateFetchProblem();
     QDateTime date;
     if (m_store) {
         const QString p = profile();

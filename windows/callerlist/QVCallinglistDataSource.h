@@ -132,6 +132,8 @@ public:
     QString matchText() const { return m_matchText; }
     bool isSearchEnabled() const { return m_selCLGrp != 4; }
     QDateTime refreshDate() const { return m_refreshDate; }
+    // Why the last fetch of the call list from the router failed; empty after one that worked.
+    QString fetchProblem() const { return m_fetchProblem; }
 
     // --- Side table ---
     // The eight fixed rows and one per smart list.
@@ -183,6 +185,7 @@ signals:
     void matchTextChanged(const QString &text);
     void queryingChanged(bool running);
     void refreshDateChanged(const QDateTime &date);
+    void fetchProblemChanged(const QString &problem);
     void listScrolledToTop();
     void listDeselected();
     void searchTextSet(const QString &text);
@@ -203,6 +206,7 @@ private:
     // The match field: the count of what the search found, empty without a search.
     void showMatchCount(int count);
     void updateRefreshDateLabels();
+    void updateFetchProblem();
     void checkAndUpdateUnreadCallsForState(int row);
     bool showsCurrentCalls() const { return m_selCLGrp == 4; }
     bool showsVoicemailFax() const { return m_selCLGrp == 6 || m_selCLGrp == 7; }
@@ -232,6 +236,7 @@ private:
     QString m_searchString;
     QString m_matchText;
     QDateTime m_refreshDate;
+    QString m_fetchProblem;
     quint64 m_latestRequest = 0;
 
     ListQuery m_query;
