@@ -127,7 +127,9 @@ private slots:
         FreedesktopNotificationCenter later(QDBusConnection::sessionBus());
         later.removeAllDeliveredNotifications();
         QTRY_COMPARE(server.closedIds().size(), 2);
-        QCOMPARE(server.closedIds().first(), server.notifications().first().id);
+        // The two are closed in no particular order.
+        QVERIFY(server.closedIds().contains(server.notifications().at(0).id));
+        QVERIFY(server.closedIds().contains(server.notifications().at(1).id));
         QVERIFY(!QFile::exists(record));
 
         QFile other(record);

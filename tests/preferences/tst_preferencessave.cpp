@@ -47,6 +47,18 @@ private:
         controller().finishEditing(field);
     }
 
+    // The simulator's address and login, and Berlin's dialling prefixes.
+    void typeRouterAndPrefixes()
+    {
+        typeInto(Field::Host, m_f->host());
+        typeInto(Field::User, m_f->user());
+        typeInto(Field::Password, m_f->password());
+        typeInto(Field::ExitCode, QStringLiteral("00"));
+        typeInto(Field::CountryCode, QStringLiteral("49"));
+        typeInto(Field::TrunkCode, QStringLiteral("0"));
+        typeInto(Field::AreaCode, QStringLiteral("30"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -215,13 +227,7 @@ private slots:
         QVERIFY(controller().isNewProfile());
         const auto added = controller().editPreferences();
         QVERIFY(m_f->settle());
-        typeInto(Field::Host, m_f->host());
-        typeInto(Field::User, m_f->user());
-        typeInto(Field::Password, m_f->password());
-        typeInto(Field::ExitCode, QStringLiteral("00"));
-        typeInto(Field::CountryCode, QStringLiteral("49"));
-        typeInto(Field::TrunkCode, QStringLiteral("0"));
-        typeInto(Field::AreaCode, QStringLiteral("30"));
+        typeRouterAndPrefixes();
         QVERIFY(m_f->settle());
         m_f->box.clearEvents();
         const qsizetype before = queries();
@@ -261,13 +267,7 @@ private slots:
         QVERIFY(openOn(0));
         if (newLocation) {
             controller().addProfile();
-            typeInto(Field::Host, m_f->host());
-            typeInto(Field::User, m_f->user());
-            typeInto(Field::Password, m_f->password());
-            typeInto(Field::ExitCode, QStringLiteral("00"));
-            typeInto(Field::CountryCode, QStringLiteral("49"));
-            typeInto(Field::TrunkCode, QStringLiteral("0"));
-            typeInto(Field::AreaCode, QStringLiteral("30"));
+            typeRouterAndPrefixes();
         } else {
             typeInto(Field::AreaCode, QStringLiteral("69"));
         }

@@ -100,7 +100,9 @@ private slots:
             CallinglistMethods::sortOrderingKey, QVariantList { QStringLiteral("number"), true });
         CallinglistMethods::getCallerlistWithCallState(0, QString(), 2);
         QCOMPARE(store->currentListCounter(), 2);
-        QCOMPARE(std::get<CallinglistRow>(store->csvList().at(1)).phoneNumber, QStringLiteral("070"));
+        // Sorted by number the rows stand without day headers.
+        QCOMPARE(std::get<CallinglistRow>(store->csvList().at(0)).phoneNumber, QStringLiteral("070"));
+        QCOMPARE(std::get<CallinglistRow>(store->csvList().at(1)).phoneNumber, QStringLiteral("071"));
         CallinglistMethods::getCallerlistWithCallState(10, QString(), 50);
         QCOMPARE(store->currentListCounter(), 1);
 
