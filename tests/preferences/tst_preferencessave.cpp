@@ -141,6 +141,7 @@ private slots:
         QVERIFY(openOn(0));
         typeInto(Field::AreaCode, QStringLiteral("89"));
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
         // The router's switch was read where the router offers it, and the missing page was
