@@ -26,8 +26,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <cmath>
-
 Q_LOGGING_CATEGORY(lcPreferencesWindow, "quorvel.preferences.window")
 
 namespace quorvel {
@@ -978,13 +976,18 @@ void QVPreferencesController::checkLocalConnection()
         location->setRemoteSessionID(QStringLiteral(""));
         location->setUpdateTime(0);
         location->setRemoteUpdateTime(0);
+        // The user asks to try the password again, also one the router refused before.
+        if (const auto session = location->sessionManager())
+            session->clearRefusedPassword();
         RVBoxConnectionHelper::dialWithAction(QStringLiteral("passcheck"), QString(), QString(), location);
         const auto session = location->sessionManager();
         if (!session || session->sessionResult() != QVSessionLoggedIn) {
-            const bool blocked = session && session->sessionResult() == QVSessionBlocked;
-            onMainThreadFor(location, [this, blocked] {
-                setStates(m_hostState, blocked ? StateImage::Blocked : StateImage::InvalidData);
-            });
+            StateImage state = StateImage::InvalidData;
+            if (session && session->loginAnswerUnreadable())
+                state = StateImage::Unreadable;
+            else if (session && session->sessionResult() == QVSessionBlocked)
+                state = StateImage::Blocked;
+            onMainThreadFor(location, [this, state] { setStates(m_hostState, state); });
             return;
         }
         onMainThreadFor(location, [this] { setStates(m_hostState, StateImage::Ok); });
@@ -1002,10 +1005,7 @@ void QVPreferencesController::checkLocalConnection()
 int QVPreferencesController::loginLockSeconds() const
 {
     const auto session = m_editPreferences ? m_editPreferences->sessionManager() : nullptr;
-    if (!session)
-        return 0;
-    const double left = session->blockUntilTimeInterval() - QVSessionManager::now();
-    return left > 0 ? static_cast<int>(std::ceil(left)) : 0;
+    return session ? session->blockSecondsLeft() : 0;
 }
 
 void QVPreferencesController::loadFirmwareVersionFromBox()

@@ -54,8 +54,8 @@ public:
     Q_ENUM(Field)
 
     // The connection check's pictures beside the host and the password; Blocked: the router
-    // holds logins back for a while.
-    enum class StateImage { Spacer, Ok, False, InvalidData, Blocked };
+    // holds logins back for a while; Unreadable: its answer to the login was no login answer.
+    enum class StateImage { Spacer, Ok, False, InvalidData, Blocked, Unreadable };
     Q_ENUM(StateImage)
 
     // The sheet in front of the window; while one is up, row changes, adding and saving wait.

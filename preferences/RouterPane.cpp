@@ -37,6 +37,10 @@ QString showState(QLabel *label, StateImage state, int lockSeconds)
         icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
         tip = tr_(QStringLiteral("pref_stateRefused"));
         break;
+    case StateImage::Unreadable:
+        icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
+        tip = tr_(QStringLiteral("pref_stateUnreadable"));
+        break;
     case StateImage::Blocked:
         icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
         tip = lockSeconds > 0 ? tr_(QStringLiteral("pref_stateBlocked")).arg(lockSeconds) : tr_(QStringLiteral("pref_stateRefused"));

@@ -4,6 +4,7 @@
 // configured one.
 #include "AppController.h"
 #include "AssistantFixture.h"
+#include "RouterExchange.h"
 #include "AssistantWindow.h"
 #include "CallMonitorFeed.h"
 #include "DesktopShellViews.h"
@@ -90,6 +91,8 @@ private slots:
     void cleanupTestCase()
     {
         QTRY_COMPARE_WITH_TIMEOUT(QVAssistantViewController::sharedController().savesRunning(), 0, 30000);
+        // The first location's import may still wait for the router: ended as at the program's end.
+        RouterExchange::abortAll();
         m_windows.reset();
         m_view.reset();
         m_model.reset();

@@ -289,6 +289,30 @@ private slots:
             QCOMPARE(controller().firmwareText(), QStringLiteral("%1 (%2)").arg(m_f->box.config().productName, m_f->box.config().firmwareVersion));
     }
 
+    // A login answer that is no login document says nothing about the password: the check says
+    // the answer could not be read, not that the password was refused.
+    void unreadableLoginAnswer()
+    {
+        fakebox::FakeBox garbling;
+        QVERIFY(garbling.start(fakebox::FakeBox::processLoopbackAddress(39), fakebox::FakeBoxPorts::any(), true));
+        garbling.addPage(QStringLiteral("/login_sid.lua"), [](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
+            if (request.fields().contains(QStringLiteral("response")))
+                return fakebox::HttpResponse::text(200, QByteArray("<!DOCTYPE html><html><body>Fehler</body></html>"));
+            return fakebox::HttpResponse::text(200,
+                QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
+                           "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>"));
+        });
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        home->setHostName(garbling.address().toString() + QLatin1Char(':') + QString::number(garbling.ports().http));
+        QVERIFY(home->save());
+        QVERIFY(m_f->open());
+        controller().checkLocalConnection();
+        QVERIFY(m_f->settle());
+        QCOMPARE(controller().hostState(), StateImage::Ok);
+        QCOMPARE(controller().passwordState(), StateImage::Unreadable);
+        garbling.stop();
+    }
+
     void lateCheckResultForAnotherRowIsDropped()
     {
         const auto home = m_f->addLocation(QStringLiteral("Home"));
