@@ -274,10 +274,8 @@ bool FTPClient::perform(Operation op, const QString &urlPath, QByteArray *receiv
         setFailure(FTPFailureGreeting, QStringLiteral("Invalid host name"));
         return false;
     }
-    if (!m_curl) {
+    if (!m_curl)
         m_curl = std::make_unique<Curl>();
-        m_curl->handle = curl_easy_init();
-    }
     if (!m_curl->handle || !m_curl->multi) {
         setFailure(CURLE_FAILED_INIT, QStringLiteral("FTP client could not be created"));
         return false;
