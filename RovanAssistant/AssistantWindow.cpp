@@ -3,10 +3,43 @@
 #include "HelpBubble.h"
 #include "ui_SetupWizard.h"
 
+#include "LocalizedStrings.h"
+
 #include <QApplication>
+#include <QHeaderView>
 #include <QTableWidgetItem>
 
 namespace quorvel {
+
+namespace {
+
+QString localized(const QString &text)
+{
+    return LocalizedStrings::hasKey(text) ? tr_(text) : text;
+}
+
+// The interface file names its texts by their keys in the string tables.
+void localizeTexts(QWidget *root)
+{
+    for (QLabel *label : root->findChildren<QLabel *>())
+        label->setText(localized(label->text()));
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        button->setText(localized(button->text()));
+        button->setToolTip(localized(button->toolTip()));
+    }
+    for (QTabWidget *tabs : root->findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            tabs->setTabText(i, localized(tabs->tabText(i)));
+    }
+    for (QTableWidget *table : root->findChildren<QTableWidget *>()) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (QTableWidgetItem *header = table->horizontalHeaderItem(column))
+                header->setText(localized(header->text()));
+        }
+    }
+}
+
+} // namespace
 
 AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget *parent)
     : QWidget(parent)
@@ -14,7 +47,12 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     , m_ui(std::make_unique<Ui::SetupWizard>())
 {
     m_ui->setupUi(this);
+    localizeTexts(this);
     setWindowTitle(QVAssistantViewController::windowTitle());
+    // Room for the found routers' table and for the longer German texts.
+    setMinimumSize(500, 380);
+    for (QLabel *label : { m_ui->foundRouterLabel, m_ui->summaryLabel })
+        label->setTextFormat(Qt::PlainText);
     m_welcomeLayoutText = m_ui->welcomeText->text();
     m_successLayoutText = m_ui->successText->text();
     m_ui->welcomeText->setTextFormat(Qt::PlainText);
@@ -29,8 +67,22 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     connect(m_ui->cancelButton, &QPushButton::clicked, &m_controller, &QVAssistantViewController::cancel);
     connect(m_ui->helpButton, &QToolButton::clicked, this, &AssistantWindow::showHelp);
     connect(m_ui->tabView, &QTabWidget::currentChanged, &m_controller, &QVAssistantViewController::setTab);
+    // A click on a row goes on at once; the keys select a row, and Return or Next go on with it.
     connect(m_ui->routerTable, &QTableWidget::cellClicked, &m_controller,
             [this](int row, int) { m_controller.chooseRow(row); });
+    connect(m_ui->routerTable, &QTableWidget::itemSelectionChanged, &m_controller, [this] {
+        const QList<QTableWidgetItem *> selected = m_ui->routerTable->selectedItems();
+        m_controller.selectRow(selected.isEmpty() ? -1 : selected.constFirst()->row());
+    });
+    connect(m_ui->routerTable, &QTableWidget::activated, &m_controller,
+            [this](const QModelIndex &index) { m_controller.chooseRow(index.row()); });
+    // Return in a field is Next, as in any assistant.
+    for (QLineEdit *field : { m_ui->hostField, m_ui->userField, m_ui->passwordField, m_ui->remotePasswordField }) {
+        connect(field, &QLineEdit::returnPressed, &m_controller, [this] {
+            if (m_controller.nextEnabled())
+                m_controller.chooseAssistant();
+        });
+    }
     connect(m_ui->hostField, &QLineEdit::textChanged, &m_controller, &QVAssistantViewController::setTypedHost);
     connect(m_ui->userField, &QLineEdit::textChanged, &m_controller, &QVAssistantViewController::setUserName);
     connect(m_ui->passwordField, &QLineEdit::textChanged, &m_controller, &QVAssistantViewController::setPassword);
@@ -86,9 +138,15 @@ void AssistantWindow::showPage(AssistantStep page)
     if (page == AssistantRouter) {
         m_ui->routerTable->clearSelection();
         m_ui->tabView->setCurrentIndex(m_controller.tab());
+        if (m_controller.tab() == 0)
+            m_ui->routerTable->setFocus();
+        else
+            m_ui->hostField->setFocus();
     } else if (page == AssistantLogin) {
         m_ui->userField->setFocus();
     }
+    m_ui->foundRouterLabel->setText(m_controller.foundRouterText());
+    m_ui->summaryLabel->setText(m_controller.summaryText());
 }
 
 void AssistantWindow::reloadDevices()
@@ -101,6 +159,7 @@ void AssistantWindow::reloadDevices()
         m_ui->routerTable->setItem(row, 1, new QTableWidgetItem(devices[row].server));
     }
     m_ui->routerTable->resizeColumnToContents(0);
+    syncState();
 }
 
 void AssistantWindow::syncState()
@@ -115,9 +174,11 @@ void AssistantWindow::syncState()
         m_ui->nextButton->setText(next.title);
     const bool enabled = m_controller.buttonsEnabled();
     m_ui->backButton->setEnabled(enabled);
-    m_ui->nextButton->setEnabled(enabled);
+    m_ui->nextButton->setEnabled(m_controller.nextEnabled());
     m_ui->routerTable->setEnabled(enabled);
     m_ui->searchIndicator->setVisible(m_controller.isSearching());
+    // A search that found nothing says so, and where to go instead.
+    m_ui->noRouterLabel->setVisible(m_controller.datasource() && !m_controller.isSearching() && m_controller.devices().isEmpty());
     m_ui->loginIndicator->setVisible(m_controller.isCheckingLogin());
     m_ui->remoteIndicator->setVisible(false);
     if (!m_controller.remotePasswordTitle().isEmpty())

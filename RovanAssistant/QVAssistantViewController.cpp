@@ -108,8 +108,9 @@ QVAssistantViewController::QVAssistantViewController(QObject *parent)
 
 QVAssistantViewController::~QVAssistantViewController()
 {
-    // A save job still running reports to this object; wait for it.
-    while (m_runningSaves.load() > 0)
+    // A save or check job still running reports to this object; wait for it.
+    stopCheck();
+    while (m_runningSaves.load() > 0 || m_runningChecks.load() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
@@ -140,6 +141,7 @@ QString QVAssistantViewController::successText() const
 
 void QVAssistantViewController::openAssistant(bool useXibWelcomeText)
 {
+    stopCheck();
     m_useXibWelcomeText = useXibWelcomeText;
     m_currentStep = AssistantWelcome;
     m_tab = 0;
@@ -176,7 +178,24 @@ void QVAssistantViewController::setTab(int tab)
     m_tab = tab;
     if (m_currentStep != AssistantRouter)
         return;
-    setButtons(tr_(QStringLiteral("Back")), tab == 0 ? std::nullopt : std::optional<QString>(tr_(QStringLiteral("next"))));
+    // Both tabs go on with Next: the found routers' tab once a row is selected, by mouse or keys.
+    m_choosenHost.clear();
+    setButtons(tr_(QStringLiteral("Back")), tr_(QStringLiteral("next")));
+}
+
+bool QVAssistantViewController::nextEnabled() const
+{
+    if (m_checking || !m_next.visible)
+        return false;
+    return m_currentStep != AssistantRouter || m_tab != 0 || !m_choosenHost.isEmpty();
+}
+
+void QVAssistantViewController::selectRow(int row)
+{
+    if (m_checking || m_currentStep != AssistantRouter)
+        return;
+    m_choosenHost = row >= 0 && row < devices().size() ? devices().at(row).host : QString();
+    emit changed();
 }
 
 void QVAssistantViewController::chooseRow(int row)
@@ -196,7 +215,10 @@ void QVAssistantViewController::chooseAssistant()
     switch (m_currentStep) {
     case AssistantWelcome: {
         m_searching = true;
-        m_datasource = std::make_unique<QVAssistantDatasource>();
+        // A check still winding down after a Cancel may hold the old data source: it goes when
+        // the last holder lets go, on its own thread.
+        m_datasource = std::shared_ptr<QVAssistantDatasource>(
+            new QVAssistantDatasource, [](QVAssistantDatasource *datasource) { datasource->deleteLater(); });
         m_datasource->setSearchOptions(m_searchOptions);
         connect(m_datasource.get(), &QVAssistantDatasource::searchCompleted, this, [this] {
             m_searching = false;
@@ -205,8 +227,9 @@ void QVAssistantViewController::chooseAssistant()
         });
         m_datasource->lookupDevices();
         m_tab = 0;
+        m_choosenHost.clear();
         showPage(AssistantRouter, true);
-        setButtons(back, std::nullopt);
+        setButtons(back, next);
         break;
     }
     case AssistantRouter: {
@@ -221,38 +244,45 @@ void QVAssistantViewController::chooseAssistant()
         }
         if (m_choosenHost.isEmpty())
             return;
-        m_checking = true;
-        emit changed();
-        const bool found = m_datasource->configDefinitionsForHost(m_choosenHost);
-        m_checking = false;
-        if (!found) {
-            emit changed();
-            showError(QStringLiteral("assistantErrorConfig"));
-            return;
-        }
-        showPage(AssistantLogin, true);
-        setButtons(back, next);
-        break;
+        const QString host = m_choosenHost;
+        runCheck([host](QVAssistantDatasource &datasource) { return datasource.configDefinitionsForHost(host); },
+            [this, back, next](bool found) {
+                if (!found) {
+                    showError(QStringLiteral("assistantErrorConfig"));
+                    return;
+                }
+                showPage(AssistantLogin, true);
+                setButtons(back, next);
+                ++m_currentStep;
+                emit changed();
+            });
+        return;
     }
     case AssistantLogin: {
-        m_checking = true;
-        emit changed();
-        const bool read = m_datasource->assistantDataForHost(m_choosenHost, m_userName, m_password);
-        m_checking = false;
-        emit changed();
-        if (!read)
-            return;
-        if (m_datasource->remoteAccessEnabled() && !m_skipRemoteAccess) {
-            m_remotePasswordTitle = tr_(m_datasource->useMyFRITZ() ? QStringLiteral("myfritzPassTitle")
-                                                                    : QStringLiteral("remotePassTitle"));
-            showPage(AssistantRemote, true);
-            setButtons(back, next);
-            break;
-        }
-        ++m_currentStep;
-        showPage(AssistantSuccess, true);
-        setButtons(std::nullopt, tr_(QStringLiteral("saveTitle")));
-        break;
+        const QString host = m_choosenHost;
+        const QString user = m_userName;
+        const QString password = m_password;
+        runCheck(
+            [host, user, password](QVAssistantDatasource &datasource) {
+                return datasource.assistantDataForHost(host, user, password);
+            },
+            [this, back, next](bool read) {
+                if (!read)
+                    return;
+                if (m_datasource->remoteAccessEnabled() && !m_skipRemoteAccess) {
+                    m_remotePasswordTitle = tr_(m_datasource->useMyFRITZ() ? QStringLiteral("myfritzPassTitle")
+                                                                            : QStringLiteral("remotePassTitle"));
+                    showPage(AssistantRemote, true);
+                    setButtons(back, next);
+                } else {
+                    ++m_currentStep;
+                    showPage(AssistantSuccess, true);
+                    setButtons(std::nullopt, tr_(QStringLiteral("saveTitle")));
+                }
+                ++m_currentStep;
+                emit changed();
+            });
+        return;
     }
     case AssistantRemote:
         showPage(AssistantSuccess, true);
@@ -286,7 +316,7 @@ void QVAssistantViewController::lastStep()
     case AssistantLogin:
         m_choosenHost = m_tab == 1 ? m_choosenHost : QString();
         showPage(AssistantRouter, false);
-        setButtons(back, m_tab == 1 ? std::optional<QString>(next) : std::nullopt);
+        setButtons(back, next);
         break;
     case AssistantRemote:
         showPage(AssistantLogin, false);
@@ -318,7 +348,78 @@ void QVAssistantViewController::chooseManual()
 
 void QVAssistantViewController::cancel()
 {
+    stopCheck();
     emit windowHideRequested();
+}
+
+void QVAssistantViewController::stopCheck()
+{
+    if (!m_checkFlag)
+        return;
+    RouterExchange::cancel(m_checkFlag);
+    m_checkFlag.reset();
+    m_checking = false;
+    emit changed();
+}
+
+void QVAssistantViewController::runCheck(std::function<bool(QVAssistantDatasource &)> check,
+    std::function<void(bool)> done)
+{
+    m_checking = true;
+    m_checkFlag = RouterExchange::newCancelFlag();
+    emit changed();
+    const auto flag = m_checkFlag;
+    const auto datasource = m_datasource;
+    ++m_runningChecks;
+    QThread *job = QThread::create([this, flag, datasource, check = std::move(check), done = std::move(done)] {
+        bool answer = false;
+        {
+            const RouterExchange::CancelScope scope(flag);
+            // The user types the password on this very page, not in the preferences.
+            const RVApplicationHelper::AlertScope alerts([](AlertParams alert) {
+                if (alert.body == tr_(QStringLiteral("errorWrongPass")))
+                    alert.body = tr_(QStringLiteral("assistantWrongPass"));
+                return alert;
+            });
+            answer = check(*datasource);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, flag, answer, done] {
+                if (flag != m_checkFlag)
+                    return;
+                m_checkFlag.reset();
+                m_checking = false;
+                emit changed();
+                done(answer);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(job, &QThread::finished, this, [this, job] {
+        job->deleteLater();
+        --m_runningChecks;
+    });
+    job->start();
+}
+
+QString QVAssistantViewController::foundRouterText() const
+{
+    if (!m_datasource || m_choosenHost.isEmpty())
+        return QString();
+    const QString model = m_datasource->preferences().name;
+    return tr_(QStringLiteral("assistantFoundRouter")).arg(model.isEmpty() ? tr_(QStringLiteral("Location")) : model, m_choosenHost);
+}
+
+QString QVAssistantViewController::summaryText() const
+{
+    if (!m_datasource)
+        return QString();
+    const AssistantSettings &settings = m_datasource->preferences();
+    const QString none = tr_(QStringLiteral("assistantSummaryNone"));
+    const QString areaCode = settings.prefixis.value(3);
+    return tr_(QStringLiteral("assistantSummary"))
+        .arg(settings.name.isEmpty() ? none : settings.name, settings.host.isEmpty() ? m_choosenHost : settings.host,
+            areaCode.isEmpty() ? none : areaCode, settings.dialPort.isEmpty() ? none : settings.dialPort);
 }
 
 QString QVAssistantViewController::helpTextKey() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVAssistantDatasource.h"
+#include "RouterExchange.h"
 
 #include <QObject>
 #include <QString>
@@ -52,11 +53,13 @@ public:
     void chooseAssistant();
     void lastStep();
     void chooseRow(int row);
+    // A row of the found routers selected without going on (keyboard); -1 for none.
+    void selectRow(int row);
     // The router page's tab: 0 the list of found routers, 1 a typed host.
     void setTab(int tab);
     // The welcome page's manual set-up: hides the window and hands over to the shell.
     void chooseManual();
-    // Closes the window without a location.
+    // Closes the window without a location, at once: a router check that runs is stopped.
     void cancel();
     // What the manual choice opens instead (the preferences window with a new location).
     void setManualSetUp(std::function<void()> manual) { m_manual = std::move(manual); }
@@ -74,8 +77,17 @@ public:
     Button backButton() const { return m_back; }
     Button nextButton() const { return m_next; }
     bool buttonsEnabled() const { return !m_checking; }
+    // Next can act: not while a check runs, nor on the found routers' tab without a selection.
+    bool nextEnabled() const;
     bool isSearching() const { return m_searching; }
     bool isCheckingLogin() const { return m_checking && m_currentStep == AssistantLogin; }
+    // A router check of the next button runs on its job.
+    bool isChecking() const { return m_checking; }
+    int checksRunning() const { return m_runningChecks.load(); }
+    // The router the router page chose, for the login page: its model and address.
+    QString foundRouterText() const;
+    // What the save will store, for the last page: location name, router, area code, dial port.
+    QString summaryText() const;
     QString remotePasswordTitle() const { return m_remotePasswordTitle; }
     bool useXibWelcomeText() const { return m_useXibWelcomeText; }
     bool skipRemoteAccess() const { return m_skipRemoteAccess; }
@@ -128,6 +140,10 @@ private:
     void saveFailed();
     // Main thread: stores the new location from the logged-in one; false when it could not.
     bool storeLocation(const std::shared_ptr<QVPreferences> &work);
+    // Runs a router check of the data source on a job of its own; done gets its answer on the
+    // main thread unless the check was cancelled meanwhile.
+    void runCheck(std::function<bool(QVAssistantDatasource &)> check, std::function<void(bool)> done);
+    void stopCheck();
 
     int m_currentStep = AssistantWelcome;
     AssistantStep m_shownPage = AssistantWelcome;
@@ -149,7 +165,10 @@ private:
     int m_updateProgressLevel = 0;
     std::atomic<int> m_runningSaves { 0 };
     QString m_savedUID;
-    std::unique_ptr<QVAssistantDatasource> m_datasource;
+    // Shared with a check that runs, which may outlive a new search.
+    std::shared_ptr<QVAssistantDatasource> m_datasource;
+    RouterExchange::CancelFlag m_checkFlag;
+    std::atomic<int> m_runningChecks { 0 };
     QVAssistantDatasource::SearchOptions m_searchOptions;
     std::function<void()> m_manual;
 };

@@ -201,10 +201,11 @@ QString QVAction::debugUserRight(quint32 rights)
 }
 
 QVAction::RequestDescription QVAction::describe(const QString &action, const QString &number, const QString &port,
-    const QVPreferences &location, int luaType, int csvType)
+    const QVPreferences &location, int luaType, int csvType, bool webcmMissing)
 {
     RequestDescription d;
-    const bool newer = location.useLUA();
+    // A router without "/cgi-bin/webcm" has only the newer pages, whatever the location knows.
+    const bool newer = location.useLUA() || webcmMissing;
     const QString lang = location.boxLanguage();
     const QString &c = action;
     auto is = [&c](const char *name) { return c == QLatin1String(name); };
@@ -317,16 +318,20 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
                                      "&telcfg:settings/UseJournal=1"));
         }
         d.expected = QStringLiteral("sep=;");
+        d.answerKind = RequestDescription::AnswerKind::Csv;
     } else if (is("query")) {
         if (newer) {
             getUtf8(d, QStringLiteral("/query.lua"), number);
             d.neededRight = neededDialBoxAdminForConfig(location);
+            d.answerKind = RequestDescription::AnswerKind::Json;
         } else {
             webcm(d, number + QStringLiteral("&getpage=../html/query.txt"));
             d.utf8 = true;
+            d.answerKind = RequestDescription::AnswerKind::Text;
         }
     } else if (is("userrights")) {
         getUtf8(d, QStringLiteral("/query.lua"), number);
+        d.answerKind = RequestDescription::AnswerKind::Json;
     } else if (is("config.def")) {
         d.get = true;
         d.path = QStringLiteral("/html/config.def");
@@ -380,6 +385,7 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
     } else if (is("querylua")) {
         getUtf8(d, QStringLiteral("/query.lua"), number);
         d.neededRight = neededDialBoxAdminForConfig(location);
+        d.answerKind = RequestDescription::AnswerKind::Json;
     } else if (is("fonbuch")) {
         if (newer) {
             lua(d, QStringLiteral("/fon_num/fonbook_entry.lua"));
@@ -476,7 +482,8 @@ class QVAction::Answer
 public:
     // Implicit: a marker is an answer.
     Answer(QString text) : m_text(std::move(text)), m_decoded(true) { }
-    Answer(RouterExchange::Outcome outcome, RouterExchange::Encoding encoding) : m_encoding(encoding)
+    Answer(RouterExchange::Outcome outcome, RouterExchange::Encoding encoding)
+        : m_encoding(encoding), m_status(outcome.status), m_failed(outcome.failed)
     {
         if (outcome.failed || !outcome.responded || outcome.tooLarge) {
             m_text = RouterExchange::answerText(outcome, encoding);
@@ -520,12 +527,54 @@ public:
         return bytes.contains(QLatin1StringView("-input"), Qt::CaseInsensitive) && isRouterLoginPage(text());
     }
 
+    int status() const { return m_status; }
+    bool failed() const { return m_failed; }
+    // The beginning of the answer, enough to tell its kind; a long download is not decoded whole.
+    QString head() const
+    {
+        if (m_decoded)
+            return m_text.left(kHeadLength);
+        return RouterExchange::decode(m_bytes.left(kHeadLength), m_encoding);
+    }
+    qsizetype size() const { return m_decoded ? m_text.size() : m_bytes.size(); }
+
 private:
+    static constexpr qsizetype kHeadLength = 512;
     QByteArray m_bytes;
     RouterExchange::Encoding m_encoding = RouterExchange::Encoding::Utf8;
+    int m_status = 0;
+    bool m_failed = false;
     mutable QString m_text;
     mutable bool m_decoded = false;
 };
+
+bool QVAction::isUnexpectedAnswer(RequestDescription::AnswerKind kind, QStringView answer)
+{
+    using Kind = RequestDescription::AnswerKind;
+    const QStringView text = answer.trimmed();
+    if (text.isEmpty())
+        return true;
+    static const QRegularExpression webPage(
+        QStringLiteral("^(?:\\x{feff})?(?:<!doctype\\s+html|<html\\b|<head\\b)"), QRegularExpression::CaseInsensitiveOption);
+    switch (kind) {
+    case Kind::Csv:
+        // A call list begins with "sep=;" or its header line, never with markup.
+        return text.startsWith(QLatin1Char('<'));
+    case Kind::Json:
+        return !text.startsWith(QLatin1Char('{')) && !text.startsWith(QLatin1Char('['));
+    case Kind::Text:
+        return webPage.match(text).hasMatch();
+    case Kind::Page: {
+        // The shell of current firmware's login page: little more than a head that loads the
+        // login script, so that no page marker is there to see.
+        static const QRegularExpression loginScript(
+            QStringLiteral("<script\\b[^>]*\\bsrc\\s*=\\s*[\"']?[^\"'\\s>]*login[^\"'\\s>]*"),
+            QRegularExpression::CaseInsensitiveOption);
+        return text.size() < 8192 && text.contains(loginScript);
+    }
+    }
+    return false;
+}
 
 QString QVAction::dialWithAction(
     const QString &action, const QString &number, const QString &port, const std::shared_ptr<QVPreferences> &location)
@@ -566,8 +615,8 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
     const bool remote = prefs.remoteAccess();
     const QString base = prefs.currentHostnameWithPort();
 
-    RequestDescription d
-        = describe(action, number, port, prefs, session ? session->luaType() : 0, session ? session->csvType() : 0);
+    RequestDescription d = describe(action, number, port, prefs, session ? session->luaType() : 0,
+        session ? session->csvType() : 0, session && session->webcmMissing());
     if (d.wlanPair) {
         const quint64 status = prefs.WLANStatus();
         const bool on = action == QLatin1String("WLANon");
@@ -635,6 +684,9 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
                     showError(message + QStringLiteral("\n\n") + base);
                 return RouterAnswerMarkers::refused();
             }
+            // Not logged in (refused, held back): the login said why; rights were never read.
+            if (result != QVSessionLoggedIn)
+                return RouterAnswerMarkers::refused();
             if ((session->userRights() & d.neededRight) != d.neededRight) {
                 const QString report = QString(QLatin1Char('\n')) + tr_(QStringLiteral("rightNeeded")) + debugUserRight(d.neededRight)
                     + QLatin1Char('\n') + tr_(QStringLiteral("rightsPresent")) + debugUserRight(session->userRights());
@@ -650,8 +702,6 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
                 showError(body, false);
                 return RouterAnswerMarkers::refused();
             }
-            if (result != QVSessionLoggedIn)
-                return RouterAnswerMarkers::refused();
 
             const QString sessionID = remote ? prefs.remoteSessionID() : prefs.sessionID();
             QString attachment;
@@ -691,7 +741,15 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
         // A session that has not logged in yet knows no rights: learn them through the web login.
         if (session && !(session->userRights() & RightTR064))
             session->currentSessionIDUsePreferences(location);
-        if (!session || !(session->userRights() & RightTR064)) {
+        // A switch the router did not answer about is no "switched off": the command is sent,
+        // and the router's own answer tells.
+        const bool tr064Allowed
+            = session && ((session->userRights() & RightTR064) || session->tr064SwitchUnknown());
+        if (session && session->sessionResult() != QVSessionLoggedIn) {
+            // Not logged in: the login said why.
+            qCInfo(lcAction).noquote() << QStringLiteral("%1: not sent, not logged in").arg(action);
+            answer = RouterAnswerMarkers::refused();
+        } else if (!tr064Allowed) {
             showError(tr_(QStringLiteral("errorTR064")));
             answer = QStringLiteral("");
         } else {
@@ -708,6 +766,20 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
         answer = Answer(connection.exchange(request, encoding, location), encoding);
     }
 
+    // Current firmware has no "/cgi-bin/webcm": its 404 means "take the newer page", not that
+    // the feature is off. Learned once per router, then every command goes there directly.
+    if (!d.tr064 && d.path == kWebcm && answer.status() == 404 && session && !prefs.useLUA()) {
+        if (!session->webcmMissing()) {
+            qCInfo(lcAction) << "the router has no /cgi-bin/webcm; its newer pages are used";
+            session->setWebcmMissing();
+        }
+        // (Described before the login that found it out, or a command without a newer form.)
+        const RequestDescription newer
+            = describe(action, number, port, prefs, session->luaType(), session->csvType(), true);
+        if (newer.tr064 || newer.path != d.path)
+            return perform(action, number, port, location, true);
+    }
+
     if (action == QLatin1String("refreshFoncalls") && session) {
         const bool namesFile = !RegexAdditions::stringByMatching(answer.text(), QStringLiteral(".*value=\"(.*).csv\".*"))
                                     .value_or(QString())
@@ -716,7 +788,17 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
     }
 
     const bool loginScreen = action == QLatin1String("loginScreen");
-    const bool isLoginPage = answer.isLoginPage();
+    // The login page in any form says the session ended; so does the router, asked, when an
+    // answer is not of the kind the command asks for.
+    static thread_local int reloginDepth = 0;
+    bool isLoginPage = answer.isLoginPage();
+    if (!isLoginPage && !loginScreen && !d.tr064 && d.needsSession && session && !answer.failed()
+        && !prefs.loginError() && reloginDepth == 0
+        && isUnexpectedAnswer(d.answerKind, answer.size() > 8192 ? answer.head() : answer.text())) {
+        isLoginPage = session->sessionStillValid(location) == false;
+        if (isLoginPage)
+            qCInfo(lcAction).noquote() << QStringLiteral("%1: the router's session has ended").arg(action);
+    }
     if (!loginScreen && !isLoginPage && !d.expected.isEmpty() && !answer.contains(d.expected))
         writeDebugRecord(action, session ? session->luaType() : 0, address, parameters, answer.text());
 
@@ -725,7 +807,6 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
 
     // The queries a new login makes run on this thread; a login page for them is not a reason
     // for yet another login (without session ids a wrong password would otherwise never end).
-    static thread_local int reloginDepth = 0;
     if (!loginScreen && !prefs.loginError() && isLoginPage && reloginDepth == 0) {
         // The router sent its login page: the session ran out. Log in once more and repeat once.
         prefs.setSessionID(QStringLiteral(""));
@@ -733,9 +814,13 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
         prefs.setUpdateTime(0);
         prefs.setRemoteUpdateTime(0);
         if (session) {
+            // The repeat asks for the same kind of list the router named before.
+            const int csvType = session->csvType();
             ++reloginDepth;
             session->currentSessionIDUsePreferences(location);
             --reloginDepth;
+            if (session->csvType() == QVCsvTypeUnknown)
+                session->setCsvType(csvType);
         }
         prefs.setLoginError(true);
         return perform(action, number, port, location, true);

@@ -41,6 +41,10 @@ public:
         bool wlanPair = false;
         // A command the newer firmware does not know, sent as a plain request.
         bool notForNewerFirmware = false;
+        // What the router answers when the session holds: a web page, the call list, a JSON
+        // object or the lines of "query.txt". Another kind says the session may have ended.
+        enum class AnswerKind { Page, Csv, Json, Text };
+        AnswerKind answerKind = AnswerKind::Page;
     };
 
     QVAction() = default;
@@ -69,7 +73,11 @@ public:
 
     // The request of a command; number and port already defaulted ("" and "50").
     static RequestDescription describe(const QString &action, const QString &number, const QString &port,
-        const QVPreferences &location, int luaType, int csvType);
+        const QVPreferences &location, int luaType, int csvType, bool webcmMissing = false);
+    // Whether an answer is of another kind than its command asks for (a web page where a list
+    // or values were asked, the shell of a login page, nothing at all): then the router is
+    // asked whether the session still holds.
+    static bool isUnexpectedAnswer(RequestDescription::AnswerKind kind, QStringView answer);
 
     // The names of the set rights, each followed by one blank, in report order.
     static QString debugUserRight(quint32 rights);

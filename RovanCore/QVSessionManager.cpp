@@ -13,8 +13,13 @@
 #include "RVStringHelper.h"
 #include "Timeouts.h"
 
+#include <QCryptographicHash>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcSession, "quorvel.router.session")
 
@@ -83,6 +88,35 @@ QVSessionManager::Credentials QVSessionManager::credentials() const
     return m_credentials;
 }
 
+QByteArray QVSessionManager::credentialsKey(const Credentials &c)
+{
+    // Only a digest is kept, so that a refused password lies nowhere else in clear.
+    const QStringList parts { c.hostName, c.userName, c.passWord, c.remoteHostName, c.remoteUserName,
+        c.remotePassWord, QString::number(c.remotesslPort), c.remoteAccess ? QStringLiteral("1") : QStringLiteral("0") };
+    return QCryptographicHash::hash(parts.join(QChar(0)).toUtf8(), QCryptographicHash::Sha256);
+}
+
+bool QVSessionManager::isPasswordRefused(const QVPreferences &location) const
+{
+    const Credentials present { location.hostName(), location.userName(), location.passWord(),
+        location.remoteHostName(), location.remoteUserName(), location.remotePassWord(), location.remotesslPort(),
+        location.remoteAccess() };
+    QMutexLocker lock(&m_fieldsMutex);
+    return !m_refusedKey.isEmpty() && m_refusedKey == credentialsKey(present);
+}
+
+void QVSessionManager::clearRefusedPassword()
+{
+    QMutexLocker lock(&m_fieldsMutex);
+    m_refusedKey.clear();
+}
+
+int QVSessionManager::blockSecondsLeft() const
+{
+    const double left = m_blockUntil.load() - now();
+    return left > 0 ? static_cast<int>(std::ceil(left)) : 0;
+}
+
 void QVSessionManager::currentSessionIDUsePreferences(const std::shared_ptr<QVPreferences> &location)
 {
     if (!location)
@@ -97,16 +131,42 @@ void QVSessionManager::currentSessionIDUsePreferences(const std::shared_ptr<QVPr
         m_credentials = Credentials { location->hostName(), location->userName(), location->passWord(),
             location->remoteHostName(), location->remoteUserName(), location->remotePassWord(),
             location->remotesslPort(), location->remoteAccess() };
+        // Once refused, the same credentials never go to the router again: each refusal makes
+        // the router hold logins back longer. Other credentials are worth a login.
+        if (!m_refusedKey.isEmpty()) {
+            if (m_refusedKey == credentialsKey(m_credentials)) {
+                m_sessionResult = QVSessionRefused;
+                return;
+            }
+            m_refusedKey.clear();
+        }
     }
     const double present = now();
-    if (m_sessionResult.load() == QVSessionBlocked && m_blockUntil.load() > present)
+    // No login while the router holds logins back, whatever ended the last one.
+    if (m_blockUntil.load() > present && m_sessionResult.load() != QVSessionLoggedIn)
         return;
     const bool remote = location->remoteAccess();
     const QString sessionID = remote ? location->remoteSessionID() : location->sessionID();
     const double updateTime = remote ? location->remoteUpdateTime() : location->updateTime();
-    if (present - updateTime <= kSessionLifetimeSeconds && !sessionID.isEmpty())
+    if (present - updateTime <= kSessionLifetimeSeconds && !sessionID.isEmpty()) {
+        // A look-up that brought no answer during the login is tried again now.
+        if (!m_inLogin && !m_lookupRetried && m_sessionResult.load() == QVSessionLoggedIn
+            && sessionID != RouterAnswerMarkers::noSessionFirmware() && (m_rightsLookupPending || m_tr064LookupPending)) {
+            // Once per login: a router that keeps failing them is not asked with every request.
+            m_lookupRetried = true;
+            m_inLogin = true;
+            if (m_rightsLookupPending)
+                assignUserRights(location);
+            if (m_tr064LookupPending)
+                readTR064Switch(location);
+            m_inLogin = false;
+        }
         return;
+    }
+    m_inLogin = true;
+    m_lookupRetried = false;
     updatedSessionID(location);
+    m_inLogin = false;
 }
 
 void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &location)
@@ -115,6 +175,8 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     m_luaType = QVLuaTypeNone;
     m_csvType = QVCsvTypeUnknown;
     m_routerHasSessionIDs = false;
+    m_newerPageWasSessionInfo = false;
+    m_loginAnswerUnreadable = false;
 
     const int newer = retrieveSessionIDForRequest(location, QStringLiteral("sessionlua"), true);
     if (newer == QVSessionNetworkError || newer == QVSessionBlocked) {
@@ -124,6 +186,12 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     }
     if (newer == QVSessionLoggedIn) {
         m_sessionResult = QVSessionLoggedIn;
+    } else if (m_newerPageWasSessionInfo && m_luaType.load() != QVLuaTypeOlderLogin) {
+        // The router logs in through its newer page and said no there: the older page is not
+        // asked, it would only cost another refusal.
+        m_sessionResult = QVSessionRefused;
+        m_userRights = QVSessionRightBase;
+        return;
     } else {
         int older = retrieveSessionIDForRequest(location, QStringLiteral("session"), false);
         // Only a router without the newer login page can be one without session ids; for any
@@ -151,15 +219,51 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     else
         location->setUpdateTime(now());
 
+    const bool hadTR064 = m_userRights.load() & RightTR064;
     if (m_hasUserRights.load())
         assignUserRights(location);
     else
         assignDefaultUserRights();
+    // A switch that could not be read keeps what the router said before.
+    if (hadTR064)
+        m_userRights |= RightTR064;
+    readTR064Switch(location);
+}
 
+void QVSessionManager::readTR064Switch(const std::shared_ptr<QVPreferences> &location)
+{
+    m_tr064LookupPending = false;
     const QStringList values
         = RVBoxConnectionHelper::componentsArrayForVariables({ QStringLiteral("tr064:settings/enabled") }, location);
-    if (!values.isEmpty() && values.first() == QLatin1String("1"))
+    if (values.isEmpty()) {
+        // No answer is not "switched off": asked again at the next request.
+        m_tr064LookupPending = true;
+        return;
+    }
+    if (values.first() == QLatin1String("1"))
         m_userRights |= RightTR064;
+    else
+        m_userRights &= ~quint32(RightTR064);
+}
+
+std::optional<bool> QVSessionManager::sessionStillValid(const std::shared_ptr<QVPreferences> &location)
+{
+    if (!location || m_luaType.load() == QVLuaTypeNone)
+        return std::nullopt;
+    QMutexLocker lock(&m_theLock);
+    const bool remote = location->remoteAccess();
+    const QString sessionID = remote ? location->remoteSessionID() : location->sessionID();
+    if (sessionID.isEmpty() || sessionID == RouterAnswerMarkers::noSessionFirmware()
+        || sessionID == RouterAnswerMarkers::networkError())
+        return std::nullopt;
+    RouterExchange::Request request = requestForSessionCommand(QStringLiteral("sessionlua"), QString());
+    QUrlQuery query(request.url);
+    query.addQueryItem(QStringLiteral("sid"), sessionID);
+    request.url.setQuery(query);
+    const LoginAnswer answer = parseLoginAnswer(startWithRequest(location, request).toUtf8());
+    if (!answer.isSessionInfo || answer.sid.isEmpty())
+        return std::nullopt;
+    return answer.sid != kRefusedSessionID;
 }
 
 int QVSessionManager::retrieveSessionIDForRequest(
@@ -172,6 +276,8 @@ int QVSessionManager::retrieveSessionIDForRequest(
     // access to it) has session ids, whatever the rest of this login brings.
     if (useLUA && (loginPage.isSessionInfo || status == 401 || status == 403))
         m_routerHasSessionIDs = true;
+    if (useLUA)
+        m_newerPageWasSessionInfo = loginPage.isSessionInfo;
     const QString challenge = loginPage.challenge;
     if (challenge.isEmpty()) {
         if (page == RouterAnswerMarkers::networkError()) {
@@ -211,15 +317,24 @@ int QVSessionManager::retrieveSessionIDForRequest(
     }
     const QString answer = startWithRequest(location,
         requestForSessionCommand(useLUA ? QStringLiteral("responselua") : QStringLiteral("response"), response));
-    const LoginAnswer loginResult = parseLoginAnswer(answer.toUtf8());
-    if (hasBlockTimeError(loginResult))
-        return QVSessionBlocked;
     if (answer == RouterAnswerMarkers::networkError()) {
         // The answer to the response was lost: a network failure, not a login.
         location->setSessionID(RouterAnswerMarkers::networkError());
         location->setRemoteSessionID(RouterAnswerMarkers::networkError());
         return QVSessionNetworkError;
     }
+    const LoginAnswer loginResult = parseLoginAnswer(answer.toUtf8());
+    if (!loginResult.isSessionInfo) {
+        // Garbage, a web page or a cut-off document says nothing about the password.
+        qCInfo(lcSession) << "the answer to the login is no login document";
+        m_loginAnswerUnreadable = true;
+        RVApplicationHelper::showAlertWithParams(
+            AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorLoginAnswerUnreadable")), false });
+        return QVSessionRefused;
+    }
+    // A refusal announces the block time of the next login; the refusal itself is the news.
+    if (loginResult.sid != kRefusedSessionID && hasBlockTimeError(loginResult))
+        return QVSessionBlocked;
     return handleSessionLoginOutput(location, loginResult);
 }
 
@@ -337,9 +452,20 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
         location->setLoginError(false);
         location->setErrorMessageShown(false);
         m_hasUserRights = !answer.rights.isEmpty();
+        m_loginRights.clear();
+        for (const LoginAnswer::Right &right : answer.rights)
+            m_loginRights.append({ right.name, right.access });
         return QVSessionLoggedIn;
     }
     qCInfo(lcSession) << "the router refused the password";
+    {
+        QMutexLocker lock(&m_fieldsMutex);
+        m_refusedKey = credentialsKey(m_credentials);
+    }
+    if (const qint64 seconds = answer.blockSeconds(); seconds > 0) {
+        m_blockUntil = now() + static_cast<double>(seconds);
+        NotificationCenter::defaultCenter().post(QStringLiteral("ADDSTATUSBAR"));
+    }
     RVApplicationHelper::showAlertWithParams(
         AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass")), false });
     return QVSessionRefused;
@@ -347,11 +473,26 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
 
 void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &location)
 {
-    const QMap<QString, QString> rights = RVBoxSystemHelper::rightsForUser(credentials().userName, location);
+    m_rightsLookupPending = false;
+    const std::optional<QJsonObject> record = RVBoxSystemHelper::boxusersForConfiguration(location);
+    const quint32 tr064 = m_userRights.load() & RightTR064;
+    if (!record) {
+        // A timeout or a failed exchange is no answer about the rights: keep those the router
+        // last gave, else those its login answer named, and ask again at the next request.
+        qCInfo(lcSession) << "the router's user list could not be read; asked again at the next request";
+        m_rightsLookupPending = true;
+        const Credentials creds = credentials();
+        const bool sameUser = m_lookedUpRights && m_lookedUpUser == creds.userName;
+        m_userRights = (sameUser ? *m_lookedUpRights : rightsFromLoginAnswer(creds.remoteAccess)) | tr064;
+        return;
+    }
+    const QMap<QString, QString> rights = RVBoxSystemHelper::rightsForUserInRecord(credentials().userName, record);
     quint32 bits = QVSessionRightBase;
     if (rights.isEmpty()) {
         bits |= RightBoxAdminNone | QVSessionRightDialNone | RightNASNone | QVSessionRightPhoneNone;
-        m_userRights = bits;
+        m_lookedUpRights = bits;
+        m_lookedUpUser = credentials().userName;
+        m_userRights = bits | tr064;
         return;
     }
     struct Row
@@ -374,7 +515,35 @@ void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &lo
         else if (value == QLatin1String("5"))
             bits |= row.local | row.remote;
     }
-    m_userRights = bits;
+    m_lookedUpRights = bits;
+    m_lookedUpUser = credentials().userName;
+    m_userRights = bits | tr064;
+}
+
+quint32 QVSessionManager::rightsFromLoginAnswer(bool remote) const
+{
+    // The login answer names the areas the user may reach over the connection it came through.
+    struct Area
+    {
+        const char *name;
+        quint32 none, local, remote;
+    };
+    static const Area areas[] = {
+        { "BoxAdmin", RightBoxAdminNone, RightBoxAdminLocal, RightBoxAdminRemote },
+        { "Dial", QVSessionRightDialNone, QVSessionRightDialLocal, QVSessionRightDialRemote },
+        { "NAS", RightNASNone, RightNASLocal, RightNASRemote },
+        { "Phone", QVSessionRightPhoneNone, QVSessionRightPhoneLocal, QVSessionRightPhoneRemote },
+    };
+    quint32 bits = QVSessionRightBase;
+    for (const Area &area : areas) {
+        bool granted = false;
+        for (const auto &[name, access] : m_loginRights) {
+            if (name.compare(QLatin1String(area.name), Qt::CaseInsensitive) == 0 && access.toInt() > 0)
+                granted = true;
+        }
+        bits |= !granted ? area.none : remote ? area.local | area.remote : area.local;
+    }
+    return bits;
 }
 
 void QVSessionManager::assignDefaultUserRights()

@@ -7,8 +7,12 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <QList>
+#include <QPair>
+
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -46,6 +50,27 @@ public:
     QString passWord() const;
     std::shared_ptr<QVPreferences> currentPreferences() const;
 
+    // Whether the router refused the password the location holds now. No login is made with a
+    // refused password until it changes or the refusal is cleared.
+    bool isPasswordRefused(const QVPreferences &location) const;
+    // Forgets a refused password, so that the next request logs in with it once more: for
+    // "Check connection", choosing the location again and reconnecting.
+    void clearRefusedPassword();
+    // Whole seconds until the router takes the next login; 0 when it does not hold logins back.
+    int blockSecondsLeft() const;
+    // The answer to the last login was no login document ("the router's answer could not be
+    // read"), which says nothing about the password.
+    bool loginAnswerUnreadable() const { return m_loginAnswerUnreadable.load(); }
+    // Asks the router whether the location's session still holds: false when it answers with
+    // the empty session id, true when it confirms the id, nothing when it cannot tell (firmware
+    // without the login page, no session, no readable answer).
+    std::optional<bool> sessionStillValid(const std::shared_ptr<QVPreferences> &location);
+    // The router answered 404 for "/cgi-bin/webcm": commands then take the newer pages.
+    bool webcmMissing() const { return m_webcmMissing.load(); }
+    void setWebcmMissing() { m_webcmMissing = true; }
+    // The router's TR-064 switch could not be read at the last login; asked again next time.
+    bool tr064SwitchUnknown() const { return m_tr064LookupPending.load(); }
+
     // Seconds since the epoch by the program's clock.
     static double now();
 
@@ -70,7 +95,10 @@ private:
     int handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer);
     void assignUserRights(const std::shared_ptr<QVPreferences> &location);
     void assignDefaultUserRights();
+    void readTR064Switch(const std::shared_ptr<QVPreferences> &location);
+    quint32 rightsFromLoginAnswer(bool remote) const;
     Credentials credentials() const;
+    static QByteArray credentialsKey(const Credentials &credentials);
 
     QRecursiveMutex m_theLock;
     mutable QMutex m_fieldsMutex;
@@ -85,6 +113,23 @@ private:
     std::atomic<bool> m_hasUserRights { false };
     // The running login sequence found the newer login page answering with a login document.
     bool m_routerHasSessionIDs = false;
+    // The newer login page was a login document: the older login page is no alternative then.
+    bool m_newerPageWasSessionInfo = false;
+    // A digest of the credentials the router refused; empty when none was refused.
+    QByteArray m_refusedKey;
+    std::atomic<bool> m_loginAnswerUnreadable { false };
+    std::atomic<bool> m_webcmMissing { false };
+    // The rights element of the last accepted login answer, for a user list that could not be read.
+    QList<QPair<QString, QString>> m_loginRights;
+    // Rights as last read from the router's user list, for a later look-up that fails.
+    std::optional<quint32> m_lookedUpRights;
+    QString m_lookedUpUser;
+    // A look-up of the rights or of the TR-064 switch brought no answer: tried again at the next
+    // request. Both only change under m_theLock.
+    bool m_rightsLookupPending = false;
+    std::atomic<bool> m_tr064LookupPending { false };
+    bool m_inLogin = false;
+    bool m_lookupRetried = false;
 };
 
 } // namespace quorvel

@@ -5,11 +5,13 @@
 #include "QVPreferencesManager.h"
 #include "RVBoxSystemHelper.h"
 #include "RVUserDefaults.h"
+#include "RouterExchange.h"
 
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAlert, "quorvel.alert")
 
@@ -35,9 +37,27 @@ void RVApplicationHelper::stopPresentingAlerts()
     s_presenting.store(false);
 }
 
-void RVApplicationHelper::showAlertWithParams(const AlertParams &params)
+namespace {
+thread_local std::function<AlertParams(AlertParams)> t_alertRewrite;
+} // namespace
+
+RVApplicationHelper::AlertScope::AlertScope(std::function<AlertParams(AlertParams)> rewrite)
+    : m_previous(std::exchange(t_alertRewrite, std::move(rewrite)))
 {
+}
+
+RVApplicationHelper::AlertScope::~AlertScope()
+{
+    t_alertRewrite = std::move(m_previous);
+}
+
+void RVApplicationHelper::showAlertWithParams(const AlertParams &raised)
+{
+    const AlertParams params = t_alertRewrite ? t_alertRewrite(raised) : raised;
     if (!isMainThread()) {
+        // A job the user stopped has nothing more to say.
+        if (RouterExchange::isCancelled())
+            return;
         runOnMainThread([params] { showAlertWithParams(params); }, false);
         return;
     }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quorvel {
 
 class AlertPresenter;
@@ -23,6 +25,20 @@ public:
     static AlertPresenter *alertPresenter();
     // From the program's end on, alerts are only logged.
     static void stopPresentingAlerts();
+
+    // While a scope lives on a thread, the alerts raised there pass through its function first,
+    // which may change their texts for the window that started the work.
+    class AlertScope
+    {
+    public:
+        explicit AlertScope(std::function<AlertParams(AlertParams)> rewrite);
+        ~AlertScope();
+        AlertScope(const AlertScope &) = delete;
+        AlertScope &operator=(const AlertScope &) = delete;
+
+    private:
+        std::function<AlertParams(AlertParams)> m_previous;
+    };
 
     static QString applicationBundleName();
     static QString keychainServicePrefix();

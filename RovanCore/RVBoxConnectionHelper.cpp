@@ -2,6 +2,7 @@
 
 #include "QVAction.h"
 #include "QVPreferences.h"
+#include "QVSessionManager.h"
 #include "RouterTypes.h"
 
 #include <QJsonDocument>
@@ -81,20 +82,35 @@ QStringList RVBoxConnectionHelper::componentsArrayForVariables(
 {
     if (!location)
         return {};
-    const bool useLUA = location->useLUA();
-    const QList<QueryBatch> batches = queryBatchesForVariables(variables, useLUA);
-    QStringList result;
-    for (const QueryBatch &batch : batches) {
-        const QString answer = dialWithAction(QStringLiteral("query"), batch.text, QStringLiteral(""), location);
-        const QStringList values = componentsArrayForResultString(answer, batch.variables, useLUA);
-        if (values.isEmpty())
-            return {};
-        if (batches.size() == 1)
-            return values;
-        // Joined batches keep one value per name, so the trailing lines of each answer go.
-        result += values.mid(0, batch.variables.size());
+    // The form of the query follows the page the router offers; a router found without
+    // "/cgi-bin/webcm" while a batch was on its way is asked again in the newer form.
+    const auto newerQuery = [&location] {
+        const auto session = location->sessionManager();
+        return location->useLUA() || (session && session->webcmMissing());
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool useLUA = newerQuery();
+        const QList<QueryBatch> batches = queryBatchesForVariables(variables, useLUA);
+        QStringList result;
+        bool formChanged = false;
+        for (const QueryBatch &batch : batches) {
+            const QString answer = dialWithAction(QStringLiteral("query"), batch.text, QStringLiteral(""), location);
+            if (newerQuery() != useLUA) {
+                formChanged = true;
+                break;
+            }
+            const QStringList values = componentsArrayForResultString(answer, batch.variables, useLUA);
+            if (values.isEmpty())
+                return {};
+            if (batches.size() == 1)
+                return values;
+            // Joined batches keep one value per name, so the trailing lines of each answer go.
+            result += values.mid(0, batch.variables.size());
+        }
+        if (!formChanged)
+            return result;
     }
-    return result;
+    return {};
 }
 
 bool RVBoxConnectionHelper::isValidQueryResult(const QStringList &values, int count)

@@ -279,7 +279,7 @@ void RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(const std::share
     if (!location)
         return;
     if (location->isRemoteAccessConfigured() && location->autoRemoteAccess())
-        location->setRemoteAccess(!RVNetworkHelper::isDeviceInLocalSubnetAndRoutersMACAddressUsePreferences(location));
+        location->setRemoteAccess(!RVNetworkHelper::isAtHome(location));
     if (!location->hasConfigDefinition()) {
         if (const auto definitions = configDefinitionsForPreferences(location))
             location->setConfigDefinition(*definitions);

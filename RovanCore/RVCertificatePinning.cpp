@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 Q_LOGGING_CATEGORY(lcPinning, "quorvel.router.tls")
 
@@ -41,8 +43,8 @@ QString RVCertificatePinning::fingerprint(const QSslCertificate &certificate)
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
-bool RVCertificatePinning::acceptCertificate(
-    const std::shared_ptr<QVPreferences> &location, const QString &host, int port, const QSslCertificate &certificate)
+bool RVCertificatePinning::acceptCertificate(const std::shared_ptr<QVPreferences> &location, const QString &host,
+    int port, const QSslCertificate &certificate, bool waitForAnswer)
 {
     if (!location || certificate.isNull())
         return false;
@@ -73,6 +75,17 @@ bool RVCertificatePinning::acceptCertificate(
     };
     if (isMainThread())
         return ask();
+    if (waitForAnswer) {
+        // The question goes to the main thread; this worker waits for the answer, but not for
+        // ever: a main thread that cannot ask in time leaves the certificate refused.
+        auto answer = std::make_shared<std::promise<bool>>();
+        std::future<bool> answered = answer->get_future();
+        runOnMainThread([ask, answer] { answer->set_value(ask()); }, false);
+        if (answered.wait_for(std::chrono::minutes(10)) == std::future_status::ready)
+            return answered.get();
+        qCWarning(lcPinning).noquote() << "no answer about the certificate of" << host << "in time; refused";
+        return false;
+    }
     // A worker must not wait for the main thread here: the main thread may itself be waiting for
     // this worker's login lock. The question goes up without waiting; this exchange is refused and
     // the next one after a "yes" passes.

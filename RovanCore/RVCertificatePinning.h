@@ -26,8 +26,11 @@ public:
     // Called for a certificate the system does not trust: true when it is the one pinned for
     // the location, or the user confirmed it now (it is then pinned and saved). Off the main
     // thread the question is asked without waiting and this exchange is refused.
+    // With waitForAnswer a worker waits for the user's answer instead (for a worker that holds
+    // no lock the main thread may want, such as a storage transfer), so that its exchange goes
+    // on once the certificate is confirmed.
     static bool acceptCertificate(const std::shared_ptr<QVPreferences> &location, const QString &host, int port,
-        const QSslCertificate &certificate);
+        const QSslCertificate &certificate, bool waitForAnswer = false);
 };
 
 } // namespace quorvel

@@ -42,6 +42,15 @@ bool RVNetworkHelper::isDeviceInLocalSubnetAndRoutersMACAddressUsePreferences(co
     return entry && entry->hostMAC == storedMAC;
 }
 
+bool RVNetworkHelper::isAtHome(const std::shared_ptr<QVPreferences> &location)
+{
+    if (!location)
+        return false;
+    if (location->isRemoteAccessConfigured() && location->autoRemoteAccess())
+        return isDeviceInLocalSubnetAndRoutersMACAddressUsePreferences(location);
+    return !location->remoteAccess();
+}
+
 HomeLocation RVNetworkHelper::getHomeLocationForHost(const QString &host)
 {
     const QString address = getIPAddressForHostname(host);

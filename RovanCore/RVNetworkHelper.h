@@ -35,6 +35,9 @@ public:
     // True when the machine is in the location's home network: the same broadcast address as
     // stored, and the router's address mapped to the stored router MAC in the ARP table.
     static bool isDeviceInLocalSubnetAndRoutersMACAddressUsePreferences(const std::shared_ptr<QVPreferences> &location);
+    // Whether requests for the location go to its home network: with automatic remote access the
+    // test above decides, otherwise the location's remote-access switch does.
+    static bool isAtHome(const std::shared_ptr<QVPreferences> &location);
     static HomeLocation getHomeLocationForHost(const QString &host);
     // The home network of the location's host; stored in the location when both parts are known.
     static HomeLocation assignHomeLoactionForPreferences(const std::shared_ptr<QVPreferences> &location);

@@ -86,16 +86,24 @@ struct Running
 {
     QEventLoop *loop;
     std::function<void()> abort;
+    RouterExchange::CancelFlag flag;
 };
 QMutex s_runningMutex;
 QList<Running *> s_running;
 std::atomic<bool> s_aborted{false};
+// The cancel flag of the thread's running job, if any.
+thread_local RouterExchange::CancelFlag t_cancelFlag;
+
+bool isCancelledHere()
+{
+    return RouterExchange::isAborted() || (t_cancelFlag && t_cancelFlag->load());
+}
 
 // Registered for the scope of one exchange; the abort is queued to the exchange's own thread.
 class RunningScope
 {
 public:
-    RunningScope(QEventLoop *loop, std::function<void()> abort) : m_entry{loop, std::move(abort)}
+    RunningScope(QEventLoop *loop, std::function<void()> abort) : m_entry{loop, std::move(abort), t_cancelFlag}
     {
         QMutexLocker lock(&s_runningMutex);
         s_running.append(&m_entry);
@@ -126,6 +134,33 @@ void RouterExchange::abortAll()
 bool RouterExchange::isAborted()
 {
     return s_aborted.load();
+}
+
+void RouterExchange::cancel(const CancelFlag &flag)
+{
+    if (!flag)
+        return;
+    flag->store(true);
+    QMutexLocker lock(&s_runningMutex);
+    for (Running *running : std::as_const(s_running)) {
+        if (running->flag == flag)
+            QMetaObject::invokeMethod(running->loop, running->abort, Qt::QueuedConnection);
+    }
+}
+
+bool RouterExchange::isCancelled()
+{
+    return isCancelledHere();
+}
+
+RouterExchange::CancelScope::CancelScope(CancelFlag flag)
+    : m_previous(std::exchange(t_cancelFlag, std::move(flag)))
+{
+}
+
+RouterExchange::CancelScope::~CancelScope()
+{
+    t_cancelFlag = std::move(m_previous);
 }
 
 QByteArray RouterExchange::basicAuthorization(const QString &user, const QString &password)
@@ -169,7 +204,7 @@ std::optional<QByteArray> RouterExchange::encode(const QString &text, Encoding e
 RouterExchange::Outcome RouterExchange::run(const Request &request, const Options &options)
 {
     Outcome outcome;
-    if (isAborted())
+    if (isCancelledHere())
         return outcome;
     QNetworkAccessManager *manager = threadManager();
 
@@ -329,7 +364,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     const RunningScope running(&loop, [&] {
         if (done)
             return;
-        qCInfo(lcExchange) << "aborted at the program's end";
+        qCInfo(lcExchange) << "aborted";
         outcome = Outcome();
         reply->disconnect();
         reply->abort();
@@ -337,7 +372,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     });
     firstTimer.start(options.firstResponseMs);
     // An abort that came before the registration is not queued; look again.
-    if (isAborted()) {
+    if (isCancelledHere()) {
         outcome = Outcome();
         finish();
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +78,26 @@ public:
     // no answer, and every later one ends at once the same way. Safe from any thread.
     static void abortAll();
     static bool isAborted();
+
+    // Lets a window stop the router work of one of its jobs: while a CancelScope holding the flag
+    // lives on a thread, cancel() aborts the exchange in flight there and ends every later one at
+    // once with no answer. Safe from any thread.
+    using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+    static CancelFlag newCancelFlag() { return std::make_shared<std::atomic<bool>>(false); }
+    static void cancel(const CancelFlag &flag);
+    // Whether the job on the calling thread was cancelled (or the program is ending).
+    static bool isCancelled();
+    class CancelScope
+    {
+    public:
+        explicit CancelScope(CancelFlag flag);
+        ~CancelScope();
+        CancelScope(const CancelScope &) = delete;
+        CancelScope &operator=(const CancelScope &) = delete;
+
+    private:
+        CancelFlag m_previous;
+    };
 
     static QString decode(const QByteArray &bytes, Encoding encoding);
     // The bytes that decode to text; nothing when the encoding cannot write it.

@@ -18,6 +18,7 @@
 #include "SleepWatcher.h"
 #include "StreamListener.h"
 #include "UserDefaults.h"
+#include "UserNotificationCenter.h"
 #include "methods.h"
 
 #include <QLoggingCategory>
@@ -128,13 +129,16 @@ void AppController::awakeFromNib()
     observe("CALLMONITORSTATUS", [this] { m_menus.setCallmonitorStatus(); });
     observe("REFRESHLATESTCALLSMENU", [this] { m_menus.expandLatestCallsMenu(); });
     observe("REFRESHLOCATIONSMENU", [this] { m_menus.expandLocationMenuItems(); });
-    observe("ACTIVATESETTINGS", [this] { activateSettingsAndCallMonitor(); });
+    observe("ACTIVATESETTINGS", [this] { activateSettings(); });
     observe("UPDATEEXTENSIONMENU", [this] { m_menus.expandExtensionMenu(); });
 
     // The traffic item follows its label and graph settings.
     disconnect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, nullptr);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
-        if (key == QLatin1String("showTrafficMonitorMenuLabel") || key == QLatin1String("showTrafficMonitorMenuGraph"))
+        // A removed setting (the first start clears them all) asks for no layout: switching the
+        // item on would write the settings straight back.
+        if ((key == QLatin1String("showTrafficMonitorMenuLabel") || key == QLatin1String("showTrafficMonitorMenuGraph"))
+            && UserDefaults::standard().contains(key))
             onMainThread([] { runEntry(ShellRegistry::shared().toggleTrafficState, 1); });
     });
 }
@@ -151,6 +155,9 @@ void AppController::applicationDidFinishLaunching()
     // Without the dock icon the views keep the launcher badge hidden.
     m_views.setShowDockIcon(m_menuDockState.dockIcon);
     emit presenceShown();
+    // Call notifications an earlier run left on screen are out of date.
+    if (UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter(); notifications.isAvailable())
+        notifications.removeAllDeliveredNotifications();
 
     QVPreferencesManager::sharedManager();
     if (defaultExists(QStringLiteral("Locations")))
@@ -172,7 +179,7 @@ void AppController::applicationDidFinishLaunching()
 void AppController::configuredStart()
 {
     activateSettingsAndCallMonitor();
-    runEntry(ShellRegistry::shared().registerHotKey);
+    runEntry(ShellRegistry::shared().registerHotKeyAtStart);
     if (!defaultExists(QStringLiteral("autoUpdateReverseSearch"))) {
         UserDefaults::standard().setValue(QStringLiteral("autoUpdateReverseSearch"), true);
         UserDefaults::standard().synchronize();
@@ -184,8 +191,27 @@ void AppController::configuredStart()
         runEntry(ShellRegistry::shared().openTrafficPanel);
 }
 
+void AppController::activateSettings()
+{
+    if (!m_awaitingFirstLocation || !QVPreferencesManager::sharedManager().isConfigured()) {
+        activateSettingsAndCallMonitor();
+        return;
+    }
+    // The first location of a first start, saved by the assistant or the preferences: it starts
+    // as it would at the next launch, and its calls are fetched now rather than at that launch.
+    qCInfo(lcShell) << "the first location is set up; starting it";
+    m_awaitingFirstLocation = false;
+    configuredStart();
+    if (!currentLocation()->listAtStartup()) {
+        startCallListImport();
+        NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
+    }
+    m_menus.expandLatestCallsMenu();
+}
+
 void AppController::firstStart()
 {
+    m_awaitingFirstLocation = true;
     methods::loadPreferences();
     m_views.bringToFront();
     methods::resetUserDefaults();

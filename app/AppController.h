@@ -90,6 +90,9 @@ signals:
 private:
     void configuredStart();
     void firstStart();
+    // "ACTIVATESETTINGS": the activation, or for the first location of a first start, the
+    // configured start with its calls fetched at once.
+    void activateSettings();
     void watchHost(const QString &host);
     void startCallListImport();
     void startWLANTimer();
@@ -103,6 +106,8 @@ private:
     QPointer<SleepWatcher> m_sleepWatcher;
     ImportStarter m_importStarter;
     MenuDockState m_menuDockState;
+    // A first start that has no location yet.
+    bool m_awaitingFirstLocation = false;
     std::unique_ptr<HostWatch> m_hostReach;
     QTimer m_wlanTimer;
 };

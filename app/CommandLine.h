@@ -23,6 +23,9 @@ public:
         int exitCode = 0;
         // "--dial-selection": dial the selected text (a running Quorvel takes it over).
         bool dialSelection = false;
+        // "--new-call", "--caller-list", "--memos", "--preferences" (the desktop entry's
+        // actions): the window to open, without the dashes; a running Quorvel opens it.
+        QString window;
     };
 
     // arguments as QCoreApplication::arguments(): the program first.

@@ -1,6 +1,8 @@
 #include "DesktopShellViews.h"
 
 #include "LauncherEntry.h"
+#include "LocalizedStrings.h"
+#include "UserNotificationCenter.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -15,6 +17,13 @@ DesktopShellViews::DesktopShellViews(QMenu *statusMenu, QObject *parent)
     m_frontTimer.setSingleShot(true);
     m_frontTimer.setInterval(frontDelayMs);
     connect(&m_frontTimer, &QTimer::timeout, this, &DesktopShellViews::bringToFront);
+    m_bubbleRetry.setInterval(bubbleRetryMs);
+    connect(&m_bubbleRetry, &QTimer::timeout, this, &DesktopShellViews::retryBubble);
+}
+
+void DesktopShellViews::setTrayFrame(std::function<QRect()> trayFrame)
+{
+    m_trayFrame = std::move(trayFrame);
 }
 
 DesktopShellViews::~DesktopShellViews()
@@ -42,28 +51,75 @@ void DesktopShellViews::setShowDockIcon(bool show)
         m_frontTimer.start();
 }
 
-void DesktopShellViews::bringToFront()
+bool DesktopShellViews::bringToFront()
 {
     QWidget *focus = QApplication::activeWindow();
+    bool any = false;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::Popup)
+        if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip
+            || window == m_bubble)
             continue;
+        // A minimised window is still "visible" to Qt; raising it alone leaves it in the taskbar.
+        if (window->isMinimized())
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         window->raise();
-        if (!focus)
+        any = true;
+        if (!focus || focus->isMinimized())
             focus = window;
     }
     if (focus)
         focus->activateWindow();
+    return any;
 }
 
 void DesktopShellViews::showWelcomeBubble(const QRect &statusFrame)
 {
     closeWelcomeBubble();
+    if (WelcomeBubble::isTrayPosition(statusFrame)) {
+        showBubbleAt(statusFrame);
+        return;
+    }
+    if (!m_trayFrame) {
+        notifyWelcome();
+        return;
+    }
+    // A tray embeds a new icon a moment after it appears; until then its position is unknown.
+    m_bubbleTries = 0;
+    m_bubbleRetry.start();
+}
+
+void DesktopShellViews::retryBubble()
+{
+    const QRect frame = m_trayFrame ? m_trayFrame() : QRect();
+    if (WelcomeBubble::isTrayPosition(frame)) {
+        m_bubbleRetry.stop();
+        showBubbleAt(frame);
+    } else if (++m_bubbleTries >= bubbleRetries) {
+        m_bubbleRetry.stop();
+        notifyWelcome();
+    }
+}
+
+void DesktopShellViews::notifyWelcome()
+{
+    UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
+    if (!notifications.isAvailable()) {
+        // Nowhere else to say it: the bubble in the corner of the panel.
+        showBubbleAt(QRect());
+        return;
+    }
+    UserNotification welcome;
+    welcome.title = tr_(QStringLiteral("welcomeNotificationTitle"));
+    welcome.informativeText = tr_(QStringLiteral("welcomeNotificationText"));
+    notifications.deliverNotification(welcome);
+}
+
+void DesktopShellViews::showBubbleAt(const QRect &statusFrame)
+{
     auto *bubble = new WelcomeBubble();
     bubble->setAttribute(Qt::WA_DeleteOnClose);
     connect(bubble, &WelcomeBubble::closeRequested, this, &DesktopShellViews::welcomeBubbleCloseRequested);
-    // A tray without a position gives an empty frame: the bubble then goes to the corner of the
-    // screen nearest the panel.
+    // Without a position (and without notifications) the bubble goes to the panel's corner.
     bubble->placeAt(statusFrame.isEmpty() ? QRect() : statusFrame);
     m_bubble = bubble;
     bubble->show();
@@ -75,6 +131,7 @@ void DesktopShellViews::showWelcomeBubble(const QRect &statusFrame)
 
 void DesktopShellViews::closeWelcomeBubble()
 {
+    m_bubbleRetry.stop();
     if (m_bubble)
         m_bubble->close();
     m_bubble = nullptr;
@@ -82,7 +139,8 @@ void DesktopShellViews::closeWelcomeBubble()
 
 bool DesktopShellViews::isWelcomeBubbleShown() const
 {
-    return m_bubble && m_bubble->isVisible();
+    // Still waiting for the icon's position counts: opening the menu makes the bubble moot.
+    return (m_bubble && m_bubble->isVisible()) || m_bubbleRetry.isActive();
 }
 
 } // namespace quorvel

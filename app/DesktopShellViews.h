@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace quorvel {
 
 // The shell's window-system steps on a Linux desktop: the tray for the status item, the
@@ -27,26 +29,42 @@ public:
     QObject *statusMenu() override;
     bool isTrayAvailable() const override;
     void setShowDockIcon(bool show) override;
-    void bringToFront() override;
+    bool bringToFront() override;
     void showWelcomeBubble(const QRect &statusFrame) override;
     void closeWelcomeBubble() override;
     bool isWelcomeBubbleShown() const override;
 
     bool isDockIconShown() const { return m_dockIconShown; }
     WelcomeBubble *welcomeBubble() const { return m_bubble; }
+    // Where the tray shows the status item now (the icon's frame on the screen); asked again
+    // while the tray has not placed it.
+    void setTrayFrame(std::function<QRect()> trayFrame);
+    // The bubble waits for the icon's position.
+    bool isWelcomeBubblePending() const { return m_bubbleRetry.isActive(); }
 
     // The pause between showing the dock icon and coming to the front.
     static constexpr int frontDelayMs = 500;
+    // How often, and how many times, the icon's position is asked for.
+    static constexpr int bubbleRetryMs = 250;
+    static constexpr int bubbleRetries = 20;
 
 signals:
     // The bubble's close button was pressed (the bubble is still shown).
     void welcomeBubbleCloseRequested();
 
 private:
+    void showBubbleAt(const QRect &trayFrame);
+    void retryBubble();
+    // The welcome as a notification, where no bubble can point at the icon.
+    void notifyWelcome();
+
     QPointer<QMenu> m_statusMenu;
     bool m_dockIconShown = false;
     QPointer<WelcomeBubble> m_bubble;
     QTimer m_frontTimer;
+    std::function<QRect()> m_trayFrame;
+    QTimer m_bubbleRetry;
+    int m_bubbleTries = 0;
 };
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "ExternalCommands.h"
 
 #include "LocalizedStrings.h"
+#include "ShellMenuModel.h"
 #include "QVDialCommand.h"
 #include "ShellRegistry.h"
 #include "Workspace.h"
@@ -125,6 +126,23 @@ void ExternalCommands::dialSelectionWhenLaunched()
             std::fputs(qPrintable(dialled.message() + QLatin1Char('\n')), stderr);
             std::fflush(stderr);
         }
+    });
+}
+
+void ExternalCommands::openWindowWhenLaunched(const QString &window)
+{
+    whenLaunched([this, window] {
+        qCDebug(lcExternal).noquote() << "opening the window" << window;
+        if (window == QLatin1String("new-call"))
+            m_menus.openNewCallWindow();
+        else if (window == QLatin1String("caller-list"))
+            m_menus.openCallinglistWindow();
+        else if (window == QLatin1String("memos"))
+            m_menus.openMemoWindow();
+        else if (window == QLatin1String("preferences"))
+            m_menus.openPreferenceWindow();
+        else
+            qCInfo(lcExternal) << "no such window";
     });
 }
 

@@ -41,6 +41,9 @@ public:
     // Handled now when the launch has finished, else once it has.
     void openURLWhenLaunched(const QString &url);
     void dialSelectionWhenLaunched();
+    // One of the program's windows by its command-line name ("new-call", "caller-list", "memos",
+    // "preferences"), as the desktop entry's actions ask for it.
+    void openWindowWhenLaunched(const QString &window);
     void launchHasFinished();
 
     // ScriptingCommands

@@ -1,10 +1,10 @@
 #include "HotKeys.h"
 
 #include "GlobalHotKeys.h"
+#include "GlobalSettings.h"
 #include "HotKeyCodes.h"
-#include "RVApplicationHelper.h"
 #include "ShellRegistry.h"
-#include "methods.h"
+#include "UserDefaults.h"
 
 #include <QObject>
 
@@ -14,33 +14,51 @@ namespace {
 
 constexpr std::uint32_t kDefaultModifiers = HotKeyCodes::CmdKey | HotKeyCodes::OptionKey;
 
-bool exists(const QString &key)
+// The key as the desktop names it ("Ctrl+Alt+N"), or the older key code with its mask. A key never
+// stored takes shownDefault, what the General pane shows for it, when one is given.
+void registerFromDefaults(int id, const QString &codeKey, const QString &flagsKey, const QString &shownDefault = {})
 {
-    return methods::getDefaultsNumberForKey(key) != -1 && RVApplicationHelper::prefKeyExists(key);
-}
-
-void registerFromDefaults(int id, const QString &codeKey, const QString &flagsKey)
-{
-    if (!exists(codeKey))
+    const UserDefaults &defaults = UserDefaults::standard();
+    if (!defaults.contains(codeKey)) {
+        if (const auto shown = HotKeyCodes::combinationForText(shownDefault))
+            GlobalHotKeys::shared().registerHotKey(id, *shown);
         return;
-    const std::uint32_t modifiers = exists(flagsKey)
-        ? HotKeyCodes::hotKeyModifiersForFlags(static_cast<std::uint32_t>(methods::getDefaultsNumberForKey(flagsKey)))
-        : kDefaultModifiers;
-    GlobalHotKeys::shared().registerHotKey(id, methods::getDefaultsNumberForKey(codeKey), modifiers);
+    }
+    const auto combination = HotKeyCodes::storedCombination(defaults.value(codeKey), defaults.value(flagsKey));
+    if (combination)
+        GlobalHotKeys::shared().registerHotKey(id, *combination);
+    else
+        GlobalHotKeys::shared().registerHotKey(id, { 0, kDefaultModifiers });
 }
 
 QMetaObject::Connection g_handler;
 
 } // namespace
 
-void registerHotKey()
+namespace {
+
+void registerBoth(bool withShownDefaults)
 {
     GlobalHotKeys &keys = GlobalHotKeys::shared();
     if (!g_handler)
         g_handler = QObject::connect(&keys, &GlobalHotKeys::hotKeyPressed, &keys, &hotKeyEventHandler);
     keys.unregisterAll();
-    registerFromDefaults(1, QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"));
-    registerFromDefaults(2, QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"));
+    registerFromDefaults(1, QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"),
+        withShownDefaults ? GlobalSettings::kDefaultNewCallKey : QString());
+    registerFromDefaults(2, QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"),
+        withShownDefaults ? GlobalSettings::kDefaultListKey : QString());
+}
+
+} // namespace
+
+void registerHotKey()
+{
+    registerBoth(false);
+}
+
+void registerHotKeyAtStart()
+{
+    registerBoth(true);
 }
 
 void hotKeyEventHandler(int id)
@@ -55,11 +73,13 @@ void hotKeyEventHandler(int id)
 void install()
 {
     ShellRegistry::shared().registerHotKey = &registerHotKey;
+    ShellRegistry::shared().registerHotKeyAtStart = &registerHotKeyAtStart;
 }
 
 void clear()
 {
     ShellRegistry::shared().registerHotKey = {};
+    ShellRegistry::shared().registerHotKeyAtStart = {};
     QObject::disconnect(g_handler);
     g_handler = {};
     GlobalHotKeys::shared().unregisterAll();

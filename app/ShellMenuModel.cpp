@@ -6,6 +6,7 @@
 #include "LocalizedStrings.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
+#include "QVSessionManager.h"
 #include "QVStatusMenu.h"
 #include "QuestionPresenter.h"
 #include "RVBoxSystemHelper.h"
@@ -61,7 +62,7 @@ void ShellMenuModel::setActivation(std::function<void()> activate)
     m_activate = std::move(activate);
 }
 
-void ShellMenuModel::setBringToFront(std::function<void()> bringToFront)
+void ShellMenuModel::setBringToFront(std::function<bool()> bringToFront)
 {
     m_bringToFront = std::move(bringToFront);
 }
@@ -194,6 +195,16 @@ void ShellMenuModel::setActiveProfile(qint64 profileNumber)
     switchToLocation(QVPreferencesManager::sharedManager().UIDForProfileNumber(profileNumber));
 }
 
+// Choosing a location (again) or asking to connect is the user's word to try a password the
+// router refused once more.
+void ShellMenuModel::forgetRefusedPassword(const std::shared_ptr<QVPreferences> &location)
+{
+    if (!location)
+        return;
+    if (const auto session = location->sessionManager())
+        session->clearRefusedPassword();
+}
+
 void ShellMenuModel::switchToLocation(const QString &uid)
 {
     if (uid.isEmpty())
@@ -203,6 +214,7 @@ void ShellMenuModel::switchToLocation(const QString &uid)
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     defaults.setValue(kCurrentLocation, uid);
     defaults.synchronize();
+    forgetRefusedPassword(QVPreferencesManager::sharedManager().locationPreferencesForUID(uid));
     QVStatusMenu::sharedInstance().setStatusItemTitle(QString());
     if (QVCallinglist *store = QVCallinglist::sharedInstance())
         store->unsetlastSavedDateForNewCalls();
@@ -234,10 +246,9 @@ void ShellMenuModel::expandExtensionMenu()
     const auto location = QVPreferencesManager::sharedManager().currentPreferences();
     const QMap<QString, int> &states = listener().extensions();
     if (location) {
+        // Every extension, also those the dial window does not offer: the menu shows their
+        // call states too.
         for (const ExtensionEntry &extension : location->extensions()) {
-            // As in the dial window, only the extensions offered in the menus.
-            if (!extension.show)
-                continue;
             MenuEntry item;
             item.title = extension.title;
             item.tag = extension.intern.toLongLong();
@@ -318,8 +329,10 @@ void ShellMenuModel::toogleCallmonitorState()
     const bool on = !client.isConnected();
     location->setUseCallmonitor(on);
     QVPreferencesManager::sharedManager().saveCurrentLocationValue(on, kCallMonitor);
-    if (on)
+    if (on) {
+        forgetRefusedPassword(location);
         client.connect(RouterExchange::hostOf(location->hostName()));
+    }
     else
         client.disconnect();
     // Ticked once the feed is really open ("CALLMONITORSTATUS"), not on the wish alone.
@@ -384,8 +397,12 @@ void ShellMenuModel::addManualPreferences()
 
 void ShellMenuModel::bringAppToForeground()
 {
-    if (m_bringToFront)
-        m_bringToFront();
+    if (m_bringToFront && m_bringToFront())
+        return;
+    if (QVPreferencesManager::sharedManager().isConfigured())
+        openCallinglistWindow();
+    else
+        openPreferenceWindow();
 }
 
 } // namespace quorvel

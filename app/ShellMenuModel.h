@@ -38,8 +38,9 @@ public:
     // The activation of the current location after a switch (the controller's activation
     // sequence, which also rebuilds the locations and extensions submenus). Unset: skipped.
     void setActivation(std::function<void()> activate);
-    // Raises and activates the application. Unset: skipped.
-    void setBringToFront(std::function<void()> bringToFront);
+    // Raises and activates the application's windows; answers false when none is open. Unset:
+    // skipped.
+    void setBringToFront(std::function<bool()> bringToFront);
     // The call-monitor client the menus read and switch; the shared one unless set (tests).
     void setStreamListener(StreamListener &listener);
     // Where WLAN switch requests go; the router's switch thread unless set (tests).
@@ -88,6 +89,8 @@ public:
     // The preferences, or the set-up assistant while no location is configured.
     void openPreferenceWindow();
     void addManualPreferences();
+    // Brings the windows up (restoring minimised ones); with none open, the caller list (the
+    // set-up assistant before any location).
     void bringAppToForeground();
 
 signals:
@@ -98,13 +101,14 @@ signals:
 
 private:
     void switchToLocation(const QString &uid);
+    static void forgetRefusedPassword(const std::shared_ptr<QVPreferences> &location);
     void setSwitch(Switch which, MenuSwitchState state);
     StreamListener &listener() const;
 
     QuestionPresenter &m_questions;
     StreamListener *m_listener = nullptr;
     std::function<void()> m_activate;
-    std::function<void()> m_bringToFront;
+    std::function<bool()> m_bringToFront;
     std::function<void(const WLANSwitchRequest &)> m_wlanSwitch;
 
     QList<MenuEntry> m_latestCalls;

@@ -36,6 +36,8 @@ struct ShellRegistry
 
     // Start-up jobs.
     std::function<void()> registerHotKey;
+    // At start: keys never recorded take the defaults the preferences show.
+    std::function<void()> registerHotKeyAtStart;
     // Refreshes the reverse-search service list on a thread of its own.
     std::function<void()> updateReverseSearchInBackground;
     std::function<void()> checkScriptsForUpdate;

@@ -19,10 +19,12 @@ public:
     virtual bool isTrayAvailable() const = 0;
     // The taskbar presence and launcher badge ("dock icon").
     virtual void setShowDockIcon(bool show) = 0;
-    // Raises and activates the application's windows.
-    virtual void bringToFront() = 0;
-    // The first-start welcome bubble at the status item's frame (a null frame: the corner of the
-    // screen nearest its panel).
+    // Raises and activates the application's windows, minimised ones restored. False when no
+    // window is open.
+    virtual bool bringToFront() = 0;
+    // The first-start welcome bubble at the status item's frame. A frame that tells no position
+    // (the tray has not embedded the icon yet) is asked for again; when the position stays
+    // unknown, the welcome comes as a notification instead.
     virtual void showWelcomeBubble(const QRect &statusFrame) = 0;
     virtual void closeWelcomeBubble() = 0;
     virtual bool isWelcomeBubbleShown() const = 0;

@@ -1,7 +1,9 @@
 #include "StatusItemView.h"
 
-#include "LocalizedStrings.h"
+#include "NotificationCenter.h"
 #include "QVStatusMenu.h"
+#include "StatusToolTip.h"
+#include "StreamListener.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,9 +14,23 @@
 
 namespace quorvel {
 
-StatusItemView::StatusItemView(QVStatusMenu &model, QObject *parent)
-    : QObject(parent), m_model(model), m_tray(new QSystemTrayIcon(this))
+StatusItemView::StatusItemView(QVStatusMenu &model, QObject *parent, ToolTip toolTip)
+    : QObject(parent), m_model(model), m_tray(new QSystemTrayIcon(this)), m_toolTip(std::move(toolTip))
 {
+    if (!m_toolTip) {
+        m_toolTip = [](const QString &newCalls) {
+            return StatusToolTip::text(StatusToolTip::current(StreamListener::sharedInstance(), newCalls));
+        };
+    }
+    // What the tool tip names changes with the call monitor, a login, an import or a new
+    // location; each of these announces itself, imports and logins on their own threads: the
+    // tray changes on this object's (the main) thread.
+    for (const char *name :
+        { "CALLMONITORSTATUS", "ACTIVATESETTINGS", "RELOADCALLINGLIST", "REFRESHLOCATIONSMENU", "ADDSTATUSBAR" })
+        NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(name), this, [this](QObject *) {
+            QMetaObject::invokeMethod(this, &StatusItemView::refreshToolTip, Qt::QueuedConnection);
+        });
+
     connect(&m_panel, &PanelTheme::changed, this, &StatusItemView::refresh);
 
     connect(&m_model, &QVStatusMenu::statusItemChanged, this, &StatusItemView::refresh);
@@ -35,6 +51,7 @@ StatusItemView::StatusItemView(QVStatusMenu &model, QObject *parent)
 
 StatusItemView::~StatusItemView()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     m_model.setFrameProvider({});
 }
 
@@ -60,12 +77,17 @@ void StatusItemView::refresh()
         return;
     }
     m_tray->setIcon(StatusIcon::icon(item->image, item->alternateImage, item->title, m_panel.theme()));
-    m_tray->setToolTip(
-        item->title.isEmpty() ? QStringLiteral("Quorvel") : tr_(QStringLiteral("StatusItemNewCalls")).arg(item->title));
+    refreshToolTip();
     auto *menu = qobject_cast<QMenu *>(m_model.theMenu());
     if (m_tray->contextMenu() != menu)
         m_tray->setContextMenu(menu);
     m_tray->show();
+}
+
+void StatusItemView::refreshToolTip()
+{
+    const auto item = m_model.statusItem();
+    m_tray->setToolTip(m_toolTip(item ? item->title : QString()));
 }
 
 } // namespace quorvel

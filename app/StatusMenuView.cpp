@@ -3,6 +3,7 @@
 #include "LocalizedStrings.h"
 #include "QVPreferencesManager.h"
 #include "ShellRegistry.h"
+#include "TwoLineMenuStyle.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -46,6 +47,10 @@ StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
     menu->addSeparator();
 
     m_latestCalls = new QMenu(tr_(QStringLiteral("menuLatestCalls")), menu);
+    // A call shows the name over a smaller grey number.
+    auto *twoLines = new TwoLineMenuStyle();
+    twoLines->setParent(m_latestCalls);
+    m_latestCalls->setStyle(twoLines);
     m_extensions = new QMenu(tr_(QStringLiteral("menuExtensions")), menu);
     m_locations = new QMenu(tr_(QStringLiteral("menuLocations")), menu);
     menu->addMenu(m_latestCalls);
@@ -69,11 +74,11 @@ StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
         });
     QObject::connect(menu->addAction(tr_(QStringLiteral("menuBringToFront"))), &QAction::triggered, &m_model,
         &ShellMenuModel::bringAppToForeground);
-    QObject::connect(
-        menu->addAction(tr_(QStringLiteral("menuAbout"))), &QAction::triggered, this, &StatusMenuView::showAboutPanel);
+    m_about = menu->addAction(tr_(QStringLiteral("menuAbout")));
+    QObject::connect(m_about, &QAction::triggered, this, &StatusMenuView::showAboutPanel);
     menu->addSeparator();
+    // What Quit does is the program's (it asks the windows first); the item is only shown here.
     m_quit = menu->addAction(tr_(QStringLiteral("menuQuit")));
-    QObject::connect(m_quit, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 
     // Each submenu is filled now from what the model holds, and again whenever it changes.
     const auto follow = [this](QMenu *submenu, void (ShellMenuModel::*changed)(),
@@ -101,6 +106,22 @@ void StatusMenuView::refreshWindowItems()
         item.action->setEnabled(available);
         item.action->setToolTip(available ? QString() : tr_(QStringLiteral("menuNotAvailableYet")));
     }
+}
+
+QMenu *StatusMenuView::applicationMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(tr_(QStringLiteral("menuFile")), parent);
+    menu->setToolTipsVisible(true);
+    for (const char *key : { "menuNewCall", "menuCallerList", "menuMemos" })
+        menu->addAction(windowAction(QString::fromLatin1(key)));
+    menu->addSeparator();
+    menu->addAction(windowAction(QStringLiteral("menuPreferences")));
+    menu->addAction(m_about);
+    menu->addSeparator();
+    menu->addAction(m_quit);
+    // The same items as the status menu's; they may have been registered since it last opened.
+    QObject::connect(menu, &QMenu::aboutToShow, this, &StatusMenuView::refreshWindowItems);
+    return menu;
 }
 
 QAction *StatusMenuView::windowAction(const QString &key) const
@@ -181,6 +202,13 @@ QString StatusMenuView::textForEntry(const MenuEntry &entry)
     return entry.title + QStringLiteral(" \u2013 ") + entry.subtitle;
 }
 
+QString StatusMenuView::twoLineText(const MenuEntry &entry)
+{
+    if (entry.subtitle.isEmpty())
+        return entry.title;
+    return entry.title + QLatin1Char('\n') + entry.subtitle;
+}
+
 void StatusMenuView::fill(QMenu *menu, const QList<MenuEntry> &entries, const Choose &choose)
 {
     // Rebuilt whole. The old items go later, not now: the rebuild may run from one of them
@@ -199,11 +227,11 @@ void StatusMenuView::fill(QMenu *menu, const QList<MenuEntry> &entries, const Ch
         }
         QAction *action = nullptr;
         if (!entry.submenu.isEmpty()) {
-            auto *submenu = new QMenu(menuText(textForEntry(entry)), menu);
+            auto *submenu = new QMenu(menuText(twoLineText(entry)), menu);
             fill(submenu, entry.submenu, choose);
             action = menu->addMenu(submenu);
         } else {
-            action = menu->addAction(menuText(textForEntry(entry)));
+            action = menu->addAction(menuText(twoLineText(entry)));
             QObject::connect(action, &QAction::triggered, this, [choose, entry] { choose(entry); });
         }
         action->setIcon(pictureForName(entry.image));

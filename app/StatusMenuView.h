@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace quorvel {
 
@@ -37,6 +38,11 @@ public:
     QAction *callMonitorAction() const { return m_callMonitor; }
     QAction *remoteAction() const { return m_remote; }
     QAction *quitAction() const { return m_quit; }
+    QAction *aboutAction() const { return m_about; }
+
+    // A new application menu ("Quorvel") for a window's menu bar, owned by parent: the status
+    // menu's window items, About and Quit, so the program can be reached without a tray.
+    QMenu *applicationMenu(QWidget *parent);
 
     // The item that opens a window, by its text key ("menuCallerList", "menuPreferences", ...).
     QAction *windowAction(const QString &key) const;
@@ -47,8 +53,11 @@ public:
 
     // The picture behind an entry's image name; a null icon for an unknown name.
     static QIcon pictureForName(const QString &name);
-    // An entry's item text: "title – subtitle", or the title alone.
+    // An entry's item text on one line: "title – subtitle", or the title alone.
     static QString textForEntry(const MenuEntry &entry);
+    // The same in the status menu, whose latest calls show the subtitle under the title:
+    // "title\nsubtitle".
+    static QString twoLineText(const MenuEntry &entry);
 
 private:
     using Choose = std::function<void(const MenuEntry &)>;
@@ -74,6 +83,7 @@ private:
     QAction *m_callMonitor = nullptr;
     QAction *m_remote = nullptr;
     QAction *m_quit = nullptr;
+    QAction *m_about = nullptr;
     QList<WindowItem> m_windowItems;
 };
 

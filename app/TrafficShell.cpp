@@ -40,6 +40,7 @@ TrafficShell::TrafficShell(QMenu *statusMenu, QAction *before, QObject *parent)
 
     connect(m_trafficPanel.get(), &TrafficWindow::closing, this, [this] { m_monitor->windowWillClose(); });
     connect(m_trafficPanel.get(), &TrafficWindow::colorsRequested, this, [this] { m_monitor->showTrafficPrefs(false); });
+    connect(m_monitor.get(), &TrafficMonitor::figuresChanged, m_trafficPanel.get(), &TrafficWindow::setFigures);
     connect(m_trafficPrefsPanel.get(), &TrafficColorPanel::closeRequested, this,
         [this] { m_monitor->closeTrafficPrefs(); });
 }

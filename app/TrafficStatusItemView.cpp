@@ -1,6 +1,9 @@
 #include "TrafficStatusItemView.h"
 
 #include "QVTrafficChart.h"
+#include "TrafficColors.h"
+#include "TrafficTrayPicture.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -55,8 +58,9 @@ QString TrafficStatusItemView::toolTip() const
 {
     // The rates as the window shows them, which a tray's square picture may have cut off.
     const auto &sample = m_bgView.pieData();
+    const QString heading = m_title.isEmpty() ? m_toolTip : m_toolTip + QLatin1Char('\n') + m_title;
     if (!sample)
-        return m_toolTip;
+        return heading;
     TrafficChartGeometry geometry;
     geometry.size = QSizeF(200, 100);
     geometry.showGraph = false;
@@ -64,24 +68,40 @@ QString TrafficStatusItemView::toolTip() const
     QStringList rates;
     for (const TrafficLabel &label : planner.plan([](const QString &) { return QColor(); }).labels)
         rates << label.text;
-    return m_toolTip + QLatin1Char('\n') + rates.join(QStringLiteral("   "));
+    return heading + QLatin1Char('\n') + rates.join(QStringLiteral("   "));
+}
+
+QImage TrafficStatusItemView::picture(int size) const
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    TrafficTrayPicture::Options options;
+    options.showLabels = m_bgView.showLabels();
+    options.showGraph = m_bgView.showGraph();
+    options.menuBackground = defaults.value(QStringLiteral("trafficMonitorUseMenuColor")).toBool();
+    options.darkPanel = m_panel.theme() == StatusIcon::Theme::Dark;
+    const QImage chart = TrafficTrayPicture::render(m_bgView.pieData(), size, options,
+        [&defaults](const QString &key) { return TrafficColors::colorForKey(defaults, key); });
+    if (!m_menuVisible)
+        return chart;
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QApplication::palette().color(QPalette::Highlight));
+    QPainter painter(&image);
+    painter.drawImage(0, 0, chart);
+    return image;
 }
 
 void TrafficStatusItemView::updateView()
 {
-    QImage image(QSize(m_length, kHeight), QImage::Format_ARGB32_Premultiplied);
-    image.fill(m_menuVisible ? QApplication::palette().color(QPalette::Highlight) : QColor(Qt::transparent));
-    QPainter painter(&image);
-    const QImage chart = m_bgView.renderImage(image.size(), m_panel.theme() == StatusIcon::Theme::Dark);
-    painter.drawImage(0, 0, chart);
-    if (!m_title.isEmpty()) {
-        painter.setFont(QApplication::font("QMenuBar"));
-        painter.setPen(titleForegroundColor());
-        painter.drawText(QRectF(6, 3, m_length - 6, kHeight - 3), Qt::AlignLeft | Qt::AlignTop, m_title);
+    // Trays show square icons (22 to 24 pixels on most panels, more on large ones); each size is
+    // drawn for itself rather than scaled.
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64 }) {
+        const QImage image = picture(size);
+        if (size == kHeight)
+            m_image = image;
+        icon.addPixmap(QPixmap::fromImage(image));
     }
-    painter.end();
-    m_image = image;
-    m_statusItem->setIcon(QIcon(QPixmap::fromImage(image)));
+    m_statusItem->setIcon(icon);
     m_statusItem->setToolTip(toolTip());
 }
 

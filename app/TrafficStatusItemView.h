@@ -13,9 +13,10 @@ namespace quorvel {
 
 class QVTrafficChart;
 
-// The tray's traffic item: a second tray icon whose picture is the traffic chart drawn at the
-// item's length by 22 pixels, with an optional title over it. Trays scale pictures to squares,
-// so the tool tip repeats the two rates. Either mouse button shows the traffic menu.
+// The tray's traffic item: a second tray icon whose square picture shows the last minute's
+// traffic and the current rates, as the label and graph settings choose; the tool tip names
+// the two rates in full (and the title, when one is set). Either mouse button shows the
+// traffic menu.
 class TrafficStatusItemView final : public QObject
 {
     Q_OBJECT
@@ -37,8 +38,10 @@ public:
     // A new text also sets the item's length to the text's width plus 12.
     void setTitle(const QString &title);
     bool isMenuVisible() const { return m_menuVisible; }
-    // The picture as last drawn.
+    // The picture as last drawn at the usual tray size (22 pixels).
     QImage image() const { return m_image; }
+    // The picture at size x size pixels, as the settings and the panel's colours ask now.
+    QImage picture(int size) const;
     QString toolTip() const;
     // Follows the panel's colours unless a theme is set here (tests).
     void setTheme(StatusIcon::Theme theme);

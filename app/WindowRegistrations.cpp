@@ -23,6 +23,7 @@
 #include "UpdaterWindow.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include "TrafficShell.h"
 
 namespace quorvel {
@@ -151,7 +152,7 @@ QVCallerlistWindow &WindowRegistrations::callinglistWindow()
     m_callinglistWindow = std::make_unique<QVCallerlistWindow>(*m_callinglist);
     m_callinglistWindow->setSharedMenus({ m_menuView.latestCallsMenu(), m_menuView.locationsMenu(),
         m_menuView.extensionsMenu(), m_menuView.wlanAction(), m_menuView.callMonitorAction(),
-        m_menuView.remoteAction(), m_menuView.quitAction() });
+        m_menuView.remoteAction(), m_menuView.applicationMenu(m_callinglistWindow.get()) });
     return *m_callinglistWindow;
 }
 
@@ -210,10 +211,14 @@ void WindowRegistrations::registerMemoWindow()
 {
     // The window is made on first use and kept, as its controller is.
     static QVMemoWindow *window = nullptr;
-    const auto controller = []() -> QVMemoDataSource & {
+    StatusMenuView *menuView = &m_menuView;
+    const auto controller = [menuView]() -> QVMemoDataSource & {
         QVMemoDataSource &shared = QVMemoDataSource::sharedController();
-        if (!window)
+        if (!window) {
             window = new QVMemoWindow(shared);
+            // Without a tray this menu is one of the ways to the rest of the program.
+            window->menuBar()->addMenu(menuView->applicationMenu(window));
+        }
         return shared;
     };
     ShellRegistry &registry = ShellRegistry::shared();

@@ -1,4 +1,5 @@
 #include "AppController.h"
+#include "ApplicationQuit.h"
 #include "CommandLine.h"
 #include "DesktopPieces.h"
 #include "DesktopShellViews.h"
@@ -25,10 +26,12 @@
 #include "WindowRegistrations.h"
 #include "Workspace.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -97,13 +100,17 @@ int main(int argc, char *argv[])
     QMenu &statusMenu = *menuView.menu();
     quorvel::StatusItemView statusItemView(quorvel::QVStatusMenu::sharedInstance());
     statusItemView.setConnectionEntry(menuView.callMonitorAction());
+    // Quit asks the open windows first, so unsaved edits can be kept or dropped.
+    quorvel::ApplicationQuit quit;
+    QObject::connect(menuView.quitAction(), &QAction::triggered, &quit, &quorvel::ApplicationQuit::request);
     quorvel::WindowRegistrations windows(menuView);
     quorvel::DesktopShellViews views(&statusMenu);
+    views.setTrayFrame([&statusItemView] { return statusItemView.trayIcon()->geometry(); });
     quorvel::NetworkReachability reachability;
 
     quorvel::AppController controller(menus, views, reachability);
     menus.setActivation([&controller] { controller.activateSettingsAndCallMonitor(); });
-    menus.setBringToFront([&views] { views.bringToFront(); });
+    menus.setBringToFront([&views] { return views.bringToFront(); });
     QObject::connect(&statusMenu, &QMenu::aboutToShow, &controller,
                      [&controller, &statusMenu] { controller.menuWillOpen(&statusMenu); });
     QObject::connect(&views, &quorvel::DesktopShellViews::welcomeBubbleCloseRequested, &controller,
@@ -122,6 +129,11 @@ int main(int argc, char *argv[])
         external.openURLWhenLaunched(url);
     if (commandLine.dialSelection)
         external.dialSelectionWhenLaunched();
+    // The desktop entry's actions: a window of this launch, or of a later one.
+    QObject::connect(&singleInstance, &quorvel::SingleInstance::windowRequested, &external,
+                     &quorvel::ExternalCommands::openWindowWhenLaunched);
+    if (!commandLine.window.isEmpty())
+        external.openWindowWhenLaunched(commandLine.window);
 
     quorvel::SleepWatcher sleepWatcher;
     controller.setSleepWatcher(&sleepWatcher);

@@ -1,5 +1,10 @@
-// How long the built program takes from its process start to "Quorvel started" with one
-// configured location whose router is the simulator, and how much memory it holds once idle.
+// How long the built program takes from its process start to "Quorvel started" (the tray icon is
+// up), and how much memory it holds once idle, each against a minimal Qt tray program
+// (baseline_tray) started the same way in the same run: `ratio` is the start time over the
+// baseline's, `rss_ratio` the idle resident memory over the baseline's. Three cases: a first start
+// without a location, one configured location (the caller list opens at start) and the same
+// location in tray-only mode. Beside them the absolute figures and the number of shared objects:
+// linked (loaded before main) and mapped once idle.
 #include "FakeBox.h"
 #include "UserDefaults.h"
 
@@ -8,12 +13,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 
 using namespace quorvel;
 
@@ -60,8 +68,76 @@ qint64 residentKiB(qint64 pid)
     return -1;
 }
 
-// A home of its own with the defaults of one configured location that points at box.
-bool prepareHome(const QTemporaryDir &home, const fakebox::FakeBox &box)
+// Shared objects the process has mapped now (libraries and plugins alike).
+int mappedSharedObjects(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QByteArray path = line.mid(slash).trimmed();
+        if (path.contains(".so"))
+            files.insert(path);
+    }
+    return int(files.size());
+}
+
+// Shared objects the dynamic loader maps before main(), as the loader itself lists them.
+int linkedSharedObjects(const QString &program)
+{
+    QProcess trace;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    trace.setProcessEnvironment(environment);
+    trace.start(program, {});
+    if (!trace.waitForFinished(10000))
+        return -1;
+    int count = 0;
+    for (const QByteArray &line : trace.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty() && !line.contains("linux-vdso"))
+            ++count;
+    }
+    return count;
+}
+
+// A session bus of the benchmark's own, so both programs connect to one and neither reaches a
+// Quorvel the user is running.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=unix:dir=") + m_dir.path()});
+        if (m_daemon.waitForStarted(10000) && m_daemon.waitForReadyRead(10000))
+            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+    }
+    ~PrivateBus()
+    {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000))
+            m_daemon.kill();
+    }
+    PrivateBus(const PrivateBus &) = delete;
+    PrivateBus &operator=(const PrivateBus &) = delete;
+
+    QString address() const { return m_address; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+};
+
+enum class Setting { NoLocation, Location, TrayOnly };
+
+// A home of its own; with a location, the defaults of one configured location that points at box.
+bool prepareHome(const QTemporaryDir &home, const fakebox::FakeBox &box, Setting setting)
 {
     for (const char *folder : {"config/Quorvel", "data", "cache", "runtime"}) {
         if (!QDir(home.path()).mkpath(QString::fromLatin1(folder)))
@@ -69,6 +145,8 @@ bool prepareHome(const QTemporaryDir &home, const fakebox::FakeBox &box)
     }
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (setting == Setting::NoLocation)
+        return true;
     const QString uid = QStringLiteral("bench-location");
     const QVariantMap location{
         {QStringLiteral("Profile"), 1},
@@ -77,15 +155,17 @@ bool prepareHome(const QTemporaryDir &home, const fakebox::FakeBox &box)
         {QStringLiteral("userName"), box.config().users.first().name},
         {QStringLiteral("CallMonitor"), true},
     };
-    const QVariantMap defaults{
+    QVariantMap defaults{
         {QStringLiteral("Locations"), QVariantMap{{uid, location}}},
         {QStringLiteral("CurrentLocation"), uid},
     };
+    if (setting == Setting::TrayOnly)
+        defaults.insert(QStringLiteral("showCallinglistOnStart"), 0);
     QFile file(home.filePath(QStringLiteral("config/Quorvel/defaults.json")));
     return file.open(QIODevice::WriteOnly) && file.write(UserDefaults::encode(defaults)) > 0;
 }
 
-QProcessEnvironment environmentFor(const QTemporaryDir &home)
+QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -94,70 +174,158 @@ QProcessEnvironment environmentFor(const QTemporaryDir &home)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Never hand the start over to a Quorvel the user is running.
-    for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER"})
         environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
     return environment;
 }
 
-void BM_StartToRunning(benchmark::State &state)
+struct Sample
+{
+    double seconds = 0;
+    qint64 residentKiB = 0;
+    int mapped = 0;
+};
+
+// Starts program, times it to its ready line, waits until it is idle (no processor time used over
+// three samples in a row, at most ten seconds), takes its memory and ends it with SIGTERM.
+std::optional<Sample> measure(const QString &program, const QProcessEnvironment &environment, const char *ready)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QByteArray log;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    process.start(program, {});
+    const bool started = spinUntil(
+        [&] {
+            log += process.readAllStandardError();
+            return log.contains(ready) || process.state() == QProcess::NotRunning;
+        },
+        30000);
+    Sample sample;
+    sample.seconds = double(sinceStart.nsecsElapsed()) / 1e9;
+    if (!started || process.state() != QProcess::Running) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    qint64 last = -2;
+    int quiet = 0;
+    spinUntil(
+        [&] {
+            const qint64 now = cpuTicks(process.processId());
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+            log += process.readAllStandardError();
+            QEventLoop pause;
+            QTimer::singleShot(100, &pause, &QEventLoop::quit);
+            pause.exec();
+            return quiet >= 3 || now < 0;
+        },
+        10000);
+    sample.residentKiB = residentKiB(process.processId());
+    sample.mapped = mappedSharedObjects(process.processId());
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    if (!process.waitForFinished(10000))
+        process.kill();
+    return sample;
+}
+
+// The program measured: the build's own, or another build of it named by $QUORVEL_BENCH_PROGRAM
+// (to compare two builds under the same load).
+QString program()
+{
+    const QString chosen = qEnvironmentVariable("QUORVEL_BENCH_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(QUORVEL_EXECUTABLE) : chosen;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void BM_StartToTray(benchmark::State &state, Setting setting)
 {
     fakebox::FakeBox box;
     if (!box.start(fakebox::FakeBox::processLoopbackAddress(41), fakebox::FakeBoxPorts::any())) {
         state.SkipWithError("the router simulator did not start");
         return;
     }
-    double residentTotal = 0;
+    PrivateBus bus;
+    if (bus.address().isEmpty()) {
+        state.SkipWithError("no private session bus (dbus-daemon)");
+        return;
+    }
+    std::vector<double> seconds, baselineSeconds, resident, baselineResident, mapped, baselineMapped;
     for (auto _ : state) {
+        // The baseline first, then the program, each in a fresh home, so both meet the same load.
+        QTemporaryDir baselineHome;
         QTemporaryDir home;
-        if (!home.isValid() || !prepareHome(home, box)) {
-            state.SkipWithError("no home for the program");
+        if (!baselineHome.isValid() || !home.isValid() || !prepareHome(baselineHome, box, Setting::NoLocation)
+            || !prepareHome(home, box, setting)) {
+            state.SkipWithError("no home for the programs");
             return;
         }
-        QProcess quorvel;
-        quorvel.setProcessEnvironment(environmentFor(home));
-        QByteArray log;
+        const auto baseline = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address()),
+            "Baseline started");
+        const auto quorvel = measure(program(), environmentFor(home, bus.address()),
+            "Quorvel started");
+        if (!baseline || !quorvel) {
+            state.SkipWithError(baseline ? "the program did not report its start" : "the baseline did not start");
+            return;
+        }
+        state.SetIterationTime(quorvel->seconds);
+        seconds.push_back(quorvel->seconds * 1e3);
+        baselineSeconds.push_back(baseline->seconds * 1e3);
+        resident.push_back(double(quorvel->residentKiB));
+        baselineResident.push_back(double(baseline->residentKiB));
+        mapped.push_back(quorvel->mapped);
+        baselineMapped.push_back(baseline->mapped);
+    }
+    // Medians: one slow start on a shared machine does not move the figures.
+    const double startMs = median(seconds);
+    const double baselineMs = median(baselineSeconds);
+    const double residentKiB = median(resident);
+    const double baselineKiB = median(baselineResident);
+    state.counters["ratio"] = baselineMs > 0 ? startMs / baselineMs : 0;
+    state.counters["rss_ratio"] = baselineKiB > 0 ? residentKiB / baselineKiB : 0;
+    state.counters["start_ms"] = startMs;
+    state.counters["baseline_ms"] = baselineMs;
+    state.counters["rss_kib"] = residentKiB;
+    state.counters["baseline_rss_kib"] = baselineKiB;
+    state.counters["shared_objects"] = linkedSharedObjects(program());
+    state.counters["baseline_shared_objects"] = linkedSharedObjects(QStringLiteral(BASELINE_EXECUTABLE));
+    state.counters["mapped_objects"] = median(mapped);
+    state.counters["baseline_mapped_objects"] = median(baselineMapped);
+}
+BENCHMARK_CAPTURE(BM_StartToTray, no_location, Setting::NoLocation)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_StartToTray, location, Setting::Location)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_StartToTray, tray_only, Setting::TrayOnly)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// What passes before main(): "--version" answers before the application object exists.
+void BM_VersionOnly(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QProcess process;
         QElapsedTimer sinceStart;
         sinceStart.start();
-        quorvel.start(QStringLiteral(QUORVEL_EXECUTABLE), {});
-        const bool started = spinUntil(
-            [&] {
-                log += quorvel.readAllStandardError();
-                return log.contains("Quorvel started") || quorvel.state() == QProcess::NotRunning;
-            },
-            30000);
-        const double seconds = double(sinceStart.nsecsElapsed()) / 1e9;
-        if (!started || quorvel.state() != QProcess::Running) {
-            state.SkipWithError("the program did not report its start");
-            quorvel.kill();
-            quorvel.waitForFinished();
+        process.start(program(), {QStringLiteral("--version")});
+        if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+            state.SkipWithError("quorvel --version failed");
             return;
         }
-        state.SetIterationTime(seconds);
-
-        // Idle: no processor time used over three samples in a row (at most ten seconds).
-        qint64 last = -2;
-        int quiet = 0;
-        spinUntil(
-            [&] {
-                const qint64 now = cpuTicks(quorvel.processId());
-                quiet = now == last ? quiet + 1 : 0;
-                last = now;
-                log += quorvel.readAllStandardError();
-                QEventLoop pause;
-                QTimer::singleShot(100, &pause, &QEventLoop::quit);
-                pause.exec();
-                return quiet >= 3 || now < 0;
-            },
-            10000);
-        residentTotal += double(residentKiB(quorvel.processId()));
-
-        ::kill(static_cast<pid_t>(quorvel.processId()), SIGTERM);
-        if (!quorvel.waitForFinished(10000))
-            quorvel.kill();
+        state.SetIterationTime(double(sinceStart.nsecsElapsed()) / 1e9);
     }
-    state.counters["rss_kib"] = benchmark::Counter(residentTotal, benchmark::Counter::kAvgIterations);
+    state.counters["shared_objects"] = linkedSharedObjects(program());
 }
-BENCHMARK(BM_StartToRunning)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace

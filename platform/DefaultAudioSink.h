@@ -7,8 +7,9 @@
 namespace quorvel {
 
 // The sound server's default output (PulseAudio, or PipeWire's PulseAudio service) through
-// libpulse. Every call connects, asks and disconnects again, and waits for the answer: nothing is
-// kept between calls. A server that is not running is never started for us.
+// libpulse, in the sound plugin. Every call connects, asks and disconnects again, and waits for the
+// answer: nothing is kept between calls. A server that is not running is never started for us.
+// Without the plugin every call fails with RequestFailed and the plugin's reason.
 namespace DefaultAudioSink {
 
 enum ErrorCode {

@@ -6,7 +6,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 namespace quorvel {
 
@@ -33,9 +40,38 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const QDBusConnecti
                          // A new server knows nothing of the old one's notifications or capabilities.
                          forgetServer();
                          m_registered = !newOwner.isEmpty();
+                         m_serverOwner = newOwner;
                      });
-    if (m_bus.isConnected() && m_bus.interface())
-        m_registered = m_bus.interface()->isServiceRegistered(service).value();
+    if (m_bus.isConnected() && m_bus.interface()) {
+        const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(service);
+        m_serverOwner = owner.isValid() ? owner.value() : QString();
+        m_registered = !m_serverOwner.isEmpty();
+    }
+}
+
+QString FreedesktopNotificationCenter::recordPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("quorvel-notifications.json"));
+}
+
+void FreedesktopNotificationCenter::recordShown()
+{
+    const QString path = recordPath();
+    if (path.isEmpty())
+        return;
+    QJsonArray ids;
+    for (auto it = m_handleForServerId.cbegin(); it != m_handleForServerId.cend(); ++it)
+        ids.append(static_cast<qint64>(it.key()));
+    if (ids.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QSaveFile file(path);
+    const QJsonObject record{{QStringLiteral("server"), m_serverOwner}, {QStringLiteral("ids"), ids}};
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        qCWarning(lcNotify) << "cannot keep the shown notifications for the next run:" << file.errorString();
 }
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
@@ -158,6 +194,7 @@ void FreedesktopNotificationCenter::send(quint64 handle)
         entry->state = State::Shown;
         entry->serverId = id;
         m_handleForServerId.insert(id, handle);
+        recordShown();
     });
 }
 
@@ -178,6 +215,7 @@ void FreedesktopNotificationCenter::removeDeliveredNotification(quint64 handle)
         m_proxy->CloseNotification(it->serverId);
         m_handleForServerId.remove(it->serverId);
         m_entries.erase(it);
+        recordShown();
         break;
     }
 }
@@ -187,6 +225,22 @@ void FreedesktopNotificationCenter::removeAllDeliveredNotifications()
     const QList<quint64> handles = m_entries.keys();
     for (const quint64 handle : handles)
         removeDeliveredNotification(handle);
+
+    // An earlier run's: closed only on the very server that showed them.
+    const QString path = recordPath();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (!m_serverOwner.isEmpty() && record.value(QStringLiteral("server")).toString() == m_serverOwner) {
+        for (const QJsonValue id : record.value(QStringLiteral("ids")).toArray()) {
+            const qint64 serverId = id.toInteger();
+            if (serverId > 0 && !m_handleForServerId.contains(static_cast<uint>(serverId)))
+                m_proxy->CloseNotification(static_cast<uint>(serverId));
+        }
+    }
+    recordShown();
 }
 
 void FreedesktopNotificationCenter::forgetServer()
@@ -200,6 +254,7 @@ void FreedesktopNotificationCenter::forgetServer()
             ++it;
     }
     m_handleForServerId.clear();
+    recordShown();
     if (!m_queue.isEmpty())
         requestCapabilities();
 }
@@ -220,6 +275,7 @@ void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint)
         return;
     m_entries.remove(*it);
     m_handleForServerId.erase(it);
+    recordShown();
 }
 
 } // namespace quorvel

@@ -33,7 +33,13 @@ public:
     bool isAvailable() const override;
     quint64 deliverNotification(const UserNotification &notification) override;
     void removeDeliveredNotification(quint64 handle) override;
+    // Also those an earlier run of the program left on this server (the program may have ended
+    // without closing them), as far as it recorded them.
     void removeAllDeliveredNotifications() override;
+
+    // Where the ids of the notifications on screen are kept for the next run: in the session's
+    // runtime folder, which goes with the session.
+    static QString recordPath();
 
     // Text made safe for a server that reads the body as markup: a name from the web such as
     // "<a href=...>" is shown as typed instead of turning into a link.
@@ -58,11 +64,16 @@ private:
     void forgetServer();
     void onActionInvoked(uint id, const QString &actionKey);
     void onNotificationClosed(uint id, uint reason);
+    // Writes the server's name and the ids of the notifications it shows now.
+    void recordShown();
 
     QDBusConnection m_bus;
     OrgFreedesktopNotificationsInterface *m_proxy = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;
     bool m_registered = false;
+    // The server's unique bus name: ids belong to one server, and unique names are never reused
+    // on a bus, so an id recorded for another server is never closed.
+    QString m_serverOwner;
     mutable std::optional<bool> m_activatable;
     // Unknown until the server answers GetCapabilities; notifications wait for the answer.
     std::optional<bool> m_readsMarkup;

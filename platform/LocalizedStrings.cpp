@@ -91,6 +91,14 @@ QString lookup(const QString &key)
     return key;
 }
 
+QString plural(const QString &key, qint64 count)
+{
+    // The languages we have tables for (English, German) set one thing apart: exactly one.
+    const QString form = count == 1 ? QStringLiteral(":one") : QStringLiteral(":other");
+    QString text = lookup(key + form);
+    return text.replace(QStringLiteral("%n"), QString::number(count));
+}
+
 } // namespace quorvel::LocalizedStrings
 
 namespace quorvel {

@@ -17,6 +17,9 @@ bool hasKey(const QString &key);
 QString language();
 // Overrides the language (tests, or a user choice); an empty text returns to the system locale.
 void setLanguage(const QString &language);
+// A count with its noun in the form the language wants for it: the text of "<key>:one" or
+// "<key>:other" (as the language's plural rule picks), with "%n" replaced by the count.
+QString plural(const QString &key, qint64 count);
 
 } // namespace LocalizedStrings
 

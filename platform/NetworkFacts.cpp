@@ -178,12 +178,16 @@ bool SystemNetworkFacts::anyNetworkUp() const
     static std::atomic<bool> tried{false};
     if (isMainThread() && !tried.exchange(true) && !QNetworkInformation::instance())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    if (const QNetworkInformation *information = QNetworkInformation::instance()) {
-        const auto reachability = information->reachability();
-        if (reachability != QNetworkInformation::Reachability::Unknown)
-            return reachability != QNetworkInformation::Reachability::Disconnected;
-    }
-    return !defaultRouteInterface().isEmpty();
+    const QNetworkInformation *information = QNetworkInformation::instance();
+    return networkUpFor(information ? information->reachability() : QNetworkInformation::Reachability::Unknown);
+}
+
+bool NetworkFacts::networkUpFor(QNetworkInformation::Reachability reachability)
+{
+    // Without a network-state service (no NetworkManager, as on many small desktops and in
+    // containers) the state is unknown. A router may well answer then, on a network without a
+    // default route too; taken as absent, every error about it would be kept from the user.
+    return reachability != QNetworkInformation::Reachability::Disconnected;
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "Result.h"
 
 #include <QList>
+#include <QNetworkInformation>
 #include <QString>
 
 namespace quorvel {
@@ -44,8 +45,10 @@ public:
     virtual QString reverseLookup(const QString &address) const = 0;
     // True when a TCP connection to address:port is established within timeoutMs.
     virtual bool probeTcp(const QString &address, quint16 port, int timeoutMs) const = 0;
-    // True when the machine has some network connection up.
+    // True unless the machine is known to have no network connection up.
     virtual bool anyNetworkUp() const = 0;
+    // Whether a network state counts as up: only a known disconnection does not.
+    static bool networkUpFor(QNetworkInformation::Reachability reachability);
 
     static const NetworkFacts &current();
     // Installs other facts (tests); nullptr restores the system's. Not owned.

@@ -10,4 +10,7 @@ namespace quorvel {
 // executable's folder. An installed program never reads the source tree.
 QString resourceFolder();
 
+// True for a program or test run from the build tree, and without an application object.
+bool runsFromBuildTree();
+
 } // namespace quorvel

@@ -67,6 +67,23 @@ bool SingleInstance::dialSelectionArgument(const QStringList &arguments)
     return arguments.mid(1).contains(kDialSelectionOption);
 }
 
+const QStringList &SingleInstance::windowNames()
+{
+    static const QStringList names { QStringLiteral("new-call"), QStringLiteral("caller-list"),
+        QStringLiteral("memos"), QStringLiteral("preferences") };
+    return names;
+}
+
+QString SingleInstance::windowArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument.startsWith(QLatin1String("--")) && windowNames().contains(argument.mid(2)))
+            return argument.mid(2);
+    }
+    return QString();
+}
+
 SingleInstance::Role SingleInstance::start(const QStringList &arguments)
 {
     if (!m_bus.isConnected() || !m_bus.interface()) {
@@ -89,11 +106,14 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments)
         qCWarning(lcInstance).noquote() << "cannot take the name" << serviceName() << ":" << reply.error().message();
         return Role::Alone;
     }
-    return forward(urlArgument(arguments), dialSelectionArgument(arguments));
+    return forward(arguments);
 }
 
-SingleInstance::Role SingleInstance::forward(const QString &url, bool dialSelection)
+SingleInstance::Role SingleInstance::forward(const QStringList &arguments)
 {
+    const QString url = urlArgument(arguments);
+    const bool dialSelection = dialSelectionArgument(arguments);
+    const QString window = windowArgument(arguments);
     OrgQuorvelQuorvelInterface running(serviceName(), objectPath(), m_bus);
     running.setTimeout(kForwardTimeoutMs);
     // The commands interface has no generated proxy: its name would clash with the first one's.
@@ -102,6 +122,8 @@ SingleInstance::Role SingleInstance::forward(const QString &url, bool dialSelect
     QDBusPendingReply<> reply;
     if (dialSelection)
         reply = m_bus.asyncCall(selection, kForwardTimeoutMs);
+    else if (!window.isEmpty() && url.isEmpty())
+        reply = running.OpenWindow(window);
     else if (url.isEmpty())
         reply = running.Reopen();
     else
@@ -115,9 +137,10 @@ SingleInstance::Role SingleInstance::forward(const QString &url, bool dialSelect
         qCWarning(lcInstance).noquote() << "Quorvel is already running but did not answer:" << reply.error().message();
         return Role::ForwardFailed;
     }
-    qCInfo(lcInstance) << (dialSelection  ? "asked the running Quorvel to dial the selection"
-                           : url.isEmpty() ? "asked the running Quorvel to reopen"
-                                           : "handed the address to the running Quorvel");
+    qCInfo(lcInstance) << (dialSelection                          ? "asked the running Quorvel to dial the selection"
+                           : !window.isEmpty() && url.isEmpty() ? "asked the running Quorvel to open a window"
+                           : url.isEmpty()                       ? "asked the running Quorvel to reopen"
+                                                                 : "handed the address to the running Quorvel");
     return Role::Forwarded;
 }
 
@@ -125,6 +148,18 @@ void SingleInstance::Reopen()
 {
     qCInfo(lcInstance) << "Reopen requested";
     emit reopenRequested();
+}
+
+void SingleInstance::OpenWindow(const QString &window)
+{
+    if (!windowNames().contains(window)) {
+        qCInfo(lcInstance) << "an unknown window was requested";
+        if (calledFromDBus())
+            sendErrorReply(kRefusedError, QStringLiteral("Quorvel has no window \"%1\"").arg(window));
+        return;
+    }
+    qCInfo(lcInstance).noquote() << "Window requested:" << window;
+    emit windowRequested(window);
 }
 
 void SingleInstance::OpenURL(const QString &url)

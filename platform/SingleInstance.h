@@ -47,6 +47,10 @@ public:
     static QString urlArgument(const QStringList &arguments);
     // Whether the arguments ask to dial the selected text ("--dial-selection").
     static bool dialSelectionArgument(const QStringList &arguments);
+    // The window the arguments ask for ("--new-call" gives "new-call", likewise "--caller-list",
+    // "--memos", "--preferences"), "" when none.
+    static QString windowArgument(const QStringList &arguments);
+    static const QStringList &windowNames();
 
     // Where the scripting commands go; without one they fail. Not owned.
     void setScriptingCommands(ScriptingCommands *commands) { m_commands = commands; }
@@ -54,6 +58,7 @@ public:
     // Called over the bus by later launches.
     void Reopen();
     void OpenURL(const QString &url);
+    void OpenWindow(const QString &window);
 
     // org.quorvel.Quorvel.Commands, called over the bus by scripts.
     void Dial(const QString &number, const QVariantMap &options);
@@ -71,9 +76,10 @@ public:
 signals:
     void reopenRequested();
     void urlReceived(const QString &url);
+    void windowRequested(const QString &window);
 
 private:
-    Role forward(const QString &url, bool dialSelection);
+    Role forward(const QStringList &arguments);
     // Runs a command; replies with an error when no one handles commands.
     std::optional<QVariant> command(const QString &code, const QVariantMap &arguments);
 

@@ -150,7 +150,7 @@ GeneralPane::GeneralPane(QWidget *page, GlobalSettings &settings, QObject *paren
     for (QVKeyCodeView *view : { m_keyCodeView, m_keyCodeListView }) {
         QLabel *problem = view == m_keyCodeView ? m_newCallKeyProblem : m_listKeyProblem;
         connect(view, &QVKeyCodeView::keyRecorded, this, [this, view, problem] {
-            const GlobalSettings::HotKey key { view->newKeyCode(), view->newModifierFlags() };
+            const GlobalSettings::HotKey key { view->keyText() };
             if (view == m_keyCodeView)
                 m_settings.setNewCallKey(key);
             else
@@ -193,10 +193,11 @@ void GeneralPane::refresh()
     }
     m_errorText->setText(m_settings.errorText());
     m_errorText->setVisible(!m_settings.errorText().isEmpty());
-    m_keyCodeView->setNewKeyCode(m_settings.newCallKey().keyCode);
-    m_keyCodeView->setNewModifierFlags(m_settings.newCallKey().modifierFlags);
-    m_keyCodeListView->setNewKeyCode(m_settings.listKey().keyCode);
-    m_keyCodeListView->setNewModifierFlags(m_settings.listKey().modifierFlags);
+    const auto showKey = [](QVKeyCodeView *view, const GlobalSettings::HotKey &key) {
+        view->setNewKey(HotKeyCodes::combinationForText(key.text).value_or(HotKeyCodes::KeyCombination()));
+    };
+    showKey(m_keyCodeView, m_settings.newCallKey());
+    showKey(m_keyCodeListView, m_settings.listKey());
     {
         // Refilling inserts rows; only a move is an edit of the order.
         m_contactTokensOrder->clear();

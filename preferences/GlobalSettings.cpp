@@ -1,6 +1,7 @@
 #include "GlobalSettings.h"
 
 #include "GlobalHotKeys.h"
+#include "HotKeyCodes.h"
 #include "LocalizedStrings.h"
 #include "LoginItem.h"
 #include "QVCallinglist.h"
@@ -8,6 +9,7 @@
 #include "QVPreferencesController.h"
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
+#include "RVUserDefaults.h"
 #include "SchemeHandlers.h"
 #include "methods.h"
 
@@ -41,6 +43,25 @@ qint64 numberOr(const QString &key, qint64 absent)
     return isAbsent(key) ? absent : methods::getDefaultsNumberForKey(key);
 }
 
+// A stored hot key as text: the text form as stored, the older key code with its mask as the
+// active layout names that key; the default when nothing usable is stored.
+GlobalSettings::HotKey storedHotKey(const QString &codeKey, const QString &flagsKey, const QString &absent)
+{
+    const UserDefaults &defaults = RVUserDefaults::userDefaults();
+    const auto combination = HotKeyCodes::storedCombination(defaults.value(codeKey), defaults.value(flagsKey));
+    const QString text = combination ? HotKeyCodes::textForCombination(*combination) : QString();
+    return { text.isEmpty() ? absent : text };
+}
+
+// The text goes under the key code's key; the modifiers are part of it, so the older mask goes.
+void storeHotKey(const GlobalSettings::HotKey &key, const QString &codeKey, const QString &flagsKey)
+{
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    defaults.remove(flagsKey);
+    defaults.setValue(codeKey, key.text);
+    defaults.synchronize();
+}
+
 } // namespace
 
 GlobalSettings::GlobalSettings(QVPreferencesController &controller, QObject *parent)
@@ -49,7 +70,7 @@ GlobalSettings::GlobalSettings(QVPreferencesController &controller, QObject *par
     , m_contactTokens(3)
 {
     controller.setGeneralPane({ [this] { setDefaultAppMenu(); }, [this] { openGlobalSettings(); },
-        [this] { saveGlobalSettings(); } });
+        [this] { saveGlobalSettings(); }, [this] { return hasChanges(); } });
 }
 
 GlobalSettings::~GlobalSettings()
@@ -66,10 +87,8 @@ void GlobalSettings::openGlobalSettings()
     m_deleteList = interval > 0;
     m_deleteListDays = m_deleteList ? QString::number(interval) : QString();
     m_menuDockState = static_cast<int>(numberOr(QStringLiteral("MENU_DOCK_STATE"), 2));
-    m_newCallKey = { static_cast<int>(numberOr(QStringLiteral("hotkeyCodeNewCall"), kDefaultNewCallKeyCode)),
-        numberOr(QStringLiteral("modifierFlagsNewCall"), kDefaultModifierFlags) };
-    m_listKey = { static_cast<int>(numberOr(QStringLiteral("hotkeyCodeList"), kDefaultListKeyCode)),
-        numberOr(QStringLiteral("modifierFlagsList"), kDefaultModifierFlags) };
+    m_newCallKey = storedHotKey(QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"), kDefaultNewCallKey);
+    m_listKey = storedHotKey(QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"), kDefaultListKey);
     m_showNewCalls = methods::getDefaultsBoolForKey(QStringLiteral("badgeNewCalls")) == 1;
     m_showAbsentiaCalls = methods::getDefaultsBoolForKey(QStringLiteral("badgeNewAbsentiaCalls")) == 1;
     m_startupItem = LoginItem::willStartAtLogin();
@@ -83,11 +102,13 @@ void GlobalSettings::openGlobalSettings()
         }
     }
     m_errorText.clear();
+    m_changed = false;
     emit controlsChanged();
 }
 
 void GlobalSettings::saveGlobalSettings()
 {
+    m_changed = false;
     methods::setDefaultsForBool(m_showOnStart, QStringLiteral("showCallinglistOnStart"));
     methods::setDefaultsForBool(m_loadOnStart, QStringLiteral("ListAtStartup"));
     methods::setDefaultsForBool(m_loadAfterCall, QStringLiteral("ListAferCall"));
@@ -112,10 +133,8 @@ void GlobalSettings::saveGlobalSettings()
     }
 
     methods::setDefaultsForNumber(m_menuDockState, QStringLiteral("MENU_DOCK_STATE"));
-    methods::setDefaultsForNumber(static_cast<int>(m_newCallKey.modifierFlags), QStringLiteral("modifierFlagsNewCall"));
-    methods::setDefaultsForNumber(m_newCallKey.keyCode, QStringLiteral("hotkeyCodeNewCall"));
-    methods::setDefaultsForNumber(static_cast<int>(m_listKey.modifierFlags), QStringLiteral("modifierFlagsList"));
-    methods::setDefaultsForNumber(m_listKey.keyCode, QStringLiteral("hotkeyCodeList"));
+    storeHotKey(m_newCallKey, QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"));
+    storeHotKey(m_listKey, QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"));
     if (m_registerHotKey)
         m_registerHotKey();
     emit hotKeysRegistered();
@@ -163,8 +182,8 @@ void GlobalSettings::toogleDefaultPhoneApp(int index)
 
 void GlobalSettings::toogleDeleteDays(bool on)
 {
-    m_deleteList = on;
-    m_deleteListDays.clear();
+    edit(m_deleteList, on);
+    edit(m_deleteListDays, QString());
     emit controlsChanged();
 }
 

@@ -22,11 +22,10 @@ class GlobalSettings final : public QObject
     Q_DISABLE_COPY_MOVE(GlobalSettings)
 
 public:
-    // A recorded hot key: the stored key code (-1: none) and modifier mask.
+    // A recorded hot key as the desktop names it ("Ctrl+Alt+N"), the form it is stored in.
     struct HotKey
     {
-        int keyCode = -1;
-        qint64 modifierFlags = 0;
+        QString text;
         bool operator==(const HotKey &) const = default;
     };
     // The "callto" pop-up's items.
@@ -38,9 +37,8 @@ public:
     // The hot keys' ids.
     enum HotKeyId { NewCallHotKey = 1, ListHotKey = 2 };
 
-    static constexpr int kDefaultNewCallKeyCode = 45;
-    static constexpr int kDefaultListKeyCode = 37;
-    static constexpr qint64 kDefaultModifierFlags = 1573160;
+    static inline const QString kDefaultNewCallKey = QStringLiteral("Ctrl+Alt+N");
+    static inline const QString kDefaultListKey = QStringLiteral("Ctrl+Alt+L");
     static inline const QString kOwnCalltoIdentifier = QStringLiteral("quorvel.desktop");
 
     explicit GlobalSettings(QVPreferencesController &controller, QObject *parent = nullptr);
@@ -69,6 +67,8 @@ public:
     QStringList contactTokens() const { return m_contactTokens; }
     const QList<CalltoItem> &calltoItems() const { return m_calltoItems; }
     int selectedCalltoItem() const { return m_selectedCallto; }
+    // Whether a control was changed since the pane was filled or saved.
+    bool hasChanges() const { return m_changed; }
     // A failure of the last login-item or "callto" change, "" after a success.
     QString errorText() const { return m_errorText; }
 
@@ -78,19 +78,19 @@ public:
     static QString hotKeyProblem(HotKeyId id);
 
     // The controls' edits.
-    void setShowOnStart(bool on) { m_showOnStart = on; }
-    void setLoadOnStart(bool on) { m_loadOnStart = on; }
-    void setLoadAfterCall(bool on) { m_loadAfterCall = on; }
+    void setShowOnStart(bool on) { edit(m_showOnStart, on); }
+    void setLoadOnStart(bool on) { edit(m_loadOnStart, on); }
+    void setLoadAfterCall(bool on) { edit(m_loadAfterCall, on); }
     void toogleDeleteDays(bool on);
-    void setDeleteListDays(const QString &days) { m_deleteListDays = days; }
+    void setDeleteListDays(const QString &days) { edit(m_deleteListDays, days); }
     // The mode takes effect at the next start; the pop-up's index is read at the save.
-    void changeMenuDockState(int index) { m_menuDockState = index; }
-    void setNewCallKey(HotKey key) { m_newCallKey = key; }
-    void setListKey(HotKey key) { m_listKey = key; }
+    void changeMenuDockState(int index) { edit(m_menuDockState, index); }
+    void setNewCallKey(HotKey key) { edit(m_newCallKey, key); }
+    void setListKey(HotKey key) { edit(m_listKey, key); }
     void toogelShowNewCalls(bool on);
     void toogelShowAbsentiaCalls(bool on);
     void toggleStartupItem(bool on);
-    void setContactTokens(const QStringList &tokens) { m_contactTokens = tokens; }
+    void setContactTokens(const QStringList &tokens) { edit(m_contactTokens, tokens); }
     void toogleDefaultPhoneApp(int index);
 
 signals:
@@ -100,6 +100,14 @@ signals:
     void hotKeysRegistered();
 
 private:
+    template<typename T>
+    void edit(T &value, const T &to)
+    {
+        if (value == to)
+            return;
+        value = to;
+        m_changed = true;
+    }
     void threadRenewContactCache();
 
     QVPreferencesController &m_controller;
@@ -120,6 +128,7 @@ private:
     QList<CalltoItem> m_calltoItems;
     int m_selectedCallto = -1;
     QString m_errorText;
+    bool m_changed = false;
 };
 
 } // namespace quorvel

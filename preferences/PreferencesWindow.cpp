@@ -20,10 +20,12 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace quorvel {
@@ -80,7 +82,7 @@ const PaneItem kPanes[] = {
     { "general", "", "FRITZ!Box", "network-wired", QStyle::SP_DriveNetIcon },
     { "RemoteAccess", "RemoteAccess", "", "network-workgroup", QStyle::SP_DirLinkIcon },
     { "extensions", "extensions", "", "call-start", QStyle::SP_FileDialogListView },
-    { "callmon", "stat_calls", "", "view-list-details", QStyle::SP_MessageBoxInformation },
+    { "callmon", "pref_paneCalls", "", "view-list-details", QStyle::SP_MessageBoxInformation },
     { "Call-by-Call", "", "Call-by-Call", "view-refresh", QStyle::SP_BrowserReload },
     { "actions", "actions", "", "system-run", QStyle::SP_MediaPlay },
 };
@@ -117,6 +119,18 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     new ExtensionsPane(m_ui->extensionsPage, *m_telephony, m_telephony);
     new CallMonitorPane(m_ui->callmonPage, *m_telephony, m_telephony);
     new CallByCallPane(m_ui->cbcPage, *m_telephony, this, m_telephony);
+    // Each pane scrolls when the window is smaller than the pane needs (a small screen, longer
+    // German texts), rather than cutting its lower part off.
+    for (int index = 0; index < m_ui->paneStack->count(); ++index) {
+        QWidget *page = m_ui->paneStack->widget(index);
+        m_ui->paneStack->removeWidget(page);
+        auto *area = new QScrollArea(m_ui->paneStack);
+        area->setObjectName(page->objectName() + QStringLiteral("Scroller"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(page);
+        m_ui->paneStack->insertWidget(index, area);
+    }
 
     QListView *list = m_ui->locationList;
     list->setModel(controller.locationModel());
@@ -149,16 +163,34 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     connect(&controller, &QVPreferencesController::windowHideRequested, this, &QWidget::hide);
     connect(&controller, &QVPreferencesController::windowCloseRequested, this, &QWidget::close);
     connect(&controller, &QVPreferencesController::warningPanelRequested, m_warningPanel, &MissingValuesPanel::openWithText);
-    connect(&controller, &QVPreferencesController::busyChanged, this, [this](bool busy) {
-        centralWidget()->setEnabled(!busy);
+    // While a save or a detection waits for the router, the window stays responsive: it shows
+    // that it waits and offers Cancel; what would change the location waits.
+    m_ui->cancelBusyButton->setText(tr_(QStringLiteral("Cancel")));
+    connect(m_ui->cancelBusyButton, &QPushButton::clicked, &controller, &QVPreferencesController::cancelBusyWork);
+    const auto showBusy = [this](bool busy) {
+        for (QWidget *widget : std::initializer_list<QWidget *> { m_ui->paneStack, m_ui->locationList, m_ui->addButton,
+                 m_ui->saveButton })
+            widget->setEnabled(!busy);
+        m_ui->deleteButton->setEnabled(!busy && m_controller.canDeleteProfile());
         if (QToolBar *toolbar = findChild<QToolBar *>())
             toolbar->setEnabled(!busy);
-    });
+        m_ui->busyIndicator->setVisible(busy);
+        m_ui->busyLabel->setVisible(busy);
+        m_ui->cancelBusyButton->setVisible(busy);
+        if (busy)
+            m_ui->cancelBusyButton->setFocus();
+    };
+    connect(&controller, &QVPreferencesController::busyChanged, this, showBusy);
+    showBusy(controller.isBusy());
 
     const auto showSaveButton = [this] { m_ui->saveButton->setEnabled(m_controller.editPreferences() != nullptr); };
     connect(&controller, &QVPreferencesController::locationLoaded, this, showSaveButton);
     showSaveButton();
     m_ui->deleteButton->setEnabled(controller.canDeleteProfile());
+    // Small enough for a small screen; wide enough for every pane's button in the toolbar. The
+    // panes scroll below that.
+    if (const QToolBar *toolbar = findChild<QToolBar *>())
+        setMinimumSize(std::max(toolbar->sizeHint().width() + 16, 720), 460);
     setWindowModified(controller.settingsChanged());
     setActivePane(Router);
     if (controller.editProfile() >= 0)
@@ -222,7 +254,7 @@ void PreferencesWindow::setActivePane(Pane pane)
         if (action->data().toInt() == pane)
             action->setChecked(true);
     }
-    setWindowTitle(paneLabel(kPanes[pane]) + QStringLiteral("[*]"));
+    setWindowTitle(tr_(QStringLiteral("pref_windowTitle")).arg(paneLabel(kPanes[pane])) + QStringLiteral("[*]"));
 }
 
 PreferencesWindow::Pane PreferencesWindow::activePane() const

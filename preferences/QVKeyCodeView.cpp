@@ -47,37 +47,17 @@ QVKeyCodeView::QVKeyCodeView(QWidget *parent)
 
 QVKeyCodeView::~QVKeyCodeView() = default;
 
-void QVKeyCodeView::setNewKeyCode(int keyCode)
+void QVKeyCodeView::setNewKey(const HotKeyCodes::KeyCombination &key)
 {
-    m_keyCode = keyCode;
+    m_key = key;
+    updateGeometry();
     update();
-}
-
-void QVKeyCodeView::setNewModifierFlags(qint64 flags)
-{
-    m_modifierFlags = flags;
-    update();
-}
-
-QString QVKeyCodeView::keyBindingModifierStringForModifierFlags(qint64 flags)
-{
-    QString text;
-    if (flags & HotKeyCodes::CommandFlag)
-        text += QStringLiteral("⌘ ");
-    if (flags & HotKeyCodes::ControlFlag)
-        text += QStringLiteral("^ ");
-    if (flags & HotKeyCodes::OptionFlag)
-        text += QStringLiteral("⌥ ");
-    if (flags & HotKeyCodes::ShiftFlag)
-        text += QStringLiteral("⇧ ");
-    return text;
 }
 
 QString QVKeyCodeView::displayText() const
 {
-    if (m_keyCode < 0)
-        return tr_(QStringLiteral("PressKey"));
-    return keyBindingModifierStringForModifierFlags(m_modifierFlags) + HotKeyCodes::stringForKeyCode(m_keyCode);
+    const QString text = keyText();
+    return text.isEmpty() ? tr_(QStringLiteral("PressKey")) : text;
 }
 
 QSize QVKeyCodeView::sizeHint() const
@@ -111,18 +91,20 @@ void QVKeyCodeView::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (isModifierKey(event->key()))
         return;
-    // The key's position when the platform tells it (any layout), else the key as typed.
-    std::optional<int> keyCode;
+    // The symbol the active layout puts on the pressed key, without modifiers: Ctrl+Shift+1 is
+    // "Ctrl+Shift+1" rather than "!", and the letters of every layout are their own. A key event
+    // that does not carry its X key (no X display) is named by its Qt key.
+    std::uint32_t keysym = 0;
     if (event->nativeScanCode() > 0 && event->nativeScanCode() < 256)
-        keyCode = HotKeyCodes::keyCodeForXKeycode(static_cast<std::uint8_t>(event->nativeScanCode()));
-    if (!keyCode)
-        keyCode = HotKeyCodes::keyCodeForQtKey(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
-    if (!keyCode) {
+        keysym = HotKeyCodes::keysymForXKeycode(static_cast<std::uint8_t>(event->nativeScanCode()));
+    if (!keysym)
+        keysym = HotKeyCodes::keysymForQtKey(event->key(), event->text(), event->modifiers().testFlag(Qt::KeypadModifier));
+    if (!keysym || HotKeyCodes::keyNameForKeysym(keysym).isEmpty()) {
         emit keyRefused(tr_(QStringLiteral("pref_hotKeyNotRecorded")));
         return;
     }
-    m_keyCode = *keyCode;
-    m_modifierFlags = HotKeyCodes::flagsForQtModifiers(event->modifiers().toInt());
+    m_key = { keysym, HotKeyCodes::modifiersForQtModifiers(event->modifiers().toInt()) };
+    updateGeometry();
     clearFocus();
     m_hasFirstResponder = false;
     update();

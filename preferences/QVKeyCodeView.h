@@ -1,13 +1,16 @@
 #pragma once
 
+#include "HotKeyCodes.h"
+
 #include <QWidget>
 
 namespace quorvel {
 
 // The hot-key recorder: takes the focus on a click (or Tab), records the next key pressed with its
-// modifiers, gives the focus up, and shows the key as modifier glyphs and the key's name. Tab is
-// recorded too while it has the focus. A bare modifier is not a key; a key without a stored code
-// is refused and the old key kept.
+// modifiers, gives the focus up, and shows the key as the desktop names it ("Ctrl+Alt+N",
+// "Super+Tab"): the symbol the active keyboard layout puts on the key, so that shifted symbols and
+// the letters of any layout are recorded. Tab is recorded too while it has the focus. A bare
+// modifier is not a key; a key without a symbol is refused and the old key kept.
 class QVKeyCodeView final : public QWidget
 {
     Q_OBJECT
@@ -17,16 +20,14 @@ public:
     explicit QVKeyCodeView(QWidget *parent = nullptr);
     ~QVKeyCodeView() override;
 
-    // The recorded key code, -1 when none.
-    int newKeyCode() const { return m_keyCode; }
-    void setNewKeyCode(int keyCode);
-    qint64 newModifierFlags() const { return m_modifierFlags; }
-    void setNewModifierFlags(qint64 flags);
+    // The recorded key; keysym 0 when none.
+    HotKeyCodes::KeyCombination newKey() const { return m_key; }
+    void setNewKey(const HotKeyCodes::KeyCombination &key);
+    // The recorded key as text, "" when none.
+    QString keyText() const { return HotKeyCodes::textForCombination(m_key); }
     bool hasFirstResponder() const { return m_hasFirstResponder; }
 
-    // "⌘ ^ ⌥ ⇧ " as far as the flags hold those modifiers.
-    static QString keyBindingModifierStringForModifierFlags(qint64 flags);
-    // The text drawn: the modifiers and the key's name, or "PressKey".
+    // The text drawn: the key's text, or "PressKey".
     QString displayText() const;
 
     QSize sizeHint() const override;
@@ -45,8 +46,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int m_keyCode = -1;
-    qint64 m_modifierFlags = 0;
+    HotKeyCodes::KeyCombination m_key;
     bool m_hasFirstResponder = false;
 };
 

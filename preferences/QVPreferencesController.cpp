@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcPreferencesWindow, "quorvel.preferences.window")
 
 namespace quorvel {
@@ -152,7 +154,15 @@ void QVPreferencesController::openPreferenceWindow()
     m_isOpened = true;
     m_windowShown = true;
     reloadList();
-    if (!m_isNewProfile) {
+    // A location added before the window opened (the assistant's manual set-up), or one whose
+    // edits were not saved when the window went away for the assistant, is shown again as it
+    // was left: selected, with its edits and the edited mark.
+    const int keptRow = m_editPreferences && (m_isNewProfile || m_settingsChanged) ? rowOfUID(m_editPreferences->uid()) : -1;
+    if (keptRow >= 0) {
+        m_editProfile = keptRow;
+        emit rowSelected(keptRow);
+        emit locationLoaded();
+    } else {
         QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
         const auto current = manager.currentPreferences();
         const auto location = current ? manager.locationPreferencesForProfile(current->activeProfile()) : nullptr;
@@ -172,7 +182,9 @@ void QVPreferencesController::openPreferenceWindow()
 
 bool QVPreferencesController::windowShouldClose()
 {
-    if (m_sheet != Sheet::None || m_isSaving)
+    // Closing stops a save or detection that runs; what was not saved is asked about as ever.
+    cancelBusyWork();
+    if (m_sheet != Sheet::None)
         return false;
     if (!shouldShowSaveDialog(SaveContext::Window))
         return false;
@@ -184,7 +196,7 @@ bool QVPreferencesController::windowShouldClose()
 
 bool QVPreferencesController::selectRow(int row)
 {
-    if (m_sheet != Sheet::None || m_isSaving)
+    if (m_sheet != Sheet::None || isBusy())
         return false;
     if (row == m_editProfile && m_editPreferences)
         return true;
@@ -241,14 +253,18 @@ void QVPreferencesController::editProfile(int row)
 
 void QVPreferencesController::addProfile()
 {
-    if (m_sheet != Sheet::None || m_isSaving)
+    if (m_sheet != Sheet::None || isBusy())
         return;
     if (!shouldShowSaveDialog(SaveContext::AddMenu))
         return;
     m_isNewProfile = true;
     const QString uid = QVPreferencesManager::sharedManager().addNewLocation();
     reloadList();
-    const int row = static_cast<int>(QVPreferencesManager::sharedManager().locations().size()) - 1;
+    // The list is in profile order, and a new location may take a number freed before: its row
+    // is found by its uid, never assumed to be the last.
+    const int row = rowOfUID(uid);
+    if (row < 0)
+        return;
     emit rowSelected(row);
     emit profileCountChanged();
     editProfile(row);
@@ -258,7 +274,7 @@ void QVPreferencesController::addProfile()
 
 void QVPreferencesController::deleteProfile(int row)
 {
-    if (m_sheet != Sheet::None || m_isSaving)
+    if (m_sheet != Sheet::None || isBusy())
         return;
     QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
     const auto locations = manager.locations();
@@ -307,8 +323,13 @@ void QVPreferencesController::renameLocation(int row, const QString &name)
 
 void QVPreferencesController::showAssistant()
 {
-    if (!m_showAssistant)
+    if (!m_showAssistant || m_sheet != Sheet::None || isBusy())
         return;
+    // The location's unsaved edits stay marked and wait for the window's return; the
+    // application-wide settings are saved as when the window closes.
+    commitPendingFields();
+    if (m_general.hasChanges && m_general.hasChanges() && m_general.saveGlobalSettings)
+        m_general.saveGlobalSettings();
     emit windowHideRequested();
     m_windowShown = false;
     m_showAssistant();
@@ -317,6 +338,22 @@ void QVPreferencesController::showAssistant()
 void QVPreferencesController::reloadList()
 {
     m_model->reload();
+    // Rows follow the profile numbers; the edited location keeps its identity, not its row.
+    if (m_editPreferences) {
+        const int row = rowOfUID(m_editPreferences->uid());
+        if (row >= 0)
+            m_editProfile = row;
+    }
+}
+
+int QVPreferencesController::rowOfUID(const QString &uid) const
+{
+    const auto locations = QVPreferencesManager::sharedManager().locations();
+    for (int row = 0; row < locations.size(); ++row) {
+        if (locations.at(row)->uid() == uid)
+            return row;
+    }
+    return -1;
 }
 
 // The edit cycle -------------------------------------------------------------------------------
@@ -327,11 +364,12 @@ bool QVPreferencesController::shouldShowSaveDialog(SaveContext context, int row)
         askToSave({ context, row });
         return false;
     }
-    if (m_isObserving) {
-        removeObservations();
-        if (m_general.saveGlobalSettings)
-            m_general.saveGlobalSettings();
-    }
+    // The application-wide settings are saved with every save, and also when nothing of the
+    // location waits: changes made after the last save are not lost when the window closes.
+    const bool save = m_isObserving || (m_general.hasChanges && m_general.hasChanges());
+    removeObservations();
+    if (save && m_general.saveGlobalSettings)
+        m_general.saveGlobalSettings();
     return true;
 }
 
@@ -392,7 +430,7 @@ void QVPreferencesController::saveQuestionAnswered(SaveRequest request, int choi
 
 void QVPreferencesController::validateSettings()
 {
-    if (m_sheet != Sheet::None || m_isSaving)
+    if (m_sheet != Sheet::None || isBusy())
         return;
     // The save button: no question asked for it, so the save leaves the window open.
     m_saveRequest = {};
@@ -512,16 +550,10 @@ void QVPreferencesController::showAlert(Sheet sheet, const QString &title, const
 bool QVPreferencesController::saveSettings()
 {
     const auto location = m_editPreferences;
-    if (m_isSaving || !location)
+    if (isBusy() || !location)
         return false;
-    m_isSaving = true;
-    emit busyChanged(true);
     const SaveRequest request = m_saveRequest;
     m_saveRequest = {};
-    const auto finish = [this] {
-        m_isSaving = false;
-        emit busyChanged(false);
-    };
 
     commitPendingFields();
     if (m_telephony.cbcUse)
@@ -536,29 +568,66 @@ bool QVPreferencesController::saveSettings()
     if (location->remoteHostName() != m_pinnedRemoteHost || location->remotesslPort() != m_pinnedRemotePort)
         location->setRemoteCertSHA256(QString());
 
-    RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
-    if (m_isNewProfile) {
-        location->setExtensions(RVBoxPhoneHelper::getExtensionsFromBoxAndMerge(location->extensions(), location));
-        if (location->lines().isEmpty())
-            location->setLines(RVBoxPhoneHelper::getLinesFromBoxAndMerge(location->lines(), location));
-        if (location->faxLines().isEmpty())
-            location->setFaxLines(RVBoxPhoneHelper::getFaxLinesFromBoxAndMerge(location->faxLines(), location));
-    }
+    // The router work runs on a job of its own; the window stays responsive and its Cancel (or
+    // closing it) stops the job. The location is written on the main thread in between.
+    m_isSaving = true;
+    m_saveStored = false;
+    const auto flag = startBusyWork();
+    const bool isNew = m_isNewProfile;
+    startJob([this, location, isNew, request, flag] {
+        const RouterExchange::CancelScope scope(flag);
+        RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
+        if (isNew && !flag->load()) {
+            location->setExtensions(RVBoxPhoneHelper::getExtensionsFromBoxAndMerge(location->extensions(), location));
+            if (location->lines().isEmpty())
+                location->setLines(RVBoxPhoneHelper::getLinesFromBoxAndMerge(location->lines(), location));
+            if (location->faxLines().isEmpty())
+                location->setFaxLines(RVBoxPhoneHelper::getFaxLinesFromBoxAndMerge(location->faxLines(), location));
+        }
+        QMetaObject::invokeMethod(
+            this, [this, location, request, flag] { storeSavedLocation(location, request, flag); }, Qt::QueuedConnection);
+    });
+    return true;
+}
 
+void QVPreferencesController::storeSavedLocation(const std::shared_ptr<QVPreferences> &location,
+    SaveRequest request, const RouterExchange::CancelFlag &flag)
+{
+    if (flag->load() || flag != m_busyFlag)
+        return;
     const Result<void> saved = location->save();
     if (!saved) {
         qCWarning(lcPreferencesWindow) << "The location could not be saved:" << saved.message();
-        finish();
+        m_isSaving = false;
+        endBusyWork();
         showAlert(Sheet::ErrorAlert, tr_(QStringLiteral("errorSaving")), saved.message(), {});
-        return false;
+        return;
     }
+    m_saveStored = true;
     m_pinnedRemoteHost = location->remoteHostName();
     m_pinnedRemotePort = location->remotesslPort();
+    location->setSessionID(QStringLiteral(""));
+    location->setRemoteSessionID(QStringLiteral(""));
+    location->setUpdateTime(0);
+    location->setRemoteUpdateTime(0);
+    startJob([this, location, request, flag] {
+        const RouterExchange::CancelScope scope(flag);
+        RVBoxSystemHelper::setboxLanguageUsePreferences(location);
+        if (!flag->load())
+            RVBoxConnectionHelper::dialWithAction(QStringLiteral("CALLon"), QString(), QString(), location);
+        QMetaObject::invokeMethod(
+            this,
+            [this, location, request, flag] {
+                if (flag->load() || flag != m_busyFlag)
+                    return;
+                finishSave(location, request.context == SaveContext::Window);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
-    resetSessionID();
-    RVBoxSystemHelper::setboxLanguageUsePreferences(location);
-    RVBoxConnectionHelper::dialWithAction(QStringLiteral("CALLon"), QString(), QString(), location);
-
+void QVPreferencesController::finishSave(const std::shared_ptr<QVPreferences> &location, bool closeWindow)
+{
     QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
     const auto current = manager.currentPreferences();
     if (manager.isUIDCurrentLocation(location->uid()) || (current && current->activeProfileInt() == 0))
@@ -570,10 +639,40 @@ bool QVPreferencesController::saveSettings()
         removeObservations();
         emit remotePinChanged();
     }
-    finish();
-    if (request.context == SaveContext::Window)
+    m_isSaving = false;
+    m_saveStored = false;
+    endBusyWork();
+    if (closeWindow)
         emit windowCloseRequested();
-    return true;
+}
+
+RouterExchange::CancelFlag QVPreferencesController::startBusyWork()
+{
+    m_busyFlag = RouterExchange::newCancelFlag();
+    emit busyChanged(true);
+    return m_busyFlag;
+}
+
+void QVPreferencesController::endBusyWork()
+{
+    m_busyFlag.reset();
+    emit busyChanged(false);
+}
+
+void QVPreferencesController::cancelBusyWork()
+{
+    if (!m_busyFlag)
+        return;
+    RouterExchange::cancel(m_busyFlag);
+    if (m_isSaving && m_saveStored && m_editPreferences) {
+        // The location was written before the stop: it is saved, only the router's language
+        // and the call-monitor switch were left out.
+        finishSave(m_editPreferences, false);
+        return;
+    }
+    m_isSaving = false;
+    m_saveStored = false;
+    endBusyWork();
 }
 
 void QVPreferencesController::resetSessionID()
@@ -882,7 +981,10 @@ void QVPreferencesController::checkLocalConnection()
         RVBoxConnectionHelper::dialWithAction(QStringLiteral("passcheck"), QString(), QString(), location);
         const auto session = location->sessionManager();
         if (!session || session->sessionResult() != QVSessionLoggedIn) {
-            onMainThreadFor(location, [this] { setStates(m_hostState, StateImage::InvalidData); });
+            const bool blocked = session && session->sessionResult() == QVSessionBlocked;
+            onMainThreadFor(location, [this, blocked] {
+                setStates(m_hostState, blocked ? StateImage::Blocked : StateImage::InvalidData);
+            });
             return;
         }
         onMainThreadFor(location, [this] { setStates(m_hostState, StateImage::Ok); });
@@ -895,6 +997,15 @@ void QVPreferencesController::checkLocalConnection()
                 m_telephony.load(location);
         });
     });
+}
+
+int QVPreferencesController::loginLockSeconds() const
+{
+    const auto session = m_editPreferences ? m_editPreferences->sessionManager() : nullptr;
+    if (!session)
+        return 0;
+    const double left = session->blockUntilTimeInterval() - QVSessionManager::now();
+    return left > 0 ? static_cast<int>(std::ceil(left)) : 0;
 }
 
 void QVPreferencesController::loadFirmwareVersionFromBox()
@@ -926,30 +1037,47 @@ void QVPreferencesController::startFirmwareJob(bool checkEnvironment)
 
 void QVPreferencesController::getCurrentMACAddress()
 {
-    if (!m_editPreferences)
+    if (!m_editPreferences || isBusy())
         return;
     commitPendingFields();
-    const QString address = RVNetworkHelper::getIPAddressForHostname(m_fields.value(Field::Host).trimmed());
-    if (address.isEmpty())
-        return;
-    const QString broadcast = RVNetworkHelper::getIPAddress().value(2);
-    if (broadcast.isEmpty())
-        return;
-    QString mac;
-    for (const ArpEntry &entry : RVNetworkHelper::arpTableEntries()) {
-        if (entry.hostIP == address) {
-            mac = entry.hostMAC;
-            break;
+    const auto location = m_editPreferences;
+    const QString host = m_fields.value(Field::Host).trimmed();
+    // The name look-up may take long with a slow or absent name server: a job does it, and
+    // Cancel leaves the fields as they were.
+    const auto flag = startBusyWork();
+    startJob([this, location, host, flag] {
+        const QString address = RVNetworkHelper::getIPAddressForHostname(host);
+        QString broadcast;
+        QString mac;
+        if (!address.isEmpty() && !flag->load())
+            broadcast = RVNetworkHelper::getIPAddress().value(2);
+        if (!broadcast.isEmpty()) {
+            for (const ArpEntry &entry : RVNetworkHelper::arpTableEntries()) {
+                if (entry.hostIP == address) {
+                    mac = entry.hostMAC;
+                    break;
+                }
+            }
         }
-    }
-    m_fields[Field::RemoteIP] = broadcast;
-    m_fields[Field::RemoteMAC] = mac;
-    m_editPreferences->setBroadcastaddress(broadcast);
-    m_editPreferences->setMacaddress(mac);
-    emit fieldChanged(Field::RemoteIP);
-    emit fieldChanged(Field::RemoteMAC);
-    markChanged();
-    toogleFTPPermissions();
+        QMetaObject::invokeMethod(
+            this,
+            [this, location, broadcast, mac, flag] {
+                if (flag != m_busyFlag)
+                    return;
+                endBusyWork();
+                if (!isEdited(location.get()) || broadcast.isEmpty())
+                    return;
+                m_fields[Field::RemoteIP] = broadcast;
+                m_fields[Field::RemoteMAC] = mac;
+                location->setBroadcastaddress(broadcast);
+                location->setMacaddress(mac);
+                emit fieldChanged(Field::RemoteIP);
+                emit fieldChanged(Field::RemoteMAC);
+                markChanged();
+                toogleFTPPermissions();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void QVPreferencesController::toogleFTPPermissions()

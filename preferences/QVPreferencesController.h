@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CountryList.h"
+#include "RouterExchange.h"
 
 #include <QHash>
 #include <QObject>
@@ -52,8 +53,9 @@ public:
     };
     Q_ENUM(Field)
 
-    // The connection check's pictures beside the host and the password.
-    enum class StateImage { Spacer, Ok, False, InvalidData };
+    // The connection check's pictures beside the host and the password; Blocked: the router
+    // holds logins back for a while.
+    enum class StateImage { Spacer, Ok, False, InvalidData, Blocked };
     Q_ENUM(StateImage)
 
     // The sheet in front of the window; while one is up, row changes, adding and saving wait.
@@ -72,6 +74,8 @@ public:
         std::function<void()> fillCalltoMenu;
         std::function<void()> openGlobalSettings;
         std::function<void()> saveGlobalSettings;
+        // Whether the pane holds changes not saved yet.
+        std::function<bool()> hasChanges;
     };
     struct TelephonyPane
     {
@@ -118,6 +122,10 @@ public:
     bool isNewProfile() const { return m_isNewProfile; }
     bool isOpened() const { return m_isOpened; }
     bool isSaving() const { return m_isSaving; }
+    // A save or a home-network detection runs; the window shows it and offers Cancel.
+    bool isBusy() const { return m_busyFlag != nullptr; }
+    // Stops the running save or detection at once; the window takes input again.
+    void cancelBusyWork();
     Sheet sheet() const { return m_sheet; }
     // The delete button: only with two locations or more.
     bool canDeleteProfile() const;
@@ -150,8 +158,9 @@ public:
     void cancelWarning();
     // The names of the missing values, one a line after the heading; "" when none is missing.
     QString missingValuesText(bool *mandatoryMissing = nullptr) const;
-    // Saves the edited location and switches the router's call-monitor feed on. False when
-    // nothing was saved (another save running, the keyring refused).
+    // Starts saving the edited location and switching the router's call-monitor feed on; the
+    // router work runs on a job, busyChanged(false) tells the end. False when nothing started
+    // (no location, other work running).
     bool saveSettings();
     // Clears both session ids and login times, so that the next router request logs in anew.
     void resetSessionID();
@@ -179,6 +188,8 @@ public:
     void checkLocalConnection();
     StateImage hostState() const { return m_hostState; }
     StateImage passwordState() const { return m_passwordState; }
+    // Seconds the router still holds logins of the edited location back; 0 when it does not.
+    int loginLockSeconds() const;
     QString firmwareText() const { return m_firmwareText; }
     bool isLoadingFirmware() const { return m_loadingFirmware; }
     void loadFirmwareVersionFromBox();
@@ -235,12 +246,18 @@ private:
     void saveQuestionAnswered(SaveRequest request, int choice);
     void validate();
     void showWarningPanel();
+    void storeSavedLocation(const std::shared_ptr<QVPreferences> &location, SaveRequest request,
+        const RouterExchange::CancelFlag &flag);
+    void finishSave(const std::shared_ptr<QVPreferences> &location, bool closeWindow);
+    RouterExchange::CancelFlag startBusyWork();
+    void endBusyWork();
     void loadFields();
     void commitField(Field field);
     void commitPendingFields();
     void setPrefix(int position, const QString &text);
     void setStates(StateImage host, StateImage password);
     void reloadList();
+    int rowOfUID(const QString &uid) const;
     void showAlert(Sheet sheet, const QString &title, const QString &body, std::function<void()> done);
     bool isEdited(const QVPreferences *location) const;
     // Runs work on a thread of its own.
@@ -270,6 +287,10 @@ private:
     bool m_windowShown = false;
     bool m_isNewProfile = false;
     bool m_isSaving = false;
+    // The running save has written the location.
+    bool m_saveStored = false;
+    // The cancel flag of the running save or detection; null when none runs.
+    RouterExchange::CancelFlag m_busyFlag;
     bool m_warningAccepted = false;
     Sheet m_sheet = Sheet::None;
     // The question whose "Yes" started the running validation, if any.

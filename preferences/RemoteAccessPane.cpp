@@ -7,6 +7,7 @@
 #include "ui_NewPreferences.h"
 
 #include <QSignalBlocker>
+#include <QWhatsThis>
 
 namespace quorvel {
 
@@ -36,7 +37,15 @@ RemoteAccessPane::RemoteAccessPane(Ui::NewPreferences &ui, QVPreferencesControll
     for (int tag = 0; tag < helps.size(); ++tag) {
         QToolButton *button = helps.at(tag).first;
         button->setToolTip(tr_(QString::fromLatin1(helps.at(tag).second)));
-        connect(button, &QToolButton::clicked, &controller, [&controller, tag] { controller.showHelpTooltip(tag); });
+        // The help text is always there; a help page on the web only when one is configured.
+        connect(button, &QToolButton::clicked, &controller, [&controller, button, tag] {
+            if (QVPreferencesController::hasHelp()) {
+                controller.showHelpTooltip(tag);
+                return;
+            }
+            QWhatsThis::showText(button->mapToGlobal(QPoint(button->width() / 2, button->height())),
+                button->toolTip().toHtmlEscaped(), button);
+        });
     }
 
     connect(ui.remoteSwitch, &QCheckBox::clicked, &controller, &QVPreferencesController::toogleRemoteSwitch);
@@ -59,9 +68,6 @@ void RemoteAccessPane::refresh()
     }
     m_ui.remoteSwitch->setEnabled(location != nullptr);
     m_ui.detectMAC->setEnabled(location != nullptr);
-    const bool help = QVPreferencesController::hasHelp();
-    for (QToolButton *button : { m_ui.remoteHelp1, m_ui.remoteHelp2, m_ui.remoteHelp3, m_ui.FTPHelpTooltip })
-        button->setVisible(help);
     m_fields->refresh();
     showPin();
     showFTPPermissions();
@@ -80,7 +86,7 @@ void RemoteAccessPane::showFTPPermissions()
     for (QWidget *widget : { static_cast<QWidget *>(m_ui.FTPUsername), static_cast<QWidget *>(m_ui.FTPPassword),
              static_cast<QWidget *>(m_ui.FTPUsernameLabel), static_cast<QWidget *>(m_ui.FTPPasswordLabel) })
         widget->setVisible(!hidden);
-    m_ui.FTPHelpTooltip->setVisible(!hidden && QVPreferencesController::hasHelp());
+    m_ui.FTPHelpTooltip->setVisible(!hidden);
     m_ui.FTPPermissionLabel->setVisible(hidden);
 }
 

@@ -7,6 +7,7 @@
 #include "ui_NewPreferences.h"
 
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QStyle>
 
 namespace quorvel {
@@ -15,7 +16,8 @@ namespace {
 
 using StateImage = QVPreferencesController::StateImage;
 
-void showState(QLabel *label, StateImage state)
+// The picture beside a field, its tool tip, and the words of the check's result.
+QString showState(QLabel *label, StateImage state, int lockSeconds)
 {
     QStyle *style = label->style();
     QIcon icon;
@@ -35,9 +37,14 @@ void showState(QLabel *label, StateImage state)
         icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
         tip = tr_(QStringLiteral("pref_stateRefused"));
         break;
+    case StateImage::Blocked:
+        icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
+        tip = lockSeconds > 0 ? tr_(QStringLiteral("pref_stateBlocked")).arg(lockSeconds) : tr_(QStringLiteral("pref_stateRefused"));
+        break;
     }
     label->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
     label->setToolTip(tip);
+    return tip;
 }
 
 } // namespace
@@ -69,6 +76,9 @@ RouterPane::RouterPane(Ui::NewPreferences &ui, QVPreferencesController &controll
     connect(&controller, &QVPreferencesController::stateImagesChanged, this, &RouterPane::showStates);
     connect(&controller, &QVPreferencesController::firmwareChanged, this, &RouterPane::showFirmware);
     connect(&controller, &QVPreferencesController::countriesChanged, this, &RouterPane::showCountries);
+    // While the router holds logins back, the check waits too, and says for how long.
+    m_lockTimer.setInterval(1000);
+    connect(&m_lockTimer, &QTimer::timeout, this, &RouterPane::showStates);
     refresh();
 }
 
@@ -93,8 +103,21 @@ void RouterPane::refresh()
 
 void RouterPane::showStates()
 {
-    showState(m_ui.localHostnameState, m_controller.hostState());
-    showState(m_ui.localPasswordState, m_controller.passwordState());
+    const int lockSeconds = m_controller.loginLockSeconds();
+    const QString host = showState(m_ui.localHostnameState, m_controller.hostState(), lockSeconds);
+    const QString password = showState(m_ui.localPasswordState, m_controller.passwordState(), lockSeconds);
+    // The words next to the fields: what went wrong, else that the router was reached.
+    const bool hostFailed = m_controller.hostState() == StateImage::False;
+    const bool passwordDone = m_controller.passwordState() != StateImage::Spacer;
+    m_ui.checkMessage->setText(hostFailed ? host : passwordDone ? password : QString());
+    const bool editable = m_controller.editPreferences() != nullptr;
+    m_ui.checkConnection->setEnabled(editable && lockSeconds == 0);
+    m_ui.checkConnection->setText(lockSeconds > 0 ? tr_(QStringLiteral("pref_checkConnectionWait")).arg(lockSeconds)
+                                                  : tr_(QStringLiteral("pref_checkConnection")));
+    if (lockSeconds > 0)
+        m_lockTimer.start();
+    else
+        m_lockTimer.stop();
 }
 
 void RouterPane::showFirmware()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 namespace Ui {
 class NewPreferences;
@@ -32,6 +33,7 @@ private:
     Ui::NewPreferences &m_ui;
     QVPreferencesController &m_controller;
     PaneFields *m_fields;
+    QTimer m_lockTimer;
 };
 
 } // namespace quorvel

@@ -87,6 +87,7 @@ QString ScriptPaneController::descriptionLanguage()
 
 void ScriptPaneController::selectScript(int row)
 {
+    setProblem(QString());
     if (row < 0 || row >= m_allScripts.size()) {
         m_selected = -1;
         m_boxes = {};
@@ -168,9 +169,19 @@ QString ScriptPaneController::selectedPath() const
 bool ScriptPaneController::editScriptFile()
 {
     const QString path = selectedPath();
-    if (path.isEmpty() || !editEnabled() || !m_openFile)
+    if (path.isEmpty() || !editEnabled())
         return false;
-    return m_openFile(path);
+    const bool opened = m_openFile && m_openFile(path);
+    setProblem(opened ? QString() : tr_(QStringLiteral("script_noEditor")));
+    return opened;
+}
+
+void ScriptPaneController::setProblem(const QString &problem)
+{
+    if (m_problem == problem)
+        return;
+    m_problem = problem;
+    emit problemChanged();
 }
 
 bool ScriptPaneController::deleteScriptFile()
@@ -206,14 +217,20 @@ bool ScriptPaneController::addScriptFile(const QString &path)
     const QFileInfo source(path);
     if (!source.isFile() || source.suffix().compare(QStringLiteral("scpt"), Qt::CaseInsensitive) != 0) {
         qCWarning(lcScriptPane).noquote() << "not a script file:" << path;
+        setProblem(tr_(QStringLiteral("script_notAdded")).arg(source.fileName()));
         return false;
     }
     // The listing and the runner both want the suffix in lower case.
     const QString name = source.fileName().chopped(kSuffix.size());
     const QString target = methods::scriptPathForName(name);
     bool copied = false;
+    QString problem;
     if (target.isEmpty()) {
         qCWarning(lcScriptPane).noquote() << "refused script name" << name;
+        problem = tr_(QStringLiteral("script_notAdded")).arg(source.fileName());
+    } else if (QFileInfo::exists(target)) {
+        // An existing script is never replaced: the user renames the file or deletes the old one.
+        problem = tr_(QStringLiteral("script_nameTaken")).arg(name);
     } else {
         methods::createQuorvelFolderIfNeeded();
         QDir().mkpath(methods::scriptsFolder());
@@ -224,11 +241,13 @@ bool ScriptPaneController::addScriptFile(const QString &path)
                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                     | QFile::ReadOther | QFile::ExeOther);
         } else {
-            qCWarning(lcScriptPane).noquote() << "script" << name << "not added (a file of that name exists or the copy failed)";
+            qCWarning(lcScriptPane).noquote() << "script" << name << "not added: the copy failed";
+            problem = tr_(QStringLiteral("script_notAdded")).arg(source.fileName());
         }
     }
     refreshScriptTable();
     markChanged();
+    setProblem(problem);
     return copied;
 }
 

@@ -58,6 +58,8 @@ public:
     bool parameterShown() const { return m_selected >= 0 && selectedScript() == kParameterScript; }
     QString parameterText() const { return m_parameterText; }
     QString description() const { return m_description; }
+    // Why the last add or edit did nothing; "" after a success or another selection.
+    QString problem() const { return m_problem; }
 
     // One of the boxes (event 1 to 4) was switched: the location's row for the selected script
     // follows all four boxes.
@@ -84,9 +86,11 @@ signals:
     void marksChanged();
     // The boxes, buttons, parameter or description show something new.
     void selectionShown();
+    void problemChanged();
 
 private:
     QString selectedPath() const;
+    void setProblem(const QString &problem);
     void markChanged();
 
     std::shared_ptr<QVPreferences> m_location;
@@ -97,6 +101,7 @@ private:
     std::array<bool, 4> m_boxes {};
     QString m_parameterText;
     QString m_description;
+    QString m_problem;
 };
 
 } // namespace quorvel

@@ -77,6 +77,14 @@ void ScriptsPane::build(QWidget *page)
     buttons->addStretch();
     buttons->addWidget(m_editButton);
     listColumn->addLayout(buttons);
+    // Says why "+" or "Edit" did nothing.
+    m_problem = new QLabel(page);
+    m_problem->setObjectName(QStringLiteral("scriptProblem"));
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->setWordWrap(true);
+    m_problem->setMaximumWidth(220);
+    m_problem->hide();
+    listColumn->addWidget(m_problem);
     layout->addLayout(listColumn);
 
     auto *detailColumn = new QVBoxLayout;
@@ -125,6 +133,10 @@ void ScriptsPane::build(QWidget *page)
     connect(m_addButton, &QToolButton::clicked, this, &ScriptsPane::openAddDialog);
     connect(m_deleteButton, &QToolButton::clicked, m_scripts, &ScriptPaneController::deleteScriptFile);
     connect(m_editButton, &QPushButton::clicked, m_scripts, &ScriptPaneController::editScriptFile);
+    connect(m_scripts, &ScriptPaneController::problemChanged, this, [this] {
+        m_problem->setText(m_scripts->problem());
+        m_problem->setVisible(!m_scripts->problem().isEmpty());
+    });
 }
 
 void ScriptsPane::showSelection()

@@ -52,6 +52,7 @@ private:
     QToolButton *m_deleteButton = nullptr;
     QPushButton *m_editButton = nullptr;
     QLabel *m_parameterLabel = nullptr;
+    QLabel *m_problem = nullptr;
     QLineEdit *m_parameter = nullptr;
     QFrame *m_divider = nullptr;
     QPlainTextEdit *m_description = nullptr;

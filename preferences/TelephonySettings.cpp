@@ -186,6 +186,11 @@ void TelephonySettings::showStoredLists()
         setExtensions(m_location->extensions());
     if (m_location->lines() != m_lines)
         setLines(m_location->lines());
+    // The save switches the call monitor on: both switches show what the location now holds.
+    if (m_location->useCallmonitor() != m_useCallmonitor) {
+        resetAround(m_hideCallsTable, [&] { m_useCallmonitor = m_location->useCallmonitor(); });
+        emit controlsChanged();
+    }
 }
 
 void TelephonySettings::load(const std::shared_ptr<QVPreferences> &location)

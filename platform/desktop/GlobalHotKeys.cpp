@@ -92,6 +92,13 @@ std::uint16_t GlobalHotKeys::numLockMask()
 
 GlobalHotKeys::Status GlobalHotKeys::registerHotKey(int id, int keyCode, std::uint32_t hotKeyModifiers)
 {
+    const std::optional<HotKeyCodes::KeyCombination> combination
+        = HotKeyCodes::storedCombination(keyCode, static_cast<qint64>(0));
+    return registerHotKey(id, { combination ? combination->keysym : 0, hotKeyModifiers });
+}
+
+GlobalHotKeys::Status GlobalHotKeys::registerHotKey(int id, const HotKeyCodes::KeyCombination &combination)
+{
     if (m_grabs.contains(id)) {
         ungrab(m_grabs.take(id));
     }
@@ -104,16 +111,17 @@ GlobalHotKeys::Status GlobalHotKeys::registerHotKey(int id, int keyCode, std::ui
         m_status.insert(id, Status::Unavailable);
         return Status::Unavailable;
     }
-    const std::optional<std::uint8_t> keycode = HotKeyCodes::xKeycodeForKeyCode(keyCode);
+    const std::optional<std::uint8_t> keycode = HotKeyCodes::xKeycodeForKeysym(combination.keysym);
     if (!keycode) {
-        qCWarning(lcHotKeys) << "hot key" << id << "has a key code without a key:" << keyCode;
+        qCWarning(lcHotKeys) << "hot key" << id << "names a key this keyboard does not have:"
+                             << HotKeyCodes::textForCombination(combination);
         m_status.insert(id, Status::UnknownKey);
         return Status::UnknownKey;
     }
     connectEvents();
     xcb_connection_t *connection = X11Display::shared().connection();
     const xcb_window_t root = X11Display::shared().screen()->root;
-    const Grab grab { *keycode, HotKeyCodes::xModifiersForHotKeyModifiers(hotKeyModifiers) };
+    const Grab grab { *keycode, HotKeyCodes::xModifiersForHotKeyModifiers(combination.modifiers) };
     const std::uint16_t numLock = numLockMask();
     const std::uint16_t locks[] = { 0, XCB_MOD_MASK_LOCK, numLock, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLock) };
     xcb_void_cookie_t cookies[4];
@@ -133,8 +141,8 @@ GlobalHotKeys::Status GlobalHotKeys::registerHotKey(int id, int keyCode, std::ui
     if (refused) {
         // Our own grabs of this key that went through are given back: all or nothing.
         ungrab(grab);
-        qCWarning(lcHotKeys) << "hot key" << id << "is taken by another program (key code" << keyCode
-                             << "modifiers" << Qt::hex << hotKeyModifiers << Qt::dec << ")";
+        qCWarning(lcHotKeys) << "hot key" << id << "is taken by another program:"
+                             << HotKeyCodes::textForCombination(combination);
         m_status.insert(id, Status::Refused);
         return Status::Refused;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HotKeyCodes.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -36,8 +38,10 @@ public:
     // Whether keys can be grabbed at all in this session.
     static bool isAvailable();
 
-    // key code and modifiers in the stored forms (HotKeyCodes); registering an id again replaces
-    // its key.
+    // A key as the desktop names it (HotKeyCodes), grabbed on the key that carries its symbol
+    // in the active layout; registering an id again replaces its key.
+    Status registerHotKey(int id, const HotKeyCodes::KeyCombination &combination);
+    // The same for the older stored form: a key position code and hot-key modifiers.
     Status registerHotKey(int id, int keyCode, std::uint32_t hotKeyModifiers);
     void unregisterAll();
     // What became of the id's last registration.

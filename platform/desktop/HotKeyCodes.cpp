@@ -8,6 +8,8 @@
 #include <xcb/xcb_keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstdlib>
+
 namespace quorvel::HotKeyCodes {
 
 namespace {
@@ -69,12 +71,6 @@ const KeyRow kKeys[] = {
     { 0x7D, x(108), 0xff54, Qt::Key_Down }, { 0x7E, x(103), 0xff52, Qt::Key_Up },
 };
 
-// The function keys keep fixed names whatever the layout.
-const struct { int keyCode; const char *name; } kFunctionKeys[] = {
-    { 122, "F1" }, { 120, "F2" }, { 99, "F3" }, { 118, "F4" }, { 96, "F5" },
-    { 97, "F6" }, { 98, "F7" }, { 100, "F8" }, { 101, "F9" }, { 109, "F10" },
-    { 103, "F11" }, { 111, "F12" }, { 105, "F13" }, { 107, "F14" }, { 113, "F15" },
-};
 // clang-format on
 
 const KeyRow *rowForKeyCode(int keyCode)
@@ -138,31 +134,10 @@ std::optional<std::uint8_t> xKeycodeForKeyCode(int keyCode)
     return std::nullopt;
 }
 
-std::optional<int> keyCodeForXKeycode(std::uint8_t keycode)
-{
-    for (const KeyRow &row : kKeys) {
-        if (row.xKeycode == keycode)
-            return row.keyCode;
-    }
-    return std::nullopt;
-}
-
 std::uint32_t usKeysymForKeyCode(int keyCode)
 {
     const KeyRow *row = rowForKeyCode(keyCode);
     return row ? row->usKeysym : 0;
-}
-
-std::optional<int> keyCodeForQtKey(int qtKey, bool keypad)
-{
-    // Shift+Tab arrives as Backtab; the key is still Tab.
-    if (qtKey == Qt::Key_Backtab)
-        qtKey = Qt::Key_Tab;
-    for (const KeyRow &row : kKeys) {
-        if (row.qtKey == qtKey && row.keypad == keypad)
-            return row.keyCode;
-    }
-    return std::nullopt;
 }
 
 std::uint32_t flagsForQtModifiers(int qtModifiers)
@@ -179,30 +154,227 @@ std::uint32_t flagsForQtModifiers(int qtModifiers)
     return flags;
 }
 
-QString nameForKeysym(std::uint32_t keysym)
+namespace {
+
+// Names of keys without a character, as desktops show them in their shortcut settings.
+const struct
 {
-    const char32_t character = keysym ? xkb_keysym_to_utf32(keysym) : 0;
-    // Control characters (Return, Tab, Escape, ...) are no text to show.
-    if (character < 0x20 || character == 0x7f || (character >= 0x80 && character < 0xa0))
-        return QStringLiteral("?");
-    return QString::fromUcs4(&character, 1).toUpper();
+    std::uint32_t keysym;
+    const char *name;
+} kNamedKeys[] = {
+    { 0xff09, "Tab" }, { 0xfe20, "Tab" }, { 0xff0d, "Return" }, { 0xff1b, "Esc" }, { 0xff08, "Backspace" },
+    { 0x0020, "Space" }, { 0xffff, "Del" }, { 0xff63, "Ins" }, { 0xff50, "Home" }, { 0xff57, "End" },
+    { 0xff55, "PgUp" }, { 0xff56, "PgDown" }, { 0xff51, "Left" }, { 0xff52, "Up" }, { 0xff53, "Right" },
+    { 0xff54, "Down" }, { 0xff61, "Print" }, { 0xff13, "Pause" }, { 0xff67, "Menu" }, { 0xff6a, "Help" },
+};
+
+// The first function key; F1 to F35 follow one another.
+constexpr std::uint32_t kF1 = 0xffbe;
+constexpr std::uint32_t kF35 = 0xffe0;
+
+bool isKeypad(std::uint32_t keysym)
+{
+    return keysym >= 0xff80 && keysym <= 0xffbd;
 }
 
-QString stringForKeyCode(int keyCode)
+struct Modifier
 {
-    for (const auto &key : kFunctionKeys) {
-        if (key.keyCode == keyCode)
+    std::uint32_t bit;
+    const char *name;
+};
+// In the order the text names them.
+const Modifier kModifiers[] = { { CmdKey, "Ctrl" }, { OptionKey, "Alt" }, { ShiftKey, "Shift" }, { ControlKey, "Super" } };
+
+std::optional<std::uint32_t> modifierForName(const QString &name)
+{
+    for (const Modifier &modifier : kModifiers) {
+        if (name.compare(QLatin1String(modifier.name), Qt::CaseInsensitive) == 0)
+            return modifier.bit;
+    }
+    if (name.compare(QLatin1String("Control"), Qt::CaseInsensitive) == 0)
+        return CmdKey;
+    if (name.compare(QLatin1String("Meta"), Qt::CaseInsensitive) == 0)
+        return ControlKey;
+    return std::nullopt;
+}
+
+// The key symbol of one character; a letter's own symbol is its lower-case one.
+std::uint32_t keysymForCharacter(char32_t character)
+{
+    const QList<uint> lower = QString::fromUcs4(&character, 1).toLower().toUcs4();
+    return xkb_utf32_to_keysym(lower.size() == 1 ? lower.constFirst() : character);
+}
+
+} // namespace
+
+QString keyNameForKeysym(std::uint32_t keysym)
+{
+    if (!keysym)
+        return QString();
+    for (const auto &key : kNamedKeys) {
+        if (key.keysym == keysym)
             return QString::fromLatin1(key.name);
     }
-    const KeyRow *row = rowForKeyCode(keyCode);
-    if (!row)
-        return QStringLiteral("?");
-    std::uint32_t keysym = 0;
+    if (keysym >= kF1 && keysym <= kF35)
+        return QStringLiteral("F%1").arg(keysym - kF1 + 1);
+    // Keypad keys keep their own names, so that KP_7 is not taken for the 7 above the letters.
+    if (!isKeypad(keysym)) {
+        const char32_t character = xkb_keysym_to_utf32(keysym);
+        if (character > 0x20 && character != 0x7f && !(character >= 0x80 && character < 0xa0)) {
+            // A letter upper-cased, unless that makes two of it ("ß" stays, not "SS").
+            const QString text = QString::fromUcs4(&character, 1);
+            const QString upper = text.toUpper();
+            return upper.size() == text.size() ? upper : text;
+        }
+    }
+    char name[64];
+    if (xkb_keysym_get_name(keysym, name, sizeof name) > 0)
+        return QString::fromLatin1(name);
+    return QString();
+}
+
+std::uint32_t keysymForKeyName(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    for (const auto &key : kNamedKeys) {
+        if (name.compare(QLatin1String(key.name), Qt::CaseInsensitive) == 0)
+            return key.keysym;
+    }
+    const QList<uint> characters = name.toUcs4();
+    if (characters.size() == 1) {
+        if (const std::uint32_t keysym = keysymForCharacter(characters.constFirst()))
+            return keysym;
+    }
+    const QByteArray latin = name.toLatin1();
+    xkb_keysym_t keysym = xkb_keysym_from_name(latin.constData(), XKB_KEYSYM_NO_FLAGS);
+    if (!keysym)
+        keysym = xkb_keysym_from_name(latin.constData(), XKB_KEYSYM_CASE_INSENSITIVE);
+    return keysym;
+}
+
+QString textForCombination(const KeyCombination &combination)
+{
+    const QString key = keyNameForKeysym(combination.keysym);
+    if (key.isEmpty())
+        return QString();
+    QString text;
+    for (const Modifier &modifier : kModifiers) {
+        if (combination.modifiers & modifier.bit)
+            text += QLatin1String(modifier.name) + QLatin1Char('+');
+    }
+    return text + key;
+}
+
+std::optional<KeyCombination> combinationForText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    // The key itself may be the plus key: "Ctrl++".
+    QString keyName;
+    QString modifiers;
+    if (trimmed == QLatin1String("+") || trimmed.endsWith(QLatin1String("++"))) {
+        keyName = QStringLiteral("+");
+        modifiers = trimmed.chopped(trimmed.size() > 1 ? 2 : 1);
+    } else {
+        const qsizetype plus = trimmed.lastIndexOf(QLatin1Char('+'));
+        keyName = trimmed.mid(plus + 1);
+        modifiers = plus > 0 ? trimmed.left(plus) : QString();
+    }
+    KeyCombination combination;
+    combination.keysym = keysymForKeyName(keyName.trimmed());
+    if (!combination.keysym)
+        return std::nullopt;
+    if (!modifiers.isEmpty()) {
+        for (const QString &name : modifiers.split(QLatin1Char('+'))) {
+            const auto bit = modifierForName(name.trimmed());
+            if (!bit)
+                return std::nullopt;
+            combination.modifiers |= *bit;
+        }
+    }
+    return combination;
+}
+
+std::uint32_t keysymForXKeycode(std::uint8_t keycode)
+{
     if (xcb_connection_t *connection = X11Display::shared().connection())
-        keysym = layoutKeysym(connection, row->xKeycode);
-    else
-        keysym = row->usKeysym;
-    return nameForKeysym(keysym);
+        return layoutKeysym(connection, keycode);
+    for (const KeyRow &row : kKeys) {
+        if (row.xKeycode == keycode)
+            return row.usKeysym;
+    }
+    return 0;
+}
+
+std::optional<std::uint8_t> xKeycodeForKeysym(std::uint32_t keysym)
+{
+    xcb_connection_t *connection = X11Display::shared().connection();
+    if (!connection || !keysym)
+        return std::nullopt;
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
+    if (!symbols)
+        return std::nullopt;
+    xcb_keycode_t *keycodes = xcb_key_symbols_get_keycode(symbols, keysym);
+    // A letter is stored by its lower-case symbol; a keymap may list the upper-case one only.
+    if (!keycodes || !*keycodes) {
+        std::free(keycodes);
+        const xkb_keysym_t upper = xkb_keysym_to_upper(keysym);
+        keycodes = upper != keysym ? xcb_key_symbols_get_keycode(symbols, upper) : nullptr;
+    }
+    std::optional<std::uint8_t> found;
+    if (keycodes && *keycodes)
+        found = keycodes[0];
+    std::free(keycodes);
+    xcb_key_symbols_free(symbols);
+    return found;
+}
+
+std::uint32_t keysymForQtKey(int qtKey, const QString &text, bool keypad)
+{
+    // Shift+Tab arrives as Backtab; the key is still Tab.
+    if (qtKey == Qt::Key_Backtab)
+        qtKey = Qt::Key_Tab;
+    for (const KeyRow &row : kKeys) {
+        if (row.qtKey && row.qtKey == qtKey && row.keypad == keypad)
+            return row.usKeysym;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35)
+        return kF1 + static_cast<std::uint32_t>(qtKey - Qt::Key_F1);
+    // A character key of another layout: Qt names it by its upper-case code point.
+    if (qtKey > 0x20 && qtKey < 0x110000) {
+        if (const std::uint32_t keysym = keysymForCharacter(static_cast<char32_t>(qtKey)))
+            return keysym;
+    }
+    const QList<uint> typed = text.toUcs4();
+    return typed.size() == 1 && typed.constFirst() > 0x20 ? keysymForCharacter(typed.constFirst()) : 0;
+}
+
+std::uint32_t modifiersForQtModifiers(int qtModifiers)
+{
+    return hotKeyModifiersForFlags(flagsForQtModifiers(qtModifiers));
+}
+
+std::optional<KeyCombination> storedCombination(const QVariant &code, const QVariant &flags)
+{
+    if (!code.isValid() || code.isNull())
+        return std::nullopt;
+    if (code.typeId() == QMetaType::QString)
+        return combinationForText(code.toString());
+    bool isNumber = false;
+    const int keyCode = code.toInt(&isNumber);
+    const std::optional<std::uint8_t> keycode = isNumber ? xKeycodeForKeyCode(keyCode) : std::nullopt;
+    if (!keycode)
+        return std::nullopt;
+    KeyCombination combination;
+    combination.keysym = keysymForXKeycode(*keycode);
+    if (!combination.keysym)
+        return std::nullopt;
+    bool hasFlags = false;
+    const qint64 mask = flags.isValid() ? flags.toLongLong(&hasFlags) : 0;
+    combination.modifiers = hasFlags ? hotKeyModifiersForFlags(static_cast<std::uint32_t>(mask)) : (CmdKey | OptionKey);
+    return combination;
 }
 
 } // namespace quorvel::HotKeyCodes

@@ -1,19 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <optional>
 
 namespace quorvel {
 
-// The stored form of a hot key and its mapping onto X11.
+// Hot keys as the desktop names them, and their mapping onto X11.
 //
-// Stored key codes are the positional virtual key codes of the hot-key settings (45 is the key
-// that carries N on a US keyboard) and stored modifier masks are the recorder's flags (Command
-// 0x100000, Control 0x40000, Option 0x80000, Shift 0x20000). One table maps each code to the X
-// keycode of the same key position, the symbol a US layout gives it and the Qt key it produces.
-// The modifiers map by Qt's convention: Command is the Ctrl key, Option Alt, Control Super.
+// A hot key is stored as its text, "Ctrl+Alt+N", "Super+Tab", "Ctrl+Shift+1", "Alt+Ö": the
+// modifiers Ctrl, Alt, Shift and Super in that order, then the name of the key, which is the
+// symbol the active keyboard layout puts on the key without modifiers (a letter upper-cased) or,
+// for keys without a character, the desktop's name ("Tab", "Return", "Esc", "Backspace",
+// "Space", "F5", "Left", "KP_7").
+//
+// The older stored form is still read: positional virtual key codes (45 is the key that carries
+// N on a US keyboard) with a modifier mask of the recorder's flags (Command 0x100000, Control
+// 0x40000, Option 0x80000, Shift 0x20000). One table maps each code to the X keycode of the same
+// key position. The modifiers map by Qt's convention: Command is the Ctrl key, Option Alt,
+// Control Super.
 namespace HotKeyCodes {
 
 // Modifier flags of a stored mask.
@@ -56,6 +63,39 @@ std::uint32_t flagsForQtModifiers(int qtModifiers);
 QString stringForKeyCode(int keyCode);
 // The same for a given keysym (the layout's symbol of the key), for callers that read it.
 QString nameForKeysym(std::uint32_t keysym);
+
+// A key with its modifiers (the hot-key service's modifiers above).
+struct KeyCombination
+{
+    std::uint32_t keysym = 0;
+    std::uint32_t modifiers = 0;
+    bool operator==(const KeyCombination &) const = default;
+};
+
+// "Ctrl+Alt+N"; "" without a key.
+QString textForCombination(const KeyCombination &combination);
+// Reads such a text (names in any letter case, "Meta" for Super, "Control" for Ctrl); nullopt
+// for a text that names no key or an unknown modifier.
+std::optional<KeyCombination> combinationForText(const QString &text);
+// The name of a key symbol as the text above shows it; "" for no symbol.
+QString keyNameForKeysym(std::uint32_t keysym);
+// The key symbol of such a name; 0 when it names none.
+std::uint32_t keysymForKeyName(const QString &name);
+
+// The symbol the active layout gives an X key without modifiers (keypad keys: their digit, as
+// with Num Lock on); without an X display the US layout stands in for the keys of the table.
+std::uint32_t keysymForXKeycode(std::uint8_t keycode);
+// The X keycode that carries the symbol in the active layout; nullopt when no key does.
+std::optional<std::uint8_t> xKeycodeForKeysym(std::uint32_t keysym);
+// The symbol of a Qt key as typed, for key events that do not carry their X key (text: what
+// the key typed); 0 when none fits.
+std::uint32_t keysymForQtKey(int qtKey, const QString &text, bool keypad);
+// The hot-key modifiers of Qt keyboard modifiers (Qt::KeyboardModifiers as an integer).
+std::uint32_t modifiersForQtModifiers(int qtModifiers);
+
+// A stored hot key: the text form, or the older key code with its modifier mask (Ctrl+Alt when
+// the mask is absent). nullopt when nothing usable is stored.
+std::optional<KeyCombination> storedCombination(const QVariant &code, const QVariant &flags);
 
 } // namespace HotKeyCodes
 

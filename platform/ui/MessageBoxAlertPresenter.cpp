@@ -22,6 +22,8 @@ QMessageBox *makeBox(const QString &title, const QString &body, QWidget *parent)
     box->setText(title);
     box->setInformativeText(body);
     box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
     return box;
 }
 
@@ -35,9 +37,31 @@ MessageBoxAlertPresenter::~MessageBoxAlertPresenter()
 
 void MessageBoxAlertPresenter::present(const QString &title, const QString &body)
 {
+    const QPair<QString, QString> alert { title, body };
+    const bool shownNow = m_shown && m_shown->text() == title && m_shown->informativeText() == body;
+    if (shownNow || m_waiting.contains(alert))
+        return;
+    m_waiting.append(alert);
+    if (!m_shown)
+        showNext();
+}
+
+void MessageBoxAlertPresenter::showNext()
+{
+    if (m_waiting.isEmpty())
+        return;
+    const auto [title, body] = m_waiting.takeFirst();
     QMessageBox *box = makeBox(title, body, nullptr);
     m_boxes.removeAll(nullptr);
     m_boxes.append(box);
+    m_shown = box;
+    QObject::connect(box, &QMessageBox::finished, box, [this, box] {
+        if (m_shown == box)
+            m_shown = nullptr;
+        // The next one in place of this box, which goes once closed.
+        if (!m_shown)
+            showNext();
+    });
     // Shown once the caller has returned to the event loop.
     QTimer::singleShot(0, box, [box] {
         if (QCoreApplication::closingDown())

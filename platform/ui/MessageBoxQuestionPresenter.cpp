@@ -9,9 +9,13 @@ namespace quorvel {
 
 namespace {
 
-QMessageBox::Icon iconFor(Question::Style style)
+QMessageBox::Icon iconFor(const Question &question)
 {
-    switch (style) {
+    // Asking for a choice is a question, however grave: the error icon would read as a failure
+    // that already happened. A single button only informs, so the style shows.
+    if (question.buttons.size() > 1)
+        return QMessageBox::Question;
+    switch (question.style) {
     case Question::Style::Critical:
         return QMessageBox::Critical;
     case Question::Style::Warning:
@@ -26,7 +30,7 @@ QMessageBox::Icon iconFor(Question::Style style)
 QMessageBox *makeBox(const Question &question, QWidget *parent, QList<QAbstractButton *> &buttons)
 {
     auto *box = new QMessageBox(parent);
-    box->setIcon(iconFor(question.style));
+    box->setIcon(iconFor(question));
     box->setWindowTitle(QStringLiteral("Quorvel"));
     box->setText(question.text);
     box->setInformativeText(question.informativeText);

@@ -114,6 +114,14 @@ BubblePlacement WelcomeBubble::placement(const QRect &trayFrame, const QRect &sc
     return placed;
 }
 
+bool WelcomeBubble::isTrayPosition(const QRect &trayFrame)
+{
+    if (!trayFrame.isValid() || trayFrame.isNull())
+        return false;
+    const QScreen *screen = QGuiApplication::screenAt(trayFrame.center());
+    return screen && trayFrame.topLeft() != screen->geometry().topLeft();
+}
+
 QSize WelcomeBubble::bodySize() const
 {
     const QSize full = layout()->totalSizeHint();

@@ -54,6 +54,10 @@ public:
     static BubblePlacement placement(const QRect &trayFrame, const QRect &screen, const QRect &available,
                                      const QSize &bodySize);
 
+    // Whether a tray icon's frame tells where the icon is: on a screen, and not at a screen's
+    // origin, where an icon reports itself before the tray has embedded it.
+    static bool isTrayPosition(const QRect &trayFrame);
+
     // Places the bubble for trayFrame on the screen that holds it (else the primary screen).
     void placeAt(const QRect &trayFrame);
 

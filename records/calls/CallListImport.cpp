@@ -3,16 +3,19 @@
 #include "CallListExport.h"
 #include "LocalTimeOffsets.h"
 #include "Clock.h"
+#include "LocalizedStrings.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
 #include "QVAction.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
+#include "QVSessionManager.h"
 #include "QVStatusMenu.h"
 #include "RouterExchange.h"
 #include "RouterTypes.h"
 #include "SqliteDatabase.h"
+#include "UserNotificationCenter.h"
 #include "adressbooksearch.h"
 #include "methods.h"
 
@@ -23,6 +26,7 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 #include <cstring>
@@ -87,6 +91,22 @@ QByteArrayView withoutByteOrderMark(QByteArrayView text)
 bool isHeaderLabel(QByteArrayView field)
 {
     return field.compare("Typ", Qt::CaseInsensitive) == 0 || field.compare("Type", Qt::CaseInsensitive) == 0;
+}
+
+// A call line as a list without header begins with: a type, a date "dd.MM.yy HH:mm" (or with a
+// four-digit year) and at least four fields more. A web page or any other text is no call list.
+bool looksLikeCallLine(QByteArrayView line)
+{
+    if (line.count(';') < 5)
+        return false;
+    const qsizetype typeEnd = line.indexOf(';');
+    const QByteArrayView type = line.first(typeEnd);
+    if (type.isEmpty() || type.size() > 2 || !std::all_of(type.begin(), type.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const qsizetype dateEnd = line.indexOf(';', typeEnd + 1);
+    const QByteArrayView date = line.sliced(typeEnd + 1, dateEnd - typeEnd - 1);
+    return (date.size() == 14 || date.size() == 16) && date.at(2) == '.' && date.at(5) == '.'
+        && date.at(date.size() - 6) == ' ' && date.at(date.size() - 3) == ':';
 }
 
 bool isAscii(QByteArrayView bytes)
@@ -180,7 +200,7 @@ public:
         const qsizetype semicolon = first.indexOf(';');
         if (semicolon > 0 && isHeaderLabel(first.first(semicolon)))
             return columnsForCount(first.count(';') + 1);
-        if (fromRouter)
+        if (fromRouter || !looksLikeCallLine(first))
             return std::nullopt;
         // A bare list: its first line is a call line.
         repeatLine();
@@ -607,6 +627,29 @@ QString CallListImport::badgeText(qint64 newCalls, int missed)
     return missedBadge ? QString::number(missed) : QString();
 }
 
+namespace {
+
+// A fetch from the router that brought no list says so, whoever started it: the router did not
+// answer at all, or answered with something else than a call list.
+void reportListNotFetched(const std::shared_ptr<QVPreferences> &location)
+{
+    const auto session = location->sessionManager();
+    const bool silent = session && session->sessionResult() == QVSessionNetworkError;
+    const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
+    const QString body = tr_(silent ? QStringLiteral("callListRouterSilent") : QStringLiteral("callListNoList")).arg(router);
+    runOnMainThread([body] {
+        UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
+        if (!notifications.isAvailable())
+            return;
+        UserNotification notice;
+        notice.title = tr_(QStringLiteral("callListNotFetched"));
+        notice.informativeText = body;
+        notifications.deliverNotification(notice);
+    });
+}
+
+} // namespace
+
 int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path, const QString &profile)
 {
     if (!store.addUpdatingProfile(profile)) {
@@ -659,10 +702,13 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         text.dropUnfinishedLastLine();
 
     const QStringList prefixis = location ? location->prefixis() : QStringList();
-    auto notAList = [&](const char *why) {
+    // The router's answer was no list; a location without prefixes is the settings' matter.
+    auto notAList = [&](const char *why, bool fromTheAnswer = true) {
         qCInfo(lcCallImport).noquote() << QStringLiteral("call list of profile %1 not imported:").arg(profile) << why;
         if (action)
             action->finish();
+        if (fromRouter && location && fromTheAnswer)
+            reportListNotFetched(location);
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
         store.removeUpdatingProfile(profile);
         return -1;
@@ -671,7 +717,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     // error page) or a cut answer is no list, and must not be taken as an empty one.
     const std::optional<CallListColumns> columns = text.readHeader(fromRouter);
     if (prefixis.size() <= 3)
-        return notAList("the location has no dialing prefixes (\"Prefixis\")");
+        return notAList("the location has no dialing prefixes (\"Prefixis\")", false);
     if (!columns)
         return notAList("the answer is no call list (nothing came back, or a login or error page)");
 
@@ -735,6 +781,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         QByteArray completedNumber;
         LocalMinutes localTime;
         bool overlap = false;
+        // Current firmware writes outgoing calls as type 4 and rejected or blocked ones as 3;
+        // older lists have no 4 and use 3 for outgoing. Which kind a 3 is shows only once a 4
+        // is seen, so the 3s are stored as outgoing and turned into rejected calls then.
+        bool listHasType4 = false;
+        QList<qint64> typeThreeRows;
         QByteArrayView lineText;
         while (text.nextLine(&lineText)) {
             const qsizetype i = text.lineIndex();
@@ -808,7 +859,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 }
             }
 
-            const int state = call.type == 4 ? int(CallStateOutgoing) : call.type;
+            if (call.type == 4)
+                listHasType4 = true;
+            const int state = call.type == 4 ? int(CallStateOutgoing)
+                : call.type == 3 && listHasType4 ? int(CallStateRejected)
+                                                  : call.type;
             insert.reset();
             insert.bindInt64(1, p);
             insert.bindInt64(2, state);
@@ -821,6 +876,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 qCWarning(lcCallImport).noquote() << "Insert failed:" << insert.errorMessage();
                 continue;
             }
+            if (call.type == 3 && !listHasType4)
+                typeThreeRows.append(db.lastInsertRowId());
             if (choice.cacheIt) {
                 // The number has no row (asked above, under this transaction's lock), so there
                 // is nothing to replace.
@@ -846,6 +903,17 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 newIncoming = true;
         }
 
+        if (!malformed && listHasType4 && !typeThreeRows.isEmpty()) {
+            SqliteStatement rejected
+                = db.prepare(QStringLiteral("UPDATE callinglist SET callstate = ? WHERE rowid = ?"));
+            for (const qint64 row : std::as_const(typeThreeRows)) {
+                rejected.reset();
+                rejected.bindInt64(1, CallStateRejected);
+                rejected.bindInt64(2, row);
+                if (!rejected.execute())
+                    qCWarning(lcCallImport).noquote() << "Rejected call not marked:" << rejected.errorMessage();
+            }
+        }
         if (malformed) {
             // A line shorter than its header: the text is no call list after all. Nothing of it
             // is kept, and the import does not count as done.

@@ -1,5 +1,6 @@
 #include "CallStatistics.h"
 
+#include "LocalizedStrings.h"
 #include "QVCallinglist.h"
 #include "SqlFragment.h"
 #include "SqliteDatabase.h"
@@ -38,6 +39,12 @@ QString tr_(const char *key)
     return methods::localizedStringForKey(QString::fromLatin1(key));
 }
 
+// "1 call", "2 calls".
+QString callCount(qint64 calls)
+{
+    return LocalizedStrings::plural(QStringLiteral("callCount"), calls);
+}
+
 void add(CallStatistic &statistic, const QString &text, StatisticStyle style, int row = 0)
 {
     statistic.report.append({ text, style, row });
@@ -50,14 +57,14 @@ void appendRowHead(CallStatistic &s, int n, qint64 calls, qint64 hours, qint64 m
         add(s, QStringLiteral("\n"), StatisticStyle::Detail);
     add(s, QStringLiteral("%1. ").arg(n), StatisticStyle::Rank);
     if (byCalls) {
-        add(s, QStringLiteral("%1 %2").arg(calls).arg(tr_("stat_calls")), StatisticStyle::Figure);
+        add(s, callCount(calls), StatisticStyle::Figure);
         add(s,
             QStringLiteral(" (%1 %2 %3 %4)\n ").arg(hours).arg(tr_("stat_hours")).arg(minutes).arg(tr_("stat_minutes")),
             StatisticStyle::Detail);
     } else {
         add(s, QStringLiteral("%1 %2 %3 %4").arg(hours).arg(tr_("stat_hours")).arg(minutes).arg(tr_("stat_minutes")),
             StatisticStyle::Figure);
-        add(s, QStringLiteral(" (%1 %2)\n ").arg(calls).arg(tr_("stat_calls")), StatisticStyle::Detail);
+        add(s, QStringLiteral(" (%1)\n ").arg(callCount(calls)), StatisticStyle::Detail);
     }
     add(s, QStringLiteral(" "), StatisticStyle::Legend, n);
     add(s,
@@ -186,14 +193,14 @@ CallStatistic CallStatistics::getAllStatisticForProfile(QVCallinglist &store, co
     const qint64 minutes = time.value(1);
     CallStatistic s;
     if (orderBy == QLatin1String("callcnt")) {
-        add(s, QStringLiteral("%1 %2").arg(calls).arg(tr_("stat_calls")), StatisticStyle::TotalBold);
+        add(s, callCount(calls), StatisticStyle::TotalBold);
         add(s,
             QStringLiteral(" (%1 %2 %3 %4)\n").arg(hours).arg(tr_("stat_hours")).arg(minutes).arg(tr_("stat_minutes")),
             StatisticStyle::TotalGrey);
     } else {
         add(s, QStringLiteral("%1 %2 %3 %4").arg(hours).arg(tr_("stat_hours")).arg(minutes).arg(tr_("stat_minutes")),
             StatisticStyle::TotalBold);
-        add(s, QStringLiteral(" (%1 %2)\n").arg(calls).arg(tr_("stat_calls")), StatisticStyle::TotalGrey);
+        add(s, QStringLiteral(" (%1)\n").arg(callCount(calls)), StatisticStyle::TotalGrey);
     }
     add(s, QStringLiteral("\u2205 %1 %2").arg(averageText(hours * 60 + minutes, calls), tr_("stat_minutes")),
         StatisticStyle::TotalGrey);

@@ -10,7 +10,8 @@
 namespace quorvel {
 
 // State of a call in the store: the router's list type 4 is stored as outgoing.
-enum CallState : int { CallStateIncoming = 1, CallStateMissed = 2, CallStateOutgoing = 3 };
+// 10: a call the router rejected or blocked, the number its TR-064 call list gives it.
+enum CallState : int { CallStateIncoming = 1, CallStateMissed = 2, CallStateOutgoing = 3, CallStateRejected = 10 };
 
 // The list code of a list query: 1 to 3 one call state, 6 new calls, 9 + n the n-th smart list
 // (7 and 8 the first one), anything else all calls.
@@ -147,6 +148,7 @@ enum SmartCallStateCondition : int {
     SmartCallOutgoing = 1,
     SmartCallMissed = 2,
     SmartCallNew = 3,
+    SmartCallRejected = 4,
 };
 
 // An order for the list query: a sort expression of the allowed table and "ASC" or "DESC".

@@ -613,6 +613,9 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
             qCWarning(lcCallinglist) << "Unknown sort column" << orderBy << "; sorting by date";
         expression = QStringLiteral("callinglist.calldate");
     }
+    // Day headers group the rows only while they run by date; sorted by another column the
+    // days are mixed and every row would get a header of its own.
+    const bool groupByDay = expression == QLatin1String("callinglist.calldate");
     const QString direction = orderDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0
         ? QStringLiteral("ASC")
         : QStringLiteral("DESC");
@@ -677,6 +680,11 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
         row.callState = static_cast<int>(select.int64At(stateColumn));
         row.rowId = select.int64At(rowIdColumn);
 
+        if (!groupByDay) {
+            rows.append(std::move(row));
+            ++callCount;
+            continue;
+        }
         // The day's text is made once per local day: rows come sorted, so mostly a day runs on.
         const QDate localDay = row.callDate.date();
         if (localDay != previousLocalDay) {

@@ -140,6 +140,8 @@ SqlFragment SmartListConditions::ruleCondition(const SmartCondition &rule, qint6
             return fragment.append(QStringLiteral("callinglist.callstate = 2"));
         case SmartCallNew:
             return fragment.append(QStringLiteral("callinglist.calldate > ?"), { newCallsReference });
+        case SmartCallRejected:
+            return fragment.append(QStringLiteral("callinglist.callstate = 10"));
         default:
             return fragment;
         }

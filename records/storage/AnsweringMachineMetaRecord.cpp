@@ -46,7 +46,9 @@ QString AnsweringMachineMetaRecord::recordingNameOf(const char *record)
 QList<AnsweringMachineMetaRecord> AnsweringMachineMetaRecord::readIndexFile(const QByteArray &file)
 {
     QList<AnsweringMachineMetaRecord> records;
-    for (qsizetype offset = file.size() - size; offset >= 0; offset -= size)
+    // Records start at offset 0; a piece at the end is a record the router is still writing.
+    // The newest record comes first.
+    for (qsizetype offset = (file.size() / size - 1) * size; offset >= 0; offset -= size)
         records.append(parse(file.constData() + offset));
     return records;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "FTPTransport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +36,8 @@ struct FTPClientSettings
     // Asked for a certificate that is neither pinned nor trusted (DER bytes): true accepts it.
     // Without it such a certificate is refused.
     std::function<bool(const QByteArray &certificate)> acceptCertificate;
+    // Set from any thread, it ends the operation under way (and every later one) at once.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 struct FTPListEntry
@@ -43,7 +48,8 @@ struct FTPListEntry
     bool operator==(const FTPListEntry &) const = default;
 };
 
-// One FTP client per server connection, over libcurl: passive mode, explicit TLS when asked.
+// One FTP client per server connection, over libcurl (the storage plugin, loaded on first use):
+// passive mode, explicit TLS when asked.
 // Paths are absolute ("/FRITZ/voicebox"). Not thread-safe; the owner serialises its use.
 class FTPClient
 {
@@ -80,8 +86,7 @@ public:
     static bool matchesPattern(const QString &name, const QString &pattern);
 
 private:
-    struct Curl;
-    enum class Operation { Connect, ChangeDir, Download, Upload, Delete, List };
+    using Operation = FTPTransport::Operation;
 
     bool perform(Operation op, const QString &urlPath, QByteArray *received, const QByteArray *sent,
                  const QByteArray &quoteCommand = QByteArray());
@@ -89,7 +94,7 @@ private:
     void setFailure(int code, const QString &text);
 
     FTPClientSettings m_settings;
-    std::unique_ptr<Curl> m_curl;
+    std::unique_ptr<FTPTransport> m_transport;
     bool m_connected = false;
     int m_failureReason = FTPFailureNone;
     QString m_errorText;

@@ -124,8 +124,9 @@ FTPClientSettings KWFTPConnection::settingsForLocation(QVPreferences &location)
         if (!owner || certificates.isEmpty())
             return false;
         const QUrl authority(QStringLiteral("ftp://") + host);
+        // A transfer runs on a worker of its own: it waits for the answer, and goes on after "trust".
         return RVCertificatePinning::acceptCertificate(owner, authority.host(), authority.port(21),
-                                                       certificates.first());
+                                                       certificates.first(), true);
     };
     return settings;
 }
@@ -243,6 +244,12 @@ bool KWFTPConnection::deleteFile(const QString &fileName, const QString &directo
         return false;
     }
     return true;
+}
+
+QString KWFTPConnection::errorText() const
+{
+    QMutexLocker locker(&m_state->lock);
+    return m_state->client ? m_state->client->errorText() : QString();
 }
 
 QStringList KWFTPConnection::directoryListingForPath(const QString &path, int mask)

@@ -49,6 +49,9 @@ public:
     // Whether the folder holds a subfolder matching the pattern.
     bool searchPath(const QString &path, const QString &pattern);
 
+    // Why the last operation failed, as the server or the transfer said; empty without a session.
+    QString errorText() const;
+
     QString connID() const;
     void setConnID(const QString &connID);
     FTPConnectionDelegate *delegate() const;

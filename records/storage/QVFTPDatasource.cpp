@@ -435,26 +435,74 @@ void QVFTPDatasource::loadFaxes(const std::shared_ptr<QVPreferences> &location)
         kindFinished(true);
 }
 
-bool QVFTPDatasource::deleteFaxEntries(const QList<FaxEntry> &entries)
+namespace {
+
+// A storage session for deleting: its own connection (a load running meanwhile keeps its
+// session), and the reasons of whatever failed, for the user.
+class DeleteSession final : public FTPConnectionDelegate
 {
-    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
-    if (!location)
-        return false;
-    // A connection of its own: a load running meanwhile keeps its session.
-    KWFTPConnection connection;
-    connection.connectUsePreferences(*location, currentConnID());
-    bool allDeleted = true;
-    for (const FaxEntry &entry : entries)
-        allDeleted = connection.deleteFile(lastComponent(entry.path), folderOf(entry.path) + QLatin1Char('/')) && allDeleted;
-    connection.disconnect();
-    return allDeleted;
+public:
+    explicit DeleteSession(const QString &connID)
+    {
+        m_connection.setDelegate(this);
+        const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+        m_connected = location && m_connection.connectUsePreferences(*location, connID);
+        // A location without address reports nothing of its own.
+        if (!m_connected && m_reasons.isEmpty())
+            fail(tr_(QStringLiteral("errorFTP_NO_HOST")));
+    }
+    ~DeleteSession() override
+    {
+        m_connection.disconnect();
+        m_connection.setDelegate(nullptr);
+    }
+
+    KWFTPConnection &connection() { return m_connection; }
+    bool isConnected() const { return m_connected; }
+    bool succeeded() const { return m_reasons.isEmpty(); }
+    void fail(const QString &reason)
+    {
+        if (!m_reasons.contains(reason))
+            m_reasons.append(reason);
+    }
+    // What the transfer said last, for a failure's text.
+    QString transferError() const
+    {
+        const QString text = m_connection.errorText();
+        return text.isEmpty() ? tr_(QStringLiteral("unknown")) : text;
+    }
+    bool finish(QString *reason) const
+    {
+        if (reason)
+            *reason = m_reasons.join(QLatin1Char('\n'));
+        return m_reasons.isEmpty();
+    }
+
+    void ftpErrorReceived(const AlertParams &alert) override { fail(alert.body.value_or(QString())); }
+
+private:
+    KWFTPConnection m_connection;
+    bool m_connected = false;
+    QStringList m_reasons;
+};
+
+} // namespace
+
+bool QVFTPDatasource::deleteFaxEntries(const QList<FaxEntry> &entries, QString *reason)
+{
+    DeleteSession session(currentConnID());
+    if (session.isConnected()) {
+        for (const FaxEntry &entry : entries) {
+            if (!session.connection().deleteFile(lastComponent(entry.path), folderOf(entry.path) + QLatin1Char('/')))
+                session.fail(tr_(QStringLiteral("errorFTP_Delete_FaxFailed"))
+                                 .arg(lastComponent(entry.path), session.transferError()));
+        }
+    }
+    return session.finish(reason);
 }
 
-bool QVFTPDatasource::deleteVoicemailEntries(const QList<VoicemailEntry> &entries)
+bool QVFTPDatasource::deleteVoicemailEntries(const QList<VoicemailEntry> &entries, QString *reason)
 {
-    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
-    if (!location)
-        return false;
     // Recording names per index file, in the order the files first appear.
     QStringList indexFiles;
     QHash<QString, QSet<QString>> names;
@@ -465,18 +513,16 @@ bool QVFTPDatasource::deleteVoicemailEntries(const QList<VoicemailEntry> &entrie
         names[index].insert(entry.recFile);
     }
 
-    KWFTPConnection connection;
-    connection.connectUsePreferences(*location, currentConnID());
-    bool allDone = true;
+    DeleteSession session(currentConnID());
+    if (!session.isConnected())
+        return session.finish(reason);
+    KWFTPConnection &connection = session.connection();
     for (const QString &index : indexFiles) {
         const std::optional<QByteArray> data = connection.fetchFile(index);
         // Never replace an index by a shortened or empty one because it could not be read whole.
         if (!data || data->size() < AnsweringMachineMetaRecord::size) {
             qCWarning(lcVoicemailList) << "index file could not be read, nothing deleted:" << index;
-            allDone = false;
-            informVoicemailDelegate([](VoicemailFaxDelegate &d) {
-                d.loadingVoicemailsFaxFailed(AlertParams::make(alertTitle, tr_(QStringLiteral("errorFTP_Delete_Failed"))));
-            });
+            session.fail(tr_(QStringLiteral("errorFTP_Delete_Failed")));
             continue;
         }
         if (data->size() % AnsweringMachineMetaRecord::size != 0)
@@ -484,7 +530,7 @@ bool QVFTPDatasource::deleteVoicemailEntries(const QList<VoicemailEntry> &entrie
         const QByteArray rewritten = AnsweringMachineMetaRecord::removeRecordings(*data, names.value(index));
         const QString folder = folderOf(index) + QLatin1Char('/');
         if (!connection.uploadData(rewritten, folder, lastComponent(index))) {
-            allDone = false;
+            session.fail(tr_(QStringLiteral("errorFTP_Delete_IndexNotWritten")).arg(session.transferError()));
             continue;
         }
         for (const VoicemailEntry &entry : entries) {
@@ -494,8 +540,7 @@ bool QVFTPDatasource::deleteVoicemailEntries(const QList<VoicemailEntry> &entrie
                 qCInfo(lcVoicemailList) << "recording not deleted (already gone?):" << entry.recFile;
         }
     }
-    connection.disconnect();
-    return allDone;
+    return session.finish(reason);
 }
 
 VoicemailList QVFTPDatasource::allVoicemailsEntriesList() const

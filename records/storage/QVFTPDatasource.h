@@ -47,10 +47,11 @@ public:
     void resetVoicemailsClean(bool clean);
     void resetVoicemails();
 
-    // Delete on the router, on the calling thread. False when something could not be deleted;
-    // a message whose index file could not be read whole is left as it is and reported.
-    bool deleteVoicemailEntries(const QList<VoicemailEntry> &entries);
-    bool deleteFaxEntries(const QList<FaxEntry> &entries);
+    // Delete on the router, on the calling thread (any thread). False when something could not
+    // be deleted, with the reasons in reason; a message whose index file could not be read
+    // whole is left as it is.
+    bool deleteVoicemailEntries(const QList<VoicemailEntry> &entries, QString *reason = nullptr);
+    bool deleteFaxEntries(const QList<FaxEntry> &entries, QString *reason = nullptr);
 
     void ftpErrorReceived(const AlertParams &alert) override;
 

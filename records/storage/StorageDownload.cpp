@@ -9,9 +9,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QThread>
 
 namespace quorvel {
+
+Q_LOGGING_CATEGORY(lcStorageDownload, "quorvel.voicemail.download")
 
 namespace {
 
@@ -40,6 +43,7 @@ AlertParams StorageDownload::failureAlert()
 void StorageDownload::downloadFile(const QString &remotePath, const QString &localPath)
 {
     waitForFinished();
+    m_cancelled = std::make_shared<std::atomic<bool>>(false);
     m_thread.reset(QThread::create([this, remotePath, localPath] { threadDownloadFile(remotePath, localPath); }));
     m_thread->start();
 }
@@ -51,6 +55,11 @@ bool StorageDownload::waitForFinished(int timeoutMs)
     return m_thread->wait(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
 }
 
+void StorageDownload::cancel()
+{
+    m_cancelled->store(true);
+}
+
 void StorageDownload::downloadFileFailed(const AlertParams &alert)
 {
     VoicemailFaxDelegate::deliver(m_delegate, [alert](VoicemailFaxDelegate &d) { d.loadingVoicemailsFaxFailed(alert); });
@@ -60,7 +69,8 @@ void StorageDownload::threadDownloadFile(const QString &remotePath, const QStrin
 {
     QMutexLocker transfer(&transferLock());
     const auto location = QVPreferencesManager::sharedManager().currentPreferences();
-    if (!location) {
+    const std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
+    if (!location || cancelled->load()) {
         downloadFileFailed(failureAlert());
         return;
     }
@@ -68,10 +78,17 @@ void StorageDownload::threadDownloadFile(const QString &remotePath, const QStrin
     AlertCatcher catcher;
     KWFTPConnection connection;
     connection.setDelegate(&catcher);
+    FTPClientSettings settings = KWFTPConnection::settingsForLocation(*location);
+    settings.cancelled = cancelled;
     // A refused connect is not tried a second time by the download.
-    const bool stored = connection.connectUsePreferences(*location, m_currentConnID)
-                        && connection.downloadFile(remotePath, localPath);
+    const bool stored = connection.connectWithSettings(settings, location->remoteAccess(), m_currentConnID)
+                        && connection.downloadFile(remotePath, localPath) && !cancelled->load();
     connection.disconnect();
+    if (cancelled->load()) {
+        qCInfo(lcStorageDownload).noquote() << "download of" << remotePath << "cancelled";
+        downloadFileFailed(failureAlert());
+        return;
+    }
     if (stored)
         downloadFileFinished(localPath);
     else

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QThread;
@@ -33,6 +34,9 @@ public:
     void downloadFile(const QString &remotePath, const QString &localPath);
     // Waits for the transfer (and its conversion) to end; false when time ran out.
     bool waitForFinished(int timeoutMs = -1);
+    // Ends the transfer under way as soon as it can (from any thread): it reports a failure then.
+    void cancel();
+    bool isCancelled() const { return m_cancelled->load(); }
 
 protected:
     // Runs on the transfer thread once the file is stored locally.
@@ -50,6 +54,7 @@ private:
     VoicemailFaxDelegate *m_delegate = nullptr;
     QString m_currentConnID;
     std::unique_ptr<QThread> m_thread;
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace quorvel

@@ -98,7 +98,11 @@ public:
         dockIconShown = show;
         m_journal.add(QStringLiteral("setShowDockIcon(%1)").arg(int(show)));
     }
-    void bringToFront() override { m_journal.add(QStringLiteral("bringToFront")); }
+    bool bringToFront() override
+    {
+        m_journal.add(QStringLiteral("bringToFront"));
+        return true;
+    }
     void showWelcomeBubble(const QRect &statusFrame) override
     {
         bubbleShown = true;
@@ -178,6 +182,7 @@ public:
         };
         r.openTrafficPanel = [&journal] { journal.add(QStringLiteral("openTrafficPanel")); };
         r.registerHotKey = [&journal] { journal.add(QStringLiteral("registerHotKey")); };
+        r.registerHotKeyAtStart = [&journal] { journal.add(QStringLiteral("registerHotKeyAtStart")); };
         r.updateReverseSearchInBackground = [&journal] { journal.add(QStringLiteral("updateReverseSearch")); };
         r.checkScriptsForUpdate = [&journal] { journal.add(QStringLiteral("checkScriptsForUpdate")); };
         r.toggleTrafficState = [&journal](int state) {

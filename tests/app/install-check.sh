@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop needs of it: the program
-# (stripped), the desktop entry, the icon at the theme's sizes and as SVG, valid AppStream
+# and its plugins (stripped), the desktop entry, the icon at the theme's sizes and as SVG, valid AppStream
 # metadata, and the files the program reads from disk (share/quorvel). Then the installed program is started offscreen with the source and build trees
-# hidden from it, and must come up and end cleanly on SIGTERM.
+# hidden from it, must come up, load its sound plugin when asked about the sound output, and end
+# cleanly on SIGTERM.
 #   install-check.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1
@@ -27,6 +28,14 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 for f in "${files[@]}"; do
     [ -s "$prefix/$f" ] || fail "missing $f"
+done
+# The plugins loaded on first use, in the library folder the build chose (lib or lib/<arch>).
+for plugin in print sound storage; do
+    found=$(find "$prefix" -name "libquorvel_$plugin.so" -path '*/quorvel/*')
+    [ -n "$found" ] || fail "missing the $plugin plugin"
+    if readelf -S "$found" | grep -q '\.debug_info'; then
+        fail "--strip left debug information in $found"
+    fi
 done
 for size in 16 48 256; do
     # A PNG of the stated size: width and height sit at bytes 16-23 of the header.
@@ -53,12 +62,21 @@ cd /
 unset QUORVEL_RESOURCES
 unshare --mount --propagation private -- bash -c "$hide && exec '$prefix/bin/quorvel'" 2> "$log" &
 pid=$!
+# A failure from here on must not leave the program running.
+trap 'kill "$pid" 2> /dev/null || true; rm -rf "$prefix" "$log"' EXIT
 for _ in $(seq 200); do
     grep -q "Quorvel started" "$log" && break
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.1
 done
 grep -q "Quorvel started" "$log" || { cat "$log" >&2; fail "the installed program did not start"; }
+# A question about the sound output loads the sound plugin from the installed library folder.
+dbus-send --session --print-reply --dest=org.quorvel.Quorvel /org/quorvel/Quorvel \
+    org.quorvel.Quorvel.Commands.IsMuted > /dev/null || { cat "$log" >&2; fail "IsMuted was not answered"; }
+if grep -q "cannot be loaded" "$log"; then
+    cat "$log" >&2
+    fail "the installed program did not find its plugins"
+fi
 kill -TERM "$pid"
 rc=0
 wait "$pid" || rc=$?

@@ -202,6 +202,11 @@ private slots:
         defaults().setValue(key("someEarlierSetting"), QStringLiteral("kept?"));
         defaults().setValue(key("showCallinglistOnStart"), 1);
         defaults().setValue(key("SelCLGrp"), 7);
+        // Traffic settings of an earlier installation.
+        defaults().setValue(key("showTrafficMonitorInMenu"), true);
+        defaults().setValue(key("showTrafficMonitorMenuLabel"), true);
+        defaults().setValue(key("showTrafficMonitorMenuGraph"), false);
+        m_journal.clear();
         QVStatusMenu::sharedInstance().setFrameProvider([] { return QRect(300, 0, 25, 22); });
 
         m_controller->applicationDidFinishLaunching();
@@ -221,13 +226,41 @@ private slots:
         QCOMPARE(m_views->bubbleFrame, QRect(300, 0, 25, 22));
         QVERIFY(QVStatusMenu::sharedInstance().isInStatusBar());
         // No activation, no hot keys, no caller list.
-        for (const char *absent : {"setWLANItems(0,0)", "expandLocationMenuItems", "registerHotKey",
-                                   "updateReverseSearch", "openCallinglistWindow"})
+        for (const char *absent : {"setWLANItems(0,0)", "expandLocationMenuItems", "registerHotKeyAtStart",
+                                   "updateReverseSearch", "openCallinglistWindow", "toggleTrafficState(1)"})
             QVERIFY2(!m_journal.has(key(absent)), absent);
         QCOMPARE(m_imports, 0);
         QVERIFY(!m_controller->hostReach());
         QVERIFY(!m_controller->wlanTimer().isActive());
         QCOMPARE(m_feed->clientCount(), 0);
+    }
+
+    // The assistant (or the preferences) saves the first location and asks for its activation:
+    // it starts as at a configured start, and its calls are fetched without waiting for a Refresh.
+    void firstLocationStartsAtOnce()
+    {
+        m_controller->applicationDidFinishLaunching();
+        m_journal.clear();
+        QVERIFY(storeLocation());
+        QVERIFY(!current()->listAtStartup());
+
+        NotificationCenter::defaultCenter().post(key("ACTIVATESETTINGS"));
+        QVERIFY2(m_journal.inOrder({key("expandLocationMenuItems"), key("expandExtensionMenu"),
+                                    key("registerHotKeyAtStart"), key("updateReverseSearch"),
+                                    key("expandLatestCallsMenu")}),
+                 qPrintable(m_journal.calls.join(u' ')));
+        QCOMPARE(m_imports, 1);
+        QVERIFY(m_controller->hostReach());
+        QVERIFY(m_controller->wlanTimer().isActive());
+        if (feedReady())
+            QTRY_COMPARE(m_feed->clientCount(), 1);
+
+        // Later saves only re-activate, as in any session.
+        m_journal.clear();
+        NotificationCenter::defaultCenter().post(key("ACTIVATESETTINGS"));
+        QVERIFY(m_journal.has(key("expandLocationMenuItems")));
+        QVERIFY(!m_journal.has(key("registerHotKeyAtStart")));
+        QCOMPARE(m_imports, 1);
     }
 
     void firstStartDockOnlyKeepsOutOfTheTray()
@@ -277,7 +310,7 @@ private slots:
         m_controller->applicationDidFinishLaunching();
 
         QStringList order{key("setWLANItems(0,0)"), key("expandLocationMenuItems"), key("expandExtensionMenu"),
-                          key("registerHotKey"), key("updateReverseSearch")};
+                          key("registerHotKeyAtStart"), key("updateReverseSearch")};
         if (traffic)
             order << key("toggleTrafficState(1)") << key("openTrafficPanel");
         order << key("expandLatestCallsMenu") << key("checkScriptsForUpdate");

@@ -48,7 +48,8 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
 
-        const QByteArray usage = "Usage: ";
+        // The usage line names the program as users type it, wherever it was started from.
+        const QByteArray usage = "Usage: quorvel [options]";
         const QByteArray version = "Quorvel " QUORVEL_VERSION "\n";
         for (const bool running : {false, true}) {
             const char *who = running ? ", another instance runs" : ", alone";

@@ -1,6 +1,7 @@
 #include "DesktopShellViews.h"
 #include "LauncherEntry.h"
 #include "LocalizedStrings.h"
+#include "UserNotificationCenter.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -11,6 +12,31 @@
 #include <QTest>
 
 using namespace quorvel;
+
+namespace {
+
+// Notifications kept instead of shown; "available" as the test says.
+class RecordingNotifications final : public UserNotificationCenter
+{
+public:
+    explicit RecordingNotifications(bool available) : m_available(available) { setDefaultCenter(this); }
+    ~RecordingNotifications() override { setDefaultCenter(nullptr); }
+    bool isAvailable() const override { return m_available; }
+    quint64 deliverNotification(const UserNotification &notification) override
+    {
+        delivered.append(notification);
+        return quint64(delivered.size());
+    }
+    void removeDeliveredNotification(quint64) override {}
+    void removeAllDeliveredNotifications() override {}
+
+    QList<UserNotification> delivered;
+
+private:
+    bool m_available;
+};
+
+} // namespace
 
 // The desktop side of the shell's start-up steps, on the offscreen platform.
 class TestDesktopShellViews : public QObject
@@ -59,6 +85,25 @@ private slots:
         QVERIFY(!closed.isVisible());
     }
 
+    void bringToFrontRestoresMinimisedWindows()
+    {
+        DesktopShellViews views(nullptr);
+        QVERIFY2(!views.bringToFront(), "no window open");
+
+        QWidget minimised;
+        QWidget shown;
+        minimised.show();
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        minimised.showMinimized();
+        QTRY_VERIFY(minimised.isMinimized());
+
+        QVERIFY(views.bringToFront());
+        QTRY_VERIFY(!minimised.isMinimized());
+        QVERIFY(minimised.isVisible());
+        QVERIFY(!shown.isMinimized());
+    }
+
     void welcomeBubbleBelowTheTrayIcon()
     {
         DesktopShellViews views(nullptr);
@@ -82,8 +127,52 @@ private slots:
         QTRY_VERIFY(!views.welcomeBubble());
     }
 
-    void welcomeBubbleWithoutTrayPosition()
+    // The tray embeds the icon a moment after it appears: until then the icon reports itself at
+    // the screen's origin, and the bubble waits for its real place instead of pointing there.
+    void welcomeBubbleWaitsForTheTrayToPlaceTheIcon()
     {
+        RecordingNotifications notifications(true);
+        DesktopShellViews views(nullptr);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect embedded(available.right() - 60, available.top(), 22, 22);
+        int asked = 0;
+        views.setTrayFrame([&] { return ++asked < 3 ? QRect(0, 0, 22, 22) : embedded; });
+
+        views.showWelcomeBubble(QRect(0, 0, 22, 22));
+        QVERIFY(!views.welcomeBubble());
+        QVERIFY2(views.isWelcomeBubbleShown(), "a pending bubble counts as shown: the status menu closes it");
+        QTRY_VERIFY(views.welcomeBubble());
+        const QPoint tip = views.welcomeBubble()->currentPlacement().arrowTip();
+        QVERIFY(tip.x() >= embedded.left() && tip.x() <= embedded.right());
+        QVERIFY(tip.y() > embedded.bottom());
+        QVERIFY(notifications.delivered.isEmpty());
+    }
+
+    void welcomeAsNotificationWhenThePositionStaysUnknown_data()
+    {
+        QTest::addColumn<bool>("trayFrame");
+        QTest::newRow("tray never places the icon") << true;
+        QTest::newRow("no tray to ask") << false;
+    }
+
+    void welcomeAsNotificationWhenThePositionStaysUnknown()
+    {
+        QFETCH(bool, trayFrame);
+        RecordingNotifications notifications(true);
+        DesktopShellViews views(nullptr);
+        if (trayFrame)
+            views.setTrayFrame([] { return QRect(0, 0, 22, 22); });
+        views.showWelcomeBubble(QRect());
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.delivered.size(), 1,
+            10 * DesktopShellViews::bubbleRetryMs * DesktopShellViews::bubbleRetries);
+        QCOMPARE(notifications.delivered.first().title, tr_(QStringLiteral("welcomeNotificationTitle")));
+        QVERIFY(!views.welcomeBubble());
+        QVERIFY(!views.isWelcomeBubblePending());
+    }
+
+    void welcomeBubbleInTheCornerWithoutNotifications()
+    {
+        RecordingNotifications notifications(false);
         DesktopShellViews views(nullptr);
         views.showWelcomeBubble(QRect(0, 0, 0, 0));
         QVERIFY(views.isWelcomeBubbleShown());
@@ -92,6 +181,20 @@ private slots:
         QVERIFY(available.contains(bubble));
         QVERIFY(bubble.right() > available.center().x());
         QVERIFY(bubble.top() < available.center().y());
+    }
+
+    void openingTheMenuCancelsAWaitingBubble()
+    {
+        RecordingNotifications notifications(true);
+        DesktopShellViews views(nullptr);
+        views.setTrayFrame([] { return QRect(0, 0, 22, 22); });
+        views.showWelcomeBubble(QRect());
+        QVERIFY(views.isWelcomeBubblePending());
+        views.closeWelcomeBubble();
+        QVERIFY(!views.isWelcomeBubbleShown());
+        QTest::qWait(3 * DesktopShellViews::bubbleRetryMs);
+        QVERIFY(!views.welcomeBubble());
+        QVERIFY(notifications.delivered.isEmpty());
     }
 };
 

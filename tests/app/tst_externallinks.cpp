@@ -40,6 +40,25 @@ QStringList execLine(const QString &desktopFile)
     return {};
 }
 
+// The "Exec" lines of the desktop entry's actions, by action.
+QMap<QString, QStringList> actionExecLines(const QString &desktopFile)
+{
+    QFile file(desktopFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QMap<QString, QStringList> lines;
+    QString action;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("[Desktop Action ") && line.endsWith(']'))
+            action = QString::fromUtf8(line.mid(16, line.size() - 17));
+        else if (line.startsWith('['))
+            action.clear();
+        else if (!action.isEmpty() && line.startsWith("Exec="))
+            lines.insert(action, QString::fromUtf8(line.mid(5)).split(u' ', Qt::SkipEmptyParts));
+    }
+    return lines;
+}
+
 // A running program whose log the test reads.
 class Launch
 {
@@ -254,6 +273,23 @@ private slots:
         QCOMPARE(selection.exitCode(), 1);
         QVERIFY(selection.readAllStandardError().contains(tr_(QStringLiteral("Error: couldn't encrypt text.")).toUtf8()));
         QCOMPARE(first.log().count("dial window for"), 2);
+        QCOMPARE(first.process().state(), QProcess::Running);
+
+        // The desktop entry's actions, run as a launcher runs them, open their window in the
+        // running Quorvel; the launch itself ends at once.
+        const QMap<QString, QStringList> actions
+            = actionExecLines(prefix.filePath(QStringLiteral("share/applications/quorvel.desktop")));
+        QCOMPARE(actions.keys(), (QStringList { QStringLiteral("caller-list"), QStringLiteral("memos"),
+                                     QStringLiteral("new-call"), QStringLiteral("preferences") }));
+        for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
+            QProcess action;
+            action.start(prefix.filePath(QStringLiteral("bin/") + it.value().at(0)), it.value().mid(1));
+            QVERIFY(action.waitForFinished(20000));
+            const QByteArray err = action.readAllStandardError();
+            QVERIFY2(action.exitCode() == 0, err.constData());
+            QVERIFY2(!err.contains("Quorvel started"), err.constData());
+            QVERIFY2(first.shows("opening the window " + it.key().toUtf8()), first.log().constData());
+        }
         QCOMPARE(first.process().state(), QProcess::Running);
     }
 };

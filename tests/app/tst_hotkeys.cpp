@@ -6,6 +6,7 @@
 #include "UserDefaults.h"
 #include "XTestKeyboard.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +97,30 @@ private slots:
         QCOMPARE(m_dialWindows, 1);
     }
 
+    // Before anyone visits the General pane nothing is stored; at start the keys it shows work.
+    void neverRecordedKeysTakeTheShownDefaultsAtStart()
+    {
+        HotKeys::registerHotKey();
+        QVERIFY(GlobalHotKeys::shared().registeredIds().isEmpty());
+
+        QVERIFY(ShellRegistry::shared().registerHotKeyAtStart);
+        ShellRegistry::shared().registerHotKeyAtStart();
+        QCOMPARE(GlobalHotKeys::shared().registeredIds(), (QList<int>{ 1, 2 }));
+        XTestKeyboard keyboard;
+        keyboard.type({ XTestKeyboard::kControl, XTestKeyboard::kAlt }, kN);
+        keyboard.type({ XTestKeyboard::kControl, XTestKeyboard::kAlt }, kL);
+        QTRY_COMPARE(m_callerLists, 1);
+        QCOMPARE(m_dialWindows, 1);
+
+        // A stored key still wins over the shown default.
+        setDefault("hotkeyCodeList", 45);
+        setDefault("modifierFlagsList", 0x40000);
+        HotKeys::registerHotKeyAtStart();
+        keyboard.type({ XTestKeyboard::kSuper }, kN);
+        QTRY_COMPARE(m_callerLists, 2);
+        QCOMPARE(m_dialWindows, 1);
+    }
+
     void removedKeyIsNotRegisteredAgain()
     {
         setDefault("hotkeyCodeNewCall", 45);
@@ -169,6 +194,39 @@ private slots:
         keyboard.sync();
         QTRY_COMPARE(m_callerLists, 1);
         QCOMPARE(m_dialWindows, 1);
+    }
+
+    // Keys stored as the desktop names them are grabbed on the key that carries the name in the
+    // active layout: the German layout puts Z where the US one has Y, and Ö where it has ";".
+    void textFormTakesTheLayoutsKey_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QList<int>>("modifiers");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+Alt+N, us") << "us" << "Ctrl+Alt+N" << QList<int>{ XTestKeyboard::kControl, XTestKeyboard::kAlt } << 57;
+        QTest::newRow("Ctrl+Alt+Z, de") << "de" << "Ctrl+Alt+Z" << QList<int>{ XTestKeyboard::kControl, XTestKeyboard::kAlt } << 29;
+        QTest::newRow("Ctrl+Ö, de") << "de" << "Ctrl+Ö" << QList<int>{ XTestKeyboard::kControl } << 47;
+        QTest::newRow("shifted digit") << "us" << "Ctrl+Shift+1" << QList<int>{ XTestKeyboard::kControl, XTestKeyboard::kShift } << 10;
+        QTest::newRow("Super+Tab") << "us" << "Super+Tab" << QList<int>{ XTestKeyboard::kSuper } << 23;
+    }
+
+    void textFormTakesTheLayoutsKey()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, stored);
+        QFETCH(QList<int>, modifiers);
+        QFETCH(int, key);
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { layout }), 0);
+        UserDefaults::standard().setValue(QStringLiteral("hotkeyCodeNewCall"), stored);
+        // A mask left from the older form does not count beside the text.
+        setDefault("modifierFlagsNewCall", 0x40000);
+        HotKeys::registerHotKey();
+        QCOMPARE(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Registered);
+        XTestKeyboard keyboard;
+        typeWith(keyboard, modifiers, static_cast<xcb_keycode_t>(key));
+        QTRY_COMPARE(m_dialWindows, 1);
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { QStringLiteral("us") }), 0);
     }
 
     void otherIdsDoNothing()

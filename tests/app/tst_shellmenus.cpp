@@ -75,6 +75,7 @@ private:
     QList<DialRequest> m_dialled;
     QList<WLANSwitchRequest> m_wlanRequests;
     QStringList m_windows;
+    bool m_windowsOpen = true;
 
     static QString addLocation(const QString &name)
     {
@@ -123,7 +124,11 @@ private slots:
         m_model = std::make_unique<ShellMenuModel>(m_questions);
         m_model->setStreamListener(*m_listener);
         m_model->setWLANSwitch([this](const WLANSwitchRequest &request) { m_wlanRequests.append(request); });
-        m_model->setBringToFront([this] { m_windows.append(QStringLiteral("front")); });
+        m_windowsOpen = true;
+        m_model->setBringToFront([this] {
+            m_windows.append(QStringLiteral("front"));
+            return m_windowsOpen;
+        });
         m_questions = RecordingQuestionPresenter();
         m_dialled.clear();
         m_wlanRequests.clear();
@@ -327,7 +332,7 @@ private slots:
         QCOMPARE(m_dialled.first().contact, (ContactTriple { QString(), found->title, QString() }));
     }
 
-    void extensionsNotShownStayOutOfTheMenu()
+    void extensionsHiddenFromDiallingAreListedToo()
     {
         addLocation(QStringLiteral("Home"));
         manager().currentPreferences()->setExtensions({
@@ -339,7 +344,7 @@ private slots:
         QStringList titles;
         for (const MenuEntry &entry : m_model->extensions())
             titles.append(entry.title);
-        QCOMPARE(titles, (QStringList { u"Fon 1"_s, u"Kitchen"_s }));
+        QCOMPARE(titles, (QStringList { u"Fon 1"_s, u"Fax"_s, u"Kitchen"_s }));
     }
 
     void locationsTickTheCurrentOne()
@@ -669,6 +674,28 @@ private slots:
         m_model->openNewCallWindow();
         m_model->addManualPreferences();
         QCOMPARE(m_windows.size(), 8);
+    }
+
+    void bringAppToForegroundWithoutWindows_data()
+    {
+        QTest::addColumn<bool>("windowsOpen");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("windows open") << true << true << QStringList { u"front"_s };
+        QTest::newRow("none open") << false << true << QStringList { u"front"_s, u"callinglist"_s };
+        QTest::newRow("none open, no location yet") << false << false << QStringList { u"front"_s, u"assistant"_s };
+    }
+
+    void bringAppToForegroundWithoutWindows()
+    {
+        QFETCH(bool, windowsOpen);
+        QFETCH(bool, configured);
+        QFETCH(QStringList, opened);
+        if (configured)
+            addLocation(QStringLiteral("Home"));
+        m_windowsOpen = windowsOpen;
+        m_model->bringAppToForeground();
+        QCOMPARE(m_windows, opened);
     }
 };
 

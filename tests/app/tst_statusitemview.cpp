@@ -1,7 +1,15 @@
+#include "Keyring.h"
 #include "LocalizedStrings.h"
+#include "MemoryKeyring.h"
+#include "NotificationCenter.h"
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
 #include "StatusIcon.h"
 #include "StatusItemView.h"
+#include "StatusToolTip.h"
+#include "StreamListener.h"
+#include "UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +18,10 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace quorvel;
 
@@ -85,26 +97,134 @@ private slots:
         QVERIFY(model.alloc_status_item(&menu));
         QVERIFY(view.trayIcon()->isVisible());
         QCOMPARE(view.trayIcon()->contextMenu(), &menu);
-        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel"));
+        const QString notSetUp = QStringLiteral("Quorvel: no router set up yet");
+        QCOMPARE(view.trayIcon()->toolTip(), notSetUp);
         const QImage plain = trayImage(view, 32);
         QVERIFY(hasVisiblePixels(plain));
 
         model.setStatusItemState(true);
         QVERIFY(connection->isChecked());
         model.setStatusItemTitle(QStringLiteral("12"));
-        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel: 12 new calls"));
+        QCOMPARE(view.trayIcon()->toolTip(), notSetUp + QStringLiteral("\n12 new calls"));
         QVERIFY(trayImage(view, 32) != plain);
         // The highlighted picture is the icon's selected mode.
         QVERIFY(trayImage(view, 32, QIcon::Selected) != trayImage(view, 32));
 
         model.setStatusItemState(false);
         QVERIFY(!connection->isChecked());
-        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel: 12 new calls"));
+        QCOMPARE(view.trayIcon()->toolTip(), notSetUp + QStringLiteral("\n12 new calls"));
         model.setStatusItemTitle(QStringLiteral("0"));
-        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel"));
+        QCOMPARE(view.trayIcon()->toolTip(), notSetUp);
 
         model.release_status_item();
         QVERIFY(!view.trayIcon()->isVisible());
+    }
+
+    // The tool tip names the state, and the router by the location's name and address.
+    void toolTipNamesTheState_data()
+    {
+        using StatusToolTip::State;
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("newCalls");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not set up") << int(State::NotSetUp) << QString() << QString()
+                                    << QStringLiteral("Quorvel: no router set up yet");
+        QTest::newRow("connected") << int(State::Connected) << QStringLiteral("Home") << QString()
+                                   << QStringLiteral("Quorvel: connected to Home (fritz.box)");
+        QTest::newRow("connected, named after its address") << int(State::Connected) << QStringLiteral("fritz.box")
+                                                            << QString() << QStringLiteral("Quorvel: connected to fritz.box");
+        QTest::newRow("unnamed, not reachable") << int(State::NotReachable) << QString() << QString()
+                                                << QStringLiteral("Quorvel: fritz.box not reachable");
+        QTest::newRow("password refused") << int(State::PasswordRefused) << QStringLiteral("Home") << QString()
+                                          << QStringLiteral("Quorvel: Home (fritz.box) refused the password");
+        QTest::newRow("keyring missing") << int(State::KeyringMissing) << QStringLiteral("Home") << QString()
+                                         << QStringLiteral("Quorvel: no keyring to read the password for Home (fritz.box)");
+        QTest::newRow("call monitor off, new calls") << int(State::CallMonitorOff) << QStringLiteral("Home")
+                                                     << QStringLiteral("3")
+                                                     << QStringLiteral("Quorvel: Home (fritz.box), call monitor off\n3 new calls");
+    }
+
+    void toolTipNamesTheState()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, name);
+        QFETCH(QString, newCalls);
+        QFETCH(QString, text);
+        StatusToolTip::Facts facts;
+        facts.state = static_cast<StatusToolTip::State>(state);
+        facts.locationName = name;
+        facts.host = QStringLiteral("fritz.box");
+        facts.newCalls = newCalls;
+        QCOMPARE(StatusToolTip::text(facts), text);
+    }
+
+    // An import or a login announces itself on its own thread; the tray is only touched on the
+    // main thread.
+    void toolTipRefreshedOnTheMainThread()
+    {
+        QVStatusMenu model;
+        QMenu menu;
+        std::atomic<int> asked { 0 };
+        std::atomic<int> elsewhere { 0 };
+        StatusItemView view(model, nullptr, [&](const QString &) {
+            ++asked;
+            if (QThread::currentThread() != qApp->thread())
+                ++elsewhere;
+            return QStringLiteral("tip %1").arg(asked.load());
+        });
+        QVERIFY(model.alloc_status_item(&menu));
+        const int before = asked.load();
+        std::thread import([] { NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST")); });
+        import.join();
+        QTRY_VERIFY(asked.load() > before);
+        QCOMPARE(elsewhere.load(), 0);
+        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("tip %1").arg(asked.load()));
+        model.release_status_item();
+    }
+
+    // The state as the current location, its login and the call monitor give it.
+    void toolTipFollowsTheLocation()
+    {
+        MemoryKeyring keyring;
+        Keyring::setShared(&keyring);
+        UserDefaults::standard().resetDomain();
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+        StreamListener listener;
+        const auto state = [&listener] { return StatusToolTip::current(listener, QString()).state; };
+        QCOMPARE(state(), StatusToolTip::State::NotSetUp);
+
+        auto location = QVPreferences::initWithProfileID(1);
+        location->setUid(QStringLiteral("TOOLTIP-LOCATION"));
+        location->setLocationName(QStringLiteral("Home"));
+        location->setHostName(QStringLiteral("127.0.0.1"));
+        location->setPassWord(QStringLiteral("secret"));
+        location->setUseCallmonitor(true);
+        QVERIFY(location->save());
+        UserDefaults::standard().setValue(QStringLiteral("CurrentLocation"), location->uid());
+        manager.setLocations({ location });
+        manager.setCurrentPreferences(location);
+
+        // The tray follows at once when a state change is announced.
+        QVStatusMenu model;
+        QMenu menu;
+        StatusItemView view(model);
+        QVERIFY(model.alloc_status_item(&menu));
+        // The feed is not connected: the router does not answer it.
+        QCOMPARE(state(), StatusToolTip::State::NotReachable);
+        QCOMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel: Home (127.0.0.1) not reachable"));
+        location->setLoginError(true);
+        QCOMPARE(state(), StatusToolTip::State::PasswordRefused);
+        NotificationCenter::defaultCenter().post(QStringLiteral("ADDSTATUSBAR"));
+        QTRY_COMPARE(view.trayIcon()->toolTip(), QStringLiteral("Quorvel: Home (127.0.0.1) refused the password"));
+        location->setLoginError(false);
+        location->setUseCallmonitor(false);
+        QCOMPARE(state(), StatusToolTip::State::CallMonitorOff);
+
+        model.release_status_item();
+        manager.setLocations({});
+        manager.setCurrentPreferences(nullptr);
+        Keyring::setShared(nullptr);
     }
 
     void screenshots()

@@ -244,8 +244,8 @@ private slots:
         fillEverything();
         QMenu *latest = m_view->latestCallsMenu();
         QCOMPARE(texts(latest),
-            (QStringList { u"Anna && Co \u2013 0401111 (work)"_s, u"0402222"_s, u"---"_s, u"Dora Dee \u2013 0301111 (mobile)"_s,
-                u"0302222"_s, u"---"_s, u"Carla Cee \u2013 0404444"_s }));
+            (QStringList { u"Anna && Co\n0401111 (work)"_s, u"0402222"_s, u"---"_s, u"Dora Dee\n0301111 (mobile)"_s,
+                u"0302222"_s, u"---"_s, u"Carla Cee\n0404444"_s }));
         const QStringList pictures { u"out_menu"_s, u"out_menu"_s, QString(), u"in_menu"_s, u"in_menu"_s, QString(),
             u"missed_menu"_s };
         for (qsizetype i = 0; i < pictures.size(); ++i) {
@@ -372,6 +372,43 @@ private slots:
         QVERIFY(pixelsNear(latest, QColor(0x2e, 0x7d, 0x32)) > 4);
         QVERIFY(pixelsNear(extensions, QColor(0x43, 0xa0, 0x47)) > 4);
         QVERIFY(pixelsNear(extensions, QColor(0xfb, 0xc0, 0x2d)) > 4);
+
+        // A call with a number under its name takes two lines; a bare number one.
+        QMenu *latestMenu = m_view->latestCallsMenu();
+        latestMenu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(latestMenu));
+        const int twoLines = latestMenu->actionGeometry(latestMenu->actions().at(0)).height();
+        const int oneLine = latestMenu->actionGeometry(latestMenu->actions().at(1)).height();
+        latestMenu->hide();
+        QVERIFY2(twoLines >= oneLine + QFontMetrics(latestMenu->font()).height() / 2,
+            qPrintable(u"%1 vs %2"_s.arg(twoLines).arg(oneLine)));
+    }
+
+    void applicationMenuReachesEveryWindow()
+    {
+        addLocation(u"Home"_s, u"127.0.0.1"_s);
+        QWidget window;
+        QMenu *application = m_view->applicationMenu(&window);
+        QCOMPARE(application->parent(), &window);
+        QStringList expected;
+        for (const char *key :
+            { "menuNewCall", "menuCallerList", "menuMemos", "---", "menuPreferences", "menuAbout", "---", "menuQuit" })
+            expected.append(qstrcmp(key, "---") == 0 ? u"---"_s : LocalizedStrings::lookup(QString::fromLatin1(key)));
+        QCOMPARE(texts(application), expected);
+        // The status menu's own items, so both always agree.
+        QCOMPARE(application->actions().last(), m_view->quitAction());
+        QCOMPARE(application->actions().at(4), m_view->windowAction(u"menuPreferences"_s));
+
+        // A window registered after the status menu last opened is reachable from this menu.
+        ShellRegistry::shared().openPreferenceWindow = {};
+        m_view->refreshWindowItems();
+        QVERIFY(!application->actions().at(4)->isEnabled());
+        int opened = 0;
+        ShellRegistry::shared().openPreferenceWindow = [&opened] { ++opened; };
+        emit application->aboutToShow();
+        QVERIFY(application->actions().at(4)->isEnabled());
+        application->actions().at(4)->trigger();
+        QCOMPARE(opened, 1);
     }
 };
 

@@ -17,8 +17,11 @@
 #include "StatusMenuView.h"
 #include "Timeouts.h"
 #include "TrafficColorPanel.h"
+#include "TrafficColors.h"
+#include "TrafficLegend.h"
 #include "TrafficShell.h"
 #include "TrafficStatusItemView.h"
+#include "TrafficTrayPicture.h"
 #include "TrafficWindow.h"
 #include "UserDefaults.h"
 #include "WindowRegistrations.h"
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +39,8 @@ using namespace quorvel;
 using namespace quorvel::testing;
 using quorvel::fakebox::FailureMode;
 using quorvel::fakebox::FakeBox;
+
+Q_DECLARE_METATYPE(quorvel::TrafficFigures)
 
 namespace {
 
@@ -203,6 +209,113 @@ private slots:
         QCOMPARE(m_shell->menuTrafficChart()->pieData(), before);
     }
 
+    // The window against the simulator as scripts/fakebox starts it: its scale and legend from
+    // the start, the figures once they come, and the counters moving on from poll to poll.
+    void windowAgainstTheDemoRouter_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+    }
+
+    void windowAgainstTheDemoRouter()
+    {
+        QFETCH(QString, language);
+        m_shell.reset();
+        m_router.reset(); // it lets go of the current location
+        m_router = std::make_unique<RouterFixture>(kAddress, fakebox::FakeBoxConfig::demo());
+        QVERIFY(m_router->started);
+        m_router->location->setUserName(m_router->box.config().users.first().name);
+        // After the router fixture, which sets English.
+        LocalizedStrings::setLanguage(language);
+        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        m_shell = std::make_unique<TrafficShell>();
+        TrafficWindow *window = m_shell->trafficPanel();
+        window->resize(420, 260);
+
+        monitor().openTrafficPanel();
+        // Before the router answered (it answers on this thread, once events are handled): the
+        // scale, the legend, and what the window waits for.
+        QVERIFY(monitor().isPolling());
+        QCOMPARE(monitor().figures(), TrafficFigures::Waiting);
+        QCOMPARE(window->trafficChart()->statusText(), tr_(QStringLiteral("trafficWaiting")));
+        QVERIFY(window->legend()->isVisible());
+        QVERIFY(window->legend()->width() >= window->legend()->sizeHint().width());
+        // Grabbed at once: handling events now would let the router answer.
+        QVERIFY(window->grab().save(m_output + QStringLiteral("/window-before-first-poll-") + language
+            + QStringLiteral(".png")));
+        QVERIFY(monitor().isPolling());
+
+        QList<TrafficSample> samples;
+        for (int poll = 0; poll < 3; ++poll) {
+            if (poll > 0) {
+                m_router->clock.advance(TrafficMonitor::kPollIntervalMs);
+                QVERIFY(monitor().loadTrafficData());
+            }
+            QVERIFY(waitForPoll());
+            samples << *window->trafficChart()->pieData();
+        }
+        QCOMPARE(monitor().figures(), TrafficFigures::Shown);
+        QVERIFY(window->trafficChart()->statusText().isEmpty());
+        // Four seconds later every list has moved four samples back, with new ones in front.
+        for (int poll = 1; poll < 3; ++poll) {
+            for (const QString &key : { QStringLiteral("ds_internet"), QStringLiteral("us_low") }) {
+                const QStringList before = samples.at(poll - 1).series(key);
+                const QStringList after = samples.at(poll).series(key);
+                QCOMPARE(after.size(), before.size());
+                QCOMPARE(after.mid(4), before.mid(0, before.size() - 4));
+                QVERIFY(after != before);
+            }
+        }
+        QCOMPARE(samples.last().max_ds, QStringLiteral("2500000"));
+        const QString error
+            = test::saveScreenshot(window, m_output, QStringLiteral("window-after-three-polls-") + language, 8);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // A router whose firmware has no traffic counters answers the query with its "unknown" marks.
+    void windowSaysWhenTheRouterHasNoFigures()
+    {
+        for (const QString &name : TrafficSample::variables())
+            m_router->box.config().variables.remove(name);
+        QSignalSpy figures(&monitor(), &TrafficMonitor::figuresChanged);
+        monitor().openTrafficPanel();
+        QVERIFY(!waitForPoll());
+        QCOMPARE(figures.size(), 1);
+        QCOMPARE(monitor().figures(), TrafficFigures::NotOffered);
+        QCOMPARE(m_shell->trafficChart()->statusText(), tr_(QStringLiteral("trafficNotOffered")));
+        QVERIFY(!m_shell->trafficChart()->pieData());
+        QString error = test::saveScreenshot(m_shell->trafficPanel(), m_output, QStringLiteral("window-no-figures"), 5);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        // A router that does not answer at all leaves the window waiting.
+        m_router->box.failNext(FailureMode::Empty, QStringLiteral("query"));
+        QVERIFY(monitor().loadTrafficData());
+        QVERIFY(!waitForPoll());
+        QCOMPARE(figures.size(), 1);
+    }
+
+    void figuresInTheAnswer_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<TrafficFigures>("figures");
+        const QStringList nine { QStringLiteral("1,2"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"),
+            QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("5,6"), QStringLiteral("0") };
+        QStringList unknown = nine;
+        unknown[8] = QStringLiteral("er");
+        QTest::newRow("no answer") << QStringList() << TrafficFigures::Waiting;
+        QTest::newRow("cut short") << nine.mid(0, 5) << TrafficFigures::Waiting;
+        QTest::newRow("all nine") << nine << TrafficFigures::Shown;
+        QTest::newRow("one unknown") << unknown << TrafficFigures::NotOffered;
+    }
+
+    void figuresInTheAnswer()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(TrafficFigures, figures);
+        QCOMPARE(TrafficMonitor::figuresInAnswer(values), figures);
+    }
+
     // Timer
 
     void timerRunsWhileTheItemOrTheWindowShows()
@@ -240,18 +353,23 @@ private slots:
     {
         Timeouts::routerCommandMs = 1500;
         Timeouts::routerAnswerMs = 1500;
-        m_router->box.failNext(FailureMode::NoAnswer, QStringLiteral("query"), 1);
+        // A first poll logs in (the login reads the user list through a query too).
         monitor().toogleTrafficState(TrafficSender::number(1));
+        QVERIFY(waitForPoll());
+        const auto first = m_shell->menuTrafficChart()->pieData();
+        const int before = queries(*m_router);
+        m_router->box.failNext(FailureMode::NoAnswer, QStringLiteral("query"), 1);
+        QVERIFY(monitor().loadTrafficData());
         QVERIFY(monitor().isPolling());
-        QTRY_COMPARE(queries(*m_router), 1);
+        QTRY_COMPARE(queries(*m_router), before + 1);
         // The router holds the poll: the next ticks start nothing.
         QVERIFY(!monitor().loadTrafficData());
         QVERIFY(!monitor().loadTrafficData());
-        QCOMPARE(queries(*m_router), 1);
+        QCOMPARE(queries(*m_router), before + 1);
         QCOMPARE(monitor().pollPool().activeThreadCount(), 1);
         // Once it gives up (the charts keep what they had), the next tick polls again.
         QVERIFY(!waitForPoll());
-        QVERIFY(!m_shell->menuTrafficChart()->pieData());
+        QCOMPARE(m_shell->menuTrafficChart()->pieData(), first);
         QVERIFY(monitor().loadTrafficData());
         QVERIFY(monitor().isPolling());
     }
@@ -345,7 +463,8 @@ private slots:
         TrafficStatusItemView *item = m_shell->statusItemView();
         QVERIFY(item);
         QCOMPARE(item->length(), length);
-        QCOMPARE(item->image().size(), QSize(length, 22));
+        // Trays show square icons: the picture is square whatever the layout.
+        QCOMPARE(item->image().size(), QSize(22, 22));
         QCOMPARE(m_shell->menuTrafficChart()->width(), length);
         QVERIFY(m_shell->menuTrafficChart()->inStatusBar());
         QCOMPARE(m_shell->trafficMenuAlternate()->isChecked(), alternate);
@@ -372,7 +491,7 @@ private slots:
         item->setTitle(QStringLiteral("12"));
         const int withTitle = item->length();
         QVERIFY(withTitle > 12 && withTitle < 144);
-        QCOMPARE(item->image().width(), withTitle);
+        QVERIFY(item->toolTip().contains(QStringLiteral("12")));
         // The same text again changes nothing.
         item->setTitle(QStringLiteral("12"));
         QCOMPARE(item->length(), withTitle);
@@ -435,9 +554,9 @@ private slots:
         monitor().toogleTrafficState(TrafficSender::number(1));
         QVERIFY(waitForPoll());
         monitor().openTrafficPanel();
-        // The tray picture's newest internet sample sits at the right end of the download half.
+        // The tray picture's newest internet reading is the right-most bar of the lower row.
         const TrafficStatusItemView *item = m_shell->statusItemView();
-        const QPoint probe(40, 22 - 4);
+        const QPoint probe(20, 22 - 1);
         const QRgb before = item->image().pixel(probe);
         QVERIFY(qAlpha(before) > 0);
 
@@ -474,15 +593,56 @@ private slots:
         QVERIFY(!panel->isVisible());
     }
 
+    // Before the router's first answer the item still shows (and can be clicked): two baselines.
+    void trayPictureBeforeTheFirstReading()
+    {
+        for (const bool dark : { false, true }) {
+            TrafficTrayPicture::Options options;
+            options.darkPanel = dark;
+            const QImage image = TrafficTrayPicture::render(
+                std::nullopt, 22, options, [](const QString &) { return QColor(Qt::red); });
+            int lines = 0;
+            for (int y = 0; y < 22; ++y) {
+                for (int x = 0; x < 22; ++x) {
+                    const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+                    QVERIFY(pixel.alpha() == 0 || pixel.red() == pixel.blue());
+                    lines += pixel.alpha() > 0 ? 1 : 0;
+                }
+            }
+            QVERIFY(lines >= 2 * 22);
+        }
+    }
+
+    void shortRates_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0 << QStringLiteral("0.0");
+        QTest::newRow("8.8") << 8.8 << QStringLiteral("8.8");
+        QTest::newRow("350") << 350.4 << QStringLiteral("350");
+        QTest::newRow("999") << 999.0 << QStringLiteral("999");
+        QTest::newRow("1.2M") << 1234.0 << QStringLiteral("1.2M");
+        QTest::newRow("25M") << 25300.0 << QStringLiteral("25M");
+    }
+
+    void shortRates()
+    {
+        QFETCH(double, rate);
+        QFETCH(QString, text);
+        QCOMPARE(TrafficTrayPicture::shortRate(rate), text);
+    }
+
     void trayPictures_data()
     {
         QTest::addColumn<QVariant>("label");
         QTest::addColumn<QVariant>("graph");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("labels-52") << QVariant(true) << QVariant(false) << false;
-        QTest::newRow("graph-92") << QVariant(false) << QVariant(true) << false;
-        QTest::newRow("both-144") << QVariant(true) << QVariant(true) << false;
-        QTest::newRow("both-144-dark") << QVariant(true) << QVariant(true) << true;
+        for (const bool dark : { false, true }) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("rates-%s", theme) << QVariant(true) << QVariant(false) << dark;
+            QTest::addRow("chart-%s", theme) << QVariant(false) << QVariant(true) << dark;
+            QTest::addRow("both-%s", theme) << QVariant(true) << QVariant(true) << dark;
+        }
     }
 
     void trayPictures()
@@ -504,32 +664,63 @@ private slots:
         monitor().toogleTrafficState(TrafficSender::number(1));
         m_shell->statusItemView()->setTheme(dark ? StatusIcon::Theme::Dark : StatusIcon::Theme::Light);
         QVERIFY(waitForPoll());
-        const QImage image = m_shell->statusItemView()->image();
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                colours.insert(image.pixel(x, y));
-        }
-        QVERIFY2(colours.size() > 4, "the tray picture looks blank");
-        // Labels in the panel's colour: light text only on a dark panel.
-        if (label.toBool()) {
-            int light = 0;
-            int darkText = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < qMin(54, image.width()); ++x) {
-                    const QColor pixel = QColor::fromRgba(image.pixel(x, y));
-                    if (pixel.alpha() < 100)
-                        continue;
-                    if (pixel.lightness() > 200)
-                        ++light;
-                    else if (pixel.lightness() < 60)
-                        ++darkText;
+        QCOMPARE(m_shell->statusItemView()->image().size(), QSize(22, 22));
+        // The common tray size and a large panel's.
+        for (const int size : { 22, 48 }) {
+            const QImage image = m_shell->statusItemView()->picture(size);
+            QCOMPARE(image.size(), QSize(size, size));
+            int opaque = 0;
+            QSet<QRgb> colours;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    colours.insert(image.pixel(x, y));
+                    opaque += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
                 }
             }
-            QCOMPARE(light > 0, dark);
-            QCOMPARE(darkText > 0, !dark);
+            QVERIFY2(colours.size() >= 3, "the tray picture looks blank");
+            // Not a speck: the chart or the rates cover a good part of the square.
+            QVERIFY2(opaque > size * size / 8, qPrintable(QString::number(opaque)));
+            // The two rows: a chart shows bars in the upper (upload) and the lower (download) half.
+            if (graph.toBool()) {
+                const QColor upload = TrafficColors::colorForKey(defaults(), QStringLiteral("us_realtime"));
+                const QColor download = TrafficColors::colorForKey(defaults(), QStringLiteral("ds_internet"));
+                const auto near = [](QRgb pixel, const QColor &colour) {
+                    const QColor c = QColor::fromRgba(pixel);
+                    return c.alpha() > 100 && std::abs(c.red() - colour.red()) < 60
+                        && std::abs(c.green() - colour.green()) < 60 && std::abs(c.blue() - colour.blue()) < 60;
+                };
+                int up = 0;
+                int down = 0;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        up += y < size / 2 && near(image.pixel(x, y), upload) ? 1 : 0;
+                        down += y > size / 2 && near(image.pixel(x, y), download) ? 1 : 0;
+                    }
+                }
+                QVERIFY2(up > 0 && down > 0, qPrintable(QStringLiteral("%1 %2").arg(up).arg(down)));
+            }
+            // Rates in the panel's colour: light text only on a dark panel.
+            if (label.toBool()) {
+                int light = 0;
+                int darkText = 0;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+                        if (pixel.alpha() < 200)
+                            continue;
+                        if (pixel.lightness() > 230)
+                            ++light;
+                        else if (pixel.lightness() < 30)
+                            ++darkText;
+                    }
+                }
+                QVERIFY(dark ? light > darkText : darkText > light);
+            }
+            QVERIFY(image.scaled(image.size() * 4).save(m_output + QStringLiteral("/tray-%1-").arg(size)
+                + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
         }
-        QVERIFY(image.scaled(image.size() * 4).save(m_output + QStringLiteral("/tray-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
+        // The rates in full, as the picture cannot show them.
+        QVERIFY(m_shell->statusItemView()->toolTip().contains(QStringLiteral("kbit/s")));
     }
 };
 

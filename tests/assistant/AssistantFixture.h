@@ -67,6 +67,7 @@ public:
         if (!controller)
             return;
         QTRY_COMPARE_WITH_TIMEOUT(controller->savesRunning(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->checksRunning(), 0, 30000);
         controller.reset();
     }
 
@@ -74,13 +75,20 @@ public:
     QString user() const { return box.config().users.first().name; }
     QString password() const { return box.config().users.first().password; }
 
+    // Next, and the router check it started, if any.
+    static bool next(QVAssistantViewController &c)
+    {
+        c.chooseAssistant();
+        return QTest::qWaitFor([&c] { return !c.isChecking(); }, 30000);
+    }
+
     // Welcome → router page (typed host) → login page.
     bool toLoginPage()
     {
-        controller->chooseAssistant();
+        next(*controller);
         controller->setTab(1);
         controller->setTypedHost(host());
-        controller->chooseAssistant();
+        next(*controller);
         return controller->currentStep() == AssistantLogin;
     }
 
@@ -91,7 +99,7 @@ public:
             return false;
         controller->setUserName(user());
         controller->setPassword(password());
-        controller->chooseAssistant();
+        next(*controller);
         return controller->currentStep() >= AssistantRemote;
     }
 

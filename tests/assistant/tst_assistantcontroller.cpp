@@ -2,6 +2,8 @@
 #include "AssistantFixture.h"
 #include "MemoryKeyring.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -89,25 +91,53 @@ private slots:
     {
         auto &c = *router().controller;
         QSignalSpy devices(&c, &QVAssistantViewController::devicesChanged);
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         QCOMPARE(c.currentStep(), int(AssistantRouter));
         QCOMPARE(c.shownPage(), AssistantRouter);
         QCOMPARE(c.tab(), 0);
-        compareButtons(c, true, kHidden);
+        compareButtons(c, true, shown(QStringLiteral("Next")));
+        QVERIFY(!c.nextEnabled());
         QVERIFY(c.isSearching());
-        QVERIFY(devices.wait(5000));
+        QTRY_COMPARE(devices.size(), 1);
         QVERIFY(!c.isSearching());
         QVERIFY(c.devices().isEmpty());
     }
 
+    // Both tabs go on with Next; on the found routers' tab it waits for a selected row.
     void tabsSetTheButtons()
     {
         auto &c = *router().controller;
-        c.chooseAssistant();
+        AssistantFixture::next(c);
+        compareButtons(c, true, shown(QStringLiteral("Next")));
+        QVERIFY(!c.nextEnabled());
         c.setTab(1);
         compareButtons(c, true, shown(QStringLiteral("Next")));
+        QVERIFY(c.nextEnabled());
         c.setTab(0);
-        compareButtons(c, true, kHidden);
+        compareButtons(c, true, shown(QStringLiteral("Next")));
+        QVERIFY(!c.nextEnabled());
+    }
+
+    // The keys select a row without going on; Next then checks that router.
+    void aSelectedRowGoesOnWithNext()
+    {
+        auto &c = *router().controller;
+        AssistantFixture::next(c);
+        QTRY_VERIFY(!c.isSearching());
+        c.datasource()->addReply("SERVER: UPnP/1.0 AVM Box\r\n", router().host());
+        c.selectRow(0);
+        QCOMPARE(c.currentStep(), int(AssistantRouter));
+        QCOMPARE(c.choosenHost(), router().host());
+        QVERIFY(c.nextEnabled());
+        QVERIFY(AssistantFixture::next(c));
+        QCOMPARE(c.currentStep(), int(AssistantLogin));
+        QCOMPARE(c.foundRouterText(), tr_(QStringLiteral("assistantFoundRouter"))
+                                          .arg(QStringLiteral("FRITZ!Box Fon WLAN 7390"), router().host()));
+        c.lastStep();
+        c.selectRow(-1);
+        QVERIFY(!c.nextEnabled());
+        c.chooseAssistant();
+        QCOMPARE(c.currentStep(), int(AssistantRouter));
     }
 
     void typedHosts_data()
@@ -129,10 +159,10 @@ private slots:
         QFETCH(bool, alert);
         typed.replace(QStringLiteral("ROUTER"), router().host());
         auto &c = *router().controller;
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         c.setTab(1);
         c.setTypedHost(typed);
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         QCOMPARE(c.currentStep(), step);
         QCOMPARE(int(c.shownPage()), step);
         QCOMPARE(router().alerts.shown.size(), alert ? 1 : 0);
@@ -147,10 +177,10 @@ private slots:
     {
         router().box.config().emptyDefinitions = true;
         auto &c = *router().controller;
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         c.setTab(1);
         c.setTypedHost(router().host());
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         router().box.config().emptyDefinitions = false;
         QCOMPARE(c.currentStep(), int(AssistantRouter));
         QCOMPARE(router().alerts.bodies(), QStringList{ tr_(QStringLiteral("assistantErrorConfig")) });
@@ -160,23 +190,23 @@ private slots:
     void aChosenRowGoesToTheLoginPage()
     {
         auto &c = *router().controller;
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         c.datasource()->addReply("SERVER: UPnP/1.0 AVM Box\r\n", router().host());
         c.chooseRow(0);
-        QCOMPARE(c.currentStep(), int(AssistantLogin));
+        QTRY_COMPARE(c.currentStep(), int(AssistantLogin));
         QCOMPARE(c.shownPage(), AssistantLogin);
         QCOMPARE(c.choosenHost(), router().host());
-        // Back on tab 0: the choice is forgotten and next hides.
+        // Back on tab 0: the choice is forgotten and next waits for another.
         c.lastStep();
         QCOMPARE(c.currentStep(), int(AssistantRouter));
         QCOMPARE(c.choosenHost(), QString());
-        compareButtons(c, true, kHidden);
+        QVERIFY(!c.nextEnabled());
     }
 
     void backFromTheRouterPageHidesBothButtons()
     {
         auto &c = *router().controller;
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         c.lastStep();
         QCOMPARE(c.currentStep(), int(AssistantWelcome));
         QCOMPARE(c.shownPage(), AssistantWelcome);
@@ -198,7 +228,7 @@ private slots:
         QVERIFY(router().toLoginPage());
         c.setUserName(router().user());
         c.setPassword(QStringLiteral("wrong"));
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         QCOMPARE(c.currentStep(), int(AssistantLogin));
         QCOMPARE(c.shownPage(), AssistantLogin);
         QVERIFY(c.buttonsEnabled());
@@ -229,7 +259,7 @@ private slots:
         QCOMPARE(c.remotePasswordTitle(), tr_(QStringLiteral("remotePassTitle")));
         QCOMPARE(c.helpTextKey(), QStringLiteral("assistantHelp3"));
         compareButtons(c, true, shown(QStringLiteral("Next")));
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         QCOMPARE(c.currentStep(), int(AssistantSuccess));
         compareButtons(c, false, shown(QStringLiteral("Save")));
         c.lastStep();
@@ -239,49 +269,98 @@ private slots:
         QCOMPARE(c.currentStep(), int(AssistantLogin));
         // With the remote page left out by choice, the login leads to the last page.
         c.setSkipRemoteAccess(true);
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         QCOMPARE(c.currentStep(), int(AssistantSuccess));
         m_remote->finish();
     }
 
-    void buttonsAreDisabledDuringACheck()
+    // The check runs on a job: the event loop turns, the buttons wait, Cancel stops it at once.
+    void buttonsWaitDuringACheck()
     {
         auto &c = *router().controller;
         QVERIFY(router().toLoginPage());
         c.setUserName(router().user());
         c.setPassword(router().password());
-        QList<bool> enabled;
-        connect(&c, &QVAssistantViewController::changed, this, [&] { enabled.append(c.buttonsEnabled()); });
-        // A second press while the check spins the event loop does nothing.
-        int pressesDuringCheck = 0;
-        QTimer press;
-        connect(&press, &QTimer::timeout, this, [&] {
-            if (!c.buttonsEnabled()) {
-                ++pressesDuringCheck;
-                c.chooseAssistant();
-                c.lastStep();
-            }
-        });
-        press.start(0);
         c.chooseAssistant();
-        press.stop();
-        QVERIFY(enabled.contains(false));
-        QVERIFY(pressesDuringCheck > 0);
+        QVERIFY(c.isChecking());
+        QVERIFY(!c.buttonsEnabled());
+        QVERIFY(!c.nextEnabled());
+        // Presses while it runs do nothing.
+        c.chooseAssistant();
+        c.lastStep();
+        QTRY_VERIFY(!c.isChecking());
         QVERIFY(c.buttonsEnabled());
         QCOMPARE(c.currentStep(), int(AssistantSuccess));
         QCOMPARE(c.shownPage(), AssistantSuccess);
+        QCOMPARE(c.summaryText(), tr_(QStringLiteral("assistantSummary"))
+                                      .arg(QStringLiteral("FRITZ!Box Fon WLAN 7390"), router().host(),
+                                          c.datasource()->preferences().prefixis.value(3),
+                                          c.datasource()->preferences().dialPort));
+    }
+
+    // A router that does not answer: Cancel closes the window at once and stops the check; its
+    // late end changes nothing.
+    void cancelStopsTheCheck_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("router check") << int(AssistantRouter);
+        QTest::newRow("login check") << int(AssistantLogin);
+    }
+
+    void cancelStopsTheCheck()
+    {
+        QFETCH(int, step);
+        auto &c = *router().controller;
+        if (step == AssistantLogin) {
+            QVERIFY(router().toLoginPage());
+            c.setUserName(router().user());
+            c.setPassword(router().password());
+        } else {
+            AssistantFixture::next(c);
+            c.setTab(1);
+            c.setTypedHost(router().host());
+        }
+        router().box.failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
+        const auto answerAgain = qScopeGuard([this] { router().box.clearFailures(); });
+        QSignalSpy hidden(&c, &QVAssistantViewController::windowHideRequested);
+        c.chooseAssistant();
+        QVERIFY(c.isChecking());
+        QTRY_VERIFY(router().box.requestLog().count() > 0);
+        QElapsedTimer clock;
+        clock.start();
+        c.cancel();
+        QCOMPARE(hidden.count(), 1);
+        QVERIFY(!c.isChecking());
+        QTRY_COMPARE_WITH_TIMEOUT(c.checksRunning(), 0, 5000);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(c.currentStep(), step);
+        QVERIFY2(router().alerts.shown.isEmpty(), qPrintable(router().alerts.bodies().join(QLatin1Char('\n'))));
+    }
+
+    // In the assistant a refused password is about the password typed on its page.
+    void aRefusedPasswordPointsToThisPage()
+    {
+        auto &c = *router().controller;
+        QVERIFY(router().toLoginPage());
+        c.setUserName(router().user());
+        c.setPassword(QStringLiteral("wrong"));
+        QVERIFY(AssistantFixture::next(c));
+        QCOMPARE(c.currentStep(), int(AssistantLogin));
+        QTRY_VERIFY(!router().alerts.shown.isEmpty());
+        QVERIFY(router().alerts.bodies().contains(tr_(QStringLiteral("assistantWrongPass"))));
+        QVERIFY(!router().alerts.bodies().contains(tr_(QStringLiteral("errorWrongPass"))));
     }
 
     void helpTextKeys()
     {
         auto &c = *router().controller;
         QCOMPARE(c.helpTextKey(), QStringLiteral("assistantHelp0"));
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         QCOMPARE(c.helpTextKey(), QStringLiteral("assistantHelp1"));
         QCOMPARE(c.helpText(), tr_(QStringLiteral("assistantHelp1")));
         c.setTab(1);
         c.setTypedHost(router().host());
-        c.chooseAssistant();
+        AssistantFixture::next(c);
         QCOMPARE(c.helpTextKey(), QStringLiteral("assistantHelp2"));
     }
 

@@ -8,6 +8,8 @@
 #include "CallMonitorFeed.h"
 #include "DesktopShellViews.h"
 #include "MemoryKeyring.h"
+#include "NotificationCenter.h"
+#include "QVCallinglist.h"
 #include "NetworkReachability.h"
 #include "RecordingQuestionPresenter.h"
 #include "ShellMenuModel.h"
@@ -132,12 +134,17 @@ private slots:
         ui.tabView->setCurrentIndex(1);
         ui.hostField->setText(m_f->host());
         ui.nextButton->click();
-        QCOMPARE(ui.pages->currentWidget(), ui.loginPage);
+        QTRY_COMPARE(ui.pages->currentWidget(), ui.loginPage);
         ui.userField->setText(m_f->user());
         ui.passwordField->setText(m_f->password());
         ui.nextButton->click();
-        QCOMPARE(ui.pages->currentWidget(), ui.successPage);
+        QTRY_COMPARE(ui.pages->currentWidget(), ui.successPage);
         QVERIFY(!first->listener.isConnected());
+        // Every import ends by asking the caller list to reload, whatever it brought.
+        QObject importWatch;
+        int imports = 0;
+        NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("RELOADCALLINGLIST"), &importWatch, [&imports](QObject *) { ++imports; });
         QSignalSpy finished(&controller, &QVAssistantViewController::saveFinished);
         ui.nextButton->click();
         QVERIFY(finished.wait(30000));
@@ -150,6 +157,10 @@ private slots:
         m_feed->sendLine(fakebox::CallMonitorFeed::ringLine("14.12.26 20:00:00", 0, "0301234567", "5551", "SIP0"));
         QTRY_COMPARE(first->listener.monitorCalls().size(), 1);
         QCOMPARE(first->listener.monitorCalls().first().number, QStringLiteral("0301234567"));
+        // The router's call list is fetched at once, without a Refresh.
+        QTRY_VERIFY_WITH_TIMEOUT(imports >= 1, 30000);
+        QTRY_VERIFY(QVCallinglist::sharedInstance()->updatingProfiles().isEmpty());
+        QVERIFY(!m_f->box.requestLog().forPath(QStringLiteral("/fon_num/foncalls_list.lua")).isEmpty());
 
         // On disk: the location and the current one, as the next launch reads them.
         const QString uid = controller.savedUID();

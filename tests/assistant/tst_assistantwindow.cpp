@@ -5,6 +5,7 @@
 #include "HelpBubble.h"
 #include "MemoryKeyring.h"
 #include "Screenshots.h"
+#include "SsdpResponder.h"
 #include "ui_SetupWizard.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QSet>
+#include <QLabel>
 #include <QSignalSpy>
 
 using namespace quorvel;
@@ -79,13 +81,21 @@ private slots:
         QTest::mouseClick(ui().startAssistantButton, Qt::LeftButton);
         QCOMPARE(ui().pages->currentWidget(), ui().routerPage);
         QVERIFY(ui().backButton->isVisible());
-        QVERIFY(!ui().nextButton->isVisible());
+        // Next waits for a chosen router.
+        QVERIFY(ui().nextButton->isVisible());
+        QVERIFY(!ui().nextButton->isEnabled());
         QVERIFY(ui().searchIndicator->isVisible());
+        QVERIFY(!ui().noRouterLabel->isVisible());
         QTRY_VERIFY(!ui().searchIndicator->isVisible());
+        // Nobody answered: the page says so, and where to go instead.
+        QVERIFY(ui().noRouterLabel->isVisible());
+        QCOMPARE(ui().noRouterLabel->text(), QStringLiteral("No router found. Type its address on the other tab."));
+        savePicture(m_window.get(), QStringLiteral("2-router-none"));
         // A found router with a device name from the network, shown as plain text.
         m_f->controller->datasource()->addReply("SERVER: UPnP/1.0 AVM <b>FRITZ!Box 7590</b>\r\n", m_f->host());
         emit m_f->controller->devicesChanged();
         QCOMPARE(ui().routerTable->rowCount(), 1);
+        QVERIFY(!ui().noRouterLabel->isVisible());
         QCOMPARE(ui().routerTable->item(0, 1)->text(), QStringLiteral(" <b>FRITZ!Box 7590</b>"));
         savePicture(m_window.get(), QStringLiteral("2-router"));
 
@@ -94,12 +104,20 @@ private slots:
         QTest::keyClicks(ui().hostField, m_f->host());
         savePicture(m_window.get(), QStringLiteral("2-router-typed"));
         QTest::mouseClick(ui().nextButton, Qt::LeftButton);
-        QCOMPARE(ui().pages->currentWidget(), ui().loginPage);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().loginPage);
+        // The router found is named on the login page.
+        QCOMPARE(ui().foundRouterLabel->text(),
+            QStringLiteral("Router found: FRITZ!Box Fon WLAN 7390 at %1").arg(m_f->host()));
         QTest::keyClicks(ui().userField, m_f->user());
         QTest::keyClicks(ui().passwordField, m_f->password());
         savePicture(m_window.get(), QStringLiteral("3-login"));
-        QTest::mouseClick(ui().nextButton, Qt::LeftButton);
-        QCOMPARE(ui().pages->currentWidget(), ui().successPage);
+        // Return in the password field is Next.
+        QTest::keyClick(ui().passwordField, Qt::Key_Return);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().successPage);
+        // What the save will store is said before Save.
+        QVERIFY(ui().summaryLabel->text().startsWith(QStringLiteral("Location: FRITZ!Box Fon WLAN 7390\nRouter: ")));
+        QVERIFY(ui().summaryLabel->text().contains(QStringLiteral("Area code: ")));
+        QVERIFY(ui().summaryLabel->text().contains(QStringLiteral("Dial port: ")));
         QVERIFY(!ui().backButton->isVisible());
         QCOMPARE(ui().nextButton->text(), QStringLiteral("Save"));
         QCOMPARE(ui().successText->text(), m_f->controller->successText());
@@ -124,6 +142,129 @@ private slots:
         savePicture(m_window.get(), QStringLiteral("4-remote"));
         m_f->controller->cancel();
         QVERIFY(!m_window->isVisible());
+    }
+
+    // The found routers' tab by keyboard against a router answering the search on loopback:
+    // Down selects the first router, Next (or Return) checks it and goes on.
+    void keyboardThroughTheFoundRouters_data()
+    {
+        QTest::addColumn<bool>("withReturn");
+        QTest::newRow("Down, Next") << false;
+        QTest::newRow("Down, Return") << true;
+    }
+
+    void keyboardThroughTheFoundRouters()
+    {
+        QFETCH(bool, withReturn);
+        // Found routers are reached on the web port: a simulator of its own on port 80.
+        fakebox::FakeBox box;
+        QVERIFY2(box.start(fakebox::FakeBox::processLoopbackAddress(47), fakebox::FakeBoxPorts { 80, 0, 0, 0 }, false),
+            qPrintable(box.errorString()));
+        auto owned = std::make_unique<fakebox::SsdpResponder>();
+        fakebox::SsdpResponder *responder = owned.get();
+        QVERIFY2(box.addService(std::move(owned)), qPrintable(box.errorString()));
+        QVAssistantDatasource::SearchOptions options;
+        options.destination = box.address();
+        options.port = responder->port();
+        options.receiveTime = std::chrono::milliseconds(300);
+        options.completionTime = std::chrono::milliseconds(400);
+        m_f->controller->setSearchOptions(options);
+
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(ui().startAssistantButton, Qt::Key_Space);
+        QCOMPARE(ui().pages->currentWidget(), ui().routerPage);
+        QTRY_COMPARE(ui().routerTable->rowCount(), 1);
+        QVERIFY(ui().routerTable->hasFocus());
+        QVERIFY(!ui().nextButton->isEnabled());
+        QTest::keyClick(ui().routerTable, Qt::Key_Down);
+        QCOMPARE(ui().pages->currentWidget(), ui().routerPage);
+        QCOMPARE(m_f->controller->choosenHost(), box.address().toString());
+        QVERIFY(ui().nextButton->isEnabled());
+        savePicture(m_window.get(), QStringLiteral("2-router-keyboard"));
+        if (withReturn)
+            QTest::keyClick(ui().routerTable, Qt::Key_Return);
+        else
+            QTest::keyClick(ui().nextButton, Qt::Key_Space);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().loginPage);
+        QVERIFY(ui().foundRouterLabel->text().contains(box.address().toString()));
+        QVERIFY(ui().userField->hasFocus());
+    }
+
+    // Every text of the interface file is a key of the string tables.
+    void interfaceTextsComeFromTheTables()
+    {
+        Ui::SetupWizard raw;
+        QWidget form;
+        raw.setupUi(&form);
+        QStringList texts { form.windowTitle() };
+        for (QLabel *label : form.findChildren<QLabel *>())
+            texts << label->text();
+        for (QAbstractButton *button : form.findChildren<QAbstractButton *>())
+            texts << button->text() << button->toolTip();
+        for (int i = 0; i < raw.tabView->count(); ++i)
+            texts << raw.tabView->tabText(i);
+        for (int column = 0; column < raw.routerTable->columnCount(); ++column)
+            texts << raw.routerTable->horizontalHeaderItem(column)->text();
+        // The help button's sign is no word.
+        texts.removeAll(QStringLiteral("?"));
+        texts.removeAll(QString());
+        for (const QString &text : std::as_const(texts))
+            QVERIFY2(LocalizedStrings::hasKey(text), qPrintable(text));
+    }
+
+    // Every page at the window's smallest size, in English and German, for people to look at.
+    void pagesAtTheSmallestSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+    }
+
+    void pagesAtTheSmallestSize()
+    {
+        QFETCH(QString, language);
+        LocalizedStrings::setLanguage(language);
+        m_window = std::make_unique<AssistantWindow>(*m_f->controller);
+        m_f->controller->openAssistant(false);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->resize(m_window->minimumSize());
+        QVERIFY(m_window->minimumSize().isValid());
+        const auto picture = [&](const QString &name) {
+            // Nothing is cut off: the page's needs fit the stack.
+            QWidget *page = ui().pages->currentWidget();
+            QVERIFY2(page->minimumSizeHint().height() <= page->height() && page->minimumSizeHint().width() <= page->width(),
+                qPrintable(name));
+            savePicture(m_window.get(), language + QLatin1Char('-') + name);
+        };
+        picture(QStringLiteral("1-welcome"));
+        QCOMPARE(ui().startAssistantButton->text(), tr_(QStringLiteral("assistant_startAssistant")));
+        QTest::mouseClick(ui().startAssistantButton, Qt::LeftButton);
+        QTRY_VERIFY(!m_f->controller->isSearching());
+        picture(QStringLiteral("2-router-none"));
+        m_f->controller->datasource()->addReply("SERVER: UPnP/1.0 AVM FRITZ!Box 7590\r\n", m_f->host());
+        emit m_f->controller->devicesChanged();
+        picture(QStringLiteral("2-router"));
+        ui().tabView->setCurrentIndex(1);
+        QTest::keyClicks(ui().hostField, m_f->host());
+        picture(QStringLiteral("2-router-typed"));
+        QTest::keyClick(ui().hostField, Qt::Key_Return);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().loginPage);
+        QTest::keyClicks(ui().userField, m_f->user());
+        QTest::keyClicks(ui().passwordField, m_f->password());
+        picture(QStringLiteral("3-login"));
+        m_f->controller->setSkipRemoteAccess(false);
+        m_f->box.config().variables.insert(QStringLiteral("remoteman:settings/enabled"), QStringLiteral("1"));
+        m_f->box.config().variables.insert(QStringLiteral("remoteman:settings/username"), QStringLiteral("remote"));
+        QTest::keyClick(ui().passwordField, Qt::Key_Return);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().remotePage);
+        m_f->box.config().variables.insert(QStringLiteral("remoteman:settings/enabled"), QStringLiteral("0"));
+        picture(QStringLiteral("4-remote"));
+        QTest::mouseClick(ui().nextButton, Qt::LeftButton);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().successPage);
+        picture(QStringLiteral("5-success"));
+        m_f->controller->cancel();
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
     }
 
     void helpBubble()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one test executable in a sealed environment:
 #   run-test.sh [--dbus|--keyring] [--x11] -- <executable> [args...]
-# --dbus     a private session bus (dbus-run-session)
+# --dbus     a private session bus (dbus-run-session) of its own configuration: it listens in the
+#            sandbox and activates only the services a test puts into $QUORVEL_TEST_DBUS_SERVICES,
+#            never one installed on the machine (a desktop's notification daemon, say)
 # --keyring  the same bus with an unlocked gnome-keyring-daemon serving the Secret Service
 # --x11      an X display of its own (Xvfb on a free display number) in $DISPLAY; the widgets
 #            stay offscreen
@@ -28,7 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/data" "$sandbox/cache" "$sandbox/runtime"
+mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/data" "$sandbox/cache" "$sandbox/runtime" \
+    "$sandbox/dbus-services"
 chmod 700 "$sandbox/runtime"
 export HOME="$sandbox/home"
 export XDG_CONFIG_HOME="$sandbox/config"
@@ -36,6 +39,7 @@ export XDG_DATA_HOME="$sandbox/data"
 export XDG_CACHE_HOME="$sandbox/cache"
 export XDG_RUNTIME_DIR="$sandbox/runtime"
 export QUORVEL_TEST_SANDBOX="$sandbox"
+export QUORVEL_TEST_DBUS_SERVICES="$sandbox/dbus-services"
 export TZ=Europe/Berlin
 export LANG=C.UTF-8
 export LC_ALL=C.UTF-8
@@ -60,15 +64,37 @@ if [ "$x11" = yes ]; then
     export DISPLAY=":$(tr -d '[:space:]' < "$sandbox/display")"
 fi
 
+# The machine's session configuration would read the service folders of /usr/share, /usr/local
+# and $XDG_DATA_HOME, so any notification daemon or keyring installed there would answer the
+# tests. This bus reads only the sandbox's own folder.
+if [ "$mode" != plain ]; then
+    cat >"$sandbox/session.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$sandbox/runtime</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$sandbox/dbus-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+fi
+
 case "$mode" in
     plain)
         "$@"
         ;;
     dbus)
-        dbus-run-session -- "$@"
+        dbus-run-session --config-file="$sandbox/session.conf" -- "$@"
         ;;
     keyring)
-        dbus-run-session -- bash -c '
+        dbus-run-session --config-file="$sandbox/session.conf" -- bash -c '
             set -e
             # A non-empty unlock password keeps the daemon from asking a person for one.
             eval "$(printf %s quorvel-test | gnome-keyring-daemon --unlock --components=secrets)"

@@ -39,6 +39,28 @@ private slots:
         QCOMPARE(LocalizedStrings::lookup(key), expected);
     }
 
+    void pluralForms_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en 0") << "en" << qint64(0) << "0 matches";
+        QTest::newRow("en 1") << "en" << qint64(1) << "1 match";
+        QTest::newRow("en 2") << "en" << qint64(2) << "2 matches";
+        QTest::newRow("de 1") << "de" << qint64(1) << "1 Treffer";
+        QTest::newRow("de 21") << "de" << qint64(21) << "21 Treffer";
+        QTest::newRow("no table falls back to english") << "fr" << qint64(1) << "1 match";
+    }
+
+    void pluralForms()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        LocalizedStrings::setLanguage(language);
+        QCOMPARE(LocalizedStrings::plural(QStringLiteral("matchCount"), count), expected);
+    }
+
     void withoutAChosenLanguageTheDefaultLocaleDecidesEachTime()
     {
         const QList<std::pair<QLocale, QString>> steps {

@@ -114,6 +114,27 @@ private slots:
         QCOMPARE(reachability.isReachableWithoutConnection(host), reachable);
     }
 
+    // Only a known disconnection counts as no network: without a network-state service the state
+    // is unknown, and errors about the router must still reach the user.
+    void unknownNetworkStateCountsAsUp_data()
+    {
+        QTest::addColumn<QNetworkInformation::Reachability>("state");
+        QTest::addColumn<bool>("up");
+        using R = QNetworkInformation::Reachability;
+        QTest::newRow("unknown (no service)") << R::Unknown << true;
+        QTest::newRow("disconnected") << R::Disconnected << false;
+        QTest::newRow("local network") << R::Local << true;
+        QTest::newRow("site") << R::Site << true;
+        QTest::newRow("online") << R::Online << true;
+    }
+
+    void unknownNetworkStateCountsAsUp()
+    {
+        QFETCH(QNetworkInformation::Reachability, state);
+        QFETCH(bool, up);
+        QCOMPARE(NetworkFacts::networkUpFor(state), up);
+    }
+
     void stalledLookupGivesUpInTime()
     {
         TableFacts facts;

@@ -1,6 +1,10 @@
 #include "FreedesktopNotificationCenter.h"
 #include "RecordingNotificationServer.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +100,43 @@ private slots:
         center.removeDeliveredNotification(shown);
         QTRY_COMPARE(server.closedIds().size(), 2);
         QCOMPARE(server.closedIds().last(), server.notifications().first().id);
+    }
+
+    // A run that ended without closing its notifications: the next run withdraws them at start,
+    // but only on the server that showed them (another server's ids mean other notifications).
+    void earlierRunsNotificationsAreWithdrawn()
+    {
+        const QString record = FreedesktopNotificationCenter::recordPath();
+        QVERIFY(!record.isEmpty());
+        QFile::remove(record);
+        const auto recordedIds = [&record] {
+            QFile file(record);
+            if (!file.open(QIODevice::ReadOnly))
+                return qsizetype(0);
+            return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("ids")).toArray().size();
+        };
+        RecordingNotificationServer server;
+        {
+            FreedesktopNotificationCenter earlier(QDBusConnection::sessionBus());
+            earlier.deliverNotification({QStringLiteral("Missed call"), {}, {}, true, {}});
+            earlier.deliverNotification({QStringLiteral("Incoming call"), {}, {}, false, {}});
+            QTRY_COMPARE(recordedIds(), 2);
+        }
+        QVERIFY(server.closedIds().isEmpty());
+
+        FreedesktopNotificationCenter later(QDBusConnection::sessionBus());
+        later.removeAllDeliveredNotifications();
+        QTRY_COMPARE(server.closedIds().size(), 2);
+        QCOMPARE(server.closedIds().first(), server.notifications().first().id);
+        QVERIFY(!QFile::exists(record));
+
+        QFile other(record);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(R"({"server":":1.9999","ids":[1,2]})");
+        other.close();
+        later.removeAllDeliveredNotifications();
+        QTest::qWait(100);
+        QCOMPARE(server.closedIds().size(), 2);
     }
 
     void clickReportsUserInfo()

@@ -191,7 +191,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const auto people = VCardReader::readFile(card, QStringLiteral("/x/long.vcf")).people;
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        // Only a hang fails here (about 20 ms is normal); bench_longinputs keeps the speed in view.
+        QVERIFY2(timer.elapsed() < 20'000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(people.size(), 1);
         QCOMPARE(people[0].lastName, QStringLiteral("Long"));
         const auto cards = VCardReader::parseCards(card);

@@ -116,7 +116,10 @@ public:
     }
 
     // True once the controller's router jobs are done.
-    bool settle() const { return QTest::qWaitFor([this] { return controller->runningJobs() == 0; }, 30000); }
+    bool settle() const
+    {
+        return QTest::qWaitFor([this] { return controller->runningJobs() == 0 && !controller->isBusy(); }, 30000);
+    }
 
     QString address() const { return box.address().toString(); }
     QString host() const { return address() + QLatin1Char(':') + QString::number(box.ports().http); }

@@ -15,7 +15,10 @@
 #include "ShellRegistry.h"
 #include "ui_NewPreferences.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProcess>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,8 +59,7 @@ private:
     std::unique_ptr<QVKeyCodeView> focusedRecorder()
     {
         auto view = std::make_unique<QVKeyCodeView>();
-        view->setNewKeyCode(0x25);
-        view->setNewModifierFlags(0x100000);
+        view->setNewKey(*HotKeyCodes::combinationForText(QStringLiteral("Ctrl+L")));
         view->show();
         view->activateWindow();
         view->setFocus();
@@ -89,30 +91,29 @@ private slots:
         qunsetenv("XDG_SESSION_TYPE");
     }
 
+    // Key events as Qt delivers them without the X key: named as the desktop names them.
     void recordsKeys_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("keyCode");
-        QTest::addColumn<int>("flags");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Ctrl+Alt+N") << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::AltModifier) << 45 << 0x180000
-                                    << "⌘ ⌥ N";
-        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << 0x30 << 0 << "?";
-        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 0x30 << 0x20000 << "⇧ ?";
-        QTest::newRow("Super+Shift+F5") << int(Qt::Key_F5) << int(Qt::MetaModifier | Qt::ShiftModifier) << 0x60
-                                        << 0x60000 << "^ ⇧ F5";
-        QTest::newRow("keypad 7") << int(Qt::Key_7) << int(Qt::KeypadModifier | Qt::ControlModifier) << 0x59
-                                  << 0x100000 << "⌘ 7";
-        QTest::newRow("bare letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0 << 0 << "A";
+        QTest::newRow("Ctrl+Alt+N") << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::AltModifier) << "Ctrl+Alt+N";
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "Tab";
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "Shift+Tab";
+        QTest::newRow("Super+Shift+F5") << int(Qt::Key_F5) << int(Qt::MetaModifier | Qt::ShiftModifier) << "Shift+Super+F5";
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << "Ctrl+Return";
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::AltModifier) << "Alt+Esc";
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::ControlModifier) << "Ctrl+Backspace";
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::MetaModifier) << "Super+Space";
+        QTest::newRow("keypad 7") << int(Qt::Key_7) << int(Qt::KeypadModifier | Qt::ControlModifier) << "Ctrl+KP_7";
+        QTest::newRow("bare letter") << int(Qt::Key_A) << int(Qt::NoModifier) << "A";
+        QTest::newRow("letter of another layout") << int(Qt::Key_Odiaeresis) << int(Qt::ControlModifier) << "Ctrl+Ö";
     }
 
     void recordsKeys()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(int, keyCode);
-        QFETCH(int, flags);
         QFETCH(QString, text);
         const auto view = focusedRecorder();
         QVERIFY(view);
@@ -120,12 +121,49 @@ private slots:
         QSignalSpy recorded(view.get(), &QVKeyCodeView::keyRecorded);
         QTest::keyClick(view.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(recorded.size(), 1);
-        QCOMPARE(view->newKeyCode(), keyCode);
-        QCOMPARE(view->newModifierFlags(), qint64(flags));
+        QCOMPARE(view->keyText(), text);
         QCOMPARE(view->displayText(), text);
         // The recorder gives the focus up after a key.
         QVERIFY(!view->hasFocus());
         QVERIFY(!view->hasFirstResponder());
+    }
+
+    // Key events that carry their X key, as on an X desktop: the key is named by the symbol the
+    // active layout puts on it without modifiers, whatever the modifiers made of it.
+    void recordsTheLayoutsKey_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("xKeycode");
+        QTest::addColumn<int>("key");       // what Qt made of the key with the modifiers
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("shifted digit, us") << "us" << 10 << int(Qt::Key_Exclam) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                           << "Ctrl+Shift+1";
+        QTest::newRow("shifted symbol, us") << "us" << 20 << int(Qt::Key_Underscore) << int(Qt::AltModifier | Qt::ShiftModifier)
+                                            << "Alt+Shift+-";
+        QTest::newRow("umlaut, de") << "de" << 47 << int(Qt::Key_Odiaeresis) << int(Qt::ControlModifier) << "Ctrl+Ö";
+        QTest::newRow("Z position, de") << "de" << 29 << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::AltModifier)
+                                        << "Ctrl+Alt+Z";
+        QTest::newRow("shifted digit, de") << "de" << 11 << int(Qt::Key_QuoteDbl) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                           << "Ctrl+Shift+2";
+        QTest::newRow("sharp s, de") << "de" << 20 << int(Qt::Key_ssharp) << int(Qt::MetaModifier) << "Super+ß";
+        QTest::newRow("Tab, de") << "de" << 23 << int(Qt::Key_Tab) << int(Qt::NoModifier) << "Tab";
+    }
+
+    void recordsTheLayoutsKey()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, xKeycode);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { layout }), 0);
+        const auto view = focusedRecorder();
+        QVERIFY(view);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), quint32(xKeycode), 0, 0);
+        QApplication::sendEvent(view.get(), &press);
+        QCOMPARE(view->keyText(), text);
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { QStringLiteral("us") }), 0);
     }
 
     void keysNotRecorded_data()
@@ -137,8 +175,7 @@ private slots:
         QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << false;
         QTest::newRow("Super alone") << int(Qt::Key_Meta) << int(Qt::MetaModifier) << false;
         QTest::newRow("Caps Lock") << int(Qt::Key_CapsLock) << int(Qt::NoModifier) << false;
-        QTest::newRow("shifted symbol") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << true;
-        QTest::newRow("letter of another layout") << int(Qt::Key_Odiaeresis) << int(Qt::NoModifier) << true;
+        QTest::newRow("a key without a name") << 0 << int(Qt::NoModifier) << true;
     }
 
     void keysNotRecorded()
@@ -150,38 +187,17 @@ private slots:
         QVERIFY(view);
         QSignalSpy recorded(view.get(), &QVKeyCodeView::keyRecorded);
         QSignalSpy refusal(view.get(), &QVKeyCodeView::keyRefused);
-        QTest::keyPress(view.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(view.get(), &press);
         QCOMPARE(recorded.size(), 0);
         QCOMPARE(refusal.size(), refused ? 1 : 0);
         if (refused)
             QCOMPARE(refusal.constFirst().at(0).toString(), tr_(QStringLiteral("pref_hotKeyNotRecorded")));
-        QCOMPARE(view->newKeyCode(), 0x25);
-        QCOMPARE(view->newModifierFlags(), qint64(0x100000));
+        QCOMPARE(view->keyText(), QStringLiteral("Ctrl+L"));
         // Still recording: the next key counts.
         QVERIFY(view->hasFocus());
         QTest::keyClick(view.get(), Qt::Key_K, Qt::AltModifier);
-        QCOMPARE(view->newKeyCode(), 0x28);
-    }
-
-    void modifierGlyphs_data()
-    {
-        QTest::addColumn<qint64>("flags");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("none") << qint64(0) << "";
-        QTest::newRow("Command") << qint64(0x100000) << "⌘ ";
-        QTest::newRow("Control") << qint64(0x40000) << "^ ";
-        QTest::newRow("Option") << qint64(0x80000) << "⌥ ";
-        QTest::newRow("Shift") << qint64(0x20000) << "⇧ ";
-        QTest::newRow("all, in their order") << qint64(0x1E0000) << "⌘ ^ ⌥ ⇧ ";
-        QTest::newRow("the default with device bits") << qint64(1573160) << "⌘ ⌥ ";
-        QTest::newRow("other bits only") << qint64(0x10000 | 0xFF) << "";
-    }
-
-    void modifierGlyphs()
-    {
-        QFETCH(qint64, flags);
-        QFETCH(QString, text);
-        QCOMPARE(QVKeyCodeView::keyBindingModifierStringForModifierFlags(flags), text);
+        QCOMPARE(view->keyText(), QStringLiteral("Alt+K"));
     }
 
     void noKeyAsksForOne()
@@ -193,8 +209,8 @@ private slots:
     void paneShowsAndSavesTheKeys()
     {
         QVERIFY(openWindow());
-        QCOMPARE(pane().keyCodeView()->displayText(), QStringLiteral("⌘ ⌥ N"));
-        QCOMPARE(pane().keyCodeListView()->displayText(), QStringLiteral("⌘ ⌥ L"));
+        QCOMPARE(pane().keyCodeView()->displayText(), QStringLiteral("Ctrl+Alt+N"));
+        QCOMPARE(pane().keyCodeListView()->displayText(), QStringLiteral("Ctrl+Alt+L"));
         QVERIFY(!label("hotKeysUnavailable")->isVisible());
         const QString error = test::saveScreenshot(m_window.get(), m_output, QStringLiteral("general"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -202,10 +218,10 @@ private slots:
         pane().keyCodeView()->setFocus();
         QTRY_VERIFY(pane().keyCodeView()->hasFocus());
         QTest::keyClick(pane().keyCodeView(), Qt::Key_F2, Qt::ShiftModifier | Qt::ControlModifier);
-        QCOMPARE(pane().keyCodeView()->displayText(), QStringLiteral("⌘ ⇧ F2"));
+        QCOMPARE(pane().keyCodeView()->displayText(), QStringLiteral("Ctrl+Shift+F2"));
         m_window->globalSettings().saveGlobalSettings();
-        QCOMPARE(UserDefaults::standard().value(QStringLiteral("hotkeyCodeNewCall")).toInt(), 0x78);
-        QCOMPARE(UserDefaults::standard().value(QStringLiteral("modifierFlagsNewCall")).toInt(), 0x120000);
+        QCOMPARE(UserDefaults::standard().value(QStringLiteral("hotkeyCodeNewCall")).toString(), QStringLiteral("Ctrl+Shift+F2"));
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("modifierFlagsNewCall")));
         QCOMPARE(GlobalHotKeys::shared().registeredIds(), (QList<int> { 1, 2 }));
         QCOMPARE(label("keyCodeViewProblem")->text(), QString());
     }

@@ -104,8 +104,8 @@ private slots:
         QVERIFY(!settings().deleteList());
         QCOMPARE(settings().deleteListDays(), QString());
         QCOMPARE(settings().menuDockState(), 2);
-        QCOMPARE(settings().newCallKey(), (HotKey { 45, 1573160 }));
-        QCOMPARE(settings().listKey(), (HotKey { 37, 1573160 }));
+        QCOMPARE(settings().newCallKey(), (HotKey { QStringLiteral("Ctrl+Alt+N") }));
+        QCOMPARE(settings().listKey(), (HotKey { QStringLiteral("Ctrl+Alt+L") }));
         QVERIFY(!settings().showNewCalls());
         QVERIFY(!settings().showAbsentiaCalls());
         QVERIFY(!settings().startupItem());
@@ -113,17 +113,17 @@ private slots:
         journalWrites();
         settings().saveGlobalSettings();
         const QStringList order = strings({ "showCallinglistOnStart", "ListAtStartup", "ListAferCall",
-            "ListDeleteInterval", "MENU_DOCK_STATE", "modifierFlagsNewCall", "hotkeyCodeNewCall", "modifierFlagsList",
-            "hotkeyCodeList", "registerHotKey" });
+            "ListDeleteInterval", "MENU_DOCK_STATE", "hotkeyCodeNewCall", "hotkeyCodeList", "registerHotKey" });
         QCOMPARE(m_journal, order);
         for (const char *key : { "showCallinglistOnStart", "ListAtStartup", "ListAferCall" })
             QCOMPARE(stored(key).toBool(), true);
         QCOMPARE(stored("ListDeleteInterval").toInt(), 0);
         QCOMPARE(stored("MENU_DOCK_STATE").toInt(), 2);
-        QCOMPARE(stored("hotkeyCodeNewCall").toInt(), 45);
-        QCOMPARE(stored("hotkeyCodeList").toInt(), 37);
-        QCOMPARE(stored("modifierFlagsNewCall").toInt(), 1573160);
-        QCOMPARE(stored("modifierFlagsList").toInt(), 1573160);
+        // Stored as the desktop names the keys.
+        QCOMPARE(stored("hotkeyCodeNewCall").toString(), QStringLiteral("Ctrl+Alt+N"));
+        QCOMPARE(stored("hotkeyCodeList").toString(), QStringLiteral("Ctrl+Alt+L"));
+        QVERIFY(!stored("modifierFlagsNewCall").isValid());
+        QVERIFY(!stored("modifierFlagsList").isValid());
         // The badge keys are the boxes' own: not written at the save.
         QVERIFY(!stored("badgeNewCalls").isValid());
     }
@@ -143,22 +143,25 @@ private slots:
         QVERIFY(settings().deleteList());
         QCOMPARE(settings().deleteListDays(), QStringLiteral("30"));
         QCOMPARE(settings().menuDockState(), 0);
-        QCOMPARE(settings().newCallKey(), (HotKey { 0x7A, 0x40000 }));
+        // The older stored form, a key code with a modifier mask, is read and named.
+        QCOMPARE(settings().newCallKey(), (HotKey { QStringLiteral("Super+F1") }));
         // A key code without stored flags shows the usual modifiers.
-        QCOMPARE(settings().listKey(), (HotKey { 0x30, 1573160 }));
+        QCOMPARE(settings().listKey(), (HotKey { QStringLiteral("Ctrl+Alt+Tab") }));
         QVERIFY(settings().showNewCalls());
         QVERIFY(!settings().showAbsentiaCalls());
 
         // Stored as shown, edits included.
-        settings().setNewCallKey({ 0x31, 0x120000 });
+        settings().setNewCallKey({ QStringLiteral("Ctrl+Shift+Space") });
         settings().changeMenuDockState(1);
         settings().saveGlobalSettings();
         QCOMPARE(stored("showCallinglistOnStart").toBool(), false);
         QCOMPARE(stored("ListDeleteInterval").toInt(), 30);
         QCOMPARE(stored("MENU_DOCK_STATE").toInt(), 1);
-        QCOMPARE(stored("hotkeyCodeNewCall").toInt(), 0x31);
-        QCOMPARE(stored("modifierFlagsNewCall").toInt(), 0x120000);
-        QCOMPARE(stored("modifierFlagsList").toInt(), 1573160);
+        QCOMPARE(stored("hotkeyCodeNewCall").toString(), QStringLiteral("Ctrl+Shift+Space"));
+        QVERIFY(!stored("modifierFlagsNewCall").isValid());
+        QCOMPARE(stored("hotkeyCodeList").toString(), QStringLiteral("Ctrl+Alt+Tab"));
+        settings().openGlobalSettings();
+        QCOMPARE(settings().newCallKey(), (HotKey { QStringLiteral("Ctrl+Shift+Space") }));
     }
 
     void deleteInterval_data()
@@ -315,15 +318,78 @@ private slots:
         QVERIFY(openWithTwoLocations());
         QVERIFY(!stored("hotkeyCodeNewCall").isValid());
         QVERIFY(controller().selectRow(1));
-        QCOMPARE(stored("hotkeyCodeNewCall").toInt(), 45);
+        QCOMPARE(stored("hotkeyCodeNewCall").toString(), QStringLiteral("Ctrl+Alt+N"));
         QCOMPARE(m_journal, strings({ "registerHotKey" }));
 
         UserDefaults::standard().remove(QStringLiteral("hotkeyCodeNewCall"));
         QVERIFY(m_f->settle());
         QVERIFY(controller().windowShouldClose());
-        QCOMPARE(stored("hotkeyCodeNewCall").toInt(), 45);
+        QCOMPARE(stored("hotkeyCodeNewCall").toString(), QStringLiteral("Ctrl+Alt+N"));
         QCOMPARE(m_journal, strings({ "registerHotKey", "registerHotKey" }));
         QVERIFY(m_f->questions.asked.isEmpty());
+    }
+
+    // After a save nothing of the location waits, yet the general pane may still change: closing
+    // the window keeps each of its settings.
+    void changesAfterASaveAreKeptAtClose_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("list shown at start") << "showOnStart" << "showCallinglistOnStart" << QVariant(false);
+        QTest::newRow("list loaded at start") << "loadOnStart" << "ListAtStartup" << QVariant(false);
+        QTest::newRow("list loaded after a call") << "loadAfterCall" << "ListAferCall" << QVariant(false);
+        QTest::newRow("purge after days") << "deleteList" << "ListDeleteInterval" << QVariant(14);
+        QTest::newRow("tray or taskbar") << "menuDockState" << "MENU_DOCK_STATE" << QVariant(1);
+        QTest::newRow("dial window hot key") << "newCallKey" << "hotkeyCodeNewCall" << QVariant(QStringLiteral("Ctrl+Shift+D"));
+        QTest::newRow("caller list hot key") << "listKey" << "hotkeyCodeList" << QVariant(QStringLiteral("Super+F9"));
+        QTest::newRow("name order") << "contactTokens" << "" << QVariant();
+    }
+
+    void changesAfterASaveAreKeptAtClose()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QVERIFY(openWithTwoLocations());
+        const auto home = controller().editPreferences();
+        controller().setFieldText(QVPreferencesController::Field::AreaCode, QStringLiteral("69"));
+        controller().validateSettings();
+        QVERIFY(m_f->settle());
+        QVERIFY(!controller().settingsChanged());
+        m_journal.clear();
+
+        if (setting == QLatin1String("showOnStart"))
+            settings().setShowOnStart(false);
+        else if (setting == QLatin1String("loadOnStart"))
+            settings().setLoadOnStart(false);
+        else if (setting == QLatin1String("loadAfterCall"))
+            settings().setLoadAfterCall(false);
+        else if (setting == QLatin1String("deleteList")) {
+            settings().toogleDeleteDays(true);
+            settings().setDeleteListDays(QStringLiteral("14"));
+        } else if (setting == QLatin1String("menuDockState"))
+            settings().changeMenuDockState(1);
+        else if (setting == QLatin1String("newCallKey"))
+            settings().setNewCallKey({ value.toString() });
+        else if (setting == QLatin1String("listKey"))
+            settings().setListKey({ value.toString() });
+        else
+            settings().setContactTokens({ tr_(QStringLiteral("Surname")), tr_(QStringLiteral("Firstname")),
+                tr_(QStringLiteral("Company")) });
+        QVERIFY(settings().hasChanges());
+
+        QVERIFY(controller().windowShouldClose());
+        QVERIFY(m_f->questions.asked.isEmpty());
+        if (key.isEmpty()) {
+            QCOMPARE(home->contactFormat().value(QStringLiteral("Surname")), 0);
+            QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("contactFormat")).toMap()
+                         .value(QStringLiteral("Surname")).toInt(), 0);
+        } else {
+            QCOMPARE(stored(qPrintable(key)), value);
+        }
+        QVERIFY(m_journal.contains(QStringLiteral("registerHotKey")));
+        QVERIFY(!settings().hasChanges());
     }
 
     void loginItemFollowsTheBox()

@@ -4,6 +4,7 @@
 #include "StreamListener.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -100,6 +101,7 @@ private slots:
         QVERIFY(!controller().selectRow(1));
         controller().addProfile();
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QCOMPARE(m_f->questions.asked.size(), 1);
         QCOMPARE(manager().locations().size(), 2);
 
@@ -138,6 +140,7 @@ private slots:
         typeInto(Field::FTPUser, QStringLiteral("edited"));
         QVERIFY(!controller().windowShouldClose());
         QVERIFY(m_f->questions.respond(answer));
+        QVERIFY(m_f->settle());
         QCOMPARE(close.size(), closes ? 1 : 0);
         QVERIFY(m_f->alerts.shown.isEmpty());
         QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("FTPUserName")).toString(), userStored);
@@ -153,7 +156,9 @@ private slots:
         typeInto(Field::FTPUser, QStringLiteral("edited"));
         QVERIFY(!controller().windowShouldClose());
         QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerCancel));
+        QVERIFY(m_f->settle());
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY(!controller().settingsChanged());
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
         QCOMPARE(close.size(), 0);
@@ -162,7 +167,7 @@ private slots:
     void closingWithoutEditsSavesGlobalSettings()
     {
         int globalSaves = 0;
-        controller().setGeneralPane({ {}, {}, [&globalSaves] { ++globalSaves; } });
+        controller().setGeneralPane({ {}, {}, [&globalSaves] { ++globalSaves; }, {} });
         QVERIFY(openWithTwoLocations());
         QVERIFY(controller().windowShouldClose());
         QCOMPARE(globalSaves, 1);
@@ -193,6 +198,112 @@ private slots:
         QCOMPARE(fills, QList<bool>({ false, true }));
         QCOMPARE(loads, 1);
         QCOMPARE(controller().fieldText(Field::Host), kDefaultRouterHost);
+    }
+
+    // Locations are listed in profile order, and a new location may take a number a deleted one
+    // freed, above the others: "Add" edits the new location, found by its uid, never a stored
+    // one, and what the user types reaches only it.
+    void addingEditsTheNewLocationWhateverItsRow_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("newRow");
+        QTest::newRow("add to two") << "add" << 2;
+        QTest::newRow("delete the first, add") << "delete 0, add" << 0;
+        QTest::newRow("delete the last, add") << "delete 1, add" << 1;
+        QTest::newRow("add, delete the first, add") << "add, delete 0, add" << 0;
+        QTest::newRow("delete the first twice over") << "add, delete 0, delete 0, add" << 0;
+    }
+
+    void addingEditsTheNewLocationWhateverItsRow()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, newRow);
+        QVERIFY(openWithTwoLocations());
+        QSignalSpy selected(&controller(), &QVPreferencesController::rowSelected);
+        QSet<QString> known;
+        QString added;
+        for (const QString &step : steps.split(QStringLiteral(", "))) {
+            for (const auto &location : manager().locations())
+                known.insert(location->uid());
+            if (step == QLatin1String("add")) {
+                controller().addProfile();
+                added = controller().editProfileUID();
+                QVERIFY(!known.contains(added));
+            } else {
+                controller().deleteProfile(step.section(QLatin1Char(' '), 1).toInt());
+            }
+            QVERIFY(m_f->settle());
+        }
+        const auto locations = manager().locations();
+        QCOMPARE(locations.at(newRow)->uid(), added);
+        QCOMPARE(controller().editPreferences()->uid(), added);
+        QCOMPARE(controller().editProfile(), newRow);
+        QCOMPARE(selected.last().at(0).toInt(), newRow);
+        QVERIFY(controller().isNewProfile());
+
+        QHash<QString, QVariantMap> before;
+        QHash<QString, QString> hostsBefore;
+        for (const auto &location : locations) {
+            if (location->uid() == added)
+                continue;
+            before.insert(location->uid(), PreferencesFixture::storedEntry(location->uid()));
+            hostsBefore.insert(location->uid(), location->hostName());
+        }
+        typeInto(Field::Host, QStringLiteral("10.9.8.7"));
+        for (const auto &location : locations) {
+            if (location->uid() == added) {
+                QCOMPARE(location->hostName(), QStringLiteral("10.9.8.7"));
+                continue;
+            }
+            QCOMPARE(location->hostName(), hostsBefore.value(location->uid()));
+            QCOMPARE(PreferencesFixture::storedEntry(location->uid()), before.value(location->uid()));
+        }
+    }
+
+    // The assistant's manual set-up adds the location first and opens the window afterwards: the
+    // window shows it selected, so that the list's buttons act on it.
+    void windowOpenedAfterAnAddShowsTheNewLocation()
+    {
+        m_f->addLocation(QStringLiteral("Home"));
+        QSignalSpy selected(&controller(), &QVPreferencesController::rowSelected);
+        controller().addProfile();
+        const QString uid = controller().editProfileUID();
+        controller().openPreferenceWindow();
+        QVERIFY(m_f->settle());
+        QVERIFY(!selected.isEmpty());
+        const int row = selected.last().at(0).toInt();
+        QCOMPARE(manager().locations().at(row)->uid(), uid);
+        QCOMPARE(controller().editPreferences()->uid(), uid);
+        QCOMPARE(controller().editProfile(), row);
+        QVERIFY(controller().isNewProfile());
+        QVERIFY(controller().settingsChanged());
+        QVERIFY(controller().canDeleteProfile());
+        controller().deleteProfile(row);
+        QCOMPARE(manager().locations().size(), 1);
+        QCOMPARE(manager().locations().constFirst()->locationName(), QStringLiteral("Home"));
+    }
+
+    // The window hidden for the assistant and shown again keeps the unsaved edits marked as
+    // such: nothing the user typed turns into a setting that silently vanishes at the next start.
+    void assistantKeepsUnsavedEditsMarked()
+    {
+        int assistants = 0;
+        controller().setShowAssistant([&assistants] { ++assistants; });
+        QVERIFY(openWithTwoLocations());
+        const auto home = controller().editPreferences();
+        controller().setFieldText(Field::User, QStringLiteral("half typed"));
+        controller().showAssistant();
+        QCOMPARE(assistants, 1);
+        controller().openPreferenceWindow();
+        QVERIFY(m_f->settle());
+        QCOMPARE(controller().editPreferences(), home);
+        QVERIFY(controller().settingsChanged());
+        QCOMPARE(controller().fieldText(Field::User), QStringLiteral("half typed"));
+        // Closing still asks; "No" puts the stored values back.
+        QVERIFY(!controller().windowShouldClose());
+        QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerNo));
+        QVERIFY(m_f->settle());
+        QCOMPARE(home->userName(), m_f->user());
     }
 
     void renameWritesTheNameAtOnce()
@@ -315,6 +426,7 @@ private slots:
         QSignalSpy panel(&controller(), &QVPreferencesController::warningPanelRequested);
 
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QCOMPARE(m_f->alerts.shown.size(), alert ? 1 : 0);
         if (alert)
             QCOMPARE(m_f->alerts.shown.constFirst().first, tr_(QStringLiteral("MissingValue")));
@@ -335,6 +447,7 @@ private slots:
         QVERIFY(controller().settingsChanged());
         // Accepting needs the ticked box.
         controller().acceptWarningAndSave();
+        QVERIFY(m_f->settle());
         QCOMPARE(controller().sheet(), Sheet::WarningPanel);
 
         if (missing.contains(QStringLiteral("hostname"))) {
@@ -348,6 +461,7 @@ private slots:
         }
         controller().toogleWarningState(true);
         controller().acceptWarningAndSave();
+        QVERIFY(m_f->settle());
         QCOMPARE(controller().sheet(), Sheet::None);
         QCOMPARE(m_f->alerts.shown.size(), alert ? 2 : 0);
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
@@ -425,6 +539,7 @@ private slots:
 
         typeInto(field, text);
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY(!controller().settingsChanged());
         const QString stored = PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("RemoteCertSHA256")).toString();
         QCOMPARE(stored, kept ? QStringLiteral("AA:BB") : QString());
@@ -463,6 +578,7 @@ private slots:
         typeInto(Field::Password, QStringLiteral("new secret"));
         m_f->keyring.setAvailable(false);
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QCOMPARE(m_f->alerts.shown.size(), 1);
         QCOMPARE(m_f->alerts.shown.constFirst().first, tr_(QStringLiteral("errorSaving")));
         QVERIFY(!m_f->alerts.shown.constFirst().second.isEmpty());

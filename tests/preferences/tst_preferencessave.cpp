@@ -8,6 +8,7 @@
 #include "RouterFixture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +69,7 @@ private slots:
         typeInto(Field::RemotePassword, QStringLiteral("remote-Secret-1"));
         typeInto(Field::FTPPassword, QStringLiteral("ftp-Secret-2"));
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY(!controller().settingsChanged());
         QVERIFY(m_f->alerts.shown.isEmpty());
 
@@ -102,6 +104,7 @@ private slots:
         typeInto(Field::User, m_f->user());
         controller().setFieldText(Field::AreaCode, QStringLiteral("40"));
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
         QVERIFY(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size() > loginsBefore);
@@ -119,6 +122,40 @@ private slots:
         QCOMPARE(m_f->eventCount(QStringLiteral("wlan")), 1);
     }
 
+    // Current firmware has no "/cgi-bin/webcm" at all (PBKDF2 login, eight-column lists). A
+    // location saved by hand does not know that yet: its 404 is no "TR-064 switched off".
+    void savingOnFirmwareWithoutWebcm()
+    {
+        fakebox::FakeBoxConfig &config = m_f->box.config();
+        const fakebox::FakeBoxConfig before = config;
+        config.withoutWebcm = true;
+        config.pbkdf2Login = true;
+        config.callListColumns = 8;
+        const auto restore = qScopeGuard([&config, before] { config = before; });
+        m_f->addLocation(QStringLiteral("Home"));
+        // The router's definitions do not say which pages it has (its box info is not read),
+        // so the location keeps the older ones as far as it knows.
+        m_f->box.failNext(fakebox::FailureMode::DropConnection, QStringLiteral("/jason_boxinfo.xml"), -1);
+        const auto clearFailures = qScopeGuard([this] { m_f->box.clearFailures(); });
+        manager().startUp();
+        QVERIFY(openOn(0));
+        typeInto(Field::AreaCode, QStringLiteral("89"));
+        controller().validateSettings();
+        QVERIFY(m_f->settle());
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+        // The router's switch was read where the router offers it, and the missing page was
+        // asked for once.
+        bool switchRead = false;
+        for (const auto &request : m_f->box.requestLog().forPath(QStringLiteral("/query.lua")))
+            switchRead = switchRead || request.query.contains("tr064:settings/enabled");
+        QVERIFY(switchRead);
+        QVERIFY(!controller().editPreferences()->useLUA());
+        const auto webcm = m_f->box.requestLog().forPath(QStringLiteral("/cgi-bin/webcm"));
+        QCOMPARE(webcm.size(), 1);
+        QCOMPARE(webcm.first().status, 404);
+    }
+
     void savingEndsTheOldSessionBeforeAskingTheLanguage()
     {
         const auto home = m_f->addLocation(QStringLiteral("Home"));
@@ -129,6 +166,7 @@ private slots:
         home->setUpdateTime(QVSessionManager::now());
         typeInto(Field::AreaCode, QStringLiteral("89"));
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY(m_f->alerts.shown.isEmpty());
         QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("BoxLanguage")).toString(),
             m_f->box.config().language);
@@ -162,6 +200,7 @@ private slots:
         NotificationRecorder notes({ QStringLiteral("ACTIVATESETTINGS") });
         typeInto(Field::AreaCode, QStringLiteral("221"));
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY(!controller().settingsChanged());
         QCOMPARE(notes.count(QStringLiteral("ACTIVATESETTINGS")), activations);
     }
@@ -189,6 +228,7 @@ private slots:
         QCOMPARE(before, beforeAdding); // nothing read while it is edited
 
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
         QVERIFY(!controller().isNewProfile());
         QVERIFY(queries() > before);
@@ -199,25 +239,81 @@ private slots:
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
     }
 
-    void secondSaveWhileOneRunsIsIgnored()
+    // The router never answers: the save waits on its job while the window's event loop turns;
+    // Cancel (or closing the window) ends the wait at once. What was written before the stop
+    // stays written, nothing after it is sent.
+    void stalledSaveKeepsTheWindowResponsive_data()
     {
+        QTest::addColumn<bool>("newLocation");
+        QTest::addColumn<bool>("byClosing");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored location, switching the call monitor on, Cancel") << false << false << true;
+        QTest::newRow("stored location, closing the window") << false << true << true;
+        QTest::newRow("new location, reading the router's facts, Cancel") << true << false << false;
+    }
+
+    void stalledSaveKeepsTheWindowResponsive()
+    {
+        QFETCH(bool, newLocation);
+        QFETCH(bool, byClosing);
+        QFETCH(bool, stored);
         m_f->addLocation(QStringLiteral("Home"));
         QVERIFY(openOn(0));
-        typeInto(Field::AreaCode, QStringLiteral("69"));
-        QSignalSpy busy(&controller(), &QVPreferencesController::busyChanged);
-        bool ranDuringSave = false;
-        // Fires inside the save's own wait for the router.
-        QTimer::singleShot(0, &controller(), [this, &ranDuringSave] {
-            ranDuringSave = controller().isSaving();
-            controller().validateSettings();
-            QVERIFY(!controller().saveSettings());
-        });
+        if (newLocation) {
+            controller().addProfile();
+            typeInto(Field::Host, m_f->host());
+            typeInto(Field::User, m_f->user());
+            typeInto(Field::Password, m_f->password());
+            typeInto(Field::ExitCode, QStringLiteral("00"));
+            typeInto(Field::CountryCode, QStringLiteral("49"));
+            typeInto(Field::TrunkCode, QStringLiteral("0"));
+            typeInto(Field::AreaCode, QStringLiteral("30"));
+        } else {
+            typeInto(Field::AreaCode, QStringLiteral("69"));
+        }
+        const auto location = controller().editPreferences();
+        m_f->box.failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
+        const auto answerAgain = qScopeGuard([this] { m_f->box.clearFailures(); });
+        const int requestsBefore = m_f->box.requestLog().count();
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(10);
         controller().validateSettings();
-        QVERIFY(ranDuringSave);
-        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
-        QCOMPARE(busy.size(), 2);
-        QCOMPARE(busy.at(0).at(0).toBool(), true);
-        QCOMPARE(busy.at(1).at(0).toBool(), false);
+        QVERIFY(controller().isBusy());
+        // A second save or an add wait for the running one.
+        QVERIFY(!controller().saveSettings());
+        const auto count = manager().locations().size();
+        controller().addProfile();
+        QCOMPARE(manager().locations().size(), count);
+        QTRY_VERIFY(m_f->box.requestLog().count() > requestsBefore);
+        QTest::qWait(300);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(controller().isBusy());
+
+        if (byClosing)
+            QVERIFY(controller().windowShouldClose());
+        else
+            controller().cancelBusyWork();
+        QVERIFY(!controller().isBusy());
+        QVERIFY(!controller().isSaving());
+        // The job's request is aborted, far before the router's 20 s time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(controller().runningJobs(), 0, 5000);
+        QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 0);
+        QCOMPARE(controller().settingsChanged(), !stored);
+        const QVariantMap entry = PreferencesFixture::storedEntry(location->uid());
+        QCOMPARE(entry.value(QStringLiteral("Prefixis")).toStringList().value(3) == QLatin1String(newLocation ? "30" : "69"), stored);
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+
+        // Once the router answers again the same edits are saved.
+        m_f->box.clearFailures();
+        if (!stored) {
+            controller().validateSettings();
+            QVERIFY(m_f->settle());
+            QVERIFY(!controller().settingsChanged());
+            QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
+        }
     }
 
     void failingKeyringWriteKeepsTheEdits()
@@ -229,6 +325,7 @@ private slots:
         unavailable.setAvailable(false);
         Keyring::setShared(&unavailable);
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         Keyring::setShared(nullptr);
         QCOMPARE(m_f->alerts.shown.size(), 1);
         QCOMPARE(m_f->alerts.shown.constFirst().first, tr_(QStringLiteral("errorSaving")));
@@ -236,6 +333,7 @@ private slots:
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 0);
         // Once the keyring is back the same edits are saved.
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY(!controller().settingsChanged());
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
     }
@@ -269,6 +367,7 @@ private slots:
         controller().forgetRemoteCertificate();
         QVERIFY(controller().settingsChanged());
         controller().validateSettings();
+        QVERIFY(m_f->settle());
         QVERIFY(!controller().settingsChanged());
         QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("RemoteCertSHA256")).toString(), QString());
 

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
@@ -99,15 +101,22 @@ private slots:
                 QStringLiteral("extensions"), QStringLiteral("callmon"), QStringLiteral("Call-by-Call"),
                 QStringLiteral("actions") }));
         QCOMPARE(m_window->activePane(), PreferencesWindow::Router);
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("FRITZ!Box[*]"));
+        // The title names the window and the pane.
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvel Preferences – FRITZ!Box[*]"));
 
         m_window->findChild<QAction *>(QStringLiteral("RemoteAccess"))->trigger();
         QCOMPARE(m_window->activePane(), PreferencesWindow::RemoteAccess);
-        QCOMPARE(m_window->windowTitle(), tr_(QStringLiteral("RemoteAccess")) + QStringLiteral("[*]"));
+        QCOMPARE(m_window->windowTitle(),
+            QStringLiteral("Quorvel Preferences – %1[*]").arg(tr_(QStringLiteral("RemoteAccess"))));
+        // Every pane label starts with a capital, as toolbar labels do.
+        for (QAction *action : toolbar->actions()) {
+            if (action->isCheckable())
+                QVERIFY2(action->text().at(0).isUpper(), qPrintable(action->text()));
+        }
         QVERIFY(m_window->findChild<QAction *>(QStringLiteral("RemoteAccess"))->isChecked());
         QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("general"))->isChecked());
         m_window->findChild<QAction *>(QStringLiteral("extensions"))->trigger();
-        QCOMPARE(ui().paneStack->currentWidget(), ui().extensionsPage);
+        QVERIFY(ui().paneStack->currentWidget()->isAncestorOf(ui().extensionsPage));
         QVERIFY(ui().extensionsPage->findChild<QTableView *>(QStringLiteral("extensionTable")));
     }
 
@@ -128,7 +137,9 @@ private slots:
         QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
         QVERIFY(ui().deleteButton->isEnabled());
         QVERIFY(ui().updateReverseSearch->isHidden());
-        QVERIFY(ui().remoteHelp1->isHidden());
+        // The help buttons show their texts whether or not a help server is configured.
+        QVERIFY(!ui().remoteHelp1->isHidden());
+        QCOMPARE(ui().remoteHelp1->toolTip(), tr_(QStringLiteral("HelpRemoteAccessDataHeader")));
         QCOMPARE(ui().localPassword->echoMode(), QLineEdit::Password);
         QCOMPARE(ui().remotePassword->echoMode(), QLineEdit::Password);
         QCOMPARE(ui().FTPPassword->echoMode(), QLineEdit::Password);
@@ -173,6 +184,7 @@ private slots:
         QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
         QVERIFY(!ui().locationList->selectionModel()->isRowSelected(1, QModelIndex()));
         QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerCancel));
+        QVERIFY(m_f->settle());
         QCOMPARE(controller().editProfile(), 0);
 
         // Closing asks; the window stays until the answer.
@@ -180,8 +192,46 @@ private slots:
         QVERIFY(m_window->isVisible());
         QCOMPARE(m_f->questions.asked.size(), 2);
         QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerNo));
+        QVERIFY(m_f->settle());
         QVERIFY(!m_window->isVisible());
         QCOMPARE(home->userName(), m_f->user());
+    }
+
+    // A wrong password is said in words beside the check; while the router holds logins back the
+    // check waits, counting the seconds down.
+    void refusedPasswordBesideTheCheck_data()
+    {
+        QTest::addColumn<int>("blockTime");
+        QTest::newRow("refused") << 0;
+        QTest::newRow("refused, then held back") << 3;
+    }
+
+    void refusedPasswordBesideTheCheck()
+    {
+        QFETCH(int, blockTime);
+        m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openWindow());
+        const QList<int> blockTimes = m_f->box.config().blockTimes;
+        m_f->box.config().blockTimes = { blockTime };
+        ui().localPassword->setFocus();
+        ui().localPassword->selectAll();
+        QTest::keyClicks(ui().localPassword, QStringLiteral("wrong"));
+        QTest::mouseClick(ui().checkConnection, Qt::LeftButton);
+        QVERIFY(m_f->settle());
+        m_f->box.config().blockTimes = blockTimes;
+        QVERIFY(ui().checkMessage->isVisible());
+        if (blockTime == 0) {
+            QCOMPARE(ui().checkMessage->text(), QStringLiteral("The router refused the password."));
+            QVERIFY(ui().checkConnection->isEnabled());
+        } else {
+            QTRY_VERIFY(controller().loginLockSeconds() > 0);
+            QVERIFY(!ui().checkConnection->isEnabled());
+            QVERIFY2(ui().checkConnection->text().startsWith(QStringLiteral("Check connection (")), qPrintable(ui().checkConnection->text()));
+        }
+        savePicture(m_window.get(), blockTime ? QStringLiteral("router-held-back") : QStringLiteral("router-refused"));
+        // Once the router takes logins again, so does the check.
+        QTRY_VERIFY_WITH_TIMEOUT(ui().checkConnection->isEnabled(), 10000);
+        QCOMPARE(ui().checkConnection->text(), QStringLiteral("Check connection"));
     }
 
     // A first start has no location yet: the fields wait for one from the add menu.
@@ -205,6 +255,51 @@ private slots:
         QCOMPARE(ui().localHostname->text(), kDefaultRouterHost);
         QVERIFY(m_window->isWindowModified());
         QVERIFY(ui().locationList->selectionModel()->isRowSelected(0, QModelIndex()));
+    }
+
+    // Every pane at the window's smallest size, in English and German: nothing is cut off at
+    // the side, and what does not fit in height scrolls.
+    void panesAtTheSmallestSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+    }
+
+    void panesAtTheSmallestSize()
+    {
+        QFETCH(QString, language);
+        LocalizedStrings::setLanguage(language);
+        m_f->addLocation(QStringLiteral("Home"));
+        m_f->addLocation(QStringLiteral("Office"));
+        QVERIFY(openWindow());
+        m_window->resize(m_window->minimumSize());
+        QVERIFY(QTest::qWaitFor([this] { return m_window->size() == m_window->minimumSize(); }, 5000));
+        const char *names[] = { "general", "router", "remote", "extensions", "calls", "callbycall", "scripts" };
+        for (int pane = PreferencesWindow::Global; pane <= PreferencesWindow::Actions; ++pane) {
+            m_window->setActivePane(PreferencesWindow::Pane(pane));
+            QApplication::processEvents();
+            auto *area = qobject_cast<QScrollArea *>(ui().paneStack->currentWidget());
+            QVERIFY(area);
+            QWidget *page = area->widget();
+            savePicture(m_window.get(), language + QLatin1Char('-') + QLatin1String(names[pane]));
+            const QString why = QStringLiteral("%1: needs %2x%3, has %4x%5")
+                                    .arg(QLatin1String(names[pane]))
+                                    .arg(page->minimumSizeHint().width())
+                                    .arg(page->minimumSizeHint().height())
+                                    .arg(area->viewport()->width())
+                                    .arg(area->viewport()->height());
+            QVERIFY2(page->minimumSizeHint().width() <= area->viewport()->width(), qPrintable(why));
+            const bool fits = page->minimumSizeHint().height() <= area->viewport()->height();
+            QVERIFY2(fits || area->verticalScrollBar()->isVisible(), qPrintable(why));
+            if (!fits) {
+                // The pane's lower end, scrolled to.
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                savePicture(m_window.get(), language + QLatin1Char('-') + QLatin1String(names[pane]) + QStringLiteral("-end"));
+                area->verticalScrollBar()->setValue(0);
+            }
+        }
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
     }
 
     void pictures()

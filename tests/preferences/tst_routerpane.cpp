@@ -341,6 +341,8 @@ private slots:
         QVERIFY(m_f->open());
 
         controller().getCurrentMACAddress();
+        QVERIFY(controller().isBusy());
+        QVERIFY(m_f->settle());
         QCOMPARE(home->broadcastaddress(), broadcast);
         QCOMPARE(home->macaddress(), mac);
         QCOMPARE(controller().fieldText(Field::RemoteIP), broadcast);

@@ -253,13 +253,18 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("added");
-        QTest::newRow("new script") << QStringLiteral("Beta.scpt") << QStringLiteral("Beta.scpt") << true;
-        QTest::newRow("suffix in capitals") << QStringLiteral("Shout.SCPT") << QStringLiteral("Shout.scpt") << true;
-        QTest::newRow("mixed suffix") << QStringLiteral("Mixed.sCpt") << QStringLiteral("Mixed.scpt") << true;
-        QTest::newRow("name taken") << QStringLiteral("Alpha.scpt") << QStringLiteral("Alpha.scpt") << false;
-        QTest::newRow("name taken after lower-casing") << QStringLiteral("Alpha.SCPT") << QStringLiteral("Alpha.scpt") << false;
-        QTest::newRow("not a script") << QStringLiteral("notes.md") << QStringLiteral("notes.md") << false;
-        QTest::newRow("hidden name") << QStringLiteral(".sneaky.scpt") << QStringLiteral(".sneaky.scpt") << false;
+        QTest::addColumn<QString>("problem"); // why nothing was added, as the pane says it
+        QTest::newRow("new script") << QStringLiteral("Beta.scpt") << QStringLiteral("Beta.scpt") << true << QString();
+        QTest::newRow("suffix in capitals") << QStringLiteral("Shout.SCPT") << QStringLiteral("Shout.scpt") << true << QString();
+        QTest::newRow("mixed suffix") << QStringLiteral("Mixed.sCpt") << QStringLiteral("Mixed.scpt") << true << QString();
+        QTest::newRow("name taken") << QStringLiteral("Alpha.scpt") << QStringLiteral("Alpha.scpt") << false
+                                    << QStringLiteral("A script named “Alpha” exists already. Rename the file, or delete the old script first.");
+        QTest::newRow("name taken after lower-casing") << QStringLiteral("Alpha.SCPT") << QStringLiteral("Alpha.scpt") << false
+                                    << QStringLiteral("A script named “Alpha” exists already. Rename the file, or delete the old script first.");
+        QTest::newRow("not a script") << QStringLiteral("notes.md") << QStringLiteral("notes.md") << false
+                                      << QStringLiteral("“notes.md” could not be added to the scripts.");
+        QTest::newRow("hidden name") << QStringLiteral(".sneaky.scpt") << QStringLiteral(".sneaky.scpt") << false
+                                     << QStringLiteral("“.sneaky.scpt” could not be added to the scripts.");
     }
 
     void addCopiesIntoTheFolder()
@@ -267,6 +272,7 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, target);
         QFETCH(bool, added);
+        QFETCH(QString, problem);
         const QString from = m_folders->root() + QStringLiteral("/elsewhere/") + source;
         QVERIFY(ScriptFolders::writeFile(from, "#!/bin/sh\necho new\n", QFile::ReadOwner | QFile::WriteOwner));
         const QByteArray before = ScriptFolders::readFile(userFile(target));
@@ -285,6 +291,7 @@ private slots:
         if (source != target)
             QVERIFY(!QFileInfo::exists(userFile(source)));
         QCOMPARE(m_pane->selectedRow(), -1);
+        QCOMPARE(m_pane->problem(), problem);
     }
 
     void addDialogOffers_data()
@@ -334,6 +341,18 @@ private slots:
         QVERIFY(m_pane->editScriptFile());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 10000);
         QCOMPARE(ScriptFolders::readFile(record), "--new-window\n" + QFile::encodeName(userFile(QStringLiteral("a.scpt.scpt"))) + '\n');
+    }
+
+    // Without an editor for plain text, Edit says so instead of doing nothing.
+    void editWithoutAnEditorSaysWhy()
+    {
+        m_pane->setFileOpener([](const QString &) { return false; });
+        select(QStringLiteral("a.scpt"));
+        QVERIFY(!m_pane->editScriptFile());
+        QCOMPARE(m_pane->problem(), tr_(QStringLiteral("script_noEditor")));
+        // Another selection clears it.
+        m_pane->selectScript(-1);
+        QCOMPARE(m_pane->problem(), QString());
     }
 
     void execValues_data()

@@ -6,6 +6,7 @@
 #include "TelephonyTableModels.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorvel;
@@ -547,6 +548,25 @@ private slots:
     }
 
     // Call monitor -----------------------------------------------------------------------------
+
+    // The save switches the call monitor on: both switches show it on afterwards.
+    void saveShowsTheCallMonitorOn()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        home->setUseCallmonitor(false);
+        QVERIFY(home->save());
+        QVERIFY(openFirst());
+        QVERIFY(!settings().useCallmonitor());
+        QSignalSpy shown(&settings(), &TelephonySettings::controlsChanged);
+        controller().validateSettings();
+        QVERIFY(settle());
+        QVERIFY(!controller().isBusy());
+        QVERIFY(home->useCallmonitor());
+        QVERIFY(settings().useCallmonitor());
+        QVERIFY(settings().hideCallsEnabled());
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(lastEvent(QStringLiteral("callmonitor")), QStringLiteral("1"));
+    }
 
     void useCallmonitorEnablesTheHideTable_data()
     {

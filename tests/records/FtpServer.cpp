@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,7 @@ bool FtpServer::start()
 
 void FtpServer::stop()
 {
+    release();
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(3000)) {
@@ -220,6 +222,18 @@ void FtpServer::stop()
             m_process->waitForFinished(3000);
         }
     }
+}
+
+void FtpServer::hold()
+{
+    if (m_process && m_process->state() == QProcess::Running)
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void FtpServer::release()
+{
+    if (m_process && m_process->state() == QProcess::Running)
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 QString FtpServer::log() const

@@ -24,6 +24,10 @@ public:
     // Starts the server; false with errorString() when it could not.
     bool start();
     void stop();
+    // Stops the server from taking new sessions (it stands still; connections are queued but
+    // not greeted) until release().
+    void hold();
+    void release();
     QString errorString() const { return m_error; }
     // The server's log and output, for a failing test's message.
     QString log() const;

@@ -1,12 +1,14 @@
 // The call-list import against the router simulator and against real files.
 #include "CallListImport.h"
 #include "CallinglistFixture.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "RouterFixture.h"
 #include "StatementTrace.h"
 #include "UserDefaults.h"
+#include "UserNotificationCenter.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -99,6 +101,24 @@ private:
     QList<quint64> m_ids;
 };
 
+// Desktop notifications kept instead of shown.
+class ShownNotices final : public UserNotificationCenter
+{
+public:
+    ShownNotices() { setDefaultCenter(this); }
+    ~ShownNotices() override { setDefaultCenter(nullptr); }
+    bool isAvailable() const override { return true; }
+    quint64 deliverNotification(const UserNotification &notification) override
+    {
+        shown.append(notification.title + QLatin1Char('|') + notification.informativeText);
+        return quint64(shown.size());
+    }
+    void removeDeliveredNotification(quint64) override {}
+    void removeAllDeliveredNotifications() override {}
+
+    QStringList shown;
+};
+
 } // namespace
 
 class TestCallImport : public QObject
@@ -137,6 +157,7 @@ private:
 private slots:
     void init()
     {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
         for (const char *key : { "ListDeleteInterval", "iPhoneExportState", "iPhoneExportPath", "badgeNewCalls",
                  "badgeNewAbsentiaCalls", "iPhoneExportScript" })
             UserDefaults::standard().remove(QString::fromLatin1(key));
@@ -318,10 +339,35 @@ private slots:
         if (times != 0)
             f.box.failNext(FailureMode(failure), QStringLiteral("/fon_num/foncalls_list.lua"), times);
         NotificationRecorder notes;
+        ShownNotices notices;
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist")), 0);
         QCOMPARE(notes.names, QStringList { QStringLiteral("RELOADCALLINGLIST") });
         QVERIFY(store.store().updatingProfiles().isEmpty());
+        // A router's answer that is no list is said, not kept silent; missing prefixes are not the
+        // router's doing.
+        if (fewPrefixes) {
+            QTest::qWait(50);
+            QVERIFY(notices.shown.isEmpty());
+        } else {
+            QTRY_COMPARE(notices.shown.size(), 1);
+            QVERIFY2(notices.shown.first().startsWith(QStringLiteral("Call list not fetched|")),
+                qPrintable(notices.shown.first()));
+        }
+    }
+
+    void routerThatDoesNotAnswerIsNamed()
+    {
+        CallinglistFixture store;
+        RouterFixture f(kAddress, FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setLocationName(QStringLiteral("Home"));
+        f.location->setPrefixis(kPrefixis);
+        f.box.stop();
+        ShownNotices notices;
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
+        QTRY_COMPARE(notices.shown, QStringList { QStringLiteral("Call list not fetched|Home does not answer.") });
     }
 
     void importAlreadyRunningAnswersZero()
@@ -380,8 +426,9 @@ private slots:
                           "3;13.12.26 11:00;;0301;Kitchen;987654;0:01\n3;13.12.26 11:00;;0302;Kitchen;987654;0:01\n"
                           "3;13.12.26 11:00;;0303;Kitchen;987654;0:01\n3;13.12.26 11:00;;0304;Kitchen;987654;0:01\n"
                           "4;13.12.2026 10:00;;1234567;Kitchen;987654;1:03\n")
-            << strings({ "1|14.12.26 09:12|030123456|0:03", "3|13.12.26 11:00|0301|0:01", "3|13.12.26 11:00|0302|0:01",
-                   "3|13.12.26 11:00|0303|0:01", "3|13.12.26 11:00|0304|0:01", "3|13.12.26 10:00|0301234567|1:03" });
+            // (A list with type 4: its 3s are rejected calls.)
+            << strings({ "1|14.12.26 09:12|030123456|0:03", "10|13.12.26 11:00|0301|0:01", "10|13.12.26 11:00|0302|0:01",
+                   "10|13.12.26 11:00|0303|0:01", "10|13.12.26 11:00|0304|0:01", "3|13.12.26 10:00|0301234567|1:03" });
         QTest::newRow("without sep=: every line is read")
             << QByteArray("2;14.12.26 09:12;;0170;Kitchen;987654;0:00\n3;14.12.26 08:00;;0171;;987654;0:10")
             << strings({ "2|14.12.26 09:12|0170|0:00", "3|14.12.26 08:00|0171|0:10" });
@@ -413,6 +460,63 @@ private slots:
         for (const StoredCall &call : storedCalls(store))
             got << QStringLiteral("%1|%2|%3|%4").arg(call.state).arg(call.date, call.number, call.duration);
         QCOMPARE(got, expected);
+    }
+
+    // Current lists write outgoing calls as 4 and rejected or blocked ones as 3; older lists have
+    // no 4 and write outgoing calls as 3.
+    void callKinds_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QList<int>>("states"); // newest first
+        QTest::addColumn<int>("outgoing");
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<int>("rejected"); // calls of a smart list "kind of call is rejected"
+        const QByteArray header("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
+        QTest::newRow("current list, a rejected call before the first outgoing one")
+            << header + "3;14.12.26 09:30;Spam;0301;;987654;0:00\n1;14.12.26 09:12;A;0302;K;987654;0:03\n"
+                        "2;14.12.26 08:40;;0303;;987654;0:00\n4;13.12.26 18:05;B;0304;K;987654;0:02\n"
+                        "3;13.12.26 11:00;;0305;;987654;0:00\n"
+            << QList<int> { 10, 1, 2, 3, 10 } << 1 << 1 << 2;
+        QTest::newRow("older list without type 4")
+            << header + "1;14.12.26 09:12;A;0302;K;987654;0:03\n3;14.12.26 08:40;;0303;K;987654;0:01\n"
+                        "2;13.12.26 18:05;;0304;;987654;0:00\n"
+            << QList<int> { 1, 3, 2 } << 1 << 1 << 0;
+        QTest::newRow("current list with eight columns")
+            << QByteArray("sep=;\nTyp;Datum;Name;Rufnummer;Landes-/Ortsnetzbereich;Nebenstelle;Eigene Rufnummer;Dauer\n"
+                          "4;14.12.26 09:12;A;0302;Berlin;K;987654;0:03\n3;14.12.26 08:40;;0303;Berlin;;987654;0:00\n")
+            << QList<int> { 3, 10 } << 1 << 0 << 1;
+    }
+
+    void callKinds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QList<int>, states);
+        QFETCH(int, outgoing);
+        QFETCH(int, missed);
+        QFETCH(int, rejected);
+        CallinglistFixture store;
+        QVERIFY(store.store().insertSmartList(QStringLiteral("1"), QStringLiteral("Rejected"),
+            { { SmartColumnCallState, SmartCallRejected, QString() } }));
+        QCOMPARE(importFile(store, text), int(states.size()));
+        QList<int> got;
+        for (const StoredCall &call : storedCalls(store))
+            got << call.state;
+        QCOMPARE(got, states);
+        const CallsCounterArray counter = store.store().callsCounter().value();
+        QCOMPARE(counter.outgoing, qint64(outgoing));
+        QCOMPARE(counter.missed, qint64(missed));
+        QCOMPARE(counter.all, qint64(states.size()));
+        QCOMPARE(counter.smartLists, QList<qint64> { rejected });
+        // The smart list shows exactly the rejected calls.
+        store.store().getCallerlistForProfile(QStringLiteral("1"), 9, QString(), QString(), QString(), QString(), 50);
+        int rows = 0;
+        for (const CallinglistItem &item : store.store().csvList()) {
+            if (const auto *row = std::get_if<CallinglistRow>(&item)) {
+                QCOMPARE(row->callState, int(CallStateRejected));
+                ++rows;
+            }
+        }
+        QCOMPARE(rows, rejected);
     }
 
     // A file's bytes as the store keeps them: UTF-8, bytes that are no UTF-8 as U+FFFD, a byte

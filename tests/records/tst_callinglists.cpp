@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace quorvel;
+using namespace Qt::StringLiterals;
 using quorvel::testing::CallinglistFixture;
 using quorvel::testing::StatementTrace;
 using quorvel::testing::strings;
@@ -235,20 +236,34 @@ private slots:
         QCOMPARE(steps.join(u'\n').contains(QLatin1String("TEMP B-TREE")), sortsAgain);
     }
 
-    void sortingAndHeadersPerRun()
+    void dayHeadersOnlyWhileSortedByDate_data()
     {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QStringList>("expected");
+        // Sorted by another column, the days are mixed: the rows stand without headers.
+        QTest::newRow("name") << u"name"_s << u"ASC"_s << strings({ "0302", "0303", "0301", "0304" });
+        QTest::newRow("number, descending")
+            << u"callinglist.phonenumber"_s << u"DESC"_s << strings({ "0304", "0303", "0302", "0301" });
+        QTest::newRow("duration") << u"duration"_s << u"ASC"_s << strings({ "0301", "0302", "0303", "0304" });
+        QTest::newRow("date, oldest first")
+            << u"date"_s << u"asc"_s << strings({ "H:1", "0304", "H:1", "0303", "H:2", "0302", "0301" });
+        QTest::newRow("date, newest first") << u"callinglist.calldate"_s << u"DESC"_s
+                                            << strings({ "H:2", "0301", "0302", "H:1", "0303", "H:1", "0304" });
+        QTest::newRow("unknown column falls back to date")
+            << u"(SELECT 1)"_s << u"DESC"_s << strings({ "H:2", "0301", "0302", "H:1", "0303", "H:1", "0304" });
+    }
+
+    void dayHeadersOnlyWhileSortedByDate()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, direction);
+        QFETCH(QStringList, expected);
         CallinglistFixture fixture;
         fillStandard(fixture);
-        // Sorted by name ("" first), each run of one day gets its own header.
-        QCOMPARE(list(fixture, 0, {}, QStringLiteral("name"), QStringLiteral("ASC")),
-            strings({ "0302", "0303", "0301", "0304" }));
-        QCOMPARE(
-            shape(fixture.store().csvList()), strings({ "H:1", "0302", "H:1", "0303", "H:1", "0301", "H:1", "0304" }));
-        // Column identifiers of the call table work too.
-        QCOMPARE(list(fixture, 0, {}, QStringLiteral("number"), QStringLiteral("ASC")),
-            strings({ "0301", "0302", "0303", "0304" }));
-        QCOMPARE(list(fixture, 0, {}, QStringLiteral("date"), QStringLiteral("asc")),
-            strings({ "0304", "0303", "0302", "0301" }));
+        list(fixture, 0, {}, order, direction);
+        QCOMPARE(shape(fixture.store().csvList()), expected);
+        QCOMPARE(fixture.store().currentListCounter(), 4);
     }
 
     void sortOutsideTheAllowedTableFallsBack()

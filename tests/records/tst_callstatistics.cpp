@@ -65,7 +65,7 @@ private slots:
             QStringLiteral("1. 5 calls (0 h 50 min)\n    \u2205 10.0 min\n     0303\n "
                            "\n2. 3 calls (2 h 15 min)\n    \u2205 45.0 min\n     Erika\n     0301\n "
                            "\n3. 2 calls (10 h 5 min)\n    \u2205 302.5 min\n     0304\n "
-                           "\n4. 1 calls (2 h 0 min)\n    \u2205 120.0 min\n     0302\n "));
+                           "\n4. 1 call (2 h 0 min)\n    \u2205 120.0 min\n     0302\n "));
         // Row 2 in styles: a name plain and the number grey; row 1 without a name: number plain.
         const QList<StatisticRun> expectedFirst = {
             { QStringLiteral("1. "), StatisticStyle::Rank, 0 },

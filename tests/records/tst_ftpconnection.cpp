@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace quorvel;
 using quorvel::testing::AnsweringConfirmer;
@@ -254,10 +255,15 @@ private slots:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("connects");
         QTest::addColumn<int>("asked");
-        QTest::newRow("the pinned certificate") << "server" << false << true << 0;
-        QTest::newRow("another certificate pinned") << "other" << true << false << 0;
-        QTest::newRow("first use, confirmed") << "" << true << true << 1;
-        QTest::newRow("first use, declined") << "" << false << false << 1;
+        QTest::addColumn<bool>("worker");
+        QTest::newRow("the pinned certificate") << "server" << false << true << 0 << false;
+        QTest::newRow("another certificate pinned") << "other" << true << false << 0 << false;
+        QTest::newRow("first use, confirmed") << "" << true << true << 1 << false;
+        QTest::newRow("first use, declined") << "" << false << false << 1 << false;
+        // The voicemail list loads on a worker: asked on the main thread, and the transfer goes
+        // on after the answer.
+        QTest::newRow("first use on a worker, confirmed") << "" << true << true << 1 << true;
+        QTest::newRow("first use on a worker, declined") << "" << false << false << 1 << true;
     }
 
     void homeCertificateIsPinned()
@@ -266,6 +272,7 @@ private slots:
         QFETCH(bool, answer);
         QFETCH(bool, connects);
         QFETCH(int, asked);
+        QFETCH(bool, worker);
         FtpServer &server = *tlsOnlyServer();
         std::shared_ptr<QVPreferences> prefs = locationAt(server, false);
         prefs->setFTPSSL(true);
@@ -279,9 +286,26 @@ private slots:
         AlertCollector alerts;
         KWFTPConnection connection;
         connection.setDelegate(&alerts);
-        const bool connected = connection.connectUsePreferences(*prefs, QStringLiteral("pin"));
-        // A second transfer needs no second question.
-        const QStringList listing = connection.directoryListingForPath(QStringLiteral("FRITZ/"), FTPListingDirectories);
+        bool connected = false;
+        QStringList listing;
+        const auto transfer = [&] {
+            connected = connection.connectUsePreferences(*prefs, QStringLiteral("pin"));
+            // A second transfer needs no second question.
+            listing = connection.directoryListingForPath(QStringLiteral("FRITZ/"), FTPListingDirectories);
+        };
+        if (worker) {
+            std::atomic<bool> done { false };
+            std::thread thread([&] {
+                transfer();
+                done = true;
+            });
+            // The main thread answers the question while the worker waits.
+            const bool finished = QTest::qWaitFor([&] { return done.load(); }, 30000);
+            thread.join();
+            QVERIFY(finished);
+        } else {
+            transfer();
+        }
         RVCertificatePinning::setConfirmer(nullptr);
 
         QCOMPARE(connected, connects);

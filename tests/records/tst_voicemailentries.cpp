@@ -109,19 +109,29 @@ private slots:
         QCOMPARE(entry.file, QStringLiteral("meta0"));
     }
 
-    void indexFileIsReadFromTheEnd()
+    void indexFileRecordsStartAtTheBeginning()
     {
-        const QByteArray first = metaRecord({true, 1, "1", "rec.0.000", 1, 1, 26, 8, 0, "9"});
-        const QByteArray second = metaRecord({true, 2, "2", "rec.0.001", 2, 1, 26, 8, 0, "9"});
+        const QByteArray first = metaRecord({true, 1, "0301111", "rec.0.000", 1, 1, 26, 8, 0, "9"});
+        const QByteArray second = metaRecord({true, 2, "0302222", "rec.0.001", 2, 1, 26, 8, 0, "9"});
+        const QByteArray third = metaRecord({true, 3, "0303333", "rec.0.002", 3, 1, 26, 8, 0, "9"});
         auto records = AnsweringMachineMetaRecord::readIndexFile(first + second);
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(0).recordingName, QStringLiteral("rec.0.001"));
         QCOMPARE(records.at(1).recordingName, QStringLiteral("rec.0.000"));
 
-        // A piece shorter than a record at the start is not a record.
-        records = AnsweringMachineMetaRecord::readIndexFile(QByteArray(100, '\0') + first + second);
+        // The router is still appending a third record: its first 100 bytes are no record, and
+        // the two whole ones keep their names.
+        records = AnsweringMachineMetaRecord::readIndexFile(first + second + third.left(100));
         QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(0).recordingName, QStringLiteral("rec.0.001"));
         QCOMPARE(records.at(1).recordingName, QStringLiteral("rec.0.000"));
+        const VoicemailEntry newest = VoicemailEntry::fromMetaRecord(
+            records.at(0), QStringLiteral("FRITZ/voicebox"), QStringLiteral("meta0"));
+        QCOMPARE(newest.phoneNumber, QStringLiteral("0302222"));
+        QCOMPARE(newest.recFile, QStringLiteral("rec.0.001"));
+        QCOMPARE(VoicemailEntry::fromMetaRecord(records.at(1), QStringLiteral("FRITZ/voicebox"), QStringLiteral("meta0"))
+                     .phoneNumber,
+            QStringLiteral("0301111"));
         QVERIFY(AnsweringMachineMetaRecord::readIndexFile(first.left(347)).isEmpty());
     }
 

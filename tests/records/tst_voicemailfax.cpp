@@ -361,14 +361,36 @@ private slots:
             m_server->writeFile(QStringLiteral("FRITZ/voicebox/meta0"), index);
         else
             QFile::remove(m_server->root() + QStringLiteral("/FRITZ/voicebox/meta0"));
-        Recorder recorder;
-        source.setDelegateVoicemail(&recorder);
-        QVERIFY(!source.deleteVoicemailEntries({target}));
+        QString reason;
+        QVERIFY(!source.deleteVoicemailEntries({target}, &reason));
         QCOMPARE(m_server->exists(QStringLiteral("FRITZ/voicebox/meta0")), present);
         QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")), index);
         QVERIFY(m_server->exists(QStringLiteral("FRITZ/voicebox/rec/rec.0.000")));
-        QTRY_COMPARE(recorder.failures.size(), 1);
-        QCOMPARE(recorder.failures.first().body.value_or(QString()), tr_(QStringLiteral("errorFTP_Delete_Failed")));
+        QCOMPARE(reason, tr_(QStringLiteral("errorFTP_Delete_Failed")));
+    }
+
+    // A delete that fails says why, for the window to show.
+    void aFailedDeleteSaysWhy()
+    {
+        QVFTPDatasource source;
+        QVERIFY(load(source));
+        const QList<FaxEntry> faxes = entriesOf(source.allFaxEntriesList());
+        QString reason;
+        QVERIFY(source.deleteFaxEntries({faxes.at(0)}, &reason));
+        QVERIFY(reason.isEmpty());
+        // Gone already: the server's answer names the file.
+        QVERIFY(!source.deleteFaxEntries({faxes.at(0)}, &reason));
+        QVERIFY2(reason.startsWith(tr_(QStringLiteral("errorFTP_Delete_FaxFailed")).section(QStringLiteral("%1"), 0, 0)),
+            qPrintable(reason));
+        QVERIFY2(reason.contains(faxes.at(0).path.section(QLatin1Char('/'), -1)), qPrintable(reason));
+
+        // Without an address for the storage nothing is tried.
+        const QString host = m_location->hostName();
+        m_location->setHostName(QString());
+        QVERIFY(!source.deleteFaxEntries({faxes.at(1)}, &reason));
+        m_location->setHostName(host);
+        QCOMPARE(reason, tr_(QStringLiteral("errorFTP_NO_HOST")));
+        QVERIFY(m_server->exists(faxes.at(1).path));
     }
 
     void deletingFaxes()

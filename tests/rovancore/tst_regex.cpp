@@ -116,7 +116,8 @@ private slots:
         for (const QString &pattern : patterns)
             QVERIFY(!RegexAdditions::stringByMatching(unclosed, pattern).has_value());
         QCOMPARE(RegexAdditions::stringByMatching(callList, patterns.first()), QStringLiteral("0123456789abcdef"));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        // Only a hang fails here (about 20 ms is normal); bench_longinputs keeps the speed in view.
+        QVERIFY2(timer.elapsed() < 20'000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void timeLimitStopsRunawayPattern()

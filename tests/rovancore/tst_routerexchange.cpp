@@ -3,7 +3,9 @@
 #include "RouterExchange.h"
 #include "RouterFixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -109,6 +111,52 @@ private slots:
         // Nothing of the abandoned answer reaches the next exchange.
         f.box.clearFailures();
         QVERIFY(passcheck(f).contains(QStringLiteral("menu")));
+    }
+
+    // A router that never answers: cancelling the job's flag ends the exchange in flight on the
+    // job's thread at once and every later one there without a request; other threads go on.
+    void cancellingAJobEndsItsExchanges()
+    {
+        RouterFixture f(kAddress, luaBox());
+        QVERIFY2(f.started, qPrintable(f.box.errorString()));
+        f.box.failNext(FailureMode::NoAnswer, QStringLiteral("/stalled.lua"), -1);
+        RouterExchange::Request stalled;
+        stalled.url = f.box.httpUrl();
+        stalled.url.setPath(QStringLiteral("/stalled.lua"));
+
+        const RouterExchange::CancelFlag flag = RouterExchange::newCancelFlag();
+        std::atomic<bool> started = false;
+        RouterExchange::Outcome first;
+        RouterExchange::Outcome second;
+        bool cancelledSeen = false;
+        QElapsedTimer clock;
+        QThread *job = QThread::create([&] {
+            const RouterExchange::CancelScope scope(flag);
+            started = true;
+            first = RouterExchange::run(stalled, {});
+            second = RouterExchange::run(stalled, {});
+            cancelledSeen = RouterExchange::isCancelled();
+        });
+        job->start();
+        QTRY_VERIFY(started.load());
+        QTRY_COMPARE(f.box.requestLog().forPath(QStringLiteral("/stalled.lua")).size(), 1);
+        clock.start();
+        RouterExchange::cancel(flag);
+        QVERIFY(job->wait(10000));
+        delete job;
+        // Far below the 20 s the no-response timer would wait.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!first.responded);
+        QVERIFY(!second.responded);
+        QVERIFY(cancelledSeen);
+        QCOMPARE(f.box.requestLog().forPath(QStringLiteral("/stalled.lua")).size(), 1);
+
+        // The main thread holds no flag: its exchanges still reach the router.
+        QVERIFY(!RouterExchange::isCancelled());
+        RouterExchange::Request login;
+        login.url = f.box.httpUrl();
+        login.url.setPath(QStringLiteral("/login_sid.lua"));
+        QVERIFY(RouterExchange::run(login, {}).responded);
     }
 };
 

@@ -197,6 +197,36 @@ private slots:
             QStringLiteral("RightNASNone RightTR064 "));
     }
 
+    // Which answers make the dispatcher ask the router whether the session still holds.
+    void answersOfAnotherKind_data()
+    {
+        using Kind = QVAction::RequestDescription::AnswerKind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("unexpected");
+        const QString shell = QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<script type=\"module\" "
+                                             "src=\"/js/login.js?lang=de\"></script>\n</head>\n</html>\n");
+        QTest::newRow("list") << int(Kind::Csv) << QStringLiteral("\uFEFFsep=;\r\nTyp;Datum\r\n") << false;
+        QTest::newRow("list asked, page came") << int(Kind::Csv) << shell << true;
+        QTest::newRow("nothing") << int(Kind::Csv) << QStringLiteral(" \n") << true;
+        QTest::newRow("values") << int(Kind::Json) << QStringLiteral(" {\"a\":\"1\"}") << false;
+        QTest::newRow("values asked, page came") << int(Kind::Json) << QStringLiteral("<html><body>x</body></html>") << true;
+        QTest::newRow("lines") << int(Kind::Text) << QStringLiteral("1\n0\n") << false;
+        QTest::newRow("lines asked, page came") << int(Kind::Text) << QStringLiteral("<!doctype HTML><p>x") << true;
+        QTest::newRow("page") << int(Kind::Page)
+                              << QStringLiteral("<html><head><script src=\"/js/main.js\"></script></head><body>x</body></html>")
+                              << false;
+        QTest::newRow("page asked, login shell came") << int(Kind::Page) << shell << true;
+    }
+
+    void answersOfAnotherKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, answer);
+        QFETCH(bool, unexpected);
+        QCOMPARE(QVAction::isUnexpectedAnswer(QVAction::RequestDescription::AnswerKind(kind), answer), unexpected);
+    }
+
     void valuesCannotAddParameters_data()
     {
         QTest::addColumn<QString>("action");

@@ -4,6 +4,7 @@
 #include "RVBoxConnectionHelper.h"
 #include "RouterFixture.h"
 #include "RouterTypes.h"
+#include "Timeouts.h"
 
 #include <QTest>
 
@@ -70,37 +71,216 @@ private slots:
         QCOMPARE(logins.last().fields.value(QStringLiteral("username")), QStringLiteral("Admin"));
     }
 
-    void refusalThenBlockTimeHoldsLoginsBack()
+    void refusedPasswordIsNotTriedAgain()
     {
+        // Current firmware: PBKDF2 login, no "/cgi-bin/webcm"; each refusal doubles the block.
         FakeBoxConfig config = configFor(FirmwareKind::Lua);
-        config.blockTimes = { 0, 0, 30 };
+        config.pbkdf2Login = true;
+        config.withoutWebcm = true;
+        config.blockTimes = { 8, 16, 32 };
         RouterFixture f(kAddress, config);
         QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("admin"));
         f.location->setPassWord(QStringLiteral("wrong"));
 
-        // Refused by the newer login, then by the older one; one alert for both.
-        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
-        QCOMPARE(f.session().sessionResult(), int(QVSessionRefused));
-        QCOMPARE(f.session().userRights(), quint32(QVSessionRightBase));
+        // A minute of what the program asks for: a check, an import, variable queries for the
+        // menus, a page, a dial over TR-064.
+        const QStringList commands { QStringLiteral("passcheck"), QStringLiteral("refreshFoncalls"),
+            QStringLiteral("csv"), QStringLiteral("query"), QStringLiteral("getWLAN"), QStringLiteral("call") };
+        for (const QString &command : commands) {
+            QCOMPARE(send(f, command, QStringLiteral("&x=x&var:cnt=1")), QStringLiteral(" "));
+            QCOMPARE(f.session().sessionResult(), int(QVSessionRefused));
+            f.clock.advance(10'000);
+        }
+        int responses = 0;
+        for (const fakebox::LoggedRequest &request : f.box.requests())
+            responses += request.fields.contains(QStringLiteral("response")) ? 1 : 0;
+        QCOMPARE(responses, 1);
+        QCOMPARE(f.count(QStringLiteral("/cgi-bin/webcm")), 0);
+        QCOMPARE(f.box.login().refusedInRow(), 1);
         QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongPass")) });
-        QCOMPARE(f.count(QStringLiteral("/login_sid.lua")), 2);
-        QVERIFY(f.count(QStringLiteral("/cgi-bin/webcm")) >= 2);
+        QVERIFY(f.session().isPasswordRefused(*f.location));
+        QCOMPARE(f.session().blockSecondsLeft(), 0);
 
-        // The third refusal in a row announces 30 seconds: shown even after the first alert.
-        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
-        QCOMPARE(f.session().sessionResult(), int(QVSessionBlocked));
-        QCOMPARE(f.alerts.bodies().last(), tr_(QStringLiteral("errorBlockTime")).arg(QStringLiteral("30")));
-
+        // The corrected password logs in at once, with one login.
+        f.box.clearRequests();
         f.location->setPassWord(f.box.config().users.first().password);
+        QVERIFY(!f.session().isPasswordRefused(*f.location));
+        QVERIFY(!send(f, QStringLiteral("query"), QStringLiteral("&x=x&var:cnt=1")).trimmed().isEmpty());
+        QCOMPARE(f.session().sessionResult(), int(QVSessionLoggedIn));
+        QCOMPARE(f.requestsFor(QStringLiteral("/login_sid.lua")).size(), 2);
+        QCOMPARE(f.alerts.shown.size(), 1);
+    }
+
+    void checkAgainHonoursTheBlockTime()
+    {
+        FakeBoxConfig config = configFor(FirmwareKind::Lua);
+        config.blockTimes = { 30 };
+        RouterFixture f(kAddress, config);
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("admin"));
+        f.location->setPassWord(QStringLiteral("wrong"));
+        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+        QCOMPARE(f.session().blockSecondsLeft(), 30);
+
+        // "Check connection" forgets the refusal, but no login starts inside the block time.
+        f.session().clearRefusedPassword();
+        QVERIFY(!f.session().isPasswordRefused(*f.location));
         const int before = static_cast<int>(f.box.requests().size());
         f.clock.advance(29'999);
         QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
         QCOMPARE(static_cast<int>(f.box.requests().size()), before);
+        QCOMPARE(f.session().blockSecondsLeft(), 1);
 
         f.clock.advance(2);
-        const QString answer = send(f, QStringLiteral("passcheck"));
-        QVERIFY(answer.contains(QStringLiteral("menu")));
+        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+        QCOMPARE(f.box.login().refusedInRow(), 2);
+        // Told once until something works again.
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongPass")) });
+
+        // The corrected password waits for the end of the block time, then logs in.
+        f.location->setPassWord(f.box.config().users.first().password);
+        const int blocked = static_cast<int>(f.box.requests().size());
+        f.clock.advance(5'000);
+        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+        QCOMPARE(static_cast<int>(f.box.requests().size()), blocked);
+        f.clock.advance(30'000);
+        QVERIFY(send(f, QStringLiteral("passcheck")).contains(QStringLiteral("menu")));
         QCOMPARE(f.session().sessionResult(), int(QVSessionLoggedIn));
+        QVERIFY2(f.alerts.shown.size() == 1, qPrintable(f.alerts.bodies().join(QLatin1Char('\n'))));
+    }
+
+    void unreadableLoginAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("garbage") << QByteArray("\x01\x02 not a document");
+        QTest::newRow("web page") << QByteArray("<!DOCTYPE html><html><body>Fehler</body></html>");
+        QTest::newRow("cut off") << QByteArray("<?xml version=\"1.0\"?><SessionInfo><SID>00000000000");
+    }
+
+    void unreadableLoginAnswer()
+    {
+        QFETCH(QByteArray, answer);
+        RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
+        QVERIFY(f.started);
+        f.box.addPage(QStringLiteral("/login_sid.lua"), [answer](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
+            if (request.fields().contains(QStringLiteral("response")))
+                return fakebox::HttpResponse::text(200, answer);
+            return fakebox::HttpResponse::text(200,
+                QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
+                           "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>"));
+        });
+        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorLoginAnswerUnreadable")) });
+        QVERIFY(f.session().loginAnswerUnreadable());
+        // Nothing was said about the password: the next request logs in again, and the older
+        // login page is not asked for a router that offers the newer one.
+        QVERIFY(!f.session().isPasswordRefused(*f.location));
+        QCOMPARE(f.count(QStringLiteral("/cgi-bin/webcm")), 0);
+        send(f, QStringLiteral("passcheck"));
+        QCOMPARE(f.count(QStringLiteral("/login_sid.lua")), 4);
+    }
+
+    void stalledRightsLookupIsNoAnswer()
+    {
+        RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
+        QVERIFY(f.started);
+        Timeouts::routerCommandMs = 1000;
+        f.location->setUserName(QStringLiteral("admin"));
+        // The user list of the login gets no answer in time.
+        f.box.failNext(FailureMode::NoAnswer, QStringLiteral("/query.lua"));
+        f.session().currentSessionIDUsePreferences(f.location);
+        QCOMPARE(f.session().sessionResult(), int(QVSessionLoggedIn));
+        QVERIFY(f.session().userRights() & RightBoxAdminLocal);
+
+        // The next query goes through, and the user list is asked for again.
+        const QStringList values = RVBoxConnectionHelper::componentsArrayForVariables(
+            { QStringLiteral("telcfg:settings/DialPort") }, f.location);
+        QCOMPARE(values.size(), 1);
+        int userLists = 0;
+        for (const fakebox::LoggedRequest &request : f.requestsFor(QStringLiteral("/query.lua")))
+            userLists += request.query.contains("boxusers") ? 1 : 0;
+        QCOMPARE(userLists, 2);
+        QVERIFY2(f.alerts.shown.isEmpty(), qPrintable(f.alerts.bodies().join(QLatin1Char('\n'))));
+        const quint32 all = QVSessionRightBase | RightBoxAdminLocal | RightBoxAdminRemote | QVSessionRightDialLocal
+            | QVSessionRightDialRemote | RightNASLocal | RightNASRemote | QVSessionRightPhoneLocal
+            | QVSessionRightPhoneRemote | RightTR064;
+        QCOMPARE(f.session().userRights(), all);
+
+        // Later the look-up stalls again: the rights the router gave stay.
+        f.clock.advance(551'000);
+        f.box.failNext(FailureMode::NoAnswer, QStringLiteral("/query.lua"));
+        f.session().currentSessionIDUsePreferences(f.location);
+        QCOMPARE(f.session().userRights(), all);
+    }
+
+    // The TR-064 switch brought no answer, neither in the login nor when asked again: that is not
+    // "switched off", so a dial still goes to the router.
+    void unreadTR064SwitchIsNotOff()
+    {
+        RouterFixture f(kAddress, configFor(FirmwareKind::LuaWithoutRights, QStringLiteral("secret")));
+        QVERIFY(f.started);
+        Timeouts::routerCommandMs = 1000;
+        f.location->setUserName(QStringLiteral("admin"));
+        f.box.failNext(FailureMode::NoAnswer, QStringLiteral("/query.lua"), 2);
+        f.session().currentSessionIDUsePreferences(f.location);
+        QVERIFY(!(f.session().userRights() & RightTR064));
+        QVERIFY(f.session().tr064SwitchUnknown());
+
+        const QString answer = send(f, QStringLiteral("call"), QStringLiteral("0301234"), QStringLiteral("1"));
+        QVERIFY2(answer.contains(QStringLiteral("X_AVM-DE_DialNumberResponse")), qPrintable(answer));
+        QCOMPARE(eventsOf(f, QStringLiteral("dial")), QStringList { QStringLiteral("0301234") });
+        QVERIFY2(f.alerts.shown.isEmpty(), qPrintable(f.alerts.bodies().join(QLatin1Char('\n'))));
+    }
+
+    void expiryFoundByAskingTheRouter_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("list page") << QStringLiteral("refreshFoncalls") << QString() << QStringLiteral("foncalls_list");
+        QTest::newRow("call list") << QStringLiteral("csv") << QString() << QStringLiteral("sep=;");
+        QTest::newRow("variables") << QStringLiteral("query") << QStringLiteral("&telcfg:settings/DialPort=x")
+                                   << QStringLiteral("DialPort");
+        QTest::newRow("user list") << QStringLiteral("userrights") << QStringLiteral("&users=boxusers:settings/user/list(name)")
+                                   << QStringLiteral("users");
+    }
+
+    void expiryFoundByAskingTheRouter()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, number);
+        QFETCH(QString, expected);
+        FakeBoxConfig config = configFor(FirmwareKind::Lua);
+        config.pbkdf2Login = true;
+        config.withoutWebcm = true;
+        config.currentLoginPage = true;
+        config.loginPageHeadOnly = true;
+        RouterFixture f(kAddress, config);
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("admin"));
+        f.session().setCsvType(QVCsvTypeListPage);
+        f.session().currentSessionIDUsePreferences(f.location);
+        f.session().setCsvType(QVCsvTypeListPage);
+        f.box.expireSessions();
+        f.box.clearRequests();
+
+        const QString answer = send(f, command, number);
+        QVERIFY2(answer.contains(expected), qPrintable(answer.left(300)));
+        int responses = 0;
+        int checks = 0;
+        for (const fakebox::LoggedRequest &request : f.requestsFor(QStringLiteral("/login_sid.lua"))) {
+            responses += request.fields.contains(QStringLiteral("response")) ? 1 : 0;
+            checks += request.query.contains("sid=") ? 1 : 0;
+        }
+        QCOMPARE(responses, 1);
+        QCOMPARE(checks, 1);
+        QVERIFY(f.alerts.shown.isEmpty());
+
+        // An answer of the right kind costs no question.
+        f.box.clearRequests();
+        QVERIFY(send(f, command, number).contains(expected));
+        QCOMPARE(f.count(QStringLiteral("/login_sid.lua")), 0);
     }
 
     void olderLoginWhenThePageHasNoRights()
@@ -285,12 +465,18 @@ private slots:
         if (situation != QLatin1String("right"))
             f.location->setPassWord(QStringLiteral("wrong"));
         f.session().currentSessionIDUsePreferences(f.location);
-        if (situation == QLatin1String("blocked"))
-            QCOMPARE(f.session().sessionResult(), int(QVSessionBlocked));
+        if (situation == QLatin1String("blocked")) {
+            // The right password, but the router still holds logins back.
+            f.location->setPassWord(f.box.config().users.first().password);
+            QCOMPARE(f.session().blockSecondsLeft(), 60);
+        }
+        const int requests = static_cast<int>(f.box.requests().size());
         const int before = f.count(QStringLiteral("/query.lua"));
         QCOMPARE(send(f, QStringLiteral("querylua"), QStringLiteral("&a=a")), QStringLiteral(" "));
         if (situation == QLatin1String("right"))
             QCOMPARE(f.count(QStringLiteral("/query.lua")), before);
+        else
+            QCOMPARE(static_cast<int>(f.box.requests().size()), requests);
     }
 
     void missingRightsReport()

@@ -30,8 +30,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QElapsedTimer>
 #include <QMenu>
-#include <QPrinter>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -571,15 +577,26 @@ private slots:
         document.setHtml(html);
         QVERIFY(document.toPlainText().contains(QStringLiteral("<b>x</b> & co")));
 
+        // Through the print plugin, as the window prints.
         const QString pdf = m_output + QStringLiteral("/printed-list.pdf");
         QFile::remove(pdf);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        CallerlistPrinting::printCallinglist(source(), printer);
+        QString error;
+        QVERIFY2(CallerlistPrinting::printCallinglistToPdf(source(), pdf, &error), qPrintable(error));
         QVERIFY(readFile(pdf).startsWith("%PDF"));
-        const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Point);
-        QCOMPARE(margins, QMarginsF(50, 50, 50, 50));
+        // The table begins at the 50-point margins (plus its cells' padding of 3).
+        QProcess words;
+        words.start(QStringLiteral(QUORVEL_PDFTOTEXT), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(words.waitForFinished(30000));
+        static const QRegularExpression corner(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\""));
+        qreal left = 1e9;
+        qreal top = 1e9;
+        for (auto it = corner.globalMatch(QString::fromUtf8(words.readAllStandardOutput())); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            left = qMin(left, match.captured(1).toDouble());
+            top = qMin(top, match.captured(2).toDouble());
+        }
+        QVERIFY2(left >= 50 && left < 58, qPrintable(QString::number(left)));
+        QVERIFY2(top >= 50 && top < 58, qPrintable(QString::number(top)));
     }
 
     void helpOpensTheVoicemailPage()
@@ -625,7 +642,7 @@ private slots:
         QVERIFY(source().refreshDate() > QDateTime::currentDateTime().addSecs(-120));
         m_location->setActiveProfile(QStringLiteral("2"));
         QVERIFY(source().chooseSideRow(7));
-        QCOMPARE(source().refreshDate(), QDateTime::fromSecsSinceEpoch(0));
+        QVERIFY(!source().refreshDate().isValid());
         QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
         m_location->setActiveProfile(QStringLiteral("1"));
 
@@ -700,6 +717,24 @@ private slots:
         QCOMPARE(readFile(target), readFile(KWGetVoicemail::wavPath()));
         QVERIFY(!view->saveVoicemailFax(m_output + QStringLiteral("/no/such/folder/copy.wav")));
 
+        // A copy that fails leaves the file it was to replace whole, and nothing beside it.
+        const QByteArray before = "the user's own recording";
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write(before);
+        }
+        const QByteArray fetched = readFile(KWGetVoicemail::wavPath());
+        QVERIFY(QFile::remove(KWGetVoicemail::wavPath()));
+        QVERIFY(!view->saveVoicemailFax(target));
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(QDir(m_output).entryList({ QStringLiteral("copy.wav*") }, QDir::Files), QStringList { QStringLiteral("copy.wav") });
+        {
+            QFile again(KWGetVoicemail::wavPath());
+            QVERIFY(again.open(QIODevice::WriteOnly));
+            again.write(fetched);
+        }
+
         // A recording that is no message leaves the button disabled.
         m_server->writeFile(QStringLiteral("FRITZ/voicebox/rec/rec.0.002"), QByteArray());
         QVERIFY(source().chooseListRow(3));
@@ -724,6 +759,34 @@ private slots:
         const QByteArray wav = m_player->loaded.first();
         QCOMPARE(wav.size(), 44 + referenceDecode(m_short.packets).size());
         QCOMPARE(view->shownEntryRow(), 3);
+    }
+
+    // The storage is slow to answer the first selection: the next one does not wait for it,
+    // the first transfer is given up and never fetches its file.
+    void aNewSelectionCancelsTheRunningDownload()
+    {
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        source().openCallinglistWindow();
+        QVERIFY(show(6));
+        VoicemailFaxView *view = source().voicemailFax();
+        const auto fetchesOf = [this](const QString &file) {
+            return m_server->log().count(QStringLiteral("\"RETR ") + file + QLatin1Char('"'));
+        };
+        const int longFetches = fetchesOf(QStringLiteral("rec.0.000"));
+        const int shortFetches = fetchesOf(QStringLiteral("rec.0.002"));
+        m_server->hold();
+        auto release = qScopeGuard([this] { m_server->release(); });
+        QVERIFY(source().chooseListRow(4)); // the long message: its session is not even greeted
+        QTest::qWait(200);
+        QVERIFY(source().chooseListRow(3)); // the short one
+        QTest::qWait(200);
+        m_server->release();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isPlayEnabled(), 30'000);
+        QTest::qWait(300);
+        QCOMPARE(m_player->loaded.size(), 1);
+        QCOMPARE(m_player->loaded.first().size(), 44 + referenceDecode(m_short.packets).size());
+        QCOMPARE(fetchesOf(QStringLiteral("rec.0.002")), shortFetches + 1);
+        QCOMPARE(fetchesOf(QStringLiteral("rec.0.000")), longFetches);
     }
 
     void faxOpensOnceThePDFArrived()
@@ -756,6 +819,173 @@ private slots:
         QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 348);
         QCOMPARE(source().listRowCount(), 2);
         QCOMPARE(source().listText(1, CallListColumns::Duration), QStringLiteral("5:00"));
+    }
+
+    // The storage takes its time: the window goes on meanwhile, with the spinner turning and
+    // the delete item off, and the entry is gone once the storage has answered.
+    void deleteRunsWhileTheWindowGoesOn()
+    {
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        source().openCallinglistWindow();
+        QVERIFY(show(6));
+        VoicemailFaxView *view = source().voicemailFax();
+        QSignalSpy failures(&source(), &QVCallinglistDataSource::deleteFailed);
+        select({ 4 });
+        m_server->hold();
+        auto release = qScopeGuard([this] { m_server->release(); });
+        QElapsedTimer clock;
+        clock.start();
+        source().deleteFromCallinglist();
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(view->isDeleting());
+        QVERIFY(source().isQuerying());
+        QVERIFY(!source().validateToolbarItem(ToolbarItem::Delete));
+        // A second click while it runs starts nothing more.
+        source().deleteFromCallinglist();
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        tick.start(10);
+        QTest::qWait(500);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(view->isDeleting());
+        QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 3 * 348);
+
+        m_server->release();
+        QVERIFY(QTest::qWaitFor([&] { return !view->isDeleting(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QCOMPARE(failures.size(), 0);
+        QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 2 * 348);
+        QVERIFY(!m_server->exists(QStringLiteral("FRITZ/voicebox/rec/rec.0.000")));
+        QVERIFY(m_server->exists(QStringLiteral("FRITZ/voicebox/rec/rec.0.002")));
+        QCOMPARE(source().listRowCount(), 4);
+        select({ 3 });
+        QVERIFY(source().validateToolbarItem(ToolbarItem::Delete));
+    }
+
+    // The storage refuses: the window says why, and the entries come back with the next load.
+    void aFailedDeleteIsShownWithItsReason()
+    {
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        QVCallerlistWindow window(source());
+        window.resize(900, 560);
+        window.openCallinglistWindow();
+        QVERIFY(show(6));
+        const QString index = m_server->root() + QStringLiteral("/FRITZ/voicebox/meta0");
+        QVERIFY(QFile::setPermissions(index, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QString folder = m_server->root() + QStringLiteral("/FRITZ/voicebox");
+        const QFileDevice::Permissions folderPermissions = QFile::permissions(folder);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                | QFileDevice::ExeOther));
+        auto restore = qScopeGuard([&] {
+            QFile::setPermissions(folder, folderPermissions);
+            QFile::setPermissions(index, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        });
+        QSignalSpy failures(&source(), &QVCallinglistDataSource::deleteFailed);
+        select({ 3, 4 });
+        source().deleteFromCallinglist();
+        QVERIFY(failures.wait(30'000));
+        const QString reason = failures.first().first().toString();
+        const QString expected = tr_(QStringLiteral("errorFTP_Delete_IndexNotWritten")).section(QStringLiteral("%1"), 0, 0);
+        QVERIFY2(reason.startsWith(expected), qPrintable(reason));
+        QVERIFY2(reason.size() > expected.size() + 4, qPrintable(reason)); // the server's own words
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 3 * 348);
+        QVERIFY(m_server->exists(QStringLiteral("FRITZ/voicebox/rec/rec.0.000")));
+        QCOMPARE(source().listRowCount(), 5);
+
+        auto *box = window.findChild<QMessageBox *>(QStringLiteral("deleteFailure"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(box->text().endsWith(reason));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QString error = quorvel::test::saveScreenshot(box, m_output, QStringLiteral("delete-failed-message"), 8);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        box->accept();
+    }
+
+    void searchOnTheMessageAndFaxRows_data()
+    {
+        QTest::addColumn<int>("sideRow");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("match");
+        // Messages: one without a number on 14 December, two of Erika on 13 December.
+        const QStringList erika { QStringLiteral("2 messages"), QStringLiteral("Erika Muster"), QStringLiteral("Erika Muster") };
+        QTest::newRow("caller") << 6 << QStringLiteral("erika") << erika << QStringLiteral("2 matches");
+        QTest::newRow("number as typed") << 6 << QStringLiteral("030 1234") << erika << QStringLiteral("2 matches");
+        QTest::newRow("nothing found") << 6 << QStringLiteral("Bob") << QStringList() << QStringLiteral("0 matches");
+        QTest::newRow("one fax") << 7 << QStringLiteral("Erika")
+                                 << QStringList { QStringLiteral("1 fax"), QStringLiteral("Erika Muster") }
+                                 << QStringLiteral("1 match");
+    }
+
+    // The search filters the shown messages or faxes by caller and number, counts what it found,
+    // and asks the store for no call list.
+    void searchOnTheMessageAndFaxRows()
+    {
+        QFETCH(int, sideRow);
+        QFETCH(QString, search);
+        QFETCH(QStringList, names);
+        QFETCH(QString, match);
+        int storeQueries = 0;
+        QVCallinglist *store = &m_fixture->store();
+        source().setListQuery([&storeQueries, store](const CallerlistRequest &request) {
+            ++storeQueries;
+            return QVCallinglistDataSource::queryStore(store, request);
+        });
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        source().openCallinglistWindow();
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(show(sideRow));
+        const int queriesBefore = storeQueries;
+        QVERIFY(source().isSearchEnabled());
+        source().startListSearch(search);
+        QStringList shown;
+        for (int row = 0; row < source().listRowCount(); ++row)
+            shown << source().listText(row, CallListColumns::Name);
+        QCOMPARE(shown, names);
+        QCOMPARE(source().matchText(), match);
+        // A load while the search stands keeps it.
+        source().updateABFaxList();
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QCOMPARE(source().listRowCount(), names.size());
+        // An import's "RELOADCALLINGLIST" meanwhile asks for no list either.
+        source().updateCallinglist();
+        QTest::qWait(50);
+        QCOMPARE(storeQueries, queriesBefore);
+
+        // Another row: the search is gone, the messages all there again.
+        QVERIFY(show(3));
+        QVERIFY(show(sideRow));
+        QVERIFY(source().matchText().isEmpty());
+        QCOMPARE(source().listRowCount(), sideRow == 6 ? 5 : 2);
+    }
+
+    void voicemailSearchScreenshots_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+    }
+
+    void voicemailSearchScreenshots()
+    {
+        QFETCH(QString, language);
+        LocalizedStrings::setLanguage(language);
+        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 6);
+        QVCallerlistWindow window(source());
+        window.resize(1000, 560);
+        window.openCallinglistWindow();
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(source().listRowCount(), 5);
+        QTest::keyClicks(window.searchField(), QStringLiteral("Erika"));
+        QTRY_COMPARE(source().listRowCount(), 3);
+        QCOMPARE(window.matchField()->text(), LocalizedStrings::plural(QStringLiteral("matchCount"), 2));
+        const QString error = quorvel::test::saveScreenshot(&window, m_output, QStringLiteral("voicemail-search-") + language, 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void reloadSearchesFoldersAgainOnlyAfterAccessChanged()

@@ -5,6 +5,7 @@
 #include "AddContactSheet.h"
 #include "AddressBookLinks.h"
 #include "CallerlistRowSheets.h"
+#include "CallerlistSheets.h"
 #include "CallerlistWindowFixture.h"
 #include "CallmonitorFixture.h"
 #include "CallinglistStore.h"
@@ -32,10 +33,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <atomic>
@@ -246,6 +250,32 @@ private slots:
         QVERIFY(!cached->abid.isEmpty());
         QCOMPARE(m_opened, QStringList { AddressBookLinks::linkForUniqueId(cached->abid) });
         QTRY_COMPARE(queries(), 1);
+    }
+
+    // The address book cannot be written: the sheet closes and the window says why.
+    void aContactThatCannotBeWrittenIsShown()
+    {
+        QTemporaryFile notAFolder;
+        QVERIFY(notAFolder.open());
+        AddressBook::setShared(std::make_shared<VCardAddressBook>(notAFolder.fileName()));
+        auto restore = qScopeGuard([this] { AddressBook::setShared(m_contacts->book); });
+        showOneCall(QStringLiteral("0301234009"), QStringLiteral("Caller"));
+        QWidget window;
+        window.resize(600, 420);
+        window.show();
+        auto *windowSheets = new CallerlistSheets(source(), &window);
+        CallerlistRowSheets &rows = windowSheets->rowSheets();
+        QVERIFY(rows.addContact());
+        rows.contactSheet().setFirstName(QStringLiteral("Erika"));
+        rows.addContactToAddressbook();
+        QVERIFY(!rows.isContactSheetOpen());
+        auto *box = window.findChild<QMessageBox *>(QStringLiteral("contactNotSaved"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY2(box->text().contains(notAFolder.fileName()), qPrintable(box->text()));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(quorvel::test::saveScreenshot(box, m_output, QStringLiteral("contact-not-saved"), 3), QString());
+        box->accept();
     }
 
     void companySwitchMovesTheUneditedName_data()
@@ -519,6 +549,33 @@ private slots:
         QCOMPARE(memos.first().phoneNumber, number);
         QCOMPARE(memos.first().callDate, date);
         QCOMPARE(memos.first().subject, QStringLiteral("Call back"));
+    }
+
+    void memoForASuppressedNumber_data()
+    {
+        QTest::addColumn<bool>("fromContextMenu");
+        QTest::newRow("toolbar") << false;
+        QTest::newRow("context menu") << true;
+    }
+
+    // The call has no number: its memo is kept under the empty number and the call's date.
+    void memoForASuppressedNumber()
+    {
+        QFETCH(bool, fromContextMenu);
+        showOneCall(QString());
+        sheets().attachHooks();
+        if (fromContextMenu)
+            source().triggerListAction(CallerlistAction::NewMemo, 1);
+        else
+            source().openMemo();
+        QVERIFY(sheets().isMemoSheetOpen());
+        sheets().memoSheet().setSubject(QStringLiteral("Who was it?"));
+        sheets().closeMemo();
+        const QList<MemoRow> memos = CallMemos::getMemosForProfile(m_fixture->store(), P);
+        QCOMPARE(memos.size(), 1);
+        QCOMPARE(memos.first().phoneNumber, QString());
+        QCOMPARE(memos.first().callDate, CallinglistFixture::local(2025, 6, 3, 10, 0));
+        QCOMPARE(memos.first().subject, QStringLiteral("Who was it?"));
     }
 
     void memoIsAlwaysNew()

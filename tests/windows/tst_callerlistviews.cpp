@@ -10,12 +10,14 @@
 #include "QVCallerlistWindow.h"
 #include "QVCallinglistDataSource.h"
 #include "QueryIndicator.h"
+#include "../support/Screenshots.h"
 #include "SideTableModel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -473,6 +475,65 @@ private slots:
     }
 
     // 2,000 calls paged to 200 and scrolled to the middle, with a pinned day header.
+    void firstLookInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+    }
+
+    // A new user's window: never imported, every side title whole, and sorted by name the calls
+    // stand without day headers (by date they are grouped again).
+    void firstLookInEachLanguage()
+    {
+        QFETCH(QString, language);
+        LocalizedStrings::setLanguage(language);
+        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(40, 5 * 3600);
+        fixture.insertCaller(CallerlistWindowFixture::numberFor(3), QStringLiteral("Zoe Adler"));
+        fixture.insertCaller(CallerlistWindowFixture::numberFor(7), QStringLiteral("Anna Berg"));
+        fixture.insertCaller(CallerlistWindowFixture::numberFor(12), QStringLiteral("Meyer & Söhne"));
+        OpenWindow open(fixture, 3);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+
+        QCOMPARE(open.window.refreshDateField()->text(), tr_(QStringLiteral("lastLoadNever")));
+        GradientTableView *side = open.window.sideTable();
+        QFont bold = side->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (int row = 0; row < side->model()->rowCount(); ++row) {
+            const QModelIndex title = side->model()->index(row, SideTableModel::Title);
+            QVERIFY2(side->visualRect(title).width() > metrics.horizontalAdvance(title.data().toString()) + 4,
+                qPrintable(title.data().toString()));
+        }
+        QString error = quorvel::test::saveScreenshot(
+            &open.window, m_output, QStringLiteral("callerlist-before-import-") + language, 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        IPhoneTableView *list = open.list();
+        const auto groupRows = [list] {
+            int groups = 0;
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                groups += list->model()->index(row, 0).data(GroupRowRole).toBool() ? 1 : 0;
+            return groups;
+        };
+        list->horizontalHeader()->setSortIndicator(CallListColumns::Name, Qt::AscendingOrder);
+        QVERIFY(open.settle());
+        QCOMPARE(list->model()->index(0, CallListColumns::Name).data().toString(), QString());
+        // No day headers (and no paging row: the 40 calls fit a page).
+        QCOMPARE(groupRows(), 0);
+        QCOMPARE(list->pinnedRow(), -1);
+        error = quorvel::test::saveScreenshot(
+            &open.window, m_output, QStringLiteral("callerlist-sorted-by-name-") + language, 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        list->horizontalHeader()->setSortIndicator(CallListColumns::Date, Qt::DescendingOrder);
+        QVERIFY(open.settle());
+        QVERIFY(groupRows() > 5);
+    }
+
     void screenshot()
     {
         CallerlistWindowFixture fixture;

@@ -405,13 +405,20 @@ private slots:
         QCOMPARE(resetOn, QThread::currentThread());
         QCOMPARE(window.source->listLimit(), 50);
 
-        // While current calls are shown the list query runs but the list stays.
+        // While current calls are shown no list of the store is asked for and the list stays;
+        // the side table's badges are read again.
         QVERIFY(window.choose(4));
         QSignalSpy listReset(window.source->callListModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy badges(window.source->sideTableModel(), &QAbstractItemModel::dataChanged);
         const int before = window.queries.load();
+        fixture.insertCalls(1, 3600, 11);
+        // A refresh started here turns the spinner until the import's notification.
+        window.source->reloadCallinglist();
+        QVERIFY(window.source->isQuerying());
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
         QVERIFY(window.settle());
-        QCOMPARE(window.queries.load(), before + 1);
+        QCOMPARE(window.queries.load(), before);
+        QTRY_VERIFY(!badges.isEmpty());
         QCOMPARE(listReset.size(), 0);
         QCOMPARE(window.rows(), 1);
     }
@@ -599,7 +606,7 @@ private slots:
         fixture.insertCalls(2);
         Window window(fixture);
         QVERIFY(window.open());
-        QCOMPARE(window.source->refreshDate(), QDateTime::fromSecsSinceEpoch(0));
+        QVERIFY(!window.source->refreshDate().isValid());
         const QDateTime imported = fixture.local(2025, 6, 16, 7, 45);
         fixture.db().execute(QStringLiteral("INSERT INTO callinglist VALUES (-1, 0, ?, '', '', '', '')"), { imported });
         QSignalSpy changed(window.source.get(), &QVCallinglistDataSource::refreshDateChanged);
@@ -607,12 +614,12 @@ private slots:
         QCOMPARE(window.source->refreshDate(), imported);
         QCOMPARE(changed.size(), 1);
         QVERIFY(window.choose(6));
-        QCOMPARE(window.source->refreshDate(), QDateTime::fromSecsSinceEpoch(0));
+        QVERIFY(!window.source->refreshDate().isValid());
         QCOMPARE(window.rows(), 0);
         QCOMPARE(window.source->badgeForRow(6), 2);
         QCOMPARE(window.source->badgeForRow(7), 3);
         QVERIFY(window.choose(7));
-        QCOMPARE(window.source->refreshDate(), QDateTime::fromSecsSinceEpoch(0));
+        QVERIFY(!window.source->refreshDate().isValid());
     }
 
     void contextMenu()

@@ -121,8 +121,13 @@ private slots:
             << false << QStringLiteral("Calls imported: 2") << 1 << 2;
         QTest::newRow("no call list")
             << QByteArray("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n1;14.12.26 09:12;Erika\n")
-            << false
-                                      << QStringLiteral("This file is no call list: %1") << 0 << 0;
+            << false << QStringLiteral("This file is not a call list. %1") << 0 << 0;
+        QTest::newRow("a web page")
+            << QByteArray("<!DOCTYPE html>\n<html><head><title>FRITZ!Box</title></head>\n<body>Anrufliste</body></html>\n")
+            << false << QStringLiteral("This file is not a call list. %1") << 0 << 0;
+        QTest::newRow("text without a call-list header")
+            << QByteArray("Name;Rufnummer\nErika;030123456\n") << false << QStringLiteral("This file is not a call list. %1")
+            << 0 << 0;
         QTest::newRow("import running") << QByteArray("1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n")
                                         << true
                                         << QStringLiteral("The calls of this location are being imported already. "

@@ -432,6 +432,41 @@ private slots:
         QCOMPARE(f.dialled(), QStringList {QStringLiteral("08003569377")});
     }
 
+    void oneClickDialsWhatTheFieldHolds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("returnFirst");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("typed number") << u"030 7654321"_s << false << u"0307654321"_s;
+        QTest::newRow("typed name, first person") << u"bob"_s << false << u"089555"_s;
+        QTest::newRow("token made with Return") << u"anna"_s << true << u"01715551234"_s;
+    }
+
+    // The user types and clicks the button once with the mouse, as the window is laid out then:
+    // the click dials, whatever the field still has to turn into a token.
+    void oneClickDialsWhatTheFieldHolds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, returnFirst);
+        QFETCH(QString, expected);
+        DialFixture f;
+        f.controller->openNewCallWindowVisible(true);
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        TokenSearchField *field = f.window->numberField();
+        QTest::keyClicks(field, typed);
+        if (returnFirst)
+            QTest::keyClick(field, Qt::Key_Return);
+        // Pressed and released where the pointer is, as a hand does: if the window changed its
+        // layout between the two, the release would miss the button.
+        QWidget *button = f.window->callButton();
+        const QPoint at = button->mapTo(f.window.get(), button->rect().center());
+        QTest::mousePress(button, Qt::LeftButton, {}, button->mapFrom(f.window.get(), at));
+        QTest::mouseRelease(button, Qt::LeftButton, {}, button->mapFrom(f.window.get(), at));
+        QVERIFY(f.settle());
+        QCOMPARE(f.dialled(), QStringList {expected});
+        QVERIFY(!f.window->isVisible());
+    }
+
     void locationSwitchAfterTheClick()
     {
         DialFixture f;

@@ -338,26 +338,66 @@ private slots:
         QVERIFY(controller.canSendContact());
     }
 
-    void nothingIsSentAwayFromHome()
+    // "At home" as every other router request decides it: with automatic remote access by the
+    // network (broadcast address and the router's MAC), otherwise by the remote-access switch.
+    void sentOnlyAtHome_data()
     {
+        QTest::addColumn<bool>("autoRemote");
+        QTest::addColumn<bool>("remoteAccess");
+        QTest::addColumn<QString>("broadcast");
+        QTest::addColumn<QString>("storedMAC");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("automatic, at home") << true << false << "127.255.255.255" << kRouterMAC << true;
+        QTest::newRow("automatic, another network") << true << false << "10.0.0.255" << kRouterMAC << false;
+        QTest::newRow("automatic, router MAC never stored") << true << false << "127.255.255.255" << QString() << false;
+        QTest::newRow("set up by hand, no MAC stored") << false << false << "127.255.255.255" << QString() << true;
+        QTest::newRow("remote access switched on") << false << true << "127.255.255.255" << kRouterMAC << false;
+    }
+
+    void sentOnlyAtHome()
+    {
+        QFETCH(bool, autoRemote);
+        QFETCH(bool, remoteAccess);
+        QFETCH(QString, broadcast);
+        QFETCH(QString, storedMAC);
+        QFETCH(bool, sent);
         Setup s;
         QVERIFY(s.router.started);
-        // Another network: its broadcast address differs from the stored one.
-        s.facts.interfaceList.first().broadcast = QStringLiteral("10.0.0.255");
+        s.router.location->setAutoRemoteAccess(autoRemote);
+        s.router.location->setRemoteAccess(remoteAccess);
+        s.facts.interfaceList.first().broadcast = broadcast;
+        s.router.location->setMacaddress(storedMAC);
         s.router.box.clearRequests();
         PhonebookSheetController controller(s.router.location);
         controller.openPhonebook();
         QVERIFY(controller.exportGroupToBox());
-        QVERIFY(!finishSend(controller));
-        QVERIFY(controller.message().contains(QStringLiteral("MAC address in the remote-access settings")));
-        QCOMPARE(s.router.box.requests().size(), 0);
+        QCOMPARE(finishSend(controller), sent);
+        QCOMPARE(s.form.uploads().size(), sent ? 1 : 0);
+        if (!sent) {
+            QCOMPARE(controller.message(), tr_(QStringLiteral("phonebook_not_at_home")));
+            QCOMPARE(s.router.requestsFor(kFormPath).size(), 0);
+        }
+    }
 
-        // At home, but the router's MAC was never stored: counts as away.
-        s.facts.interfaceList.first().broadcast = QStringLiteral("127.255.255.255");
-        s.router.location->setMacaddress(QString());
-        QVERIFY(controller.exportGroupToBox());
+    // A send is done only when the router's answer says it took the book.
+    void uploadRefusedByTheRouter()
+    {
+        Setup s;
+        QVERIFY(s.router.started);
+        s.contacts.addCard(QStringLiteral("z.vcf"), QStringLiteral("z"), QStringLiteral("Zoë"), QString(), QString(),
+            { QStringLiteral("HOME:089 1") });
+        s.form.setUploadRefusal("<html><body><h1>Fehler</h1><p>Die Datei ist kein g&uuml;ltiges Telefonbuch.</p>"
+                                "<script>alert(1)</script></body></html>\n");
+        PhonebookSheetController controller(s.router.location);
+        controller.openPhonebook();
+        QVERIFY(controller.choosePerson(0));
+        QVERIFY(controller.exportContactToBox());
         QVERIFY(!finishSend(controller));
-        QCOMPARE(s.router.box.requests().size(), 0);
+        QVERIFY2(controller.message().startsWith(tr_(QStringLiteral("phonebook_not_taken")).section(QLatin1String("%1"), 0, 0)),
+            qPrintable(controller.message()));
+        QVERIFY2(controller.message().contains(QStringLiteral("Fehler Die Datei ist kein")), qPrintable(controller.message()));
+        QVERIFY(!controller.message().contains(QLatin1Char('<')));
+        QVERIFY(controller.canSendContact());
     }
 
     void groupReplacesTheBook()

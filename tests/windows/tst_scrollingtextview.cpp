@@ -1,6 +1,7 @@
 #include "ScrollingTextView.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace quorvel;
 
@@ -114,6 +115,47 @@ private slots:
         QCOMPARE(view.cursor().x(), 0.0);
         QVERIFY(!view.isScrolling());
         QCOMPARE(view.isPausing(), pauses);
+    }
+
+    // A text set before the window is laid out is measured against the view's real width, and
+    // again whenever the width changes.
+    void measuredAfterLayoutAndOnResize()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new ScrollingTextView(&window);
+        layout->addWidget(view);
+        window.resize(420, 60);
+        const QString name = QStringLiteral("Anna Berg-Lindqvist");
+        view->setString(name);
+        // Not laid out yet, the view has its default width and the name does not fit it.
+        QVERIFY(view->width() < view->stringWidth());
+        QVERIFY(view->stringWidth() < 380);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(view->width() > view->stringWidth());
+        QVERIFY(!view->isPausing());
+        QVERIFY(!view->isScrolling());
+        // A start timer that fired before the layout does not move it either.
+        view->startScrolling();
+        QVERIFY(!view->isScrolling());
+        QCOMPARE(view->drawPositions(), QList<int> {0});
+
+        // Narrower than the name: it waits and then scrolls.
+        window.resize(qRound(view->stringWidth()) / 2, 60);
+        QTRY_VERIFY(view->width() < view->stringWidth());
+        QVERIFY(view->isPausing());
+        view->startScrolling();
+        view->scrollText();
+        QCOMPARE(view->cursor().x(), -1.0);
+
+        // Wide again: it stops at once, back at the left edge.
+        window.resize(420, 60);
+        QTRY_VERIFY(view->width() > view->stringWidth());
+        QVERIFY(!view->isPausing());
+        QVERIFY(!view->isScrolling());
+        QCOMPARE(view->cursor().x(), 0.0);
     }
 
     void startTimerStartsTheScrolling()

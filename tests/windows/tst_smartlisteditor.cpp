@@ -163,7 +163,7 @@ private slots:
         QTest::addColumn<int>("shownColumn");
         QTest::newRow("date code 8") << 0 << 8 << 0;
         QTest::newRow("text code -1") << 2 << -1 << 2;
-        QTest::newRow("call state 4") << 6 << 4 << 6;
+        QTest::newRow("call state 5") << 6 << 5 << 6;
         QTest::newRow("column 9") << 9 << 12 << 0;
     }
 
@@ -474,7 +474,8 @@ private slots:
                 QStringLiteral("smart_year"), QStringLiteral("smart_last_days") }));
         QCOMPARE(column.itemsForRow(1),
             QStringList({ tr_(QStringLiteral("CallinPhoneList")), tr_(QStringLiteral("CalloutPhoneList")),
-                tr_(QStringLiteral("CallinfailedPhoneList")), tr_(QStringLiteral("smart_new_call")) }));
+                tr_(QStringLiteral("CallinfailedPhoneList")), tr_(QStringLiteral("smart_new_call")),
+                tr_(QStringLiteral("smart_rejected_call")) }));
         QCOMPARE(column.itemKeysForRow(3), RuleCriteriaController::textConditionKeys());
 
         // Removing a date row moves the higher ones down.

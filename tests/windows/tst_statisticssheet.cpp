@@ -147,6 +147,8 @@ private slots:
         QTest::newRow("by calls") << 0 << qint64(40) << qint64(500) << qint64(33) << qint64(375) << QStringLiteral("  7 calls");
         QTest::newRow("by duration, 125 minutes")
             << 1 << qint64(40) << qint64(500) << qint64(33) << qint64(375) << QStringLiteral("  2 h 5 min");
+        QTest::newRow("one call left") << 0 << qint64(12) << qint64(30) << qint64(11) << qint64(28)
+                                       << QStringLiteral("  1 call");
         QTest::newRow("ten numbers hold all") << 0 << qint64(12) << qint64(30) << qint64(12) << qint64(30)
                                               << QStringLiteral("  0 calls");
         QTest::newRow("no calls, by duration") << 1 << qint64(0) << qint64(0) << qint64(0) << qint64(0)

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QLocale>
 #include <QTest>
 
 using namespace quorvel;
@@ -403,6 +405,56 @@ private slots:
         QFETCH(bool, activeWindow);
         QFETCH(QColor, color);
         QCOMPARE(trafficLabelColor(place, darkPanel, activeWindow), color);
+    }
+
+    void scale_data()
+    {
+        QTest::addColumn<QString>("maxDownload");
+        QTest::addColumn<QString>("maxUpload");
+        QTest::addColumn<bool>("withSample");
+        QTest::addColumn<QStringList>("texts");
+        const QString none = QStringLiteral("\u2013 kbit/s");
+        QTest::newRow("before the first sample") << QString() << QString() << false
+                                                 << QStringList { none, QStringLiteral("0"), none, QStringLiteral("0") };
+        // 2500000 * 8 * 11 / 10000 and 40000 * 8 * 11 / 10000.
+        QTest::newRow("the router's maxima") << QStringLiteral("2500000") << QStringLiteral("40000") << true
+                                             << QStringList { QStringLiteral("22,000 kbit/s"), QStringLiteral("0"),
+                                                    QStringLiteral("352 kbit/s"), QStringLiteral("0") };
+        QTest::newRow("a maximum that is no number") << QStringLiteral("-") << QStringLiteral("0") << true
+                                                     << QStringList { none, QStringLiteral("0"), none, QStringLiteral("0") };
+    }
+
+    // The window chart's axes and scale stand from the start; the maxima come with the sample.
+    void scale()
+    {
+        QFETCH(QString, maxDownload);
+        QFETCH(QString, maxUpload);
+        QFETCH(bool, withSample);
+        QFETCH(QStringList, texts);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto locale = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        std::optional<TrafficSample> sample;
+        if (withSample) {
+            sample = TrafficSample();
+            sample->max_ds = maxDownload;
+            sample->max_us = maxUpload;
+        }
+        const TrafficScale scale = trafficScale(sample, QSizeF(400, 200));
+        QStringList shown;
+        for (const TrafficLabel &label : scale.labels) {
+            shown << label.text;
+            QCOMPARE(label.alignment, Qt::AlignRight);
+            QCOMPARE(label.rect.right(), 396.0);
+            QVERIFY(label.rect.top() >= 0 && label.rect.bottom() <= 200);
+        }
+        QCOMPARE(shown, texts);
+        // The two zero lines (upload at the bottom, download in the middle) are the axes.
+        QList<double> axes;
+        for (const TrafficScaleLine &line : scale.lines) {
+            if (line.axis)
+                axes << line.y;
+        }
+        QCOMPARE(axes, (QList<double> { 0.5, 100.0 }));
     }
 
     void windowScreenshots()

@@ -173,7 +173,19 @@ bool FakeBox::renewCertificate()
 
 QString FakeBox::variable(const QString &name) const
 {
-    return m_config.variables.value(name);
+    const QString value = m_config.variables.value(name);
+    if (!m_config.movingTraffic || value.isNull() || !name.startsWith(QLatin1String("nqos:settings/"))
+        || !name.endsWith(QLatin1String("current_bps")))
+        return value;
+    // The list one second later: every sample one place further back, a new one in front.
+    const QStringList pattern = value.split(QLatin1Char(','));
+    const qint64 n = pattern.size();
+    const qint64 shift = (m_nowMs() / 1000) % n;
+    QStringList moved;
+    moved.reserve(pattern.size());
+    for (qint64 i = 0; i < n; ++i)
+        moved.append(pattern.at((i + n - shift) % n));
+    return moved.join(QLatin1Char(','));
 }
 
 void FakeBox::setVariable(const QString &name, const QString &value)

@@ -90,12 +90,29 @@ FakeBoxConfig FakeBoxConfig::demo()
     config.remotePassword = QStringLiteral("demo");
     config.variables.insert(QStringLiteral("telcfg:settings/MSN/Port0/Name"), QStringLiteral("Kitchen"));
     config.variables.insert(QStringLiteral("telcfg:settings/MSN/Port1/Name"), QStringLiteral("Office"));
+    // Traffic of a household line: four upload queues, internet and television download.
+    const QList<std::pair<const char *, const char *>> traffic = {
+        {"queue2/current_bps", "1200,900,1500,800,1100,1300,700,900,1000,1200,800,950,1100,1000,900,1300,1200,1000,900,1100"},
+        {"queue3/current_bps", "300,200,400,100,300,200,300,100,200,300,200,250,300,200,100,300,200,300,200,100"},
+        {"queue4/current_bps", "2500,3000,2000,3500,2800,2200,2600,3100,2400,2900,2000,2500,2700,3000,2300,2600,2100,2800,3200,2400"},
+        {"queue5/current_bps", "6000,7000,5500,8000,6500,7200,5800,6900,7500,6100,5600,6800,7100,6400,5900,7300,6600,6200,7000,5700"},
+        {"queue6/current_bps", "1500,1000,2000,1200,1800,900,1600,1100,1400,1700,1300,1000,1500,1900,1200,1600,1100,1400,1800,1000"},
+        {"stat/max_ds", "2500000"},
+        {"stat/max_us", "40000"},
+        {"stat/ds_current_bps", "900000,1200000,800000,1500000,1100000,950000,1300000,700000,1000000,1250000,850000,"
+                                "1150000,1400000,900000,1050000,1200000,750000,1100000,1350000,950000"},
+        {"stat/mc_current_bps", "300000,300000,310000,290000,300000,305000,300000,295000,300000,310000,300000,300000,"
+                                "290000,300000,305000,300000,300000,295000,300000,300000"},
+    };
+    for (const auto &[name, value] : traffic)
+        config.variables.insert(QStringLiteral("nqos:settings/") + QLatin1String(name), QLatin1String(value));
+    config.movingTraffic = true;
     config.callList = {
         {QStringLiteral("1"), QStringLiteral("14.12.26 09:12"), QStringLiteral("Erika Mustermann"),
          QStringLiteral("030123456"), QStringLiteral("Kitchen"), QStringLiteral("987654"), QStringLiteral("0:03")},
         {QStringLiteral("2"), QStringLiteral("14.12.26 08:40"), QString(), QStringLiteral("01701234567"),
          QString(), QStringLiteral("987654"), QStringLiteral("0:00")},
-        {QStringLiteral("3"), QStringLiteral("13.12.26 18:05"), QStringLiteral("Pizza Roma"),
+        {QStringLiteral("4"), QStringLiteral("13.12.26 18:05"), QStringLiteral("Pizza Roma"),
          QStringLiteral("0309876543"), QStringLiteral("Office"), QStringLiteral("987654"), QStringLiteral("0:02")},
         {QStringLiteral("1"), QStringLiteral("13.12.26 11:30"), QString(), QStringLiteral("0897654321"),
          QStringLiteral("Office"), QStringLiteral("987655"), QStringLiteral("0:12")},
@@ -157,7 +174,14 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
     config.pbkdf2Login = json.value(QLatin1String("pbkdf2_login")).toBool(config.pbkdf2Login);
     config.prettyLoginAnswer = json.value(QLatin1String("pretty_login_answer")).toBool(config.prettyLoginAnswer);
     config.withoutWebcm = json.value(QLatin1String("without_webcm")).toBool(config.withoutWebcm);
-    config.currentLoginPage = json.value(QLatin1String("current_login_page")).toBool(config.currentLoginPage);
+    // true for the shell with its password field, "head" for a shell that is only a head.
+    const QJsonValue currentLoginPage = json.value(QLatin1String("current_login_page"));
+    if (currentLoginPage.isString()) {
+        config.currentLoginPage = true;
+        config.loginPageHeadOnly = currentLoginPage.toString() == QLatin1String("head");
+    } else {
+        config.currentLoginPage = currentLoginPage.toBool(config.currentLoginPage);
+    }
     config.refuseSessions = json.value(QLatin1String("refuse_sessions")).toBool(config.refuseSessions);
     config.callListChunkLines = json.value(QLatin1String("call_list_chunk_lines")).toInt(config.callListChunkLines);
     config.callListChunkDelayMs = json.value(QLatin1String("call_list_chunk_delay_ms")).toInt(config.callListChunkDelayMs);

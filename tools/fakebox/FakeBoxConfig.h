@@ -97,6 +97,9 @@ struct FakeBoxConfig
     // A request without a live session gets the script-built login page of current firmware
     // (a shell with <password-input id="uiPass">) instead of the server-rendered one.
     bool currentLoginPage = false;
+    // With currentLoginPage: the shell is only a head that loads the login script as a module,
+    // without any password field in what arrives.
+    bool loginPageHeadOnly = false;
     // Logins succeed and hand out session ids, but no page takes them: every request behind the
     // login gets the login page, as from a router that ends each session at once.
     bool refuseSessions = false;
@@ -104,6 +107,10 @@ struct FakeBoxConfig
     QString language = QStringLiteral("de");
     // Router variables served by "query.txt" and "/query.lua".
     QMap<QString, QString> variables = defaultVariables();
+    // The traffic counters' sample lists ("nqos:settings/.../current_bps", newest first) move on
+    // by one sample per second of the router's clock, as on a router carrying traffic: the
+    // lists above are the pattern they cycle through.
+    bool movingTraffic = false;
     // Variables of "/html/config.def" and "/jason_boxinfo.xml".
     QString productName = QStringLiteral("FRITZ!Box Fon WLAN 7390");
     QString firmwareVersion = QStringLiteral("84.06.85");

@@ -22,6 +22,12 @@ void PhonebookForm::setBook(const QString &book, Encoding encoding)
     m_rawAnswer.clear();
 }
 
+void PhonebookForm::setUploadRefusal(const QByteArray &page)
+{
+    QMutexLocker lock(&m_mutex);
+    m_uploadRefusal = page;
+}
+
 void PhonebookForm::setRawAnswer(const QByteArray &bytes)
 {
     QMutexLocker lock(&m_mutex);
@@ -129,6 +135,8 @@ void PhonebookForm::attachTo(FakeBox &box)
         QMutexLocker lock(&m_mutex);
         if (const Part *file = field(QStringLiteral("PhonebookImportFile"))) {
             m_uploads.append(file->content);
+            if (!m_uploadRefusal.isEmpty())
+                return HttpResponse::text(200, m_uploadRefusal);
             QByteArray xml = file->content;
             static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
             m_book = QString::fromUtf8(xml).remove(declaration).trimmed();

@@ -28,6 +28,9 @@ public:
     void setBook(const QString &book, Encoding encoding);
     // Served as they are instead of the book (odd answers).
     void setRawAnswer(const QByteArray &bytes);
+    // Uploads are answered with this page and not taken (as the router answers a book it cannot
+    // read); empty: taken, with the router's confirmation page.
+    void setUploadRefusal(const QByteArray &page);
     QString book() const;
 
     // The files uploaded, oldest first, as they came.
@@ -49,6 +52,7 @@ private:
     QString m_book = sampleBook();
     Encoding m_encoding = Encoding::Latin1;
     QByteArray m_rawAnswer;
+    QByteArray m_uploadRefusal;
     QList<QByteArray> m_uploads;
 };
 

@@ -139,6 +139,11 @@ QByteArray WebInterface::loginPage() const
     if (m_box.config().currentLoginPage) {
         // Current firmware builds the page in the browser: a shell that loads the login script.
         const QString lang = m_box.config().language;
+        if (m_box.config().loginPageHeadOnly)
+            return QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n"
+                                  "<script type=\"module\" src=\"/js/login.js?lang=%1\"></script>\n</head>\n</html>\n")
+                .arg(lang)
+                .toUtf8();
         return QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n"
                               "<title>FRITZ!Box</title>\n<script type=\"module\" src=\"/js/login.js?lang=%1\"></script>\n"
                               "</head>\n<body>\n<main id=\"uiLogin\">\n<password-input id=\"uiPass\" "

@@ -115,6 +115,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("no-webcm"), QStringLiteral("Answer /cgi-bin/webcm with 404, as current firmware.")},
         {QStringLiteral("current-login-page"),
          QStringLiteral("Answer requests without a session with the script-built login page.")},
+        {QStringLiteral("current-login-page-head"),
+         QStringLiteral("As --current-login-page, but the page is only a head that loads the login script.")},
         {QStringLiteral("http-port"), QStringLiteral("Web interface port (80)."), QStringLiteral("port")},
         {QStringLiteral("tr064-port"), QStringLiteral("TR-064 port (49000)."), QStringLiteral("port")},
         {QStringLiteral("https-port"), QStringLiteral("Remote-access port (443)."), QStringLiteral("port")},
@@ -157,7 +159,9 @@ int main(int argc, char *argv[])
     config.pbkdf2Login = config.pbkdf2Login || parser.isSet(QStringLiteral("pbkdf2"));
     config.prettyLoginAnswer = config.prettyLoginAnswer || parser.isSet(QStringLiteral("pretty-login"));
     config.withoutWebcm = config.withoutWebcm || parser.isSet(QStringLiteral("no-webcm"));
-    config.currentLoginPage = config.currentLoginPage || parser.isSet(QStringLiteral("current-login-page"));
+    config.loginPageHeadOnly = config.loginPageHeadOnly || parser.isSet(QStringLiteral("current-login-page-head"));
+    config.currentLoginPage = config.currentLoginPage || config.loginPageHeadOnly
+        || parser.isSet(QStringLiteral("current-login-page"));
 
     FakeBoxPorts ports = parser.isSet(QStringLiteral("any-ports")) ? FakeBoxPorts::any() : FakeBoxPorts::real();
     if (!readPort(parser, QStringLiteral("http-port"), &ports.http)

@@ -2,6 +2,7 @@
 
 #include "CallerlistImages.h"
 #include "CallerlistRoles.h"
+#include "CallinglistTypes.h"
 #include "LocalizedStrings.h"
 #include "QVCallinglistDataSource.h"
 
@@ -38,6 +39,8 @@ QVariant CallListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return m_source.listText(row, column);
     case Qt::ToolTipRole: {
+        if (column == CallListColumns::CallStateImage && m_source.listImage(row) == QString::number(CallStateRejected))
+            return tr_(QStringLiteral("rejectedCall"));
         const QString text = m_source.listText(row, column);
         return text.isEmpty() ? QVariant() : QVariant(Qt::convertFromPlainText(text));
     }

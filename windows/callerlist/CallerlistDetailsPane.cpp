@@ -100,6 +100,8 @@ CallerlistDetailsPane::CallerlistDetailsPane(QVCallinglistDataSource &source, QW
     connect(m_pdf, &QToolButton::clicked, view, &VoicemailFaxView::showPDF);
     connect(m_help, &QToolButton::clicked, &m_source, &QVCallinglistDataSource::showHelpTooltip);
     connect(view, &VoicemailFaxView::playButtonChanged, this, &CallerlistDetailsPane::showPlayButton);
+    connect(view, &VoicemailFaxView::playFailed, this,
+        [this](const QString &message) { QMessageBox::warning(window(), windowTitle(), message); });
     connect(view, &VoicemailFaxView::pdfButtonChanged, this, &CallerlistDetailsPane::showPlayButton);
     connect(&source, &QVCallinglistDataSource::detailsChanged, this, &CallerlistDetailsPane::showDetails);
     m_chooseFile = [this](const QString &filter) {

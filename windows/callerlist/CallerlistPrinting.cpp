@@ -2,12 +2,8 @@
 
 #include "CallListColumns.h"
 #include "CallListModel.h"
+#include "HtmlPrinting.h"
 #include "QVCallinglistDataSource.h"
-
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPrinter>
-#include <QTextDocument>
 
 namespace quorvel::CallerlistPrinting {
 
@@ -41,14 +37,24 @@ QString listHtml(const QVCallinglistDataSource &source)
     return html;
 }
 
-void printCallinglist(const QVCallinglistDataSource &source, QPrinter &printer)
+namespace {
+
+HtmlPrintJob job(const QVCallinglistDataSource &source)
 {
-    printer.setPageMargins(QMarginsF(50, 50, 50, 50), QPageLayout::Point);
-    QTextDocument document;
-    document.setHtml(listHtml(source));
     // Laid out for the printable width, so the table fits the page across.
-    document.setPageSize(printer.pageLayout().paintRect(QPageLayout::Point).size());
-    document.print(&printer);
+    return {listHtml(source), 50, HtmlPrintJob::Layout::Points};
+}
+
+} // namespace
+
+void printCallinglist(const QVCallinglistDataSource &source, QWidget *parent)
+{
+    HtmlPrinting::printWithDialog(job(source), parent);
+}
+
+bool printCallinglistToPdf(const QVCallinglistDataSource &source, const QString &path, QString *error)
+{
+    return HtmlPrinting::printToPdf(job(source), path, error);
 }
 
 } // namespace quorvel::CallerlistPrinting

@@ -11,23 +11,23 @@
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "LocalizedStrings.h"
-#include "PrintedFiles.h"
 #include "QVBadgeCell.h"
 #include "QVCallinglistDataSource.h"
 #include "QVErrorView.h"
 #include "QueryIndicator.h"
 #include "QVSmartListController.h"
+#include "SheetDialogs.h"
 #include "SideTableModel.h"
 #include "VoicemailFaxView.h"
 #include "UserDefaults.h"
 #include "ui_NewCallerlist.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPointer>
-#include <QPrinter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -77,6 +77,9 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
         [this](const QModelIndex &index) { m_source.triggerSideAction(CallerlistAction::EditSmartList, index.row()); });
     connect(
         source.sideTableModel(), &QAbstractItemModel::modelReset, this, [this] { selectSideRow(m_source.selCLGrp()); });
+    // The titles are of the current language; a smart list may come or go.
+    connect(source.sideTableModel(), &QAbstractItemModel::modelReset, this, &QVCallerlistWindow::fitSideTableToTitles);
+    fitSideTableToTitles();
 
     IPhoneTableView *list = m_ui->tview;
     list->setModel(source.callListModel());
@@ -108,6 +111,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(&source, &QVCallinglistDataSource::matchTextChanged, m_ui->matchField, &QLabel::setText);
     connect(&source, &QVCallinglistDataSource::queryingChanged, m_queryIndicator, &QueryIndicator::setRunning);
     connect(&source, &QVCallinglistDataSource::refreshDateChanged, this, &QVCallerlistWindow::showRefreshDate);
+    showRefreshDate(source.refreshDate());
     connect(&source, &QVCallinglistDataSource::listScrolledToTop, list, &QAbstractItemView::scrollToTop);
     connect(&source, &QVCallinglistDataSource::listDeselected, list, &QAbstractItemView::clearSelection);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -132,6 +136,8 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(&source, &QVCallinglistDataSource::sideRowSelected, m_toolbar, &CallerlistToolbar::validate);
     connect(&source, &QVCallinglistDataSource::listDeselected, m_toolbar, &CallerlistToolbar::validate);
     connect(source.callListModel(), &QAbstractItemModel::modelReset, m_toolbar, &CallerlistToolbar::validate);
+    connect(source.voicemailFax(), &VoicemailFaxView::deletingChanged, m_toolbar, &CallerlistToolbar::validate);
+    connect(&source, &QVCallinglistDataSource::deleteFailed, this, &QVCallerlistWindow::showDeleteFailure);
 
     m_details = new CallerlistDetailsPane(source, m_ui->listPane);
     m_ui->listLayout->insertWidget(m_ui->listLayout->indexOf(list) + 1, m_details);
@@ -185,13 +191,16 @@ void QVCallerlistWindow::setSharedMenus(const CallerlistSharedMenus &menus)
 {
     QMenuBar *bar = m_ui->menubar;
     bar->clear();
-    QMenu *file = bar->addMenu(tr_(QStringLiteral("menuFile")));
-    QAction *addSmartList
-        = file->addAction(tr_(QStringLiteral("addSmartList")), this, [this] { m_source.addSmartList(); });
+    QMenu *file = menus.application ? menus.application : new QMenu(tr_(QStringLiteral("menuFile")), bar);
+    bar->addMenu(file);
+    auto *addSmartList = new QAction(tr_(QStringLiteral("addSmartList")), file);
+    connect(addSmartList, &QAction::triggered, this, [this] { m_source.addSmartList(); });
+    const QList<QAction *> shared = file->actions();
+    file->insertAction(shared.isEmpty() ? nullptr : shared.constFirst(), addSmartList);
+    if (!shared.isEmpty())
+        file->insertSeparator(shared.constFirst());
     connect(file, &QMenu::aboutToShow, addSmartList,
         [this, addSmartList] { addSmartList->setEnabled(m_source.canEditSmartLists()); });
-    if (menus.quit)
-        file->addAction(menus.quit);
     if (menus.latestCalls)
         bar->addMenu(menus.latestCalls);
     QMenu *router = bar->addMenu(tr_(QStringLiteral("menuRouter")));
@@ -213,6 +222,39 @@ void QVCallerlistWindow::openCallinglistWindow()
     show();
     raise();
     activateWindow();
+}
+
+int QVCallerlistWindow::sideTableWidthForTitles() const
+{
+    const GradientTableView *side = m_ui->sideTable;
+    QAbstractItemModel *model = side->model();
+    // The chosen row is drawn in bold: measured so, no title is cut when chosen either.
+    QFont bold = side->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // A smart list may have any name: past this width it is cut, as the list's own cells are.
+    const int longestShown = 320;
+    int widest = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString title = model->index(row, SideTableModel::Title).data().toString();
+        widest = qMax(widest, qMin(metrics.horizontalAdvance(title), longestShown));
+    }
+    const int textMargin = side->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, side) + 1;
+    return side->columnWidth(SideTableModel::Icon) + widest + 2 * textMargin + 6
+        + side->columnWidth(SideTableModel::Counter) + 2 * side->frameWidth();
+}
+
+void QVCallerlistWindow::fitSideTableToTitles()
+{
+    GradientTableView *side = m_ui->sideTable;
+    const int needed = sideTableWidthForTitles();
+    side->setMinimumWidth(needed);
+    QList<int> sizes = m_ui->splitter->sizes();
+    if (sizes.size() == 2 && sizes.first() < needed) {
+        sizes[1] = qMax(0, sizes[1] - (needed - sizes[0]));
+        sizes[0] = needed;
+        m_ui->splitter->setSizes(sizes);
+    }
 }
 
 void QVCallerlistWindow::selectSideRow(int row)
@@ -268,10 +310,7 @@ void QVCallerlistWindow::listSelectionChanged(const QItemSelection &selected)
 
 void QVCallerlistWindow::printCallinglist()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintedFiles::print(printer, [this](QPrinter &pages) { CallerlistPrinting::printCallinglist(m_source, pages); });
+    CallerlistPrinting::printCallinglist(m_source, this);
 }
 
 void QVCallerlistWindow::sortIndicatorChanged(int section, Qt::SortOrder order)
@@ -294,8 +333,20 @@ void QVCallerlistWindow::showSavedSortOrder()
     m_ui->tview->horizontalHeader()->setSortIndicator(column, order);
 }
 
+void QVCallerlistWindow::showDeleteFailure(const QString &reason)
+{
+    // The list is read again behind it.
+    SheetDialogs::showFailure(this, windowTitle(), tr_(QStringLiteral("deleteFailed")) + QStringLiteral("\n\n") + reason,
+        QStringLiteral("deleteFailure"));
+}
+
 void QVCallerlistWindow::showRefreshDate(const QDateTime &date)
 {
+    if (!date.isValid()) {
+        m_ui->refreshDate->setText(tr_(QStringLiteral("lastLoadNever")));
+        m_ui->refreshTime->clear();
+        return;
+    }
     const QLocale locale;
     m_ui->refreshDate->setText(locale.toString(date.date(), QLocale::ShortFormat));
     m_ui->refreshTime->setText(locale.toString(date.time(), QLocale::ShortFormat));

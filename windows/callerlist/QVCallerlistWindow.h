@@ -35,7 +35,9 @@ struct CallerlistSharedMenus
     QAction *wlan = nullptr;
     QAction *callMonitor = nullptr;
     QAction *remote = nullptr;
-    QAction *quit = nullptr;
+    // The application menu (the windows, Preferences, About, Quit); the window adds its own
+    // items at its top. Without one the window makes its own.
+    QMenu *application = nullptr;
 };
 
 // The caller-list window: the side table of lists, the list table, the search field and the
@@ -78,6 +80,10 @@ private:
     void sortIndicatorChanged(int section, Qt::SortOrder order);
     void showSavedSortOrder();
     void showRefreshDate(const QDateTime &date);
+    void showDeleteFailure(const QString &reason);
+    // The side table wide enough for its longest title in the current language.
+    int sideTableWidthForTitles() const;
+    void fitSideTableToTitles();
 
     QVCallinglistDataSource &m_source;
     std::unique_ptr<Ui::NewCallerlist> m_ui;

@@ -342,6 +342,7 @@ bool QVCallinglistDataSource::chooseSideRow(int row)
     toogleDetailsView(-1);
     methods::setDefaultsForNumber(row, selCLGrpKey);
     m_selCLGrp = row;
+    m_voicemailFax->setFilterText(QString());
     m_voicemailFax->setShownRow(row);
     updateRefreshDateLabels();
     checkAndUpdateUnreadCallsForState(row);
@@ -396,8 +397,24 @@ void QVCallinglistDataSource::startListSearch(const QString &text)
     if (!isSearchEnabled())
         return;
     m_searchString = text;
+    if (showsVoicemailFax()) {
+        // The messages and faxes are filtered where they are held; no call list is asked.
+        m_voicemailFax->setFilterText(text);
+        showMatchCount(m_voicemailFax->matchCount());
+        return;
+    }
     m_listLimit = pageSize;
     updateCallinglist();
+}
+
+void QVCallinglistDataSource::showMatchCount(int count)
+{
+    const QString match
+        = m_searchString.isEmpty() ? QString() : LocalizedStrings::plural(QStringLiteral("matchCount"), count);
+    if (match != m_matchText) {
+        m_matchText = match;
+        emit matchTextChanged(m_matchText);
+    }
 }
 
 bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascending)
@@ -430,6 +447,16 @@ void QVCallinglistDataSource::updateCallinglist()
 {
     if (m_selCLGrp < 0)
         return; // nothing is shown before the first opening, which queries itself
+    if (SideTableRows::showsNoStoreList(m_selCLGrp)) {
+        // Current calls, messages and faxes are no list of the store: asking it would only read
+        // some other list. The call rows' badges may have changed all the same, and a refresh of
+        // the call list started here has ended (the messages' own load keeps its spinner).
+        reloadSideTable();
+        if (!showsVoicemailFax()
+            || (!m_voicemailFax->isDeleting() && !m_voicemailFax->storage().isCurrentlyUpdating()))
+            setQuerying(false);
+        return;
+    }
     setQuerying(false);
     startQuery(SideTableRows::callStateForRow(m_selCLGrp));
 }
@@ -472,13 +499,8 @@ void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
     emit listDeselected();
     if (!SideTableRows::showsNoStoreList(m_selCLGrp))
         reloadList();
-    const QString match = m_searchString.isEmpty()
-        ? QString()
-        : QString::number(m_page.count) + QLatin1Char(' ') + tr_(QStringLiteral("matches"));
-    if (match != m_matchText) {
-        m_matchText = match;
-        emit matchTextChanged(m_matchText);
-    }
+    if (!SideTableRows::showsNoStoreList(m_selCLGrp))
+        showMatchCount(m_page.count);
     setQuerying(false);
     reloadSideTable();
     m_isLoadingMore = false;
@@ -504,8 +526,9 @@ void QVCallinglistDataSource::updateRefreshDateLabels()
         else
             date = m_store->getCallingListRefreshDateForProfile(p);
     }
-    if (!date.isValid())
-        date = QDateTime::fromSecsSinceEpoch(0);
+    // The store's 0 (the start of 1970) means the list was never loaded: no date at all.
+    if (date.isValid() && date.toSecsSinceEpoch() <= 0)
+        date = QDateTime();
     if (date != m_refreshDate) {
         m_refreshDate = date;
         emit refreshDateChanged(date);
@@ -632,9 +655,11 @@ void QVCallinglistDataSource::triggerListAction(CallerlistAction action, int sel
         withNumber(m_reverseSearch);
         break;
     case CallerlistAction::NewMemo:
-        // The memo is for the row the menu was opened on.
+        // The memo is for the row the menu was opened on; a suppressed number is no reason
+        // to refuse it.
         m_selectedRows = { selectedRow };
-        withNumber(m_openMemo);
+        if (m_openMemo)
+            m_openMemo(number);
         break;
     case CallerlistAction::ShowMemo:
         withNumber(m_showMemo);

@@ -187,6 +187,8 @@ signals:
     void listDeselected();
     void searchTextSet(const QString &text);
     void detailsViewChanged(bool shown);
+    // Messages or faxes could not be deleted on the router; the reason is for the user.
+    void deleteFailed(const QString &reason);
     void detailsChanged();
 
 private:
@@ -198,6 +200,8 @@ private:
     void startQuery(int callState);
     void installPage(quint64 request, CallerlistPage page);
     void setQuerying(bool running);
+    // The match field: the count of what the search found, empty without a search.
+    void showMatchCount(int count);
     void updateRefreshDateLabels();
     void checkAndUpdateUnreadCallsForState(int row);
     bool showsCurrentCalls() const { return m_selCLGrp == 4; }

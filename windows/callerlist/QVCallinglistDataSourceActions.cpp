@@ -54,11 +54,14 @@ void QVCallinglistDataSource::connectVoicemailFax()
             return;
         emit listDeselected();
         reloadList();
+        // A new load may bring or take matches of the search.
+        showMatchCount(m_voicemailFax->matchCount());
     });
     connect(view, &VoicemailFaxView::sideTableChanged, this, &QVCallinglistDataSource::reloadSideTable);
     connect(view, &VoicemailFaxView::spinnerChanged, this, &QVCallinglistDataSource::setQuerying);
     connect(view, &VoicemailFaxView::refreshDateChanged, this, &QVCallinglistDataSource::updateRefreshDateLabels);
     connect(view, &VoicemailFaxView::detailsHidden, this, [this] { toogleDetailsView(-1); });
+    connect(view, &VoicemailFaxView::deleteFailed, this, &QVCallinglistDataSource::deleteFailed);
     observe(QStringLiteral("RELOADABFAXLIST"), &QVCallinglistDataSource::reloadABFax);
     observe(QStringLiteral("UPDATEABFAXLISTCLEAN"), &QVCallinglistDataSource::refreshCleanABFaxList);
     observe(QStringLiteral("UPDATEABFAXLIST"), &QVCallinglistDataSource::updateABFaxList);
@@ -86,6 +89,9 @@ int QVCallinglistDataSource::singleSelectedRow() const
 bool QVCallinglistDataSource::validateToolbarItem(ToolbarItem item) const
 {
     if (!isToolbarItemAvailable(item))
+        return false;
+    // One delete on the router at a time.
+    if (item == ToolbarItem::Delete && showsVoicemailFax() && m_voicemailFax->isDeleting())
         return false;
     const qsizetype n = m_selectedRows.size();
     if (n == 0)
@@ -302,9 +308,8 @@ void QVCallinglistDataSource::openMemo()
     const int row = singleSelectedRow();
     if (!m_openMemo || row < 0 || showsVoicemailFax())
         return;
-    const QString number = listText(row, CallListColumns::Number);
-    if (!number.isEmpty())
-        m_openMemo(number);
+    // A call with a suppressed number gets its memo too, kept under the empty number.
+    m_openMemo(listText(row, CallListColumns::Number));
 }
 
 void QVCallinglistDataSource::reloadCallinglist()

@@ -11,6 +11,7 @@
 #include "Workspace.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -65,10 +66,43 @@ QString groupTitle(const VoicemailFaxGroupKey &key)
     return day.format(std::get<QDateTime>(key));
 }
 
-QString activeProfile()
+// The rows of the entries whose caller or number holds the text, each group with its count of
+// them; groups without one go. An empty text keeps every row.
+template<typename Entry>
+QList<VoicemailFaxRow<Entry>> filteredRows(const QList<VoicemailFaxRow<Entry>> &rows, const QString &text, int *matches)
 {
-    const auto current = QVPreferencesManager::sharedManager().currentPreferences();
-    return current ? current->activeProfile() : QString();
+    *matches = 0;
+    if (text.isEmpty()) {
+        for (const auto &row : rows)
+            *matches += std::holds_alternative<Entry>(row) ? 1 : 0;
+        return rows;
+    }
+    // A number is found however it was typed: "030 1234" finds "0301234567".
+    QString digits = text;
+    digits.remove(QLatin1Char(' '));
+    QList<VoicemailFaxRow<Entry>> kept;
+    qsizetype section = -1;
+    for (const auto &row : rows) {
+        if (const auto *header = std::get_if<VoicemailFaxSectionRow>(&row)) {
+            if (section >= 0 && std::get<VoicemailFaxSectionRow>(kept.at(section)).count == 0)
+                kept.remove(section);
+            kept.append(VoicemailFaxSectionRow { header->key, 0 });
+            section = kept.size() - 1;
+            continue;
+        }
+        const Entry &entry = std::get<Entry>(row);
+        const bool found = entry.contact.name.contains(text, Qt::CaseInsensitive)
+            || (!digits.isEmpty() && entry.phoneNumber.contains(digits, Qt::CaseInsensitive));
+        if (!found)
+            continue;
+        if (section >= 0)
+            ++std::get<VoicemailFaxSectionRow>(kept[section]).count;
+        kept.append(entry);
+        ++*matches;
+    }
+    if (section >= 0 && std::get<VoicemailFaxSectionRow>(kept.at(section)).count == 0)
+        kept.remove(section);
+    return kept;
 }
 
 } // namespace
@@ -86,12 +120,15 @@ VoicemailFaxView::VoicemailFaxView(QVFTPDatasource &storage, QVCallinglist *stor
     m_storage.setDelegateVoicemail(this);
     m_storage.setDelegateFax(this);
     m_storage.setSortBy(QStringLiteral("date"));
+    m_deletes.setMaxThreadCount(1);
     m_lastUpdateWasRemote = remoteAccess();
     reloadABFax();
 }
 
 VoicemailFaxView::~VoicemailFaxView()
 {
+    // A delete under way ends first; its report is dropped with this object.
+    m_deletes.waitForDone();
     if (m_storage.delegateVoicemail() == this)
         m_storage.setDelegateVoicemail(nullptr);
     if (m_storage.delegateFax() == this)
@@ -108,6 +145,7 @@ void VoicemailFaxView::setPlayer(std::unique_ptr<VoicemailPlayer> player)
     if (!m_player)
         return;
     connect(m_player.get(), &VoicemailPlayer::playingChanged, this, &VoicemailFaxView::setPlaying);
+    connect(m_player.get(), &VoicemailPlayer::playFailed, this, &VoicemailFaxView::playFailed);
     connect(m_player.get(), &VoicemailPlayer::loadFinished, this, [this](bool playable, const QString &error) {
         if (!playable) {
             qCWarning(lcVoicemailView).noquote() << error;
@@ -146,8 +184,22 @@ void VoicemailFaxView::setShownRow(int row)
 void VoicemailFaxView::takeLists()
 {
     // A copy per reload: the table reads a list that does not change under it.
-    m_voicemails = m_shownRow == voicemailRow ? m_storage.allVoicemailsEntriesList() : VoicemailList();
-    m_faxes = m_shownRow == faxRow ? m_storage.allFaxEntriesList() : FaxList();
+    int matches = 0;
+    m_voicemails = m_shownRow == voicemailRow
+        ? filteredRows(m_storage.allVoicemailsEntriesList(), m_filterText, &matches)
+        : VoicemailList();
+    m_faxes = m_shownRow == faxRow ? filteredRows(m_storage.allFaxEntriesList(), m_filterText, &matches) : FaxList();
+    m_matchCount = matches;
+}
+
+void VoicemailFaxView::setFilterText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == m_filterText)
+        return;
+    m_filterText = trimmed;
+    takeLists();
+    emit listReloaded();
 }
 
 int VoicemailFaxView::rowCount() const
@@ -341,15 +393,6 @@ void VoicemailFaxView::loadingVoicemailsFaxFailed(const AlertParams &alert)
     }
 }
 
-QDateTime VoicemailFaxView::refreshDate() const
-{
-    if (!m_store)
-        return QDateTime::fromSecsSinceEpoch(0);
-    const QString profile = activeProfile();
-    return QDateTime::fromSecsSinceEpoch(m_shownRow == faxRow ? m_store->getLastDateForFaxForProfile(profile)
-                                                              : m_store->getLastDateForVoicemailForProfile(profile));
-}
-
 void VoicemailFaxView::setErrorShown(bool shown)
 {
     if (shown == m_errorShown)
@@ -376,10 +419,14 @@ void VoicemailFaxView::playVoicemail(int row)
     } else {
         setPDFEnabled(false);
     }
-    if (m_running[kind])
-        m_pending[kind] = next; // replaces a waiting one; starts when the running one reports
-    else
+    if (m_running[kind]) {
+        // The running one is of no use any more: it is cancelled, and the new one starts as soon
+        // as it has given up (its report comes at once then). A waiting one is replaced.
+        m_pending[kind] = next;
+        m_running[kind]->job->cancel();
+    } else {
         startDownload(kind, next);
+    }
 }
 
 void VoicemailFaxView::startDownload(int kind, const Pending &pending)
@@ -475,13 +522,30 @@ bool VoicemailFaxView::saveVoicemailFax(const QString &target)
     if (!canSave() || target.isEmpty())
         return false;
     const QString source = m_shownRow == voicemailRow ? KWGetVoicemail::wavPath() : KWGetPDF::pdfPath();
-    // The save dialog asked before replacing.
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        qCWarning(lcVoicemailView) << "cannot replace" << target;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qCWarning(lcVoicemailView) << "cannot read" << source << in.errorString();
         return false;
     }
-    if (!QFile::copy(source, target)) {
-        qCWarning(lcVoicemailView) << "cannot copy" << source << "to" << target;
+    // The copy is written beside the target and renamed over it once whole: a file the user
+    // chose to replace (the save dialog asked) stays as it was until then, also when the copy
+    // fails half-way.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qCWarning(lcVoicemailView) << "cannot write" << target << out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(64 * 1024);
+        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
+            qCWarning(lcVoicemailView) << "cannot copy" << source << "to" << target << in.errorString()
+                                       << out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        qCWarning(lcVoicemailView) << "cannot write" << target << out.errorString();
         return false;
     }
     return true;
@@ -489,26 +553,54 @@ bool VoicemailFaxView::saveVoicemailFax(const QString &target)
 
 void VoicemailFaxView::deleteEntries(const QList<int> &rows)
 {
-    if (m_shownRow == voicemailRow) {
-        QList<VoicemailEntry> entries;
-        for (int row : rows) {
-            if (const VoicemailEntry *message = voicemailAt(row))
-                entries.append(*message);
-        }
-        if (!entries.isEmpty() && !m_storage.deleteVoicemailEntries(entries))
-            qCWarning(lcVoicemailView) << "not every message could be deleted";
-    } else if (m_shownRow == faxRow) {
-        QList<FaxEntry> entries;
-        for (int row : rows) {
-            if (const FaxEntry *fax = faxAt(row))
-                entries.append(*fax);
-        }
-        if (!entries.isEmpty() && !m_storage.deleteFaxEntries(entries))
-            qCWarning(lcVoicemailView) << "not every fax could be deleted";
-    } else {
+    if (m_deleting || !showsList())
         return;
+    QList<VoicemailEntry> messages;
+    QList<FaxEntry> faxes;
+    for (int row : rows) {
+        if (const VoicemailEntry *message = voicemailAt(row))
+            messages.append(*message);
+        else if (const FaxEntry *fax = faxAt(row))
+            faxes.append(*fax);
     }
+    if (messages.isEmpty() && faxes.isEmpty())
+        return;
+    // The storage is slow to answer, the more so from outside: the window goes on while the
+    // delete runs on a worker, and the spinner turns until the lists are read again.
+    setDeleting(true);
+    emit spinnerChanged(true);
+    QVFTPDatasource *storage = &m_storage;
+    m_deletes.start([this, storage, messages, faxes] {
+        QString reason;
+        const bool deleted = messages.isEmpty() ? storage->deleteFaxEntries(faxes, &reason)
+                                                : storage->deleteVoicemailEntries(messages, &reason);
+        QMetaObject::invokeMethod(this, [this, deleted, reason] { deleteFinished(deleted, reason); },
+            Qt::QueuedConnection);
+    });
+}
+
+void VoicemailFaxView::deleteFinished(bool deleted, const QString &reason)
+{
+    setDeleting(false);
+    if (!deleted) {
+        qCWarning(lcVoicemailView).noquote() << "delete failed:" << reason;
+        emit deleteFailed(reason);
+    }
+    // What is left on the router is shown again, the entries that stayed included.
     reloadABFax();
+}
+
+void VoicemailFaxView::setDeleting(bool deleting)
+{
+    if (deleting == m_deleting)
+        return;
+    m_deleting = deleting;
+    emit deletingChanged(deleting);
+}
+
+bool VoicemailFaxView::waitForDeletes(int msecs)
+{
+    return m_deletes.waitForDone(msecs);
 }
 
 void VoicemailFaxView::setPlayEnabled(bool enabled)

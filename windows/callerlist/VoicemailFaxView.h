@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QThreadPool>
 
 #include <array>
 #include <memory>
@@ -51,6 +52,11 @@ public:
     const FaxEntry *faxAt(int row) const;
     QString phoneNumberAt(int row) const;
     ContactTriple contactAt(int row) const;
+    // Shows only the entries whose caller or number holds the text (the window's search).
+    void setFilterText(const QString &text);
+    QString filterText() const { return m_filterText; }
+    // How many entries the shown list holds (the matches while filtered).
+    int matchCount() const { return m_matchCount; }
 
     // --- Loading ---
     // The list of the row is shown: spinner on, the loader's kind set, a load unless one runs.
@@ -61,7 +67,6 @@ public:
     void startLoadingVoicemails();
     bool isErrorShown() const { return m_errorShown; }
     bool lastUpdateWasRemote() const { return m_lastUpdateWasRemote; }
-    QDateTime refreshDate() const;
 
     // --- The selected entry ---
     // Fetches the entry of a row of the shown list (its message or its PDF).
@@ -72,8 +77,12 @@ public:
     // Copies the fetched file of the shown kind to target (replacing it); false when nothing is
     // fetched yet or the copy failed.
     bool saveVoicemailFax(const QString &target);
-    // Deletes the entries of the rows (in that order) on the router, then reloads.
+    // Deletes the entries of the rows (in that order) on the router, on a worker, then reloads;
+    // a failure is announced with its reason. One delete at a time.
     void deleteEntries(const QList<int> &rows);
+    bool isDeleting() const { return m_deleting; }
+    // Waits for a running delete (tests, shutdown); its report still comes through the event loop.
+    bool waitForDeletes(int msecs);
     int shownEntryRow() const { return m_shownEntryRow; }
     bool isPlayEnabled() const { return m_playEnabled; }
     bool isPlaying() const { return m_playing; }
@@ -95,10 +104,15 @@ signals:
     void spinnerChanged(bool running);
     void errorViewChanged(bool shown);
     void playButtonChanged();
+    // Play was pressed but nothing can be heard: a text fit to show.
+    void playFailed(const QString &message);
     void pdfButtonChanged();
     void refreshDateChanged();
     // A reload hides the details pane.
     void detailsHidden();
+    void deletingChanged(bool deleting);
+    // A delete left entries on the router; the reason is for the user.
+    void deleteFailed(const QString &reason);
 
 private:
     enum Kind { VoicemailKind = 0, FaxKind = 1 };
@@ -119,6 +133,8 @@ private:
     void startDownload(int kind, const Pending &pending);
     void downloadReported(int kind, quint64 serial, bool arrived, const QString &path);
     bool remoteAccess() const;
+    void deleteFinished(bool deleted, const QString &reason);
+    void setDeleting(bool deleting);
 
     QVFTPDatasource &m_storage;
     QVCallinglist *m_store;
@@ -127,6 +143,8 @@ private:
     int m_shownRow = -1;
     VoicemailList m_voicemails;
     FaxList m_faxes;
+    QString m_filterText;
+    int m_matchCount = 0;
     bool m_lastUpdateWasRemote = false;
     bool m_errorShown = false;
     int m_shownEntryRow = -1;
@@ -135,12 +153,15 @@ private:
     bool m_hasMovie = false;
     bool m_pdfEnabled = false;
 
-    // At most one download per kind runs; a newer selection waits as the pending one and
-    // makes the running one's result void.
+    // At most one download per kind runs; a newer selection cancels it and waits as the
+    // pending one until the running one has given up.
     quint64 m_serial = 0;
     std::array<quint64, 2> m_wanted {};
     std::array<std::unique_ptr<Download>, 2> m_running;
     std::array<std::optional<Pending>, 2> m_pending;
+
+    bool m_deleting = false;
+    QThreadPool m_deletes;
 };
 
 } // namespace quorvel

@@ -1,85 +1,78 @@
 #include "VoicemailPlayer.h"
 
-#include <QAudioOutput>
+#include "LocalizedStrings.h"
+#include "Plugins.h"
+#include "SoundPlugin.h"
+
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
+#include <QLoggingCategory>
 
 namespace quorvel {
 
-MediaVoicemailPlayer::MediaVoicemailPlayer(QObject *parent)
-    : VoicemailPlayer(parent), m_output(std::make_unique<QAudioOutput>()),
-      m_player(std::make_unique<QMediaPlayer>())
+Q_LOGGING_CATEGORY(lcVoicemailPlayer, "quorvel.callerlist.player")
+
+MediaVoicemailPlayer::MediaVoicemailPlayer(QObject *parent) : VoicemailPlayer(parent)
 {
-    m_player->setAudioOutput(m_output.get());
-    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
-        [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, &MediaVoicemailPlayer::mediaStatusChanged);
-    connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
-        [this](QMediaPlayer::Error, const QString &error) { failed(error); });
+    SoundPlugin *plugin = Plugins::load<SoundPlugin>(QStringLiteral("sound"), &m_unavailable);
+    if (!plugin)
+        return;
+    SoundPlayback::Reports reports;
+    reports.loadFinished = [this](bool playable, const QString &error) { emit loadFinished(playable, error); };
+    reports.playingChanged = [this](bool playing) { emit playingChanged(playing); };
+    reports.playFailed = [this](int failure, const QString &detail) {
+        if (failure == SoundPlayback::NoOutput) {
+            qCInfo(lcVoicemailPlayer).noquote() << "cannot play:" << detail;
+            emit playFailed(tr_(QStringLiteral("noSoundOutput")));
+        } else {
+            // As when a message cannot be opened: logged, and the button stays as it is.
+            qCWarning(lcVoicemailPlayer).noquote() << detail;
+        }
+    };
+    m_playback = plugin->createPlayback(std::move(reports));
 }
 
 MediaVoicemailPlayer::~MediaVoicemailPlayer()
 {
     // Quietly: whoever drops the player does not want to hear from it any more.
     const QSignalBlocker block(this);
-    m_player->stop();
+    m_playback.reset();
 }
 
 void MediaVoicemailPlayer::load(const QString &path)
 {
-    unload();
-    if (!QFileInfo(path).isReadable()) {
-        emit loadFinished(false, QStringLiteral("cannot read ") + path);
+    if (m_playback) {
+        m_playback->load(path);
         return;
     }
-    m_loading = true;
-    m_player->setSource(QUrl::fromLocalFile(path));
-    mediaStatusChanged();
+    // Without the plugin the file can still be saved; play() says why it is not heard.
+    m_loaded = QFileInfo(path).isReadable();
+    emit loadFinished(m_loaded, m_loaded ? QString() : QStringLiteral("cannot read ") + path);
 }
 
 void MediaVoicemailPlayer::unload()
 {
-    m_loading = false;
-    m_player->stop();
-    m_player->setSource(QUrl());
-}
-
-void MediaVoicemailPlayer::mediaStatusChanged()
-{
-    if (!m_loading)
-        return;
-    const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-    if (status == QMediaPlayer::LoadedMedia) {
-        m_loading = false;
-        emit loadFinished(true, QString());
-    } else if (status == QMediaPlayer::InvalidMedia) {
-        failed(m_player->errorString());
-    }
-}
-
-void MediaVoicemailPlayer::failed(const QString &error)
-{
-    if (!m_loading)
-        return;
-    m_loading = false;
-    m_player->setSource(QUrl());
-    emit loadFinished(false, error.isEmpty() ? QStringLiteral("the message cannot be played") : error);
+    m_loaded = false;
+    if (m_playback)
+        m_playback->unload();
 }
 
 void MediaVoicemailPlayer::play()
 {
-    m_player->play();
+    if (m_playback)
+        m_playback->play();
+    else if (m_loaded)
+        emit playFailed(m_unavailable);
 }
 
 void MediaVoicemailPlayer::pause()
 {
-    m_player->pause();
+    if (m_playback)
+        m_playback->pause();
 }
 
 bool MediaVoicemailPlayer::isPlaying() const
 {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_playback && m_playback->isPlaying();
 }
 
 } // namespace quorvel

@@ -5,10 +5,9 @@
 
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 namespace quorvel {
+
+class SoundPlayback;
 
 // Plays one answering-machine message. A file is opened asynchronously: loadFinished tells
 // whether it can be played. Whether it plays is reported through playingChanged, also when the
@@ -31,9 +30,13 @@ public:
 signals:
     void loadFinished(bool playable, const QString &error);
     void playingChanged(bool playing);
+    // play() could not start: a text fit to show ("No sound output is available.").
+    void playFailed(const QString &message);
 };
 
-// The desktop's audio output through Qt Multimedia.
+// The desktop's audio output through Qt Multimedia, in the sound plugin (loaded by the first
+// player). Without a sound output, or without the plugin, a readable file still loads (it can be
+// saved) and play() reports why it stays silent.
 class MediaVoicemailPlayer final : public VoicemailPlayer
 {
     Q_OBJECT
@@ -50,12 +53,10 @@ public:
     bool isPlaying() const override;
 
 private:
-    void mediaStatusChanged();
-    void failed(const QString &error);
-
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
-    bool m_loading = false;
+    std::unique_ptr<SoundPlayback> m_playback;
+    // Why there is no playback: the plugin could not be loaded.
+    QString m_unavailable;
+    bool m_loaded = false;
 };
 
 } // namespace quorvel

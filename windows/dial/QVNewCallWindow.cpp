@@ -96,7 +96,14 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
             m_controller.toogleAdvancedSettings();
     });
     connect(m_ui->_toogleSettingsBtn, &QToolButton::clicked, this, [this] { m_controller.toogleAdvancedSettings(); });
-    connect(m_ui->_callButton, &QPushButton::clicked, this, [this] { m_controller.dialAction(); });
+    // One click dials what the field holds. The button takes no focus from a click: leaving the
+    // field would make its text a token and lay the window out anew under the pointer, and the
+    // release would then miss the moved button.
+    m_ui->_callButton->setFocusPolicy(Qt::TabFocus);
+    connect(m_ui->_callButton, &QPushButton::clicked, this, [this] {
+        m_ui->callNumberTextField->commitEditing();
+        m_controller.dialAction();
+    });
     connect(m_ui->cbcPanelButton, &QToolButton::clicked, this, &QVNewCallWindow::openCallByCallPanel);
     connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
     // Return in the field chooses; the next Return dials from the button.
@@ -134,6 +141,10 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
 QVNewCallWindow::~QVNewCallWindow()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // Closing a window that still has the focus ends the field's edit: nothing of it may reach
+    // this window, already half gone, through the controller.
+    disconnect(&m_controller, nullptr, this, nullptr);
+    m_ui->callNumberTextField->setDelegate(nullptr);
 }
 
 TokenSearchField *QVNewCallWindow::numberField() const { return m_ui->callNumberTextField; }

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QtMath>
 
 namespace quorvel {
@@ -63,6 +64,9 @@ void ScrollingTextView::setString(const QString &text)
 void ScrollingTextView::startScrolling()
 {
     m_startTimer.stop();
+    // The text may have been set before the view was laid out at its real width.
+    if (!isWiderThanView())
+        return;
     if (!m_scrollTimer.isActive())
         m_scrollTimer.start(tickIntervalMs());
 }
@@ -81,6 +85,26 @@ void ScrollingTextView::scrollText()
         stopTimers();
         if (isWiderThanView())
             m_startTimer.start();
+    }
+    update();
+}
+
+void ScrollingTextView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        measureAgain();
+}
+
+void ScrollingTextView::measureAgain()
+{
+    if (!isWiderThanView()) {
+        // The text fits now: it stands at the left edge.
+        stopTimers();
+        m_cursor = QPointF(0, 0);
+    } else if (!m_startTimer.isActive() && !m_scrollTimer.isActive()) {
+        m_cursor = QPointF(0, 0);
+        m_startTimer.start();
     }
     update();
 }

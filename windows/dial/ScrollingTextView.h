@@ -54,9 +54,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void stopTimers();
+    // After a change of width: a text that fits stops, a text that no longer fits starts over.
+    void measureAgain();
     bool isWiderThanView() const;
 
     QString m_string;

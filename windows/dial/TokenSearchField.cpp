@@ -171,13 +171,17 @@ void TokenSearchField::focusOutEvent(QFocusEvent *event)
     // A click into the result list is no leaving of the field.
     const bool toList = event->reason() == Qt::PopupFocusReason
         || (event->reason() == Qt::ActiveWindowFocusReason && QApplication::activeWindow() == m_childWindow.get());
-    if (!toList) {
-        selectAction();
-        // Leaving the field makes a typed text its token, as finishing the edit does.
-        if (!hasToken() && !text().isEmpty())
-            setObjectValue({text()});
-    }
+    if (!toList)
+        commitEditing();
     QLineEdit::focusOutEvent(event);
+}
+
+void TokenSearchField::commitEditing()
+{
+    selectAction();
+    // Finishing the edit makes a typed text the token.
+    if (!hasToken() && !text().isEmpty())
+        setObjectValue({text()});
 }
 
 QRect TokenSearchField::tokenRect() const

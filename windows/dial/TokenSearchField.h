@@ -43,6 +43,9 @@ public:
     void textDidChange();
     void selectAction();
     void selectOrSendAction();
+    // Ends the edit as leaving the field does: the selected entry, or else the typed text,
+    // becomes the token.
+    void commitEditing();
     // The token's menu as it would open now; nullptr without a token.
     std::unique_ptr<QMenu> tokenMenu();
 

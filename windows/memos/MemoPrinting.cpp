@@ -1,34 +1,28 @@
 #include "MemoPrinting.h"
 
-#include "PrintedFiles.h"
-
-#include <QAbstractTextDocumentLayout>
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPrinter>
-#include <QTextDocument>
+#include "HtmlPrinting.h"
 
 namespace quorvel::MemoPrinting {
 
-void printHTML(const QString &html, QPrinter &printer)
+namespace {
+
+HtmlPrintJob job(const QString &html)
 {
-    printer.setPageMargins(QMarginsF(marginPoints, marginPoints, marginPoints, marginPoints), QPageLayout::Point);
-    QTextDocument document;
-    // Laid out for the printer, one page as wide as the printable width: the text is fitted
-    // to the width and broken into pages of the printable height.
-    document.documentLayout()->setPaintDevice(&printer);
-    document.setDocumentMargin(0);
-    document.setHtml(html);
-    document.setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    document.print(&printer);
+    // Laid out on the printer, one page as wide as the printable width: the text is fitted to the
+    // width and broken into pages of the printable height.
+    return {html, marginPoints, HtmlPrintJob::Layout::PrinterPixels};
 }
 
-bool printHTMLToPdf(const QString &html, const QString &path)
+} // namespace
+
+void printHTML(const QString &html, QWidget *parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    return PrintedFiles::print(printer, [&html](QPrinter &pages) { printHTML(html, pages); });
+    HtmlPrinting::printWithDialog(job(html), parent);
+}
+
+bool printHTMLToPdf(const QString &html, const QString &path, QString *error)
+{
+    return HtmlPrinting::printToPdf(job(html), path, error);
 }
 
 } // namespace quorvel::MemoPrinting

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QPrinter;
+class QWidget;
 
 namespace quorvel {
 
@@ -12,10 +12,10 @@ namespace MemoPrinting {
 
 inline constexpr qreal marginPoints = 30;
 
-// Sets the margins on the printer and prints the text.
-void printHTML(const QString &html, QPrinter &printer);
-// The same into a PDF file; false when the file could not be written.
-bool printHTMLToPdf(const QString &html, const QString &path);
+// Prints the text on the printer the print dialog (modal to parent) chooses.
+void printHTML(const QString &html, QWidget *parent);
+// The same into a PDF file; false (error says why) when the file could not be written.
+bool printHTMLToPdf(const QString &html, const QString &path, QString *error = nullptr);
 
 } // namespace MemoPrinting
 

@@ -7,15 +7,12 @@
 #include "MemoTableModel.h"
 #include "MemoToolbar.h"
 #include "PersonImages.h"
-#include "PrintedFiles.h"
 #include "QVMemoDataSource.h"
 #include "ui_NewMemo.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
-#include <QPrintDialog>
-#include <QPrinter>
 
 namespace quorvel {
 
@@ -132,11 +129,7 @@ void QVMemoWindow::selectionChanged()
 
 void QVMemoWindow::printMemos()
 {
-    const QString html = m_source.printHTML();
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintedFiles::print(printer, [&html](QPrinter &pages) { MemoPrinting::printHTML(html, pages); });
+    MemoPrinting::printHTML(m_source.printHTML(), this);
 }
 
 } // namespace quorvel

@@ -233,9 +233,10 @@ bool CallerlistRowSheets::openMemo(int row)
     if (m_memoOpen)
         return false;
     const std::optional<CallerlistRowCall> call = callForRow(m_source, row);
-    if (!call || call->number.isEmpty())
+    if (!call)
         return false;
-    // Every memo of this sheet is a new one, kept under the call's number and date.
+    // Every memo of this sheet is a new one, kept under the call's number and date; a call with
+    // a suppressed number keeps it under the empty number.
     m_memoSheet.open(call->number, call->date, std::nullopt);
     m_memoOpen = true;
     emit memoSheetOpened();

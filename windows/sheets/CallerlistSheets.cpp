@@ -7,12 +7,14 @@
 #include "ExportSheetController.h"
 #include "ImportSheet.h"
 #include "ImportSheetController.h"
+#include "LocalizedStrings.h"
 #include "MemoSheet.h"
 #include "PhonebookSheet.h"
 #include "PhonebookSheetController.h"
 #include "QVCallinglistDataSource.h"
 #include "QVPreferencesManager.h"
 #include "ReverseSearchSheet.h"
+#include "SheetDialogs.h"
 #include "StatisticsSheet.h"
 #include "StatisticsSheetController.h"
 
@@ -53,6 +55,10 @@ CallerlistSheets::CallerlistSheets(QVCallinglistDataSource &source, QWidget *win
     connect(rows, &CallerlistRowSheets::contactSheetClosed, m_contactSheet, &QWidget::hide);
     connect(m_contactSheet, &AddContactSheet::saveRequested, rows, &CallerlistRowSheets::addContactToAddressbook);
     connect(m_contactSheet, &AddContactSheet::cancelRequested, rows, &CallerlistRowSheets::cancelAddContact);
+    // The sheet has closed; what went wrong is shown over the window.
+    connect(rows, &CallerlistRowSheets::contactNotSaved, window, [window](const QString &message) {
+        SheetDialogs::showFailure(window, tr_(QStringLiteral("addcontacttoab")), message, QStringLiteral("contactNotSaved"));
+    });
     connect(rows, &CallerlistRowSheets::reverseSearchOpened, m_reverseSearchSheet, [this] {
         m_reverseSearchSheet->load();
         m_reverseSearchSheet->open();

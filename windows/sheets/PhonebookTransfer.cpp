@@ -112,9 +112,26 @@ Result<QString> PhonebookTransfer::bookWithContact(const QString &book, const QS
 
 Result<void> PhonebookTransfer::checkAtHome(const std::shared_ptr<QVPreferences> &location)
 {
-    if (!location || !RVNetworkHelper::isDeviceInLocalSubnetAndRoutersMACAddressUsePreferences(location))
+    if (!location || !RVNetworkHelper::isAtHome(location))
         return Error { NotAtHome, tr_(QStringLiteral("phonebook_not_at_home")) };
     return {};
+}
+
+Result<void> PhonebookTransfer::uploadAnswer(const QByteArray &page)
+{
+    // The router's page says "... wurde wiederhergestellt" or "... was restored".
+    const QString text = QString::fromUtf8(page);
+    static const QRegularExpression taken(
+        QStringLiteral("wiederhergestellt|restored"), QRegularExpression::CaseInsensitiveOption);
+    if (text.contains(taken))
+        return {};
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString message = QString(text).replace(tags, QStringLiteral(" ")).replace(blanks, QStringLiteral(" ")).trimmed();
+    if (message.size() > 300)
+        message = message.left(300) + QChar(0x2026);
+    qCWarning(lcPhonebook).noquote() << "the router did not take the phone book:" << message;
+    return Error { NotTaken, tr_(QStringLiteral("phonebook_not_taken")).arg(message) };
 }
 
 Result<QString> PhonebookTransfer::loadPhoneBook(const std::shared_ptr<QVPreferences> &location)
@@ -130,7 +147,7 @@ Result<void> PhonebookTransfer::uploadPhonebook(const std::shared_ptr<QVPreferen
     const Result<QByteArray> answer = postForm(location, book);
     if (!answer)
         return answer.error();
-    return {};
+    return uploadAnswer(answer.value());
 }
 
 } // namespace quorvel

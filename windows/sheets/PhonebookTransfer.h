@@ -25,6 +25,7 @@ public:
         Refused = 3,    // the router answered with its login page
         NotABook = 4,   // the download is no phone book with one closing tag
         NoSuchGroup = 5,
+        NotTaken = 6,   // the router answered the upload with a page that does not say it took the book
     };
 
     static const QByteArray boundary;
@@ -43,9 +44,12 @@ public:
     // a phone book with exactly one such tag, since its upload replaces the router's whole book.
     static Result<QString> bookWithContact(const QString &book, const QString &entry);
 
-    // The transfers may only run when the machine is in the location's home network as stored
-    // (broadcast address and router MAC).
+    // The transfers may only run when the machine is in the location's home network, decided
+    // as for every other router request.
     static Result<void> checkAtHome(const std::shared_ptr<QVPreferences> &location);
+    // Whether the router's answer to an upload says that it took the book; otherwise the page's
+    // text, as plain text, for the user.
+    static Result<void> uploadAnswer(const QByteArray &page);
     static Result<QString> loadPhoneBook(const std::shared_ptr<QVPreferences> &location);
     static Result<void> uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book);
 };

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace quorvel {
 
@@ -59,6 +60,16 @@ std::optional<QString> SheetDialogs::chooseScript(QWidget *parent)
     QFileDialog dialog(parent, tr_(QStringLiteral("webapp_script")), QDir::homePath());
     dialog.setFileMode(QFileDialog::ExistingFile);
     return run(dialog, &FileChoiceFilter::isScriptFile);
+}
+
+void SheetDialogs::showFailure(QWidget *window, const QString &title, const QString &message, const QString &name)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window);
+    box->setObjectName(name);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 } // namespace quorvel

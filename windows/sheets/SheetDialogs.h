@@ -16,6 +16,10 @@ std::optional<QString> chooseCallListToSave(QWidget *parent);
 std::optional<QString> chooseFolder(QWidget *parent);
 std::optional<QString> chooseScript(QWidget *parent);
 
+// Tells why something the user asked for did not happen, over the window without holding it
+// up; the message is shown as plain text. The box is named for tests to find it.
+void showFailure(QWidget *window, const QString &title, const QString &message, const QString &name);
+
 } // namespace SheetDialogs
 
 } // namespace quorvel

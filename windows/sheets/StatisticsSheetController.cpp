@@ -52,7 +52,7 @@ QString StatisticsSheetController::restValueText(
             .arg(QString::number(minutes / 60), tr_(QStringLiteral("stat_hours")), QString::number(minutes % 60),
                 tr_(QStringLiteral("stat_minutes")));
     }
-    return QStringLiteral("  %1 %2").arg(QString::number(total.calls - listed.calls), tr_(QStringLiteral("stat_calls")));
+    return QStringLiteral("  ") + LocalizedStrings::plural(QStringLiteral("callCount"), total.calls - listed.calls);
 }
 
 QStringList StatisticsSheetController::monthItems()

@@ -62,7 +62,7 @@ const QStringList &RuleCriteriaController::textConditionKeys()
 const QStringList &RuleCriteriaController::callStateConditionKeys()
 {
     static const QStringList keys { QStringLiteral("CallinPhoneList"), QStringLiteral("CalloutPhoneList"),
-        QStringLiteral("CallinfailedPhoneList"), QStringLiteral("smart_new_call") };
+        QStringLiteral("CallinfailedPhoneList"), QStringLiteral("smart_new_call"), QStringLiteral("smart_rejected_call") };
     return keys;
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 
 namespace quorvel {
 
@@ -39,6 +40,14 @@ void QVTrafficChart::setShowGraph(bool showGraph)
 {
     m_showGraph = showGraph;
     updateTrafficChart();
+}
+
+void QVTrafficChart::setStatusText(const QString &text)
+{
+    if (text == m_statusText)
+        return;
+    m_statusText = text;
+    update();
 }
 
 void QVTrafficChart::updateTrafficChartWithData(const TrafficSample &sample)
@@ -115,9 +124,55 @@ void QVTrafficChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive && isActiveWindow();
-    const TrafficLabelPlace place = height() <= kTrafficSmallChartHeight ? TrafficLabelPlace::WindowSmall
-                                                                         : TrafficLabelPlace::WindowNormal;
-    render(painter, QSizeF(size()), trafficLabelColor(place, false, active));
+    const bool small = height() <= kTrafficSmallChartHeight;
+    const TrafficLabelPlace place = small ? TrafficLabelPlace::WindowSmall : TrafficLabelPlace::WindowNormal;
+    const QColor labelColor = trafficLabelColor(place, false, active);
+    // The rules lie under the areas, the scale's figures over them.
+    const TrafficScale scale = trafficScale(m_pieData, QSizeF(size()));
+    if (!small)
+        drawScaleLines(painter, scale, labelColor);
+    render(painter, QSizeF(size()), labelColor);
+    if (!small)
+        drawScaleLabels(painter, scale, labelColor);
+    if (!m_pieData && !m_statusText.isEmpty()) {
+        painter.setPen(labelColor);
+        QFont font = painter.font();
+        font.setPixelSize(small ? 10 : 12);
+        painter.setFont(font);
+        // Clear of the scale's figures on the right.
+        painter.drawText(rect().adjusted(40, 0, -40, 0), Qt::AlignCenter | Qt::TextWordWrap, m_statusText);
+    }
+}
+
+void QVTrafficChart::drawScaleLines(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const
+{
+    painter.save();
+    QColor axis = labelColor;
+    axis.setAlphaF(0.55f);
+    QColor grid = labelColor;
+    grid.setAlphaF(0.2f);
+    for (const TrafficScaleLine &rule : scale.lines) {
+        painter.setPen(QPen(rule.axis ? axis : grid, 1, rule.axis ? Qt::SolidLine : Qt::DotLine));
+        painter.drawLine(QLineF(0, height() - rule.y, width(), height() - rule.y));
+    }
+    painter.restore();
+}
+
+void QVTrafficChart::drawScaleLabels(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const
+{
+    painter.save();
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    QColor text = labelColor;
+    text.setAlphaF(0.8f);
+    painter.setPen(text);
+    for (const TrafficLabel &label : scale.labels) {
+        const QRectF box(label.rect.x(), height() - label.rect.y() - label.rect.height(), label.rect.width(),
+            label.rect.height());
+        painter.drawText(box, int(label.alignment | Qt::AlignVCenter) | Qt::TextDontClip, label.text);
+    }
+    painter.restore();
 }
 
 void QVTrafficChart::changeEvent(QEvent *event)

@@ -29,6 +29,10 @@ public:
     bool showGraph() const { return m_showGraph; }
     void setShowGraph(bool showGraph);
 
+    // The text the window's chart shows while it has no sample ("" for none).
+    void setStatusText(const QString &text);
+    QString statusText() const { return m_statusText; }
+
     // Keeps a copy of the sample and redraws.
     void updateTrafficChartWithData(const TrafficSample &sample);
     void updateTrafficChart();
@@ -45,10 +49,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The window chart's axes and grid (under the areas) and its figures (over them).
+    void drawScaleLines(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const;
+    void drawScaleLabels(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const;
+
     std::optional<TrafficSample> m_pieData;
     bool m_inStatusBar = false;
     bool m_showLabels = true;
     bool m_showGraph = true;
+    QString m_statusText;
 };
 
 } // namespace quorvel

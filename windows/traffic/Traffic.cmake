@@ -5,6 +5,7 @@ target_sources(windows PRIVATE
     traffic/TrafficChartPlan.cpp traffic/TrafficChartPlan.h
     traffic/TrafficColorPanel.cpp traffic/TrafficColorPanel.h
     traffic/TrafficColors.cpp traffic/TrafficColors.h
+    traffic/TrafficLegend.cpp traffic/TrafficLegend.h
     traffic/TrafficMonitor.cpp traffic/TrafficMonitor.h
     traffic/TrafficSample.cpp traffic/TrafficSample.h
     traffic/TrafficWindow.cpp traffic/TrafficWindow.h

@@ -1,5 +1,7 @@
 #include "TrafficChartPlan.h"
 
+#include <QLocale>
+
 namespace quorvel {
 
 namespace {
@@ -183,6 +185,51 @@ QColor trafficLabelColor(TrafficLabelPlace place, bool darkPanel, bool activeWin
     if (place == TrafficLabelPlace::MenuBar)
         return darkPanel ? QColor(Qt::white) : QColor(Qt::black);
     return activeWindow ? QColor(Qt::white) : QColor(Qt::gray);
+}
+
+} // namespace quorvel
+
+namespace quorvel {
+
+namespace {
+
+// A maximum as the scale shows it: whole kbit/s, or a dash while none is known.
+QString maximumText(const std::optional<TrafficSample> &sample, bool upload)
+{
+    bool ok = false;
+    const double value = sample ? (upload ? sample->max_us : sample->max_ds).toDouble(&ok) : 0;
+    if (!ok || value <= 0)
+        return QStringLiteral("\u2013 kbit/s");
+    return QLocale().toString(kbitPerSecond(value), 'f', 0) + QStringLiteral(" kbit/s");
+}
+
+TrafficLabel scaleLabel(const QString &text, double y)
+{
+    TrafficLabel label;
+    label.text = text;
+    label.rect = QRectF(0, y, 0, 12);
+    label.fontPixelSize = 10;
+    label.alignment = Qt::AlignRight;
+    return label;
+}
+
+} // namespace
+
+TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSizeF &size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double middle = h * 0.5;
+    TrafficScale scale;
+    // Zero of the upload at the bottom edge, of the download in the middle; each half's top
+    // stands for its maximum.
+    scale.lines = { { 0.5, true }, { middle, true }, { middle * 0.5, false }, { middle * 1.5, false },
+        { h - 0.5, false } };
+    scale.labels = { scaleLabel(maximumText(sample, false), h - 13), scaleLabel(QStringLiteral("0"), middle + 1),
+        scaleLabel(maximumText(sample, true), middle - 13), scaleLabel(QStringLiteral("0"), 1) };
+    for (TrafficLabel &label : scale.labels)
+        label.rect = QRectF(w - 124, label.rect.y(), 120, label.rect.height());
+    return scale;
 }
 
 } // namespace quorvel

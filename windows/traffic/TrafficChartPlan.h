@@ -10,6 +10,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <optional>
 
 namespace quorvel {
 
@@ -96,6 +97,27 @@ private:
     QHash<QString, double> m_uploadSum;
     QHash<QString, double> m_downloadSum;
 };
+
+// One line of the window chart's scale, at y in chart coordinates: an axis (a zero line) or a
+// grid line half-way up a half.
+struct TrafficScaleLine
+{
+    double y = 0;
+    bool axis = false;
+
+    bool operator==(const TrafficScaleLine &) const = default;
+};
+
+// The window chart's axes and scale, drawn under the areas; shown before the first sample too.
+struct TrafficScale
+{
+    QList<TrafficScaleLine> lines;
+    // Right-aligned at the right edge: the download maximum at the top, "0" above the middle,
+    // the upload maximum below it and "0" at the bottom; a maximum not known yet reads "– kbit/s".
+    QList<TrafficLabel> labels;
+};
+
+TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSizeF &size);
 
 // The colour of a rate label: in the tray white on a dark panel, else black; in the window
 // white while the program is active and the window has the focus, else grey.

@@ -121,8 +121,11 @@ bool TrafficMonitor::loadTrafficData()
         return false;
     m_polling = true;
     m_pool.start([this, location] {
-        const std::optional<TrafficSample> sample = threadLoadTrafficData(location);
-        QMetaObject::invokeMethod(this, [this, sample] { finishPoll(sample); }, Qt::QueuedConnection);
+        const QStringList values
+            = RVBoxConnectionHelper::componentsArrayForVariables(TrafficSample::variables(), location);
+        const std::optional<TrafficSample> sample = TrafficSample::fromValues(values);
+        const TrafficFigures figures = figuresInAnswer(values);
+        QMetaObject::invokeMethod(this, [this, sample, figures] { finishPoll(sample, figures); }, Qt::QueuedConnection);
     });
     return true;
 }
@@ -132,12 +135,26 @@ std::optional<TrafficSample> TrafficMonitor::threadLoadTrafficData(const std::sh
     return TrafficSample::fromValues(RVBoxConnectionHelper::componentsArrayForVariables(TrafficSample::variables(), location));
 }
 
-void TrafficMonitor::finishPoll(const std::optional<TrafficSample> &sample)
+TrafficFigures TrafficMonitor::figuresInAnswer(const QStringList &values)
+{
+    if (TrafficSample::fromValues(values))
+        return TrafficFigures::Shown;
+    // The router answered the query, but with its "unknown variable" marks.
+    return values.size() >= TrafficSample::variables().size() ? TrafficFigures::NotOffered : TrafficFigures::Waiting;
+}
+
+void TrafficMonitor::finishPoll(const std::optional<TrafficSample> &sample, TrafficFigures figures)
 {
     m_polling = false;
     // An empty answer (no login, no router, an older router) keeps the last sample.
     if (sample)
         m_views.updateTrafficCharts(*sample);
+    // Once figures came, a poll that brings none changes nothing; before, the window says
+    // whether the router answered without them.
+    if (m_figures != TrafficFigures::Shown && figures != TrafficFigures::Waiting && figures != m_figures) {
+        m_figures = figures;
+        emit figuresChanged(m_figures);
+    }
     emit pollFinished(sample.has_value());
 }
 

@@ -38,6 +38,10 @@ struct TrafficStatusLayout
     bool operator==(const TrafficStatusLayout &) const = default;
 };
 
+// What the router has given of its traffic figures so far: nothing yet (no poll answered), a
+// sample, or an answer without them (a router whose firmware does not count its traffic).
+enum class TrafficFigures { Waiting, Shown, NotOffered };
+
 // The widgets the traffic monitor drives; the monitor decides, they show.
 class TrafficViews
 {
@@ -93,6 +97,10 @@ public:
     // One poll, on the calling thread: the sample from the router's answer, nothing for an
     // answer without the nine values.
     static std::optional<TrafficSample> threadLoadTrafficData(const std::shared_ptr<QVPreferences> &location);
+    // What the router's answer tells of its figures: Shown with a sample, NotOffered when the
+    // router answered without them, Waiting when it did not answer.
+    static TrafficFigures figuresInAnswer(const QStringList &values);
+    TrafficFigures figures() const { return m_figures; }
 
     void openTrafficPanel();
     // The traffic window closes (by its close button, or from openTrafficPanel).
@@ -113,15 +121,17 @@ public:
 signals:
     // A poll ended; sampled tells whether it brought a new sample.
     void pollFinished(bool sampled);
+    void figuresChanged(TrafficFigures figures);
 
 private:
-    void finishPoll(const std::optional<TrafficSample> &sample);
+    void finishPoll(const std::optional<TrafficSample> &sample, TrafficFigures figures);
 
     TrafficViews &m_views;
     std::unique_ptr<QTimer> m_trafficTimer;
     QThreadPool m_pool;
     bool m_trafficWindowOpen = false;
     bool m_polling = false;
+    TrafficFigures m_figures = TrafficFigures::Waiting;
 };
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "QVTrafficChart.h"
+#include "TrafficLegend.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -11,7 +12,8 @@
 namespace quorvel {
 
 TrafficWindow::TrafficWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window), m_chart(new QVTrafficChart(this)), m_colors(new QPushButton(this))
+    : QWidget(parent, Qt::Window), m_chart(new QVTrafficChart(this)), m_legend(new TrafficLegend(this)),
+      m_colors(new QPushButton(this))
 {
     setObjectName(QStringLiteral("trafficWindow"));
     setWindowTitle(tr_(QStringLiteral("trafficWindowTitle")));
@@ -29,8 +31,11 @@ TrafficWindow::TrafficWindow(QWidget *parent)
     m_colors->setPalette(QPalette());
     connect(m_colors, &QPushButton::clicked, this, &TrafficWindow::colorsRequested);
 
+    // Until the router's figures come, the chart shows its scale and why it is empty.
+    setFigures(TrafficFigures::Waiting);
+
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(m_legend, 1, Qt::AlignVCenter);
     buttons->addWidget(m_colors);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -41,6 +46,21 @@ TrafficWindow::TrafficWindow(QWidget *parent)
 }
 
 TrafficWindow::~TrafficWindow() = default;
+
+void TrafficWindow::setFigures(TrafficFigures figures)
+{
+    switch (figures) {
+    case TrafficFigures::Waiting:
+        m_chart->setStatusText(tr_(QStringLiteral("trafficWaiting")));
+        break;
+    case TrafficFigures::NotOffered:
+        m_chart->setStatusText(tr_(QStringLiteral("trafficNotOffered")));
+        break;
+    case TrafficFigures::Shown:
+        m_chart->setStatusText(QString());
+        break;
+    }
+}
 
 void TrafficWindow::closeEvent(QCloseEvent *event)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TrafficMonitor.h"
+
 #include <QWidget>
 
 class QPushButton;
@@ -7,9 +9,11 @@ class QPushButton;
 namespace quorvel {
 
 class QVTrafficChart;
+class TrafficLegend;
 
-// The traffic window: the chart over the whole window on a dark panel, and a button for the
-// colours. Closing it by its close button is reported with closing().
+// The traffic window: the chart with its scale over the whole window on a dark panel, under it
+// the legend and a button for the colours. Until the router's figures come, the chart says so.
+// Closing it by its close button is reported with closing().
 class TrafficWindow final : public QWidget
 {
     Q_OBJECT
@@ -21,6 +25,9 @@ public:
 
     QVTrafficChart *trafficChart() const { return m_chart; }
     QPushButton *colorsButton() const { return m_colors; }
+    TrafficLegend *legend() const { return m_legend; }
+    // What the router has given so far: the chart says what it waits for, or that there is none.
+    void setFigures(TrafficFigures figures);
 
 signals:
     void closing();
@@ -31,6 +38,7 @@ protected:
 
 private:
     QVTrafficChart *m_chart = nullptr;
+    TrafficLegend *m_legend = nullptr;
     QPushButton *m_colors = nullptr;
 };
 

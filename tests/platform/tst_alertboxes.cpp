@@ -1,0 +1,52 @@
+// The program's alert boxes on the offscreen platform: one at a time, never stacked, the same
+// alert twice shown once, and Return or Escape close a box.
+#include "MessageBoxAlertPresenter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+using namespace quorvel;
+
+class AlertBoxesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QMessageBox *onlyBox(const MessageBoxAlertPresenter &alerts)
+    {
+        const QList<QMessageBox *> open = alerts.openBoxes();
+        return open.size() == 1 ? open.constFirst() : nullptr;
+    }
+
+private slots:
+    void oneBoxAtATime_data()
+    {
+        QTest::addColumn<int>("closeKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void oneBoxAtATime()
+    {
+        QFETCH(int, closeKey);
+        MessageBoxAlertPresenter alerts;
+        alerts.present(QStringLiteral("Error"), QStringLiteral("refused"));
+        alerts.present(QStringLiteral("Error"), QStringLiteral("refused"));
+        alerts.present(QStringLiteral("Error"), QStringLiteral("held back"));
+        QTRY_VERIFY(onlyBox(alerts));
+        QCOMPARE(onlyBox(alerts)->informativeText(), QStringLiteral("refused"));
+        QVERIFY(QTest::qWaitForWindowExposed(onlyBox(alerts)));
+        // The repeat of the box on show is dropped, the other alert waits for it.
+        QTest::keyClick(onlyBox(alerts), Qt::Key(closeKey));
+        QTRY_VERIFY(onlyBox(alerts) && onlyBox(alerts)->informativeText() == QLatin1String("held back"));
+        QTest::keyClick(onlyBox(alerts), Qt::Key(closeKey));
+        QTRY_VERIFY(alerts.openBoxes().isEmpty());
+        // Once none is open, the next shows at once.
+        alerts.present(QStringLiteral("Error"), QStringLiteral("refused"));
+        QTRY_VERIFY(onlyBox(alerts));
+    }
+};
+
+QTEST_MAIN(AlertBoxesTest)
+#include "tst_alertboxes.moc"
