@@ -211,7 +211,10 @@ private slots:
         CallinglistFixture f;
         f.insertCall(1, 2, CallinglistFixture::local(2026, 12, 1), QStringLiteral("0301"));
         f.insertCall(1, 2, CallinglistFixture::local(2026, 12, 2), QStringLiteral("0302"));
-        const QVariantList outgoing = { QVariantList({ QStringLiteral("0302"), QString(), QString(), QString() }) };
+        // One entry holding a list; written out, since "{ QVariantList(...) }" is a copy of the
+        // inner list for clang and a list of one for gcc.
+        QVariantList outgoing;
+        outgoing.append(QVariant(QVariantList { QStringLiteral("0302"), QString(), QString(), QString() }));
         QCOMPARE(numbersOf(CallMemos::getLastRecentCallsForProfile(f.store(), P, outgoing)), strings({ "0301/missed" }));
     }
 
