@@ -48,8 +48,10 @@ export QT_LOGGING_RULES="${QT_LOGGING_RULES:-quorvel.*.debug=false}"
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 if [ "$x11" = yes ]; then
-    # Xvfb chooses a free display number and writes it once it accepts clients.
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$sandbox/display" 2>"$sandbox/xvfb.log" &
+    # Xvfb chooses a free display number and writes it once it accepts clients. Without -noreset
+    # it starts afresh whenever its last client leaves: a keyboard layout a test has just set
+    # would be gone, and a client connecting during the reset is refused.
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$sandbox/display" 2>"$sandbox/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$sandbox/display" ] && break
