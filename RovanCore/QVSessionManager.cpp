@@ -471,6 +471,26 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
     return QVSessionRefused;
 }
 
+namespace {
+
+// The router's rights areas: their names in the user list and in the login answer, and the
+// session's bits for no, local and remote access.
+struct RightsArea
+{
+    const char *userListKey;
+    const char *loginName;
+    quint32 none, local, remote;
+};
+
+constexpr RightsArea kRightsAreas[] = {
+    { "box_admin_rights", "BoxAdmin", RightBoxAdminNone, RightBoxAdminLocal, RightBoxAdminRemote },
+    { "dial_rights", "Dial", QVSessionRightDialNone, QVSessionRightDialLocal, QVSessionRightDialRemote },
+    { "nas_rights", "NAS", RightNASNone, RightNASLocal, RightNASRemote },
+    { "phone_rights", "Phone", QVSessionRightPhoneNone, QVSessionRightPhoneLocal, QVSessionRightPhoneRemote },
+};
+
+} // namespace
+
 void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &location)
 {
     m_rightsLookupPending = false;
@@ -495,19 +515,8 @@ void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &lo
         m_userRights = bits | tr064;
         return;
     }
-    struct Row
-    {
-        const char *key;
-        quint32 none, local, remote;
-    };
-    static const Row rows[] = {
-        { "box_admin_rights", RightBoxAdminNone, RightBoxAdminLocal, RightBoxAdminRemote },
-        { "dial_rights", QVSessionRightDialNone, QVSessionRightDialLocal, QVSessionRightDialRemote },
-        { "nas_rights", RightNASNone, RightNASLocal, RightNASRemote },
-        { "phone_rights", QVSessionRightPhoneNone, QVSessionRightPhoneLocal, QVSessionRightPhoneRemote },
-    };
-    for (const Row &row : rows) {
-        const QString value = rights.value(QLatin1String(row.key));
+    for (const RightsArea &row : kRightsAreas) {
+        const QString value = rights.value(QLatin1String(row.userListKey));
         if (value == QLatin1String("0"))
             bits |= row.none;
         else if (value == QLatin1String("3"))
@@ -523,22 +532,11 @@ void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &lo
 quint32 QVSessionManager::rightsFromLoginAnswer(bool remote) const
 {
     // The login answer names the areas the user may reach over the connection it came through.
-    struct Area
-    {
-        const char *name;
-        quint32 none, local, remote;
-    };
-    static const Area areas[] = {
-        { "BoxAdmin", RightBoxAdminNone, RightBoxAdminLocal, RightBoxAdminRemote },
-        { "Dial", QVSessionRightDialNone, QVSessionRightDialLocal, QVSessionRightDialRemote },
-        { "NAS", RightNASNone, RightNASLocal, RightNASRemote },
-        { "Phone", QVSessionRightPhoneNone, QVSessionRightPhoneLocal, QVSessionRightPhoneRemote },
-    };
     quint32 bits = QVSessionRightBase;
-    for (const Area &area : areas) {
+    for (const RightsArea &area : kRightsAreas) {
         bool granted = false;
         for (const auto &[name, access] : m_loginRights) {
-            if (name.compare(QLatin1String(area.name), Qt::CaseInsensitive) == 0 && access.toInt() > 0)
+            if (name.compare(QLatin1String(area.loginName), Qt::CaseInsensitive) == 0 && access.toInt() > 0)
                 granted = true;
         }
         bits |= !granted ? area.none : remote ? area.local | area.remote : area.local;
