@@ -13,12 +13,14 @@ namespace quorvel {
 
 namespace {
 
+// The interface file names its texts by their keys in the string tables; a text that is no key
+// ("?", "fritz.box") comes back as it is. The look-up falls back to English, so a language
+// without a table of its own still reads words, not keys.
 QString localized(const QString &text)
 {
-    return LocalizedStrings::hasKey(text) ? tr_(text) : text;
+    return tr_(text);
 }
 
-// The interface file names its texts by their keys in the string tables.
 void localizeTexts(QWidget *root)
 {
     for (QLabel *label : root->findChildren<QLabel *>())

@@ -213,6 +213,29 @@ private slots:
             QVERIFY2(LocalizedStrings::hasKey(text), qPrintable(text));
     }
 
+    // A user whose language has no table of its own ("C" or French, say) reads the English
+    // texts, never the keys the interface file names them by.
+    void languageWithoutTableShowsEnglish_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("C locale") << "c";
+        QTest::newRow("French") << "fr";
+    }
+
+    void languageWithoutTableShowsEnglish()
+    {
+        QFETCH(QString, language);
+        LocalizedStrings::setLanguage(language);
+        m_window = std::make_unique<AssistantWindow>(*m_f->controller);
+        m_f->controller->openAssistant(false);
+        QCOMPARE(ui().startAssistantButton->text(), QStringLiteral("Set up with the assistant"));
+        for (QLabel *label : m_window->findChildren<QLabel *>())
+            QVERIFY2(!label->text().startsWith(QStringLiteral("assistant_")), qPrintable(label->text()));
+        for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>())
+            QVERIFY2(!button->text().startsWith(QStringLiteral("assistant_")), qPrintable(button->text()));
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+    }
+
     // Every page at the window's smallest size, in English and German, for people to look at.
     void pagesAtTheSmallestSize_data()
     {
