@@ -25,6 +25,8 @@ Facts current(const StreamListener &listener, const QString &newCalls)
     const int login = session ? session->sessionResult() : QVSessionNotTried;
     if (location->passWordSource() == QVPreferences::PasswordSource::KeyringUnavailable)
         facts.state = State::KeyringMissing;
+    else if (session && session->loginAnswerUnreadable())
+        facts.state = State::LoginUnreadable;
     else if (login == QVSessionRefused || login == QVSessionBlocked || location->loginError())
         facts.state = State::PasswordRefused;
     else if (listener.isConnected())
@@ -53,6 +55,9 @@ QString text(const Facts &facts)
         break;
     case State::PasswordRefused:
         line = tr_(QStringLiteral("StatusToolTipPasswordRefused")).arg(router);
+        break;
+    case State::LoginUnreadable:
+        line = tr_(QStringLiteral("StatusToolTipLoginUnreadable")).arg(router);
         break;
     case State::NotReachable:
         line = tr_(QStringLiteral("StatusToolTipNotReachable")).arg(router);

@@ -14,6 +14,7 @@ enum class State {
     NotSetUp,         // no location yet
     KeyringMissing,   // the password cannot be read: no keyring
     PasswordRefused,  // the router refused the stored password (or holds logins back)
+    LoginUnreadable,  // the router's answer to the login could not be read: nothing said about the password
     NotReachable,     // the router does not answer
     Connected,        // the call monitor is connected to the router
     CallMonitorOff,   // the router is set up, the call monitor switched off

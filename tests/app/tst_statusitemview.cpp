@@ -1,3 +1,4 @@
+#include "../rovancore/RouterFixture.h"
 #include "Keyring.h"
 #include "LocalizedStrings.h"
 #include "MemoryKeyring.h"
@@ -138,6 +139,8 @@ private slots:
                                                 << QStringLiteral("Quorvel: fritz.box not reachable");
         QTest::newRow("password refused") << int(State::PasswordRefused) << QStringLiteral("Home") << QString()
                                           << QStringLiteral("Quorvel: Home (fritz.box) refused the password");
+        QTest::newRow("login answer unreadable") << int(State::LoginUnreadable) << QStringLiteral("Home") << QString()
+                                                 << QStringLiteral("Quorvel: the answer of Home (fritz.box) to the login could not be read");
         QTest::newRow("keyring missing") << int(State::KeyringMissing) << QStringLiteral("Home") << QString()
                                          << QStringLiteral("Quorvel: no keyring to read the password for Home (fritz.box)");
         QTest::newRow("call monitor off, new calls") << int(State::CallMonitorOff) << QStringLiteral("Home")
@@ -224,6 +227,50 @@ private slots:
         model.release_status_item();
         manager.setLocations({});
         manager.setCurrentPreferences(nullptr);
+        Keyring::setShared(nullptr);
+    }
+
+    // A login answer nobody can read says nothing about the password: the tool tip must not
+    // send the user off to change a password the router never refused.
+    void toolTipAfterALoginThatFailed_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("state");
+        QTest::newRow("garbage") << QByteArray("\x01\x02 not a document") << int(StatusToolTip::State::LoginUnreadable);
+        QTest::newRow("web page") << QByteArray("<!DOCTYPE html><html><body>Fehler</body></html>")
+                                  << int(StatusToolTip::State::LoginUnreadable);
+        QTest::newRow("refusal") << QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
+                                               "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>")
+                                 << int(StatusToolTip::State::PasswordRefused);
+    }
+
+    void toolTipAfterALoginThatFailed()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, state);
+        MemoryKeyring keyring;
+        Keyring::setShared(&keyring);
+        UserDefaults::standard().resetDomain();
+        {
+            testing::RouterFixture f(fakebox::FakeBox::processLoopbackAddress(14).toString());
+            QVERIFY(f.started);
+            f.box.addPage(QStringLiteral("/login_sid.lua"), [answer](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
+                if (request.fields().contains(QStringLiteral("response")))
+                    return fakebox::HttpResponse::text(200, answer);
+                return fakebox::HttpResponse::text(200,
+                    QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
+                               "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>"));
+            });
+            f.location->setUid(QStringLiteral("TOOLTIP-LOGIN"));
+            f.location->setLocationName(QStringLiteral("Home"));
+            QVERIFY(f.location->save());
+            UserDefaults::standard().setValue(QStringLiteral("CurrentLocation"), f.location->uid());
+            QVPreferencesManager::sharedManager().setLocations({ f.location });
+            f.session().currentSessionIDUsePreferences(f.location);
+            StreamListener listener;
+            QCOMPARE(int(StatusToolTip::current(listener, QString()).state), state);
+            QVPreferencesManager::sharedManager().setLocations({});
+        }
         Keyring::setShared(nullptr);
     }
 
