@@ -254,13 +254,7 @@ private slots:
         {
             testing::RouterFixture f(fakebox::FakeBox::processLoopbackAddress(14).toString());
             QVERIFY(f.started);
-            f.box.addPage(QStringLiteral("/login_sid.lua"), [answer](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
-                if (request.fields().contains(QStringLiteral("response")))
-                    return fakebox::HttpResponse::text(200, answer);
-                return fakebox::HttpResponse::text(200,
-                    QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
-                               "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>"));
-            });
+            f.answerLoginResponsesWith(answer);
             f.location->setUid(QStringLiteral("TOOLTIP-LOGIN"));
             f.location->setLocationName(QStringLiteral("Home"));
             QVERIFY(f.location->save());

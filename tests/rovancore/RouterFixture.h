@@ -60,6 +60,19 @@ public:
 
     QVSessionManager &session() const { return *location->sessionManager(); }
 
+    // The login page hands out a challenge as the router does and answers every login response
+    // with the given bytes (a refusal, a web page, garbage).
+    void answerLoginResponsesWith(const QByteArray &answer)
+    {
+        box.addPage(QStringLiteral("/login_sid.lua"), [answer](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
+            if (request.fields().contains(QStringLiteral("response")))
+                return fakebox::HttpResponse::text(200, answer);
+            return fakebox::HttpResponse::text(200,
+                QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
+                           "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>"));
+        });
+    }
+
     // Requests the box saw for a path, in order.
     QList<fakebox::LoggedRequest> requestsFor(const QString &path) const { return box.requestLog().forPath(path); }
     int count(const QString &path) const { return static_cast<int>(requestsFor(path).size()); }

@@ -163,13 +163,7 @@ private slots:
         QFETCH(QByteArray, answer);
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
         QVERIFY(f.started);
-        f.box.addPage(QStringLiteral("/login_sid.lua"), [answer](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
-            if (request.fields().contains(QStringLiteral("response")))
-                return fakebox::HttpResponse::text(200, answer);
-            return fakebox::HttpResponse::text(200,
-                QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
-                           "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>"));
-        });
+        f.answerLoginResponsesWith(answer);
         QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
         QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorLoginAnswerUnreadable")) });
         QVERIFY(f.session().loginAnswerUnreadable());
