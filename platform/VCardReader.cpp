@@ -28,14 +28,14 @@ QStringList splitOutsideQuotes(const QString &text, QChar separator)
     return parts;
 }
 
-QByteArray decodeQuotedPrintable(const QByteArray &in)
+QByteArray decodeQuotedPrintable(QByteArrayView in)
 {
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
         if (in[i] == '=' && i + 2 < in.size()) {
             bool ok = false;
-            const int v = QByteArrayView(in).sliced(i + 1, 2).toInt(&ok, 16);
+            const int v = in.sliced(i + 1, 2).toInt(&ok, 16);
             if (ok) {
                 out += char(v);
                 i += 2;
@@ -99,7 +99,7 @@ QList<QByteArray> logicalLines(const QByteArray &data)
 
 bool parseLine(const QByteArray &raw, VCardProperty *property)
 {
-    if (raw.trimmed().isEmpty())
+    if (QByteArrayView(raw).trimmed().isEmpty())
         return false;
     // The value starts after the first colon outside a quoted parameter value.
     qsizetype colon = -1;
@@ -114,8 +114,8 @@ bool parseLine(const QByteArray &raw, VCardProperty *property)
     }
     if (colon <= 0)
         return false;
-    const QString head = QString::fromUtf8(raw.left(colon));
-    QByteArray valueBytes = raw.mid(colon + 1);
+    const QString head = QString::fromUtf8(QByteArrayView(raw).first(colon));
+    const QByteArrayView valueBytes = QByteArrayView(raw).sliced(colon + 1);
 
     const QStringList parts = splitOutsideQuotes(head, QLatin1Char(';'));
     QString name = parts.first().trimmed();
@@ -147,8 +147,9 @@ bool parseLine(const QByteArray &raw, VCardProperty *property)
         property->params.insert(key, value);
     }
     if (quotedPrintable)
-        valueBytes = decodeQuotedPrintable(valueBytes);
-    property->value = QString::fromUtf8(valueBytes);
+        property->value = QString::fromUtf8(decodeQuotedPrintable(valueBytes));
+    else
+        property->value = QString::fromUtf8(valueBytes);
     return true;
 }
 
