@@ -32,10 +32,13 @@ bool isFailureMarker(const QString &answer)
     return answer == QLatin1String("-2") || answer == QLatin1String(" ");
 }
 
-ConfigDefinition definitionsFromMatches(const QString &answer, const QString &pattern)
+// Each pattern starts and ends with ".*", so a match takes its whole line and the next one can
+// only start at a line start: anchoring it there finds the same matches without trying every
+// position inside each line (which, on a long line without a match, costs the square of its length).
+ConfigDefinition definitionsFromMatches(const QString &answer, const Regex &pattern)
 {
     ConfigDefinition definitions;
-    for (const QStringList &match : RegexAdditions::arrayOfCaptureComponentsMatchedByRegex(answer, pattern)) {
+    for (const QStringList &match : pattern.allCaptures(answer)) {
         if (match.size() >= 3)
             definitions.insert(match[1], match[2]);
     }
@@ -266,12 +269,14 @@ std::optional<ConfigDefinition> RVBoxSystemHelper::configXMLDefinitionsForPrefer
 
 ConfigDefinition RVBoxSystemHelper::definitionsFromConfigDef(const QString &answer)
 {
-    return definitionsFromMatches(answer, QStringLiteral(".*setvariable var:(.*) '(.*)'.*"));
+    static const Regex pattern(QStringLiteral("(?m)^.*setvariable var:(.*) '(.*)'.*"));
+    return definitionsFromMatches(answer, pattern);
 }
 
 ConfigDefinition RVBoxSystemHelper::definitionsFromBoxInfo(const QString &answer)
 {
-    return definitionsFromMatches(answer, QStringLiteral(".*<j:(.*)>(.*)</j:.*"));
+    static const Regex pattern(QStringLiteral("(?m)^.*<j:(.*)>(.*)</j:.*"));
+    return definitionsFromMatches(answer, pattern);
 }
 
 void RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(const std::shared_ptr<QVPreferences> &location)

@@ -13,30 +13,29 @@ namespace {
 QStringList splitOutsideQuotes(const QString &text, QChar separator)
 {
     QStringList parts;
-    QString current;
+    qsizetype start = 0;
     bool quoted = false;
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c == QLatin1Char('"'))
             quoted = !quoted;
         if (c == separator && !quoted) {
-            parts << current;
-            current.clear();
-        } else {
-            current += c;
+            parts << text.mid(start, i - start);
+            start = i + 1;
         }
     }
-    parts << current;
+    parts << text.mid(start);
     return parts;
 }
 
-QByteArray decodeQuotedPrintable(const QByteArray &in)
+QByteArray decodeQuotedPrintable(QByteArrayView in)
 {
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
         if (in[i] == '=' && i + 2 < in.size()) {
             bool ok = false;
-            const int v = in.mid(i + 1, 2).toInt(&ok, 16);
+            const int v = in.sliced(i + 1, 2).toInt(&ok, 16);
             if (ok) {
                 out += char(v);
                 i += 2;
@@ -64,12 +63,17 @@ bool mentionsQuotedPrintable(const QByteArray &line, qsizetype from)
 QList<QByteArray> logicalLines(const QByteArray &data)
 {
     QList<QByteArray> lines;
-    const QList<QByteArray> physical = data.split('\n');
     bool qpContinues = false;
     // Whether the line being built names the encoding; only the text added to it needs a look,
     // so a long quoted-printable value is not searched again at every soft break.
     bool qpLine = false;
-    for (QByteArray line : physical) {
+    // Each physical line is looked at in place; only the logical lines are copied out.
+    for (qsizetype start = 0; start <= data.size();) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        QByteArrayView line = QByteArrayView(data).sliced(start, end - start);
+        start = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         qsizetype added = 0;
@@ -82,7 +86,7 @@ QList<QByteArray> logicalLines(const QByteArray &data)
             added = lines.last().size();
             lines.last() += QByteArrayView(line).sliced(1);
         } else {
-            lines << line;
+            lines << line.toByteArray();
             qpLine = false;
         }
         // The marker may straddle the joint.
@@ -95,7 +99,7 @@ QList<QByteArray> logicalLines(const QByteArray &data)
 
 bool parseLine(const QByteArray &raw, VCardProperty *property)
 {
-    if (raw.trimmed().isEmpty())
+    if (QByteArrayView(raw).trimmed().isEmpty())
         return false;
     // The value starts after the first colon outside a quoted parameter value.
     qsizetype colon = -1;
@@ -110,8 +114,8 @@ bool parseLine(const QByteArray &raw, VCardProperty *property)
     }
     if (colon <= 0)
         return false;
-    const QString head = QString::fromUtf8(raw.left(colon));
-    QByteArray valueBytes = raw.mid(colon + 1);
+    const QString head = QString::fromUtf8(QByteArrayView(raw).first(colon));
+    const QByteArrayView valueBytes = QByteArrayView(raw).sliced(colon + 1);
 
     const QStringList parts = splitOutsideQuotes(head, QLatin1Char(';'));
     QString name = parts.first().trimmed();
@@ -143,8 +147,9 @@ bool parseLine(const QByteArray &raw, VCardProperty *property)
         property->params.insert(key, value);
     }
     if (quotedPrintable)
-        valueBytes = decodeQuotedPrintable(valueBytes);
-    property->value = QString::fromUtf8(valueBytes);
+        property->value = QString::fromUtf8(decodeQuotedPrintable(valueBytes));
+    else
+        property->value = QString::fromUtf8(valueBytes);
     return true;
 }
 

@@ -208,7 +208,9 @@ public:
     }
 
 private:
-    static constexpr qsizetype pieceBytes = 256 * 1024;
+    // Small enough for an ordinary allocation (larger blocks are mapped and unmapped one by one,
+    // which under the address sanitizer costs more than the import of a short list).
+    static constexpr qsizetype pieceBytes = 32 * 1024;
 
     // A file: moves the unread rest to the front and reads the next piece behind it (more room
     // for a line longer than a piece). False at the file's end.

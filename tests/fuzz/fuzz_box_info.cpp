@@ -1,5 +1,5 @@
 // The "jason_boxinfo.xml" answer of newer firmware.
-#include "FuzzTarget.h"
+#include "DefinitionChecks.h"
 #include "RVBoxSystemHelper.h"
 
 using namespace quorvel;
@@ -7,6 +7,7 @@ using namespace quorvel::fuzzing;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    RVBoxSystemHelper::definitionsFromBoxInfo(QString::fromUtf8(bytes(data, size)));
+    const QString answer = QString::fromUtf8(bytes(data, size));
+    checkDefinitions(answer, RVBoxSystemHelper::definitionsFromBoxInfo(answer), QStringLiteral(".*<j:(.*)>(.*)</j:.*"));
     return 0;
 }

@@ -46,6 +46,14 @@ public:
         });
         m_store = std::make_unique<QVCallinglist>(m_dir.filePath(QStringLiteral("Quorvel.db")));
         check(m_store->isValid(), "the store opens");
+        // The store keeps its one connection for the whole run: the file locked once and its
+        // pages cached, the journal in memory and no syncs, as nothing here has to survive a
+        // crash. The import's transaction is the same.
+        SqliteDatabase db = m_store->openDatabase();
+        check(db.execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"))
+                && db.execute(QStringLiteral("PRAGMA journal_mode = MEMORY"))
+                && db.execute(QStringLiteral("PRAGMA synchronous = OFF")),
+            "the store's journal is kept in memory");
     }
 
     int import(const QByteArray &list)
@@ -55,8 +63,11 @@ public:
         check(file.open(QIODevice::WriteOnly) && file.write(list) == list.size(), "the list file is written");
         file.close();
         const int inserted = CallListImport::getCSVListFromHost(*m_store, path, profile);
+        // Emptied in one transaction.
         SqliteDatabase db = m_store->openDatabase();
-        check(db.execute(QStringLiteral("DELETE FROM callinglist")) && db.execute(QStringLiteral("DELETE FROM caller")),
+        SqliteTransaction emptying(db);
+        check(emptying.isActive() && db.execute(QStringLiteral("DELETE FROM callinglist"))
+                && db.execute(QStringLiteral("DELETE FROM caller")) && emptying.commit(),
             "the store is emptied");
         return inserted;
     }

@@ -1,5 +1,5 @@
 // The "config.def" page of older firmware.
-#include "FuzzTarget.h"
+#include "DefinitionChecks.h"
 #include "RVBoxSystemHelper.h"
 
 using namespace quorvel;
@@ -7,6 +7,8 @@ using namespace quorvel::fuzzing;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    RVBoxSystemHelper::definitionsFromConfigDef(QString::fromUtf8(bytes(data, size)));
+    const QString answer = QString::fromUtf8(bytes(data, size));
+    checkDefinitions(
+        answer, RVBoxSystemHelper::definitionsFromConfigDef(answer), QStringLiteral(".*setvariable var:(.*) '(.*)'.*"));
     return 0;
 }

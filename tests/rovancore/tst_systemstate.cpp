@@ -266,6 +266,43 @@ private Q_SLOTS:
         QCOMPARE(definitions->size(), 2);
     }
 
+    // Both pages are read line by line: a definition is found whatever stands around it on its
+    // line and whatever came before it, a line end never belongs to a name or value, and a long
+    // line without a definition costs no more than reading it (it used to run into the match's
+    // time limit, which ended the search there).
+    void definitionPages_data()
+    {
+        QTest::addColumn<bool>("boxInfo");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("expected"); // name=value pairs by name, each after "|"
+        const QByteArray longLine(300'000, 'x');
+        QTest::newRow("config.def, CRLF") << false << QByteArray("setvariable var:A '1'\r\nsetvariable var:B 'two words'\r\n")
+                                          << QByteArray("|A=1|B=two words");
+        QTest::newRow("config.def, text around") << false << QByteArray("  setvariable var:A '1' # set\n")
+                                                 << QByteArray("|A=1");
+        QTest::newRow("config.def, after a long line") << false << longLine + "\nsetvariable var:A '1'\n" + longLine
+                                                       << QByteArray("|A=1");
+        QTest::newRow("boxinfo, CRLF") << true << QByteArray("<j:BoxInfo>\r\n<j:Name>FRITZ!Box</j:Name>\r\n<j:HW>185</j:HW>\r\n")
+                                       << QByteArray("|HW=185|Name=FRITZ!Box");
+        QTest::newRow("boxinfo, after a long line") << true << longLine + "\n<j:HW>185</j:HW>\n" + longLine
+                                                    << QByteArray("|HW=185");
+        QTest::newRow("nothing") << true << QByteArray("<html>\n</html>\n") << QByteArray();
+    }
+
+    void definitionPages()
+    {
+        QFETCH(bool, boxInfo);
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, expected);
+        const QString answer = QString::fromUtf8(page);
+        const ConfigDefinition definitions = boxInfo ? RVBoxSystemHelper::definitionsFromBoxInfo(answer)
+                                                     : RVBoxSystemHelper::definitionsFromConfigDef(answer);
+        QString found;
+        for (auto it = definitions.cbegin(); it != definitions.cend(); ++it)
+            found += u'|' + it.key() + u'=' + it.value();
+        QCOMPARE(found, QString::fromUtf8(expected));
+    }
+
     void definitionsFallBackToBoxInfo()
     {
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
