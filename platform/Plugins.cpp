@@ -20,14 +20,21 @@ namespace {
 
 struct Loaded
 {
+    QPluginLoader *loader = nullptr;
     QObject *root = nullptr;
     QString error;
 };
 
 // A plugin that failed is not tried again: the file does not come back while the program runs,
-// and every use then gets the same message at once.
+// and every use then gets the same message at once. Loaded plugins are never unloaded (objects
+// they made may outlive any one user), so the table and its loaders live as long as the process:
+// it is never destroyed, not even by the static destructors at exit.
 QMutex g_mutex;
-QHash<QString, Loaded> g_loaded;
+QHash<QString, Loaded> &loadedPlugins()
+{
+    static auto *const loaded = new QHash<QString, Loaded>;
+    return *loaded;
+}
 
 QString missing(const QString &name, const QString &reason)
 {
@@ -56,19 +63,20 @@ QString filePath(const QString &name)
 QObject *instance(const QString &name, QString *error)
 {
     const QMutexLocker lock(&g_mutex);
-    auto known = g_loaded.constFind(name);
-    if (known == g_loaded.cend()) {
+    QHash<QString, Loaded> &plugins = loadedPlugins();
+    auto known = plugins.constFind(name);
+    if (known == plugins.cend()) {
         Loaded loaded;
         const QString path = filePath(name);
         if (!QFileInfo::exists(path)) {
             loaded.error = missing(name, tr_(QStringLiteral("pluginNotInstalled")));
         } else {
-            // Never unloaded: objects it made may outlive any one user.
-            auto *loader = new QPluginLoader(path);
-            loaded.root = loader->instance();
+            loaded.loader = new QPluginLoader(path);
+            loaded.root = loaded.loader->instance();
             if (!loaded.root) {
-                loaded.error = missing(name, loader->errorString());
-                delete loader;
+                loaded.error = missing(name, loaded.loader->errorString());
+                delete loaded.loader;
+                loaded.loader = nullptr;
             } else if (QCoreApplication::instance()
                        && QThread::currentThread() != QCoreApplication::instance()->thread()) {
                 // Made on a worker; it belongs to the program, not to a thread that ends.
@@ -79,7 +87,7 @@ QObject *instance(const QString &name, QString *error)
             qCDebug(lcPlugins) << "loaded" << path;
         else
             qCWarning(lcPlugins).noquote() << loaded.error;
-        known = g_loaded.insert(name, loaded);
+        known = plugins.insert(name, loaded);
     }
     if (!known->root && error)
         *error = known->error;

@@ -84,7 +84,9 @@ inline void writeStore(qint64 profile, const QList<StoreCall> &calls, const QLis
 }
 
 // A dialled-numbers entry [number, name, id, label] (or shorter) as "OutgoingCalls" keeps it.
-inline QVariantList call(std::initializer_list<QString> parts)
+// A QVariant, not a QVariantList: `QVariantList { call(...) }` is then a list of one entry with
+// every compiler (clang takes a braced list holding one QVariantList as a copy of it).
+inline QVariant call(std::initializer_list<QString> parts)
 {
     QVariantList entry;
     for (const QString &part : parts)

@@ -10,7 +10,7 @@ src=$1
 build=$2
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
 log=$prefix.log
-trap 'rm -rf "$prefix" "$log"' EXIT
+trap 'rm -rf "$prefix" "$log" "$prefix.lsan.supp"' EXIT
 fail() { echo "install-check: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" --strip > /dev/null
@@ -60,10 +60,15 @@ case "$build" in
 esac
 cd /
 unset QUORVEL_RESOURCES
+# A sanitizer build reads its leak suppressions at exit: from a copy the hiding leaves visible.
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]]; then
+    cp "${BASH_REMATCH[1]}" "$prefix.lsan.supp"
+    export LSAN_OPTIONS=${LSAN_OPTIONS/"suppressions=${BASH_REMATCH[1]}"/"suppressions=$prefix.lsan.supp"}
+fi
 unshare --mount --propagation private -- bash -c "$hide && exec '$prefix/bin/quorvel'" 2> "$log" &
 pid=$!
 # A failure from here on must not leave the program running.
-trap 'kill "$pid" 2> /dev/null || true; rm -rf "$prefix" "$log"' EXIT
+trap 'kill "$pid" 2> /dev/null || true; rm -rf "$prefix" "$log" "$prefix.lsan.supp"' EXIT
 for _ in $(seq 200); do
     grep -q "Quorvel started" "$log" && break
     kill -0 "$pid" 2> /dev/null || break

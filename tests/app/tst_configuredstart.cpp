@@ -115,7 +115,7 @@ private:
         ::kill(static_cast<pid_t>(quorvel.processId()), SIGTERM);
         QTRY_VERIFY2_WITH_TIMEOUT(quorvel.state() == QProcess::NotRunning, readLog(quorvel).constData(), 10000);
         const qint64 ms = took.elapsed();
-        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("ended after %1 ms").arg(ms)));
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("ended after %1 ms:\n").arg(ms) + QString::fromUtf8(readLog(quorvel))));
         QCOMPARE(quorvel.exitStatus(), QProcess::NormalExit);
         QVERIFY2(quorvel.exitCode() == 0, readLog(quorvel).constData());
     }

@@ -81,8 +81,9 @@ private slots:
 
     void cleanup()
     {
-        m_f->finish();
+        // The window holds the controller by reference: it goes first.
         m_window.reset();
+        m_f->finish();
     }
 
     void toolbarSwitchesPanes()

@@ -50,7 +50,7 @@ private slots:
                                   << "ASC"
                                   << "date";
         QTest::newRow("list of descriptors")
-            << QVariant(QVariantList { QVariantList { QStringLiteral("line"), true } }) << "callinglist.line"
+            << QVariant(QVariantList { QVariant(QVariantList { QStringLiteral("line"), true }) }) << "callinglist.line"
             << "ASC"
             << "line";
         QTest::newRow("unknown column") << QVariant(QVariantList { QStringLiteral("rowid; DROP TABLE x"), true })

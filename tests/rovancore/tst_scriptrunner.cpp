@@ -175,9 +175,9 @@ private slots:
             << QStringList { QStringLiteral("a b"), QStringLiteral("5"), QStringLiteral("[\"x\"]") };
         QTest::newRow("numbers are 32-bit decimals") << QVariantList { qlonglong(-12), qlonglong(4294967297LL),
             0 } << QStringList { QStringLiteral("-12"), QStringLiteral("1"), QStringLiteral("0") };
-        QTest::newRow("empty nested list") << QVariantList { QVariantList {} } << QStringList { QStringLiteral("[]") };
+        QTest::newRow("empty nested list") << QVariantList { QVariant(QVariantList {}) } << QStringList { QStringLiteral("[]") };
         QTest::newRow("nested in nested")
-            << QVariantList { QVariantList { QStringLiteral("a"), QVariantList { 1, QStringLiteral("b") } } }
+            << QVariantList { QVariant(QVariantList { QStringLiteral("a"), QVariantList { 1, QStringLiteral("b") } }) }
             << QStringList { QStringLiteral("[\"a\",[1,\"b\"]]") };
         QTest::newRow("no arguments") << QVariantList {} << QStringList {};
     }
