@@ -34,6 +34,9 @@ public:
     virtual void updateLastDateForFaxForProfile(const QString &) {}
 
     static void registerStore(CallinglistStore *store);
+    // Registers where the store comes from instead: it is asked at each use (and may answer
+    // nullptr), so the store's file is not opened before a step needs it.
+    static void registerStoreProvider(CallinglistStore *(*provider)());
     // The registered store, or nullptr.
     static CallinglistStore *registeredStore();
 };

@@ -450,7 +450,7 @@ bool QVPreferencesManager::saveLocationValue(const QVariant &value, const QStrin
     return defaults.synchronize();
 }
 
-bool QVPreferencesManager::isConfigured() const
+bool QVPreferencesManager::isConfigured()
 {
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     defaults.synchronize();

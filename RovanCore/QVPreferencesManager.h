@@ -60,7 +60,9 @@ public:
     bool saveCurrentLocationValue(const QVariant &value, const QString &key);
     bool saveLocationValue(const QVariant &value, const QString &key, const QString &uid);
 
-    bool isConfigured() const;
+    // A current location is stored. Read from the settings alone, so asking does not create the
+    // manager (and load every location with its passwords).
+    static bool isConfigured();
     // A new UUID: 32 upper-case hexadecimal digits in groups 8-4-4-4-12.
     static QString uniqueID();
 

@@ -69,7 +69,7 @@ StatusMenuView::StatusMenuView(ShellMenuModel &model, QObject *parent)
         [] {
             // Before any location the item leads to the set-up assistant.
             const ShellRegistry &registry = ShellRegistry::shared();
-            return QVPreferencesManager::sharedManager().isConfigured() ? bool(registry.openPreferenceWindow)
+            return QVPreferencesManager::isConfigured() ? bool(registry.openPreferenceWindow)
                                                                          : bool(registry.openAssistant);
         });
     QObject::connect(menu->addAction(tr_(QStringLiteral("menuBringToFront"))), &QAction::triggered, &m_model,

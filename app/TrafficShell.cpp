@@ -15,8 +15,7 @@ namespace quorvel {
 
 TrafficShell::TrafficShell(QMenu *statusMenu, QAction *before, QObject *parent)
     : QObject(parent), m_trafficStatusMenu(std::make_unique<QMenu>()),
-      m_menuTrafficChart(std::make_unique<QVTrafficChart>()), m_trafficPanel(std::make_unique<TrafficWindow>()),
-      m_trafficPrefsPanel(std::make_unique<TrafficColorPanel>()), m_statusMenu(statusMenu),
+      m_menuTrafficChart(std::make_unique<QVTrafficChart>()), m_statusMenu(statusMenu),
       m_monitor(std::make_unique<TrafficMonitor>(*this))
 {
     m_menuTrafficChart->resize(144, 22);
@@ -37,19 +36,14 @@ TrafficShell::TrafficShell(QMenu *statusMenu, QAction *before, QObject *parent)
         m_statusMenu->insertActions(before, items);
         m_separator = m_statusMenu->insertSeparator(before);
     }
-
-    connect(m_trafficPanel.get(), &TrafficWindow::closing, this, [this] { m_monitor->windowWillClose(); });
-    connect(m_trafficPanel.get(), &TrafficWindow::colorsRequested, this, [this] { m_monitor->showTrafficPrefs(false); });
-    connect(m_monitor.get(), &TrafficMonitor::figuresChanged, m_trafficPanel.get(), &TrafficWindow::setFigures);
-    connect(m_trafficPrefsPanel.get(), &TrafficColorPanel::closeRequested, this,
-        [this] { m_monitor->closeTrafficPrefs(); });
 }
 
 TrafficShell::~TrafficShell()
 {
     // Leaving the program closes the window without recording it as closed, so that the
     // next start opens it again.
-    disconnect(m_trafficPanel.get(), nullptr, this, nullptr);
+    if (m_trafficPanel)
+        disconnect(m_trafficPanel.get(), nullptr, this, nullptr);
     m_monitor.reset();
     m_statusItemView.reset();
     if (m_statusMenu && m_separator)
@@ -66,9 +60,38 @@ QAction *TrafficShell::addItem(const QString &key, bool checkable)
     return action;
 }
 
+// The window and the colour panel are made when first needed (the window also at the first
+// sample, so that its chart holds the history from then on); most runs never show them.
+TrafficWindow *TrafficShell::trafficPanel() const
+{
+    if (!m_trafficPanel) {
+        auto *self = const_cast<TrafficShell *>(this);
+        m_trafficPanel = std::make_unique<TrafficWindow>();
+        connect(m_trafficPanel.get(), &TrafficWindow::closing, self, [self] { self->m_monitor->windowWillClose(); });
+        connect(m_trafficPanel.get(), &TrafficWindow::colorsRequested, self,
+            [self] { self->m_monitor->showTrafficPrefs(false); });
+        if (m_monitor) {
+            m_trafficPanel->setFigures(m_monitor->figures());
+            connect(m_monitor.get(), &TrafficMonitor::figuresChanged, m_trafficPanel.get(), &TrafficWindow::setFigures);
+        }
+    }
+    return m_trafficPanel.get();
+}
+
+TrafficColorPanel *TrafficShell::trafficPrefsPanel() const
+{
+    if (!m_trafficPrefsPanel) {
+        auto *self = const_cast<TrafficShell *>(this);
+        m_trafficPrefsPanel = std::make_unique<TrafficColorPanel>();
+        connect(m_trafficPrefsPanel.get(), &TrafficColorPanel::closeRequested, self,
+            [self] { self->m_monitor->closeTrafficPrefs(); });
+    }
+    return m_trafficPrefsPanel.get();
+}
+
 QVTrafficChart *TrafficShell::trafficChart() const
 {
-    return m_trafficPanel->trafficChart();
+    return trafficPanel()->trafficChart();
 }
 
 void TrafficShell::setTrafficMenuChecked(bool checked)
@@ -104,19 +127,21 @@ void TrafficShell::createTrafficStatusItem(const TrafficStatusLayout &layout)
 
 void TrafficShell::showTrafficPanel()
 {
-    m_trafficPanel->show();
-    m_trafficPanel->raise();
-    m_trafficPanel->activateWindow();
+    TrafficWindow *window = trafficPanel();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void TrafficShell::closeTrafficPanel()
 {
-    m_trafficPanel->close();
+    if (m_trafficPanel)
+        m_trafficPanel->close();
 }
 
 void TrafficShell::showTrafficPrefs(bool freeStanding)
 {
-    TrafficColorPanel *panel = m_trafficPrefsPanel.get();
+    TrafficColorPanel *panel = trafficPrefsPanel();
     panel->hide();
     panel->reload();
     if (freeStanding) {
@@ -130,7 +155,7 @@ void TrafficShell::showTrafficPrefs(bool freeStanding)
         }
     } else {
         // Attached to the traffic window, which waits while it shows.
-        panel->setParent(m_trafficPanel.get(), Qt::Dialog);
+        panel->setParent(trafficPanel(), Qt::Dialog);
         panel->setWindowModality(Qt::WindowModal);
     }
     panel->show();
@@ -140,7 +165,8 @@ void TrafficShell::showTrafficPrefs(bool freeStanding)
 
 void TrafficShell::hideTrafficPrefs()
 {
-    m_trafficPrefsPanel->hide();
+    if (m_trafficPrefsPanel)
+        m_trafficPrefsPanel->hide();
 }
 
 void TrafficShell::updateTrafficCharts(const TrafficSample &sample)
@@ -153,7 +179,8 @@ void TrafficShell::updateTrafficCharts(const TrafficSample &sample)
 
 void TrafficShell::redrawTrafficCharts()
 {
-    trafficChart()->updateTrafficChart();
+    if (m_trafficPanel)
+        m_trafficPanel->trafficChart()->updateTrafficChart();
     m_menuTrafficChart->updateTrafficChart();
     if (m_statusItemView)
         m_statusItemView->updateView();

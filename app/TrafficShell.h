@@ -38,10 +38,11 @@ public:
     // Traffic window open.
     QAction *trafficPanelMenu() const { return m_trafficPanelMenu; }
     QAction *trafficPrefsMenu() const { return m_trafficPrefsMenu; }
-    TrafficWindow *trafficPanel() const { return m_trafficPanel.get(); }
+    // Made on first use, as the colour panel is.
+    TrafficWindow *trafficPanel() const;
     QVTrafficChart *trafficChart() const;
     QVTrafficChart *menuTrafficChart() const { return m_menuTrafficChart.get(); }
-    TrafficColorPanel *trafficPrefsPanel() const { return m_trafficPrefsPanel.get(); }
+    TrafficColorPanel *trafficPrefsPanel() const;
     // The tray item while it is on.
     TrafficStatusItemView *statusItemView() const { return m_statusItemView.get(); }
 
@@ -63,8 +64,8 @@ private:
 
     std::unique_ptr<QMenu> m_trafficStatusMenu;
     std::unique_ptr<QVTrafficChart> m_menuTrafficChart;
-    std::unique_ptr<TrafficWindow> m_trafficPanel;
-    std::unique_ptr<TrafficColorPanel> m_trafficPrefsPanel;
+    mutable std::unique_ptr<TrafficWindow> m_trafficPanel;
+    mutable std::unique_ptr<TrafficColorPanel> m_trafficPrefsPanel;
     std::unique_ptr<TrafficStatusItemView> m_statusItemView;
     QAction *m_trafficMenu = nullptr;
     QAction *m_trafficMenuAlternate = nullptr;

@@ -177,7 +177,7 @@ class CallmonitorWindowDisplay final : public CallMonitorDisplay
 {
 public:
     CallmonitorWindowDisplay()
-        : m_controller(StreamListener::sharedInstance(), QVCallinglist::sharedInstance())
+        : m_controller(StreamListener::sharedInstance(), CallinglistRef::shared())
     {
     }
 

@@ -77,7 +77,6 @@ int main(int argc, char *argv[])
     }
 
     QApplication::setDesktopFileName(quorvel::LauncherEntry::desktopEntry());
-    QApplication::setWindowIcon(quorvel::StatusMenuView::applicationIcon());
     // Quorvel lives in the tray; closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Quit from the menu ends router exchanges first, as a signal does.
@@ -143,6 +142,8 @@ int main(int argc, char *argv[])
     // Up once the tray icon is; the activation that follows may wait on the router or on an alert.
     QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [&views] {
         qCInfo(lcMain) << "Quorvel started";
+        // Only windows show it, and none is open before this.
+        QApplication::setWindowIcon(quorvel::StatusMenuView::applicationIcon());
         auto &notifications = quorvel::UserNotificationCenter::defaultCenter();
         quorvel::DesktopPieces::report(
             quorvel::DesktopPieces::probe(views, notifications, QDBusConnection::sessionBus()), notifications);

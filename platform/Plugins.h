@@ -5,8 +5,9 @@
 
 namespace quorvel {
 
-// What only one window or action needs (printing, sound, the FTP client of the router's storage)
-// lives in small plugins, loaded on first use so that their libraries cost nothing at start.
+// What only one window or action needs (printing, sound, the FTP client of the router's storage,
+// the keyring) lives in small plugins, loaded on first use so that their libraries cost nothing
+// at start.
 namespace Plugins {
 
 // The folder the plugins are read from: $QUORVEL_PLUGINS when set; the build tree's plugin folder

@@ -229,7 +229,7 @@ QVCallinglist *QVCallinglist::sharedInstance()
 
 void QVCallinglist::registerSharedStore()
 {
-    CallinglistStore::registerStore(sharedInstance());
+    CallinglistStore::registerStoreProvider([]() -> CallinglistStore * { return sharedInstance(); });
 }
 
 QString QVCallinglist::dbPath()

@@ -50,7 +50,8 @@ public:
     // The one store of the process, on dbPath(). nullptr when the file cannot be opened; the
     // next call tries again.
     static QVCallinglist *sharedInstance();
-    // Registers the shared store as the store the locations use. Called once at start-up.
+    // Registers the shared store as the store the locations use (opened when a location first
+    // needs it). Called once at start-up.
     static void registerSharedStore();
 
     // "Quorvel.db" in the application's folder.

@@ -30,7 +30,7 @@ for f in "${files[@]}"; do
     [ -s "$prefix/$f" ] || fail "missing $f"
 done
 # The plugins loaded on first use, in the library folder the build chose (lib or lib/<arch>).
-for plugin in print sound storage; do
+for plugin in print sound storage keyring; do
     found=$(find "$prefix" -name "libquorvel_$plugin.so" -path '*/quorvel/*')
     [ -n "$found" ] || fail "missing the $plugin plugin"
     if readelf -S "$found" | grep -q '\.debug_info'; then

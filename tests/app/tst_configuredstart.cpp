@@ -210,6 +210,28 @@ private slots:
         QVERIFY2(!m_log.contains("Error"), m_log.constData());
     }
 
+    // The tray icon comes first: the locations, with their passwords from the keyring, are loaded
+    // only after it. A location without a stored password says so in the log when it loads.
+    void trayIsUpBeforeTheLocationsLoad()
+    {
+        UserDefaults::resetStandard();
+        const QString uid = QStringLiteral("NO-PASSWORD-LOCATION");
+        defaults().setValue(key("Locations"),
+            QVariantMap{{uid, QVariantMap{{key("Profile"), 1}, {key("Name"), key("Without password")},
+                                  {key("Host"), m_address}, {key("userName"), m_box->config().users.first().name},
+                                  {key("CallMonitor"), false}}}});
+        defaults().setValue(key("CurrentLocation"), uid);
+        defaults().setValue(key("showCallinglistOnStart"), 0);
+        defaults().synchronize();
+
+        QProcess quorvel;
+        start(quorvel);
+        const QByteArray loaded = "no password is stored in the keyring for location " + uid.toLatin1();
+        QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains(loaded), m_log.constData(), 20000);
+        QVERIFY2(m_log.indexOf("Quorvel started") < m_log.indexOf(loaded), m_log.constData());
+        terminateInTime(quorvel);
+    }
+
     void terminationWhileTheRouterStalls_data()
     {
         QTest::addColumn<QString>("stalledPath");

@@ -1,5 +1,6 @@
+#include "KeyringPlugin.h"
 #include "MemoryKeyring.h"
-#include "SecretServiceKeyring.h"
+#include "Plugins.h"
 
 #include <QTest>
 #include <QThread>
@@ -17,8 +18,11 @@ class TestKeyring : public QObject
 private:
     std::unique_ptr<Keyring> make(const QString &kind)
     {
-        if (kind == QLatin1String("secret-service"))
-            return std::make_unique<SecretServiceKeyring>(10000);
+        if (kind == QLatin1String("secret-service")) {
+            // The program's own way to it: the keyring plugin.
+            KeyringPlugin *plugin = Plugins::load<KeyringPlugin>(QStringLiteral("keyring"));
+            return plugin ? plugin->createSecretService(10000) : nullptr;
+        }
         return std::make_unique<MemoryKeyring>();
     }
 
@@ -37,6 +41,7 @@ private slots:
     {
         QFETCH(QString, kind);
         auto keyring = make(kind);
+        QVERIFY(keyring);
         const QString service = QStringLiteral("Quorvel.Profile.test-") + kind;
 
         const auto missing = keyring->readPassword(service, m_account);
@@ -66,6 +71,7 @@ private slots:
     {
         QFETCH(QString, kind);
         auto keyring = make(kind);
+        QVERIFY(keyring);
         const QString a = QStringLiteral("Quorvel.RemotePass.sep-a-") + kind;
         const QString b = QStringLiteral("Quorvel.RemotePass.sep-b-") + kind;
         QVERIFY(keyring->writePassword(a, m_account, QStringLiteral("one")));
@@ -83,6 +89,7 @@ private slots:
     {
         QFETCH(QString, kind);
         auto keyring = make(kind);
+        QVERIFY(keyring);
         QList<QThread *> threads;
         QAtomicInt failures = 0;
         for (int t = 0; t < 4; ++t) {

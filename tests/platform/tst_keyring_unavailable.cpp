@@ -1,7 +1,10 @@
-#include "SecretServiceKeyring.h"
+#include "KeyringPlugin.h"
+#include "Plugins.h"
 
 #include <QProcess>
 #include <QTest>
+
+#include <memory>
 
 using namespace quorvel;
 
@@ -14,7 +17,10 @@ class TestKeyringUnavailable : public QObject
 private slots:
     void failsClearlyAndWritesNothing()
     {
-        SecretServiceKeyring keyring(10000);
+        KeyringPlugin *plugin = Plugins::load<KeyringPlugin>(QStringLiteral("keyring"));
+        QVERIFY(plugin);
+        const std::unique_ptr<Keyring> secretService = plugin->createSecretService(10000);
+        Keyring &keyring = *secretService;
         const QString service = QStringLiteral("Quorvel.Profile.no-bus");
         const QString account = QStringLiteral("Fritz!Box Pass");
         const auto written = keyring.writePassword(service, account, QStringLiteral("do-not-keep-me"));

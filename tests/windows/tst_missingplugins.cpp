@@ -1,8 +1,9 @@
-// Printing, sound and the router's storage with their plugins missing, or with a wrong file in a
+// Printing, sound, the router's storage and the keyring with their plugins missing, or with a wrong file in a
 // plugin's place: each use fails with a message that names the file and says why, and nothing
 // crashes. The program's plugin folder is an empty one of the test's own.
 #include "DefaultAudioSink.h"
 #include "FTPClient.h"
+#include "Keyring.h"
 #include "LocalizedStrings.h"
 #include "MemoPrinting.h"
 #include "Plugins.h"
@@ -17,7 +18,7 @@ using namespace quorvel;
 
 namespace {
 
-enum class Use { Print, Play, Mute, Storage };
+enum class Use { Print, Play, Mute, Storage, Password };
 
 } // namespace
 
@@ -53,6 +54,7 @@ private slots:
         QTest::newRow("playing a message") << Use::Play << QStringLiteral("libquorvel_sound.so") << wrong;
         QTest::newRow("muting the output") << Use::Mute << QStringLiteral("libquorvel_sound.so") << wrong;
         QTest::newRow("the router's storage") << Use::Storage << QStringLiteral("libquorvel_storage.so") << missing;
+        QTest::newRow("a password") << Use::Password << QStringLiteral("libquorvel_keyring.so") << missing;
     }
 
     void eachUseSaysWhy()
@@ -98,6 +100,17 @@ private slots:
             QVERIFY(!client.connect());
             QVERIFY(client.failureReason() != FTPFailureNone);
             error = client.errorText();
+            break;
+        }
+        case Use::Password: {
+            // Nothing is stored anywhere else instead.
+            const QString service = QStringLiteral("Quorvel.Profile.missing-plugin");
+            const QString account = QStringLiteral("Fritz!Box Pass");
+            QCOMPARE(Keyring::shared().writePassword(service, account, QStringLiteral("secret")).code(),
+                int(Keyring::Unavailable));
+            const Result<QString> read = Keyring::shared().readPassword(service, account);
+            QCOMPARE(read.code(), int(Keyring::Unavailable));
+            error = read.message();
             break;
         }
         }

@@ -38,7 +38,7 @@ std::shared_ptr<QVPreferences> currentLocation()
 }
 } // namespace
 
-QVCallmonitorController::QVCallmonitorController(StreamListener &listener, QVCallinglist *store, QObject *parent)
+QVCallmonitorController::QVCallmonitorController(StreamListener &listener, CallinglistRef store, QObject *parent)
     : QObject(parent)
     , m_listener(listener)
     , m_store(store)

@@ -2,6 +2,7 @@
 
 #include "AddContactSheetController.h"
 #include "CallMonitorServices.h"
+#include "CallinglistRef.h"
 #include "CallmonitorDetails.h"
 #include "CallmonitorTableModel.h"
 #include "ContactTriple.h"
@@ -35,7 +36,7 @@ public:
     using LinkOpener = std::function<bool(const QString &link)>;
 
     // store may be nullptr (no caller-list store): then memos and the seen-calls mark are skipped.
-    QVCallmonitorController(StreamListener &listener, QVCallinglist *store, QObject *parent = nullptr);
+    QVCallmonitorController(StreamListener &listener, CallinglistRef store, QObject *parent = nullptr);
     ~QVCallmonitorController() override;
 
     // The buttons' hooks, set by the shell; a button whose hook is unset is hidden.
@@ -121,7 +122,7 @@ private:
     QString activeProfile() const;
 
     StreamListener &m_listener;
-    QVCallinglist *m_store;
+    CallinglistRef m_store;
     CallmonitorTableModel m_model;
     MemoSheetController m_memoSheet;
     AddContactSheetController m_contactSheet;

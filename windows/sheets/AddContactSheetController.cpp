@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-AddContactSheetController::AddContactSheetController(QVCallinglist *store, bool contactNeedsPhone)
+AddContactSheetController::AddContactSheetController(CallinglistRef store, bool contactNeedsPhone)
     : m_store(store)
     , m_contactNeedsPhone(contactNeedsPhone)
 {

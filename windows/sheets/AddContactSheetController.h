@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CallinglistRef.h"
 #include "ContactTriple.h"
 #include "adressbooksearch.h"
 
@@ -18,7 +19,7 @@ class AddContactSheetController final
 {
 public:
     // contactNeedsPhone: whether the existing-person search leaves out people without numbers.
-    explicit AddContactSheetController(QVCallinglist *store, bool contactNeedsPhone = true);
+    explicit AddContactSheetController(CallinglistRef store, bool contactNeedsPhone = true);
 
     // The phone labels of the label pop-up, in its order.
     static QStringList phoneLabels();
@@ -62,7 +63,7 @@ public:
 private:
     QString phoneLabel() const;
 
-    QVCallinglist *m_store;
+    CallinglistRef m_store;
     bool m_contactNeedsPhone;
     QString m_callerName;
     QString m_phoneNumber;

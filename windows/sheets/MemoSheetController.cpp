@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-MemoSheetController::MemoSheetController(QVCallinglist *store)
+MemoSheetController::MemoSheetController(CallinglistRef store)
     : m_store(store)
 {
 }

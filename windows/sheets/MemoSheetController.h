@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CallinglistRef.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -15,7 +17,7 @@ class MemoSheetController final
 {
 public:
     // Without a store (nullptr) nothing is loaded or stored.
-    explicit MemoSheetController(QVCallinglist *store);
+    explicit MemoSheetController(CallinglistRef store);
 
     // Loads the call's memo. A memo id whose memo was deleted meanwhile is dropped (memoID()
     // becomes empty), so the next save stores a new memo.
@@ -33,7 +35,7 @@ public:
     std::optional<qint64> memoID() const { return m_memoID; }
 
 private:
-    QVCallinglist *m_store;
+    CallinglistRef m_store;
     QString m_number;
     QDateTime m_callDate;
     std::optional<qint64> m_memoID;
