@@ -22,6 +22,8 @@
 #include "StartupRegistrations.h"
 #include "StatusItemView.h"
 #include "StatusMenuView.h"
+#include "StatusToolTip.h"
+#include "StreamListener.h"
 #include "UserNotificationCenter.h"
 #include "WindowRegistrations.h"
 #include "Workspace.h"
@@ -97,7 +99,15 @@ int main(int argc, char *argv[])
     quorvel::ShellMenuModel menus(questions);
     quorvel::StatusMenuView menuView(menus);
     QMenu &statusMenu = *menuView.menu();
-    quorvel::StatusItemView statusItemView(quorvel::QVStatusMenu::sharedInstance());
+    // The tray's tool tip names the current location and its state; asking for them loads the
+    // locations, which the launch does once the tray icon is up. Until then the tip is empty.
+    bool launched = false;
+    quorvel::StatusItemView statusItemView(quorvel::QVStatusMenu::sharedInstance(), nullptr,
+        [&launched](const QString &newCalls) {
+            return launched ? quorvel::StatusToolTip::text(
+                                  quorvel::StatusToolTip::current(quorvel::StreamListener::sharedInstance(), newCalls))
+                            : QString();
+        });
     statusItemView.setConnectionEntry(menuView.callMonitorAction());
     // Quit asks the open windows first, so unsaved edits can be kept or dropped.
     quorvel::ApplicationQuit quit;
@@ -140,8 +150,10 @@ int main(int argc, char *argv[])
     sleepWatcher.start();
 
     // Up once the tray icon is; the activation that follows may wait on the router or on an alert.
-    QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [&views] {
+    QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [&views, &statusItemView, &launched] {
         qCInfo(lcMain) << "Quorvel started";
+        launched = true;
+        QTimer::singleShot(0, &statusItemView, &quorvel::StatusItemView::refreshToolTip);
         // Only windows show it, and none is open before this.
         QApplication::setWindowIcon(quorvel::StatusMenuView::applicationIcon());
         auto &notifications = quorvel::UserNotificationCenter::defaultCenter();
