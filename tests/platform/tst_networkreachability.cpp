@@ -18,10 +18,13 @@ class TableFacts final : public NetworkFacts
 {
 public:
     TableFacts() { NetworkFacts::setCurrent(this); }
+    // A lookup its caller gave up on still reads the table once released: it ends first.
     ~TableFacts() override
     {
-        release();
         NetworkFacts::setCurrent(nullptr);
+        release();
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_lookups == 0; });
     }
     TableFacts(const TableFacts &) = delete;
     TableFacts &operator=(const TableFacts &) = delete;
@@ -31,11 +34,20 @@ public:
     Result<QList<NeighbourEntry>> neighbours() const override { return QList<NeighbourEntry>(); }
     QString resolveIPv4(const QString &host) const override
     {
-        if (host == stalled) {
-            std::unique_lock lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        ++m_lookups;
+        if (host == stalled)
             m_released.wait(lock, [this] { return m_open; });
-        }
-        return names.value(host);
+        const QString address = names.value(host);
+        --m_lookups;
+        m_released.notify_all();
+        return address;
+    }
+
+    int lookupsUnderway() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_lookups;
     }
     QString reverseLookup(const QString &) const override { return {}; }
     bool probeTcp(const QString &, quint16, int) const override { return false; }
@@ -56,6 +68,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_released;
     bool m_open = false;
+    mutable int m_lookups = 0;
 };
 
 } // namespace
@@ -144,7 +157,11 @@ private slots:
         NetworkReachability reachability;
         // Without the limit this call would wait until the lookup is released below.
         QVERIFY(!reachability.isReachableWithoutConnection(QStringLiteral("fritz.box")));
+        // The abandoned lookup is still waiting (it has read the stalled name before this changes).
+        QTRY_COMPARE(facts.lookupsUnderway(), 1);
         facts.stalled.clear();
+        // Only a hang fails now: the lookup itself answers at once.
+        Timeouts::resolveMs = 10000;
         QVERIFY(reachability.isReachableWithoutConnection(QStringLiteral("fritz.box")));
     }
 
