@@ -14,29 +14,23 @@ namespace quorvel {
 namespace {
 
 // The interface file names its texts by their keys in the string tables; a text that is no key
-// ("?", "fritz.box") comes back as it is. The look-up falls back to English, so a language
-// without a table of its own still reads words, not keys.
-QString localized(const QString &text)
-{
-    return tr_(text);
-}
-
+// ("?") comes back as it is, and a language without a table of its own reads the English texts.
 void localizeTexts(QWidget *root)
 {
     for (QLabel *label : root->findChildren<QLabel *>())
-        label->setText(localized(label->text()));
+        label->setText(tr_(label->text()));
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
-        button->setText(localized(button->text()));
-        button->setToolTip(localized(button->toolTip()));
+        button->setText(tr_(button->text()));
+        button->setToolTip(tr_(button->toolTip()));
     }
     for (QTabWidget *tabs : root->findChildren<QTabWidget *>()) {
         for (int i = 0; i < tabs->count(); ++i)
-            tabs->setTabText(i, localized(tabs->tabText(i)));
+            tabs->setTabText(i, tr_(tabs->tabText(i)));
     }
     for (QTableWidget *table : root->findChildren<QTableWidget *>()) {
         for (int column = 0; column < table->columnCount(); ++column) {
             if (QTableWidgetItem *header = table->horizontalHeaderItem(column))
-                header->setText(localized(header->text()));
+                header->setText(tr_(header->text()));
         }
     }
 }
