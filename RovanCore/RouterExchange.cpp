@@ -235,6 +235,10 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     const bool watchMarker = !marker.isEmpty();
     qsizetype searchedUpTo = 0;
 
+    // Drops only this exchange's own connections: the reply's link to Qt's HTTP worker must stay,
+    // or the worker never hears of the abort and keeps the request, and its connection to the
+    // router, open.
+    auto stopListening = [&] { QObject::disconnect(reply, nullptr, &loop, nullptr); };
     auto finish = [&] {
         if (done)
             return;
@@ -247,7 +251,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     auto giveUp = [&] {
         outcome.failed = true;
         outcome.timedOut = true;
-        reply->disconnect();
+        stopListening();
         reply->abort();
         finish();
     };
@@ -255,7 +259,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         qCInfo(lcExchange) << "answer larger than" << options.maxAnswerBytes << "bytes dropped";
         outcome.tooLarge = true;
         outcome.bytes = QByteArray();
-        reply->disconnect();
+        stopListening();
         reply->abort();
         finish();
     };
@@ -313,7 +317,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         const qsizetype from = qMax<qsizetype>(0, searchedUpTo - marker.size() + 1);
         searchedUpTo = outcome.bytes.size();
         if (watchMarker && outcome.bytes.indexOf(marker, from) >= 0) {
-            reply->disconnect();
+            stopListening();
             reply->abort();
             finish();
         }
@@ -366,7 +370,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
             return;
         qCInfo(lcExchange) << "aborted";
         outcome = Outcome();
-        reply->disconnect();
+        stopListening();
         reply->abort();
         finish();
     });
@@ -379,7 +383,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
     if (!done)
         loop.exec();
 
-    reply->disconnect();
+    stopListening();
     if (!reply->isFinished())
         reply->abort();
     delete reply;

@@ -93,6 +93,57 @@ private slots:
         }
     }
 
+    // An exchange given up on must end its request at the router too: Qt opens at most six
+    // connections to one host, so requests left running there would starve every later exchange
+    // with the router, and each would keep its connection open for as long as the router does.
+    void abandonedExchangeClosesItsConnection_data()
+    {
+        QTest::addColumn<FailureMode>("mode");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<qint64>("capBytes");
+        QTest::newRow("no answer") << FailureMode::NoAnswer << QString() << qint64(0);
+        QTest::newRow("stalled after the header") << FailureMode::StallAfterHeader << QString() << qint64(0);
+        QTest::newRow("marker found, rest stalled") << FailureMode::StallMidBody << QStringLiteral("begin") << qint64(0);
+        QTest::newRow("over the cap, rest stalled") << FailureMode::StallMidBody << QString() << 16 * qint64(1024);
+    }
+
+    void abandonedExchangeClosesItsConnection()
+    {
+        QFETCH(FailureMode, mode);
+        QFETCH(QString, marker);
+        QFETCH(qint64, capBytes);
+        RouterFixture f(kAddress, luaBox());
+        QVERIFY2(f.started, qPrintable(f.box.errorString()));
+        const QString path = QStringLiteral("/page.lua");
+        const QByteArray body = "begin " + QByteArray(64 * 1024, 'x') + " end";
+        f.box.addPage(path, [body](const fakebox::HttpRequest &, fakebox::FakeBox &) {
+            fakebox::HttpResponse response;
+            response.body = body;
+            return response;
+        });
+        f.box.failNext(mode, path, -1);
+
+        RouterExchange::Request request;
+        request.url = f.box.httpUrl();
+        request.url.setPath(path);
+        RouterExchange::Options options;
+        options.firstResponseMs = 300;
+        options.stallMs = 300;
+        options.cancelOnString = marker;
+        if (capBytes > 0)
+            options.maxAnswerBytes = capBytes;
+        for (int i = 0; i < 8; ++i) {
+            const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
+            QVERIFY2(outcome.timedOut || outcome.tooLarge || outcome.bytes.contains("begin"), qPrintable(QString::number(i)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.box.openConnections(fakebox::Service::Http), 0, 10000);
+
+        f.box.clearFailures();
+        const RouterExchange::Outcome outcome = RouterExchange::run(request, {});
+        QVERIFY(outcome.responded);
+        QCOMPARE(outcome.bytes, body);
+    }
+
     // One byte a second keeps the stall timer quiet for ever; the deadline still ends the exchange.
     void tricklingAnswerMeetsTheDeadline()
     {

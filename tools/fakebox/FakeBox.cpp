@@ -133,6 +133,21 @@ void FakeBox::stop()
     m_httpsServer.reset();
 }
 
+int FakeBox::openConnections(Service service) const
+{
+    int open = 0;
+    const std::pair<Service, const HttpServer *> servers[] = {
+        { Service::Http, m_httpServer.get() },
+        { Service::Tr064, m_tr064Server.get() },
+        { Service::Https, m_httpsServer.get() },
+    };
+    for (const auto &[kind, server] : servers) {
+        if (server && (service == Service::Any || service == kind))
+            open += server->openConnections();
+    }
+    return open;
+}
+
 QUrl FakeBox::httpUrl() const
 {
     QUrl url;

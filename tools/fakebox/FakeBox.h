@@ -104,6 +104,8 @@ public:
     void clearTr064Faults();
 
     const RequestLog &requestLog() const { return m_log; }
+    // Connections a client holds open to a service now (Any: all three together).
+    int openConnections(Service service = Service::Any) const;
     QList<LoggedRequest> requests() const { return m_log.all(); }
     void clearRequests() { m_log.clear(); }
 
