@@ -6,7 +6,11 @@
 // location in tray-only mode. Beside them the absolute figures and the number of shared objects:
 // linked (loaded before main) and mapped once idle.
 #include "FakeBox.h"
+#include "RVApplicationHelper.h"
 #include "UserDefaults.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,6 +123,8 @@ public:
     }
     ~PrivateBus()
     {
+        if (m_keyringPid > 0)
+            ::kill(static_cast<pid_t>(m_keyringPid), SIGTERM);
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(5000))
             m_daemon.kill();
@@ -128,11 +134,63 @@ public:
 
     QString address() const { return m_address; }
 
+    // An unlocked secret service on this bus, as a desktop session has one, with the password of
+    // the benchmark's location in it: a configured user's start reads it and logs in.
+    bool offerSecretService(const QString &service, const QString &account, const QString &password)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        environment.insert(QStringLiteral("HOME"), m_dir.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        QString control;
+        for (const bool unlock : {true, false}) {
+            QProcess daemon;
+            environment.insert(QStringLiteral("GNOME_KEYRING_CONTROL"), control);
+            daemon.setProcessEnvironment(environment);
+            daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                {unlock ? QStringLiteral("--unlock") : QStringLiteral("--start"), QStringLiteral("--components=secrets")});
+            if (unlock) {
+                // A password on standard input keeps the daemon from asking a person for one.
+                daemon.write("quorvel-bench");
+                daemon.closeWriteChannel();
+            }
+            if (!daemon.waitForFinished(10000))
+                return false;
+            for (const QByteArray &line : daemon.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("GNOME_KEYRING_CONTROL="))
+                    control = QString::fromUtf8(line.mid(22));
+            }
+        }
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("bench-keyring"));
+        const auto owner = bus.isConnected() ? bus.interface()->servicePid(QStringLiteral("org.freedesktop.secrets"))
+                                             : QDBusReply<uint>();
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench-keyring"));
+        if (!owner.isValid())
+            return false;
+        m_keyringPid = owner.value();
+        // Stored by a process of its own: the keyring's client library keeps its bus for the
+        // whole process, and this bus ends with the case.
+        QProcess store;
+        environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+        store.setProcessEnvironment(environment);
+        store.start(QStringLiteral(KEYRING_STORE_EXECUTABLE), {service, account});
+        store.write(password.toUtf8());
+        store.closeWriteChannel();
+        return store.waitForFinished(10000) && store.exitStatus() == QProcess::NormalExit && store.exitCode() == 0;
+    }
+
 private:
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_address;
+    qint64 m_keyringPid = 0;
 };
+
+// Where the program looks for a location's router password.
+const QString kLocationUid = QStringLiteral("bench-location");
+const QString kPasswordService = RVApplicationHelper::keychainServicePrefix() + QStringLiteral(".Profile.") + kLocationUid;
+const QString kPasswordAccount = RVApplicationHelper::keychainAccountForKey(QString());
 
 enum class Setting { NoLocation, Location, TrayOnly };
 
@@ -147,7 +205,7 @@ bool prepareHome(const QTemporaryDir &home, const fakebox::FakeBox &box, Setting
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (setting == Setting::NoLocation)
         return true;
-    const QString uid = QStringLiteral("bench-location");
+    const QString &uid = kLocationUid;
     const QVariantMap location{
         {QStringLiteral("Profile"), 1},
         {QStringLiteral("Name"), QStringLiteral("Bench")},
@@ -185,6 +243,7 @@ struct Sample
     double seconds = 0;
     qint64 residentKiB = 0;
     int mapped = 0;
+    QByteArray log;
 };
 
 // Starts program, times it to its ready line, waits until it is idle (no processor time used over
@@ -226,6 +285,7 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
         10000);
     sample.residentKiB = residentKiB(process.processId());
     sample.mapped = mappedSharedObjects(process.processId());
+    sample.log = log;
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     if (!process.waitForFinished(10000))
         process.kill();
@@ -261,6 +321,11 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.SkipWithError("no private session bus (dbus-daemon)");
         return;
     }
+    if (setting != Setting::NoLocation
+        && !bus.offerSecretService(kPasswordService, kPasswordAccount, box.config().users.first().password)) {
+        state.SkipWithError("no secret service on the private bus (gnome-keyring-daemon)");
+        return;
+    }
     std::vector<double> seconds, baselineSeconds, resident, baselineResident, mapped, baselineMapped;
     for (auto _ : state) {
         // The baseline first, then the program, each in a fresh home, so both meet the same load.
@@ -277,6 +342,12 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             "Quorvel started");
         if (!baseline || !quorvel) {
             state.SkipWithError(baseline ? "the program did not report its start" : "the baseline did not start");
+            return;
+        }
+        // A configured start is measured as users have it: logged in, no alert open.
+        if (setting != Setting::NoLocation
+            && (quorvel->log.contains("no password is stored") || quorvel->log.contains("alert shown"))) {
+            state.SkipWithError("the program did not log in with the stored password");
             return;
         }
         state.SetIterationTime(quorvel->seconds);
