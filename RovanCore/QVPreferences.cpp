@@ -396,6 +396,11 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     resetRunTimeLocked();
 }
 
+std::pair<QString, QString> QVPreferences::routerPasswordItem(const QString &uid)
+{
+    return {profileService(uid), keyringAccount()};
+}
+
 Result<void> QVPreferences::save()
 {
     QString uid;

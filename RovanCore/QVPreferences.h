@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <utility>
 #include <memory>
 
 namespace quorvel {
@@ -53,6 +54,8 @@ public:
     // Writes this location into its entry and its passwords into the keyring. A location without
     // a uid is never saved. Fails with a message when a password could not be stored.
     Result<void> save();
+    // The keyring item (service, account) that holds the router password of the location uid.
+    static std::pair<QString, QString> routerPasswordItem(const QString &uid);
 
     QString currentHostname() const;
     QString currentSessionID() const;

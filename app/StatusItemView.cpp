@@ -3,7 +3,6 @@
 #include "NotificationCenter.h"
 #include "QVStatusMenu.h"
 #include "StatusToolTip.h"
-#include "StreamListener.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,9 +17,7 @@ StatusItemView::StatusItemView(QVStatusMenu &model, QObject *parent, ToolTip too
     : QObject(parent), m_model(model), m_tray(new QSystemTrayIcon(this)), m_toolTip(std::move(toolTip))
 {
     if (!m_toolTip) {
-        m_toolTip = [](const QString &newCalls) {
-            return StatusToolTip::text(StatusToolTip::current(StreamListener::sharedInstance(), newCalls));
-        };
+        m_toolTip = &StatusToolTip::currentText;
     }
     // What the tool tip names changes with the call monitor, a login, an import or a new
     // location; each of these announces itself, imports and logins on their own threads: the

@@ -74,4 +74,9 @@ QString text(const Facts &facts)
     return line;
 }
 
+QString currentText(const QString &newCalls)
+{
+    return text(current(StreamListener::sharedInstance(), newCalls));
+}
+
 } // namespace quorvel::StatusToolTip

@@ -34,6 +34,8 @@ struct Facts
 Facts current(const StreamListener &listener, const QString &newCalls);
 // The tool tip's text for the facts.
 QString text(const Facts &facts);
+// The tool tip's text for what the program's shared objects say now.
+QString currentText(const QString &newCalls);
 
 } // namespace StatusToolTip
 } // namespace quorvel

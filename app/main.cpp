@@ -23,7 +23,6 @@
 #include "StatusItemView.h"
 #include "StatusMenuView.h"
 #include "StatusToolTip.h"
-#include "StreamListener.h"
 #include "UserNotificationCenter.h"
 #include "WindowRegistrations.h"
 #include "Workspace.h"
@@ -103,11 +102,7 @@ int main(int argc, char *argv[])
     // locations, which the launch does once the tray icon is up. Until then the tip is empty.
     bool launched = false;
     quorvel::StatusItemView statusItemView(quorvel::QVStatusMenu::sharedInstance(), nullptr,
-        [&launched](const QString &newCalls) {
-            return launched ? quorvel::StatusToolTip::text(
-                                  quorvel::StatusToolTip::current(quorvel::StreamListener::sharedInstance(), newCalls))
-                            : QString();
-        });
+        [&launched](const QString &newCalls) { return launched ? quorvel::StatusToolTip::currentText(newCalls) : QString(); });
     statusItemView.setConnectionEntry(menuView.callMonitorAction());
     // Quit asks the open windows first, so unsaved edits can be kept or dropped.
     quorvel::ApplicationQuit quit;

@@ -6,7 +6,7 @@
 // location in tray-only mode. Beside them the absolute figures and the number of shared objects:
 // linked (loaded before main) and mapped once idle.
 #include "FakeBox.h"
-#include "RVApplicationHelper.h"
+#include "QVPreferences.h"
 #include "UserDefaults.h"
 
 #include <QDBusConnection>
@@ -187,10 +187,7 @@ private:
     qint64 m_keyringPid = 0;
 };
 
-// Where the program looks for a location's router password.
 const QString kLocationUid = QStringLiteral("bench-location");
-const QString kPasswordService = RVApplicationHelper::keychainServicePrefix() + QStringLiteral(".Profile.") + kLocationUid;
-const QString kPasswordAccount = RVApplicationHelper::keychainAccountForKey(QString());
 
 enum class Setting { NoLocation, Location, TrayOnly };
 
@@ -321,8 +318,9 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.SkipWithError("no private session bus (dbus-daemon)");
         return;
     }
+    const auto [passwordService, passwordAccount] = QVPreferences::routerPasswordItem(kLocationUid);
     if (setting != Setting::NoLocation
-        && !bus.offerSecretService(kPasswordService, kPasswordAccount, box.config().users.first().password)) {
+        && !bus.offerSecretService(passwordService, passwordAccount, box.config().users.first().password)) {
         state.SkipWithError("no secret service on the private bus (gnome-keyring-daemon)");
         return;
     }
