@@ -1,49 +1,59 @@
 #include "LocalizedStrings.h"
 
-#include <QFile>
-#include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "LocalizedTables.h"
+
 #include <QLocale>
 #include <QMutex>
+
+#include <algorithm>
 
 namespace quorvel::LocalizedStrings {
 
 namespace {
 
-struct Tables
+struct State
 {
     QMutex mutex;
     QString languageOverride;
-    QHash<QString, QHash<QString, QString>> loaded;
     // The default locale last seen and its language, so that a look-up does not work the
     // language out of the locale's name every time.
     QLocale locale;
     QString localeLanguage;
 };
 
-Tables &tables()
+State &state()
 {
-    static Tables t;
-    return t;
+    static State s;
+    return s;
 }
 
-const QHash<QString, QString> &tableLocked(Tables &t, const QString &language)
+// The table of language; nullptr when there is none.
+const tables::Table *tableOf(QStringView language)
 {
-    auto it = t.loaded.find(language);
-    if (it != t.loaded.end())
-        return it.value();
-    QHash<QString, QString> table;
-    QFile file(QStringLiteral(":/strings/") + language + QStringLiteral(".json"));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-        for (auto e = object.begin(); e != object.end(); ++e)
-            table.insert(e.key(), e.value().toString());
+    for (qsizetype i = 0; i < tables::kTableCount; ++i) {
+        if (tables::kTables[i].language == language)
+            return &tables::kTables[i];
     }
-    return t.loaded.insert(language, table).value();
+    return nullptr;
 }
 
-QString languageLocked(Tables &t)
+// The text of key in table; a null string when the table has no such key (or there is none).
+QString find(const tables::Table *table, QStringView key)
+{
+    if (!table)
+        return QString();
+    const tables::Entry *end = table->entries + table->size;
+    const tables::Entry *it = std::lower_bound(table->entries, end, key,
+        [table](const tables::Entry &entry, QStringView wanted) { return table->keyOf(entry) < wanted; });
+    if (it == end || table->keyOf(*it) != key)
+        return QString();
+    // The texts are read-only data for the whole run; the string handed out refers to them.
+    const QStringView text = table->textOf(*it);
+    return text.isEmpty() ? QStringLiteral("")
+                          : QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size());
+}
+
+QString languageLocked(State &t)
 {
     if (!t.languageOverride.isEmpty())
         return t.languageOverride;
@@ -59,35 +69,37 @@ QString languageLocked(Tables &t)
 
 QString language()
 {
-    Tables &t = tables();
+    State &t = state();
     QMutexLocker lock(&t.mutex);
     return languageLocked(t);
 }
 
 void setLanguage(const QString &language)
 {
-    Tables &t = tables();
+    State &t = state();
     QMutexLocker lock(&t.mutex);
     t.languageOverride = language;
 }
 
 bool hasKey(const QString &key)
 {
-    Tables &t = tables();
+    State &t = state();
     QMutexLocker lock(&t.mutex);
-    return tableLocked(t, languageLocked(t)).contains(key);
+    return !find(tableOf(languageLocked(t)), key).isNull();
 }
 
 QString lookup(const QString &key)
 {
-    Tables &t = tables();
-    QMutexLocker lock(&t.mutex);
-    const QHash<QString, QString> &own = tableLocked(t, languageLocked(t));
-    if (auto it = own.find(key); it != own.end())
-        return it.value();
-    const QHash<QString, QString> &english = tableLocked(t, QStringLiteral("en"));
-    if (auto it = english.find(key); it != english.end())
-        return it.value();
+    State &t = state();
+    QString language;
+    {
+        QMutexLocker lock(&t.mutex);
+        language = languageLocked(t);
+    }
+    if (QString own = find(tableOf(language), key); !own.isNull())
+        return own;
+    if (QString english = find(tableOf(u"en"), key); !english.isNull())
+        return english;
     return key;
 }
 

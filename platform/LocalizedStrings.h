@@ -6,8 +6,8 @@
 namespace quorvel {
 
 // The program's user-visible texts, looked up by key in the string table of the user's
-// language, then in the English table, then the key itself is returned. Tables are JSON
-// objects in the resources (":/strings/<lang>.json").
+// language, then in the English table, then the key itself is returned. The tables are
+// resources/strings/<lang>.json, built into the program as read-only data (LocalizedTables.h).
 namespace LocalizedStrings {
 
 QString lookup(const QString &key);

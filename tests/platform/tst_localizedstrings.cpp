@@ -79,15 +79,42 @@ private slots:
     void everyGermanKeyHasAnEnglishText()
     {
         // A key that only one table has would show a German text to an English user by accident.
-        LocalizedStrings::setLanguage(QStringLiteral("de"));
-        QFile de(QStringLiteral(":/strings/de.json"));
-        QFile en(QStringLiteral(":/strings/en.json"));
-        QVERIFY(de.open(QIODevice::ReadOnly));
-        QVERIFY(en.open(QIODevice::ReadOnly));
-        const QJsonObject german = QJsonDocument::fromJson(de.readAll()).object();
-        const QJsonObject english = QJsonDocument::fromJson(en.readAll()).object();
+        const QJsonObject german = table(QStringLiteral("de"));
+        const QJsonObject english = table(QStringLiteral("en"));
         QVERIFY(!german.isEmpty());
         QCOMPARE(german.keys(), english.keys());
+    }
+
+    void everyTextComesOutAsWritten_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+    }
+
+    void everyTextComesOutAsWritten()
+    {
+        // The tables are built into the program from the JSON files; each key must give its text
+        // exactly (umlauts, quotes, line breaks and all), and be found in its own table.
+        QFETCH(QString, language);
+        LocalizedStrings::setLanguage(language);
+        const QJsonObject written = table(language);
+        QVERIFY(!written.isEmpty());
+        for (auto e = written.begin(); e != written.end(); ++e) {
+            QVERIFY2(LocalizedStrings::hasKey(e.key()), qPrintable(e.key()));
+            QCOMPARE(LocalizedStrings::lookup(e.key()), e.value().toString());
+        }
+        QVERIFY(!LocalizedStrings::hasKey(QStringLiteral("noSuchKey")));
+        QVERIFY(!LocalizedStrings::hasKey(QString()));
+    }
+
+private:
+    static QJsonObject table(const QString &language)
+    {
+        QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/strings/") + language + QStringLiteral(".json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
     }
 };
 
