@@ -32,13 +32,17 @@ using namespace quorvel;
 namespace {
 
 // Spins the event loop (the simulator answers from it) until done() holds or timeoutMs passed.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+// done() is asked every 5 ms, and at once whenever wake (when given) has the loop quit, so that
+// a time taken on done() is not rounded up to the next tick.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs, const std::function<void(QEventLoop &)> &wake = {})
 {
     QElapsedTimer waited;
     waited.start();
     QEventLoop loop;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (wake)
+        wake(loop);
     tick.start(5);
     while (!done()) {
         if (waited.elapsed() > timeoutMs)
@@ -258,7 +262,13 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
             log += process.readAllStandardError();
             return log.contains(ready) || process.state() == QProcess::NotRunning;
         },
-        30000);
+        30000,
+        [&process](QEventLoop &loop) {
+            // The ready line is timed when it arrives, not at the next tick: both programs are
+            // ready within 40-70 ms, where a 5 ms step would decide the ratio.
+            QObject::connect(&process, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
+            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        });
     Sample sample;
     sample.seconds = double(sinceStart.nsecsElapsed()) / 1e9;
     if (!started || process.state() != QProcess::Running) {
@@ -373,11 +383,11 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     state.counters["baseline_mapped_objects"] = median(baselineMapped);
 }
 BENCHMARK_CAPTURE(BM_StartToTray, no_location, Setting::NoLocation)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK_CAPTURE(BM_StartToTray, location, Setting::Location)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK_CAPTURE(BM_StartToTray, tray_only, Setting::TrayOnly)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // What passes before main(): "--version" answers before the application object exists.
 void BM_VersionOnly(benchmark::State &state)
