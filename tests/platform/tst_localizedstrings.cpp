@@ -102,7 +102,10 @@ private slots:
         QVERIFY(!written.isEmpty());
         for (auto e = written.begin(); e != written.end(); ++e) {
             QVERIFY2(LocalizedStrings::hasKey(e.key()), qPrintable(e.key()));
-            QCOMPARE(LocalizedStrings::lookup(e.key()), e.value().toString());
+            const QString text = LocalizedStrings::lookup(e.key());
+            QCOMPARE(text, e.value().toString());
+            // Ends in a NUL like any other string, for code that hands the characters on as they are.
+            QCOMPARE(text.constData()[text.size()], QChar());
         }
         QVERIFY(!LocalizedStrings::hasKey(QStringLiteral("noSuchKey")));
         QVERIFY(!LocalizedStrings::hasKey(QString()));

@@ -107,15 +107,16 @@ int main(int argc, char *argv[])
             [](const auto &a, const auto &b) { return QStringView(a.first) < QStringView(b.first); });
 
         // All texts of the language in one block of read-only data, the entries as offsets into
-        // it: no pointer in the table, so nothing the loader has to relocate at start.
+        // it: no pointer in the table, so nothing the loader has to relocate at start. Each text
+        // ends in a NUL of its own, as strings handed to C functions are expected to.
         const QByteArray name = language.toLatin1();
         QByteArray block;
         QByteArray rows;
         qsizetype offset = 0;
         const auto append = [&](const QString &text, const QString &where) {
-            block += "    u\"" + literal(text, where) + "\"\n";
+            block += "    u\"" + literal(text, where) + "\\000\"\n";
             const QByteArray row = QByteArray::number(offset) + ", " + QByteArray::number(text.size());
-            offset += text.size();
+            offset += text.size() + 1;
             return row;
         };
         for (const auto &[key, text] : entries) {
