@@ -248,20 +248,22 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         answerTimer.stop();
         loop.quit();
     };
-    auto giveUp = [&] {
-        outcome.failed = true;
-        outcome.timedOut = true;
+    // Ends the exchange before its answer is complete.
+    auto abandon = [&] {
         stopListening();
         reply->abort();
         finish();
+    };
+    auto giveUp = [&] {
+        outcome.failed = true;
+        outcome.timedOut = true;
+        abandon();
     };
     auto dropTooLarge = [&] {
         qCInfo(lcExchange) << "answer larger than" << options.maxAnswerBytes << "bytes dropped";
         outcome.tooLarge = true;
         outcome.bytes = QByteArray();
-        stopListening();
-        reply->abort();
-        finish();
+        abandon();
     };
     auto noteResponse = [&] {
         if (outcome.responded)
@@ -316,11 +318,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         // Only the new bytes and enough before them to hold a marker split across reads.
         const qsizetype from = qMax<qsizetype>(0, searchedUpTo - marker.size() + 1);
         searchedUpTo = outcome.bytes.size();
-        if (watchMarker && outcome.bytes.indexOf(marker, from) >= 0) {
-            stopListening();
-            reply->abort();
-            finish();
-        }
+        if (watchMarker && outcome.bytes.indexOf(marker, from) >= 0)
+            abandon();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
         noteResponse();
@@ -370,9 +369,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
             return;
         qCInfo(lcExchange) << "aborted";
         outcome = Outcome();
-        stopListening();
-        reply->abort();
-        finish();
+        abandon();
     });
     firstTimer.start(options.firstResponseMs);
     // An abort that came before the registration is not queued; look again.
