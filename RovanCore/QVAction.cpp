@@ -1,6 +1,7 @@
 #include "QVAction.h"
 
 #include "AlertParams.h"
+#include "AtomicFile.h"
 #include "LocalizedStrings.h"
 #include "PrivateFiles.h"
 #include "PropertyList.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcAction, "quorvel.router.action")
 
@@ -853,10 +853,10 @@ void QVAction::writeDebugRecord(
     record.insert(QStringLiteral("parameterComponent"), redactedForDebug(parameters));
     record.insert(QStringLiteral("output"), redactedForDebug(answer));
     // Router pages may hold personal data even with the secrets taken out: for the owner only.
-    QSaveFile file(folder + QStringLiteral("/debug.plist"));
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file)
-        || file.write(PropertyList::serialize(record)) < 0 || !file.commit())
-        qCInfo(lcAction).noquote() << "debug.plist not written:" << file.errorString();
+    const Result<void> written = AtomicFile::write(
+        folder + QStringLiteral("/debug.plist"), PropertyList::serialize(record), AtomicFile::Access::Private);
+    if (!written)
+        qCInfo(lcAction).noquote() << "debug.plist not written:" << written.message();
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "CallinglistStore.h"
 #include "Keyring.h"
 #include "LocalizedStrings.h"
+#include "AtomicFile.h"
 #include "PrivateFiles.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxPhoneHelper.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
 
@@ -168,9 +168,8 @@ void QVPreferencesManager::fixDefaultsIfNeeded()
         return;
     qCInfo(lcLocations).noquote() << "defaultsPath does not exist. recreate it:" << path;
     PrivateFiles::makePrivateFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file) || file.write(UserDefaults::encode({})) < 0 || !file.commit())
-        qCWarning(lcLocations).noquote() << "cannot create" << path << file.errorString();
+    if (const Result<void> written = AtomicFile::write(path, UserDefaults::encode({})); !written)
+        qCWarning(lcLocations).noquote() << "cannot create" << path << written.message();
     defaults.synchronize();
 }
 

@@ -19,13 +19,21 @@ bool AppController::appendString(const QString &text, const QString &path, QStri
     }
     QStringEncoder encoder(encoding);
     const QByteArray bytes = encoder.encode(text);
+    const qint64 before = file.size();
     const bool written = file.write(bytes) == bytes.size();
     const bool flushed = file.flush();
-    file.close();
     if (!written || !flushed || file.error() != QFileDevice::NoError) {
-        qCWarning(lcAppendString).noquote() << "writing to" << path << "failed:" << file.errorString();
+        const QString why = file.errorString();
+        // A piece of the text on a full disk would cut the file's last line in two: the file
+        // goes back to what it held before.
+        file.unsetError();
+        if (!file.resize(before))
+            qCWarning(lcAppendString).noquote() << "cannot take back a partial write to" << path;
+        file.close();
+        qCWarning(lcAppendString).noquote() << "writing to" << path << "failed:" << why;
         return false;
     }
+    file.close();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "AppController.h"
 #include "ApplicationQuit.h"
 #include "CommandLine.h"
+#include "DataProblems.h"
+#include "DataReports.h"
 #include "DesktopPieces.h"
 #include "DesktopShellViews.h"
 #include "ExternalCommands.h"
@@ -23,6 +25,7 @@
 #include "StatusItemView.h"
 #include "StatusMenuView.h"
 #include "StatusToolTip.h"
+#include "UserDefaults.h"
 #include "UserNotificationCenter.h"
 #include "WindowRegistrations.h"
 #include "Workspace.h"
@@ -86,6 +89,10 @@ int main(int argc, char *argv[])
     quorvel::SignalQuit signalQuit;
     quorvel::MessageBoxAlertPresenter alerts;
     quorvel::RVApplicationHelper::setAlertPresenter(&alerts);
+    // Files and the store that could not be kept are told, in an alert where no notification
+    // service is.
+    quorvel::DataProblems::setAlertPresenter(&alerts);
+    quorvel::DataReports::watch(quorvel::UserDefaults::standard());
     quorvel::MessageBoxCertificateConfirmer certificates;
     quorvel::RVCertificatePinning::setConfirmer(&certificates);
     quorvel::RVBoxSystemHelper::registerServices();
@@ -167,6 +174,7 @@ int main(int argc, char *argv[])
     quorvel::Workspace::setURLOpener({});
     quorvel::Shutdown::finish(rc);
     quorvel::RVCertificatePinning::setConfirmer(nullptr);
+    quorvel::DataProblems::setAlertPresenter(nullptr);
     quorvel::RVApplicationHelper::setAlertPresenter(nullptr);
     return rc;
 }

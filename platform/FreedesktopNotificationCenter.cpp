@@ -1,5 +1,7 @@
 #include "FreedesktopNotificationCenter.h"
 
+#include "AtomicFile.h"
+#include "DataProblems.h"
 #include "LauncherEntry.h"
 #include "notifications_interface.h"
 
@@ -12,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace quorvel {
@@ -67,11 +68,15 @@ void FreedesktopNotificationCenter::recordShown()
         QFile::remove(path);
         return;
     }
-    QSaveFile file(path);
     const QJsonObject record{{QStringLiteral("server"), m_serverOwner}, {QStringLiteral("ids"), ids}};
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit())
-        qCWarning(lcNotify) << "cannot keep the shown notifications for the next run:" << file.errorString();
+    const Result<void> written
+        = AtomicFile::write(path, QJsonDocument(record).toJson(QJsonDocument::Compact), AtomicFile::Access::Private);
+    if (!written) {
+        qCWarning(lcNotify).noquote() << "cannot keep the shown notifications for the next run:" << written.message();
+        DataProblems::reportWriteFailure(path, written.message());
+    } else {
+        DataProblems::clear(path);
+    }
 }
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;

@@ -1,10 +1,11 @@
 #include "PropertyList.h"
 
+#include "AtomicFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -197,12 +198,8 @@ QByteArray serialize(const QVariant &root)
 Result<void> writeFile(const QString &path, const QVariant &root)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Result<void>::failure(kIoError, file.errorString());
-    file.write(serialize(root));
-    if (!file.commit())
-        return Result<void>::failure(kIoError, file.errorString());
+    if (const Result<void> written = AtomicFile::write(path, serialize(root), AtomicFile::Access::Private); !written)
+        return Result<void>::failure(kIoError, written.message());
     return {};
 }
 

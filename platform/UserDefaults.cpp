@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 
+#include "AtomicFile.h"
 #include "PrivateFiles.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -212,6 +212,8 @@ bool UserDefaults::decode(const QByteArray &json, QVariantMap *values)
 
 void UserDefaults::load()
 {
+    // A write killed before its rename leaves its temporary file; nothing else will ever read it.
+    AtomicFile::removeLeftovers(m_path);
     QFile file(m_path);
     if (!file.exists()) {
         m_values.clear();
@@ -231,26 +233,30 @@ void UserDefaults::load()
     // Never let a damaged file be overwritten by an empty one: keep it for the user to recover.
     const QString aside = m_path + QStringLiteral(".corrupt-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(m_path, aside))
+    if (QFile::rename(m_path, aside)) {
         qCWarning(lcDefaults) << "defaults file" << m_path << "is damaged; kept it as" << aside << "and started empty";
-    else
+        m_putAside = aside;
+    } else {
         qCWarning(lcDefaults) << "defaults file" << m_path << "is damaged and could not be moved aside";
+    }
     m_values.clear();
 }
 
 bool UserDefaults::saveLocked()
 {
     PrivateFiles::makePrivateFolder(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file)) {
-        qCWarning(lcDefaults) << "cannot write" << m_path << file.errorString();
+    // Written whole or not at all: on a full disk the file on disk stays as it was, and the
+    // change stays pending in memory for the next write.
+    const Result<void> written = AtomicFile::write(m_path, encode(m_values), AtomicFile::Access::Private);
+    if (!written) {
+        qCWarning(lcDefaults).noquote() << "cannot write" << m_path << written.message();
+        const bool first = m_writeError.isEmpty();
+        m_writeError = written.message();
+        if (first)
+            m_failureToTell = true;
         return false;
     }
-    file.write(encode(m_values));
-    if (!file.commit()) {
-        qCWarning(lcDefaults) << "cannot write" << m_path << file.errorString();
-        return false;
-    }
+    m_writeError.clear();
     m_dirty = false;
     return true;
 }
@@ -286,10 +292,18 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     bool ok = false;
     {
         QMutexLocker lock(&m_mutex);
+        // A value stored as it already is changes nothing on disk: nothing is written.
+        const auto found = m_values.constFind(key);
+        const bool unchanged = found != m_values.cend() && toJson(found.value()) == toJson(value);
         m_values.insert(key, value);
-        m_dirty = true;
-        ok = saveLocked();
+        if (unchanged && !m_dirty) {
+            ok = true;
+        } else {
+            m_dirty = true;
+            ok = saveLocked();
+        }
     }
+    tellFailure();
     emit valueChanged(key);
     return ok;
 }
@@ -305,17 +319,24 @@ bool UserDefaults::remove(const QString &key)
         m_dirty = true;
         ok = saveLocked();
     }
+    tellFailure();
     emit valueChanged(key);
     return ok;
 }
 
 bool UserDefaults::synchronize()
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_dirty)
-        return saveLocked();
-    load();
-    return true;
+    bool ok = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_dirty) {
+            load();
+            return true;
+        }
+        ok = saveLocked();
+    }
+    tellFailure();
+    return ok;
 }
 
 bool UserDefaults::resetDomain()
@@ -325,13 +346,41 @@ bool UserDefaults::resetDomain()
     {
         QMutexLocker lock(&m_mutex);
         removed = m_values.keys();
+        if (removed.isEmpty() && !m_dirty)
+            return true;
         m_values.clear();
         m_dirty = true;
         ok = saveLocked();
     }
+    tellFailure();
     for (const QString &key : std::as_const(removed))
         emit valueChanged(key);
     return ok;
+}
+
+QString UserDefaults::writeError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writeError;
+}
+
+QString UserDefaults::putAsidePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_putAside;
+}
+
+void UserDefaults::tellFailure()
+{
+    QString message;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_failureToTell)
+            return;
+        m_failureToTell = false;
+        message = m_writeError;
+    }
+    emit writeFailed(m_path, message);
 }
 
 } // namespace quorvel

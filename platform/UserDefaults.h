@@ -45,21 +45,33 @@ public:
     // Removes every key of the domain.
     bool resetDomain();
 
+    // Why the last write failed (a full disk, say); empty once a write succeeded again.
+    QString writeError() const;
+    // Where a damaged file found when reading was put aside; empty when none was.
+    QString putAsidePath() const;
+
     // The kind-preserving JSON form, exposed for tests.
     static QByteArray encode(const QVariantMap &values);
     static bool decode(const QByteArray &json, QVariantMap *values);
 
 signals:
     void valueChanged(const QString &key);
+    // The file could not be written (the old one is kept whole); emitted once per run of
+    // failed writes, on the thread of the change.
+    void writeFailed(const QString &path, const QString &reason);
 
 private:
     void load();
     bool saveLocked();
+    void tellFailure();
 
     mutable QMutex m_mutex;
     QString m_path;
     QVariantMap m_values;
     bool m_dirty = false;
+    QString m_writeError;
+    bool m_failureToTell = false;
+    QString m_putAside;
 };
 
 } // namespace quorvel

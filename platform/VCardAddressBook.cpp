@@ -1,5 +1,6 @@
 #include "VCardAddressBook.h"
 
+#include "AtomicFile.h"
 #include "UserDefaults.h"
 #include "VCardWriter.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -371,9 +371,8 @@ Result<QString> VCardAddressBook::addPerson(const NewAddressBookPerson &person)
         path = QDir(folder).filePath(uid + QStringLiteral(".vcf"));
     } while (QFile::exists(path));
     const QByteArray data = VCardWriter::newCard(person, uid);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return Result<QString>::failure(2, QStringLiteral("The contact could not be saved: %1").arg(file.errorString()));
+    if (const Result<void> written = AtomicFile::write(path, data, AtomicFile::Access::Public); !written)
+        return Result<QString>::failure(2, QStringLiteral("The contact could not be saved: %1").arg(written.message()));
     storeWrittenFileLocked(path, data);
     return uid;
 }
@@ -401,9 +400,8 @@ Result<void> VCardAddressBook::addPhone(const QString &uniqueId, const QString &
     const Result<QByteArray> updated = VCardWriter::appendPhone(current, path, idInFile, number, label);
     if (!updated)
         return Result<void>::failure(updated.code(), updated.message());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(updated.value()) != updated.value().size() || !file.commit())
-        return Result<void>::failure(3, QStringLiteral("The contact could not be saved: %1").arg(file.errorString()));
+    if (const Result<void> written = AtomicFile::write(path, updated.value(), AtomicFile::Access::Public); !written)
+        return Result<void>::failure(3, QStringLiteral("The contact could not be saved: %1").arg(written.message()));
     storeWrittenFileLocked(path, updated.value());
     return {};
 }

@@ -1,5 +1,6 @@
 #include "ScriptUpdates.h"
 
+#include "AtomicFile.h"
 #include "UserDefaults.h"
 #include "methods.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -34,22 +34,23 @@ bool replaceWithCopy(const QString &source, const QString &target, QFile::Permis
         qCWarning(lcScriptUpdates).noquote() << "cannot read" << source << in.errorString();
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(mode)) {
+    AtomicFile out(target, AtomicFile::Access::Public);
+    out.setPermissions(mode);
+    if (!out.open()) {
         qCWarning(lcScriptUpdates).noquote() << "cannot write" << target << out.errorString();
-        out.cancelWriting();
         return false;
     }
-    while (!in.atEnd()) {
+    bool copied = true;
+    while (copied && !in.atEnd()) {
         const QByteArray chunk = in.read(64 * 1024);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
-        if (out.write(chunk) != chunk.size())
-            break;
+            copied = false;
+        else
+            copied = out.write(chunk);
     }
-    if (in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError) {
-        qCWarning(lcScriptUpdates).noquote() << "copy to" << target << "failed";
-        out.cancelWriting();
+    if (!copied || in.error() != QFileDevice::NoError) {
+        qCWarning(lcScriptUpdates).noquote() << "copy to" << target << "failed:" << out.errorString() << in.errorString();
+        out.cancel();
         return false;
     }
     if (!out.commit()) {

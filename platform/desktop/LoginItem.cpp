@@ -1,5 +1,6 @@
 #include "LoginItem.h"
 
+#include "AtomicFile.h"
 #include "DesktopEntries.h"
 #include "LauncherEntry.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcLoginItem, "quorvel.loginitem")
@@ -49,9 +49,6 @@ Result<bool> addAppAsLoginItem(const QString &program)
     const QString file = autostartFile();
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return Result<bool>::failure(1, QStringLiteral("cannot make the folder of %1").arg(file));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return Result<bool>::failure(1, QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Quorvel\n"
@@ -61,9 +58,9 @@ Result<bool> addAppAsLoginItem(const QString &program)
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(execValue(path), LauncherEntry::desktopEntry());
-    out.write(text.toUtf8());
-    if (!out.commit())
-        return Result<bool>::failure(1, QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+    const Result<void> written = AtomicFile::write(file, text.toUtf8(), AtomicFile::Access::Public);
+    if (!written)
+        return Result<bool>::failure(1, QStringLiteral("cannot write %1: %2").arg(file, written.message()));
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "SchemeHandlers.h"
 
+#include "AtomicFile.h"
 #include "DesktopEntries.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -94,12 +94,11 @@ Result<bool> setDefaultHandler(const QString &scheme, const QString &id)
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return Result<bool>::failure(1, QStringLiteral("cannot make the folder of %1").arg(path));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return Result<bool>::failure(1, QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
-    out.write(withDefault(text, mimeTypeOf(scheme), id).toUtf8());
-    if (!out.commit())
-        return Result<bool>::failure(1, QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+    // Other programs' choices live in the same file: it is replaced whole or not at all.
+    const Result<void> written
+        = AtomicFile::write(path, withDefault(text, mimeTypeOf(scheme), id).toUtf8(), AtomicFile::Access::Public);
+    if (!written)
+        return Result<bool>::failure(1, QStringLiteral("cannot write %1: %2").arg(path, written.message()));
     return true;
 }
 

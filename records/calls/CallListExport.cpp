@@ -1,7 +1,9 @@
 #include "CallListExport.h"
 
+#include "AtomicFile.h"
 #include "CallDateFormatter.h"
 #include "Clock.h"
+#include "DataProblems.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
@@ -14,7 +16,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QThreadPool>
 
@@ -58,11 +59,13 @@ bool writeWebAppFile(const QString &name, const QString &text)
     const QByteArray bytes = encoder.encode(text);
     QMutexLocker lock(&webAppFilesMutex);
     // The web application may read the file at any moment: it is replaced whole.
-    QSaveFile file(QDir(expandedFolder(folder)).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcCallExport).noquote() << "Cannot write" << file.fileName() << file.errorString();
+    const QString path = QDir(expandedFolder(folder)).filePath(name);
+    if (const Result<void> written = AtomicFile::write(path, bytes, AtomicFile::Access::Public); !written) {
+        qCWarning(lcCallExport).noquote() << "Cannot write" << path << written.message();
+        DataProblems::reportWriteFailure(path, written.message());
         return false;
     }
+    DataProblems::clear(path);
     return true;
 }
 

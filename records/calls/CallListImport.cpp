@@ -3,6 +3,7 @@
 #include "CallListExport.h"
 #include "LocalTimeOffsets.h"
 #include "Clock.h"
+#include "DataProblems.h"
 #include "LocalizedStrings.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
@@ -749,12 +750,25 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     int missed = 0;
     bool newIncoming = false;
     bool malformed = false;
+    // Why the store could not take the list (a full disk, a damaged file); empty while it can.
+    QString storeError;
+    // A failed statement that leaves the transaction ended, or that the file itself caused, ends
+    // the import: what follows would be stored piecemeal, outside the transaction.
+    const auto storeFailed = [&db, &storeError](const QString &why) {
+        if (!db.inTransaction() || SqliteDatabase::isStorageFailure(db.errorCode())) {
+            storeError = why;
+            return true;
+        }
+        return false;
+    };
     {
         // One exclusive transaction: an import stored whole or not at all, and no other writer
         // between the duplicate check and the insert.
         SqliteTransaction transaction(db);
-        if (!transaction.isActive())
-            qCWarning(lcCallImport).noquote() << "Import transaction not started" << db.errorMessage();
+        if (!transaction.isActive()) {
+            qCWarning(lcCallImport).noquote() << "Import transaction not started" << transaction.errorMessage();
+            storeError = transaction.errorMessage();
+        }
 
         const QDateTime now = Clock::current().now();
         const QVariant stored
@@ -809,7 +823,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         bool listHasType4 = false;
         QList<qint64> typeThreeRows;
         QByteArrayView lineText;
-        while (text.nextLine(&lineText)) {
+        while (storeError.isEmpty() && text.nextLine(&lineText)) {
             const qsizetype i = text.lineIndex();
             CallListFields call;
             const FieldsResult parsed = parseFields(lineText, *columns, &call);
@@ -896,6 +910,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             insert.bindUtf8(7, call.duration);
             if (!insert.execute()) {
                 qCWarning(lcCallImport).noquote() << "Insert failed:" << insert.errorMessage();
+                if (storeFailed(insert.errorMessage()))
+                    break;
                 continue;
             }
             if (call.type == 3 && !listHasType4)
@@ -917,6 +933,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 // No entry was added since facts was found, so it still refers to this number's.
                 if (cacheName.execute())
                     facts = InCache;
+                else if (storeFailed(cacheName.errorMessage()))
+                    break;
             }
             ++inserted;
             if (state == CallStateMissed)
@@ -936,9 +954,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                     qCWarning(lcCallImport).noquote() << "Rejected call not marked:" << rejected.errorMessage();
             }
         }
-        if (malformed) {
+        if (storeError.isEmpty() && !db.inTransaction())
+            storeError = db.errorMessage();
+        if (malformed || !storeError.isEmpty()) {
             // A line shorter than its header: the text is no call list after all. Nothing of it
-            // is kept, and the import does not count as done.
+            // is kept, and the import does not count as done. The same when the store failed.
             transaction.rollback();
         } else {
             if (fromRouter) {
@@ -947,18 +967,28 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                     db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ? AND calldate < ?"),
                         { p, now.toSecsSinceEpoch() - qint64(days) * 86400 });
             }
-            if (!transaction.commit()) {
-                qCWarning(lcCallImport).noquote() << "Import not stored:" << db.errorMessage();
-                inserted = 0;
-                missed = 0;
-                newIncoming = false;
-            }
+            if (!transaction.commit())
+                storeError = transaction.errorMessage();
         }
     }
     db = SqliteDatabase();
     if (malformed) {
         return notAList("a line has fewer fields than the header");
     }
+    if (!storeError.isEmpty()) {
+        // Nothing of the list was kept: the user is told why, in the caller list's status line
+        // and once in a notification, and the next import fetches the same calls again.
+        qCWarning(lcCallImport).noquote() << "Import not stored:" << storeError;
+        const QString body = tr_(QStringLiteral("storeNotWrittenText")).arg(store.databasePath(), storeError);
+        setFetchProblem(profile, body);
+        DataProblems::report(store.databasePath(), tr_(QStringLiteral("storeNotWrittenTitle")), body);
+        if (action)
+            action->finish();
+        NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
+        store.removeUpdatingProfile(profile);
+        return storeFailure;
+    }
+    DataProblems::clear(store.databasePath());
 
     const auto current = QVPreferencesManager::sharedManager().currentPreferences();
     // Without a new call the counters stay as they are.

@@ -36,10 +36,12 @@ public:
 
     // Imports the list of location `profile` from the file at path, or from the router when path
     // is empty. Answers the number of calls inserted; -1 when the text is not a call list; -2,
-    // without reading anything, while an import of that location runs.
+    // without reading anything, while an import of that location runs; storeFailure when the
+    // store could not take the list (nothing of it kept; lastFetchProblem says why).
     static int getCSVListFromHost(QVCallinglist &store, const QString &path, const QString &profile);
-    // Why the last fetch of a location's call list from the router brought no list, as the
-    // notification said it; empty once a fetch brought one (or none failed).
+    static constexpr int storeFailure = -3;
+    // Why the last import of a location's call list brought no list or could not store it, as
+    // the notification said it; empty once an import stored one (or none failed).
     static QString lastFetchProblem(const QString &profile);
 
     // The same import into the shared store for the current location, on the calling thread.

@@ -99,32 +99,62 @@ MemoDetailRow CallMemos::getDetailMemoWithID(QVCallinglist &store, qint64 rowId)
         select.text("name"), select.text("abid"), select.text("label"), select.int64("rowid") };
 }
 
+namespace {
+
+// Runs one writing statement in its own transaction; on failure why gets SQLite's reason (the
+// statement's own, not that of the rollback after it).
+bool writeMemo(SqliteDatabase &db, const QString &sql, const QVariantList &values, qint64 *rowId, QString *why)
+{
+    SqliteTransaction transaction(db);
+    QString failure = transaction.errorMessage();
+    if (failure.isEmpty() && !db.execute(sql, values))
+        failure = db.errorMessage();
+    if (rowId)
+        *rowId = db.lastInsertRowId();
+    if (failure.isEmpty() && !transaction.commit())
+        failure = transaction.errorMessage();
+    if (failure.isEmpty())
+        return true;
+    transaction.rollback();
+    qCWarning(lcMemos).noquote() << "Memo not stored:" << failure;
+    if (why)
+        *why = failure;
+    return false;
+}
+
+} // namespace
+
 qint64 CallMemos::setMemoForProfile(QVCallinglist &store, const QString &profile, const QString &number,
-    const QDateTime &callDate, const QString &subject, const QString &body)
+    const QDateTime &callDate, const QString &subject, const QString &body, QString *why)
 {
     if (subject.isEmpty() && body.isEmpty())
         return -1;
     SqliteDatabase db = store.openDatabase();
-    SqliteTransaction transaction(db);
-    const bool inserted = db.execute(
-        QStringLiteral("INSERT INTO memos (profile, phonenumber, calldate, subject, body, category) VALUES (?, ?, ?, "
-                       "?, ?, 0)"),
-        { QVCallinglist::profileNumber(profile), number, callDate, subject, body });
-    const qint64 rowId = db.lastInsertRowId();
-    if (!inserted || !transaction.commit()) {
-        qCWarning(lcMemos).noquote() << "Memo not stored:" << db.errorMessage();
+    if (!db.isOpen()) {
+        if (why)
+            *why = db.errorMessage();
         return -1;
     }
+    qint64 rowId = -1;
+    if (!writeMemo(db,
+            QStringLiteral("INSERT INTO memos (profile, phonenumber, calldate, subject, body, category) VALUES (?, ?, ?, "
+                           "?, ?, 0)"),
+            { QVCallinglist::profileNumber(profile), number, callDate, subject, body }, &rowId, why))
+        return -1;
     return rowId;
 }
 
-bool CallMemos::updateMemoWithID(QVCallinglist &store, qint64 rowId, const QString &subject, const QString &body)
+bool CallMemos::updateMemoWithID(
+    QVCallinglist &store, qint64 rowId, const QString &subject, const QString &body, QString *why)
 {
     SqliteDatabase db = store.openDatabase();
-    SqliteTransaction transaction(db);
-    const bool ok
-        = db.execute(QStringLiteral("UPDATE memos SET subject = ?, body = ? WHERE rowid = ?"), { subject, body, rowId });
-    return transaction.commit() && ok;
+    if (!db.isOpen()) {
+        if (why)
+            *why = db.errorMessage();
+        return false;
+    }
+    return writeMemo(db, QStringLiteral("UPDATE memos SET subject = ?, body = ? WHERE rowid = ?"),
+        { subject, body, rowId }, nullptr, why);
 }
 
 bool CallMemos::deleteMemoWithID(QVCallinglist &store, qint64 rowId)

@@ -61,10 +61,12 @@ public:
     static QList<MemoRow> getMemosForProfile(QVCallinglist &store, const QString &profile);
     // An invalid row when no memo has that row id.
     static MemoDetailRow getDetailMemoWithID(QVCallinglist &store, qint64 rowId);
-    // Stores a memo and answers its row id; -1 (nothing stored) when subject and body are empty.
+    // Stores a memo and answers its row id; -1 (nothing stored) when subject and body are empty,
+    // or when the store failed: then why says what failed (a full disk).
     static qint64 setMemoForProfile(QVCallinglist &store, const QString &profile, const QString &number,
-        const QDateTime &callDate, const QString &subject, const QString &body);
-    static bool updateMemoWithID(QVCallinglist &store, qint64 rowId, const QString &subject, const QString &body);
+        const QDateTime &callDate, const QString &subject, const QString &body, QString *why = nullptr);
+    static bool updateMemoWithID(
+        QVCallinglist &store, qint64 rowId, const QString &subject, const QString &body, QString *why = nullptr);
     static bool deleteMemoWithID(QVCallinglist &store, qint64 rowId);
 
     // The memos whose column (one of memos.phonenumber, memos.subject, memos.body, caller.name;

@@ -5,6 +5,8 @@
 #include "CompiledDateFormat.h"
 #include "LocalTimeOffsets.h"
 #include "Clock.h"
+#include "DataProblems.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "PrivateFiles.h"
 #include "QVPreferences.h"
@@ -219,10 +221,18 @@ QVCallinglist *QVCallinglist::sharedInstance()
     QMutexLocker lock(&mutex);
     if (!instance) {
         auto *store = new QVCallinglist(dbPath());
-        if (store->isValid())
+        if (!store->damagedCopyPath().isEmpty()) {
+            DataProblems::report(store->damagedCopyPath(), tr_(QStringLiteral("storeDamagedTitle")),
+                tr_(QStringLiteral("storeDamagedText")).arg(store->damageFound(), store->damagedCopyPath()));
+        }
+        if (store->isValid()) {
             instance = store;
-        else
+            DataProblems::clear(dbPath());
+        } else {
+            // Told once, not at every call that tries again.
+            DataProblems::reportWriteFailure(dbPath(), store->openError());
             delete store;
+        }
     }
     return instance;
 }
@@ -242,12 +252,44 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
     PrivateFiles::makePrivateFolder(QFileInfo(databasePath).absolutePath());
     SqliteDatabase db(m_databasePath);
     if (!db.isOpen()) {
-        qCWarning(lcCallinglist).noquote() << "Could not open db. init" << db.errorMessage();
+        m_openError = db.errorMessage();
+        qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
         return;
     }
+    // A damaged file (cut short, overwritten, pages spoilt) would answer wrong or empty lists and
+    // refuse every write: it is put aside for recovery, and a new store starts that the next
+    // import fills from the router again.
+    if (const QString damage = db.damage(); !damage.isEmpty()) {
+        m_damage = damage;
+        db = SqliteDatabase();
+        putDamagedFileAside();
+        db = SqliteDatabase(m_databasePath);
+    }
     m_valid = CallinglistSchema::createOrUpgrade(db);
-    if (!m_valid)
-        qCWarning(lcCallinglist).noquote() << "Could not open db. init" << db.errorMessage();
+    if (!m_valid) {
+        m_openError = db.errorMessage();
+        qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
+    }
+}
+
+void QVCallinglist::putDamagedFileAside()
+{
+    const QString aside = m_databasePath + QStringLiteral(".damaged-")
+        + Clock::current().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(m_databasePath, aside)) {
+        qCWarning(lcCallinglist).noquote()
+            << QStringLiteral("The store %1 is damaged (%2) and could not be put aside").arg(m_databasePath, m_damage);
+        return;
+    }
+    // A journal left by an interrupted write belongs to the damaged file; beside the new store it
+    // would be played into it.
+    for (const QString &suffix : { QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        if (QFile::exists(m_databasePath + suffix))
+            QFile::rename(m_databasePath + suffix, aside + suffix);
+    }
+    m_damagedCopy = aside;
+    qCWarning(lcCallinglist).noquote() << QStringLiteral("The store %1 is damaged (%2); kept it as %3 and started a new one")
+                                              .arg(m_databasePath, m_damage, aside);
 }
 
 QVCallinglist::~QVCallinglist()
@@ -875,18 +917,25 @@ void QVCallinglist::refreshCallsCounter()
 
 // --- Smart lists ---
 
+// Inside the caller's transaction: a list and its rules are stored together or not at all.
 bool QVCallinglist::insertConditions(SqliteDatabase &db, qint64 rowId, const QList<SmartCondition> &conditions)
 {
-    SqliteTransaction transaction(db);
     SqliteStatement insert = db.prepare(
         QStringLiteral("INSERT INTO smartconditions (sid, listcolumn, condition, condvalue) VALUES (?, ?, ?, ?)"));
     bool ok = insert.isValid();
     for (const SmartCondition &rule : conditions) {
         insert.reset();
         insert.bindAll({ rowId, rule.column, rule.condition, rule.value });
-        ok = insert.execute() && ok;
+        ok = ok && insert.execute();
     }
-    return transaction.commit() && ok;
+    return ok;
+}
+
+void QVCallinglist::reportChangeNotStored(const QString &why) const
+{
+    qCWarning(lcCallinglist).noquote() << "Could not store the smart list:" << why;
+    DataProblems::report(m_databasePath + QStringLiteral("#change"), tr_(QStringLiteral("fileNotWrittenTitle")),
+        tr_(QStringLiteral("storeChangeNotWritten")).arg(m_databasePath, why));
 }
 
 qint64 QVCallinglist::insertSmartList(
@@ -895,20 +944,24 @@ qint64 QVCallinglist::insertSmartList(
     qint64 rowId = 0;
     {
         SqliteDatabase db = openDatabase();
-        {
-            SqliteTransaction transaction(db);
+        SqliteTransaction transaction(db);
+        QString failure = transaction.errorMessage();
+        if (failure.isEmpty()) {
             if (db.execute(QStringLiteral("INSERT INTO smartlist (profile, name) VALUES (?, ?)"),
                     { profileNumber(profile), name }))
                 rowId = db.lastInsertRowId();
-            if (!transaction.commit())
-                rowId = 0;
+            if (rowId == 0 || !insertConditions(db, rowId, conditions))
+                failure = db.errorMessage();
+            else if (!transaction.commit())
+                failure = transaction.errorMessage();
         }
-        if (rowId == 0) {
-            qCWarning(lcCallinglist).noquote() << "Could not store the smart list:" << db.errorMessage();
+        if (!failure.isEmpty()) {
+            transaction.rollback();
+            reportChangeNotStored(failure);
             return 0;
         }
-        insertConditions(db, rowId, conditions);
     }
+    DataProblems::clear(m_databasePath + QStringLiteral("#change"));
     setCallCounterForProfile(profile, rowId);
     return rowId;
 }
@@ -919,20 +972,32 @@ void QVCallinglist::insertSmartListForProfile(
     insertSmartList(profile, name, conditions);
 }
 
-void QVCallinglist::updateSmartListForProfile(
+bool QVCallinglist::updateSmartListForProfile(
     const QString &profile, const QString &name, const QList<SmartCondition> &conditions, qint64 rowId)
 {
     {
+        // Name, old rules out and new rules in, in one transaction: a failure (a full disk)
+        // leaves the list as it was rather than without rules.
         SqliteDatabase db = openDatabase();
-        {
-            SqliteTransaction transaction(db);
-            db.execute(QStringLiteral("UPDATE smartlist SET name = ? WHERE rowid = ?"), { name, rowId });
-            db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), { rowId });
-            transaction.commit();
+        SqliteTransaction transaction(db);
+        QString failure = transaction.errorMessage();
+        if (failure.isEmpty()) {
+            if (!db.execute(QStringLiteral("UPDATE smartlist SET name = ? WHERE rowid = ?"), { name, rowId })
+                || !db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), { rowId })
+                || !insertConditions(db, rowId, conditions))
+                failure = db.errorMessage();
+            else if (!transaction.commit())
+                failure = transaction.errorMessage();
         }
-        insertConditions(db, rowId, conditions);
+        if (!failure.isEmpty()) {
+            transaction.rollback();
+            reportChangeNotStored(failure);
+            return false;
+        }
     }
+    DataProblems::clear(m_databasePath + QStringLiteral("#change"));
     setCallCounterForProfile(profile, rowId);
+    return true;
 }
 
 void QVCallinglist::deleteSmartListForID(qint64 rowId, int sideTableRow)

@@ -63,6 +63,12 @@ public:
 
     bool isValid() const { return m_valid; }
     QString databasePath() const { return m_databasePath; }
+    // Why the file could not be opened as a store; empty when it could.
+    QString openError() const { return m_openError; }
+    // A damaged file found when the store opened: what was wrong, and where the file was put
+    // aside ("Quorvel.db.damaged-<date>"). Both empty when the file was whole.
+    QString damageFound() const { return m_damage; }
+    QString damagedCopyPath() const { return m_damagedCopy; }
     // This thread's connection to the store's file (opened on first use, and again when the file
     // was replaced or removed); logs "Could not open db." when that fails. A transaction still
     // open when the last handle goes is rolled back.
@@ -142,7 +148,8 @@ public:
     // --- Smart lists ---
     // Stores a new list with its rules and answers its row id (0 on failure).
     qint64 insertSmartList(const QString &profile, const QString &name, const QList<SmartCondition> &conditions);
-    void updateSmartListForProfile(
+    // False when the store could not take the change (the list stays as it was; the user is told).
+    bool updateSmartListForProfile(
         const QString &profile, const QString &name, const QList<SmartCondition> &conditions, qint64 rowId);
     void deleteSmartListForID(qint64 rowId, int sideTableRow);
     SmartListRow getSmartListForProfile(const QString &profile, int position);
@@ -188,9 +195,15 @@ private:
     static qint64 readLoadTime(SqliteDatabase &db, qint64 profile, RefreshTimeKind kind, bool *found);
     void updateLoadTime(qint64 profile, RefreshTimeKind kind);
     bool insertConditions(SqliteDatabase &db, qint64 rowId, const QList<SmartCondition> &conditions);
+    void reportChangeNotStored(const QString &why) const;
+
+    void putDamagedFileAside();
 
     QString m_databasePath;
     bool m_valid = false;
+    QString m_openError;
+    QString m_damage;
+    QString m_damagedCopy;
     // Names this store in the threads' kept connections; they are dropped once it expires.
     std::shared_ptr<const int> m_connectionKey = std::make_shared<const int>(0);
 

@@ -3,6 +3,8 @@
 #include "PrivateFiles.h"
 #include "SqliteStatementCache.h"
 
+#include <QStringList>
+
 #include <sqlite3.h>
 #include <utility>
 
@@ -144,9 +146,59 @@ int SqliteDatabase::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+int SqliteDatabase::errorCode() const
+{
+    return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
+}
+
+bool SqliteDatabase::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+bool SqliteDatabase::isStorageFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString SqliteDatabase::damage()
+{
+    if (!m_db)
+        return QString();
+    SqliteStatement check = prepare(QStringLiteral("PRAGMA quick_check"));
+    const auto damagedBy = [](int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; };
+    if (!check.isValid())
+        return damagedBy(errorCode()) ? errorMessage() : QString();
+    QStringList problems;
+    while (true) {
+        const SqliteStatement::Step step = check.step();
+        if (step == SqliteStatement::Step::Done)
+            break;
+        if (step == SqliteStatement::Step::Error)
+            return damagedBy(errorCode()) ? errorMessage() : QString();
+        const QString line = check.textAt(0);
+        if (line != QLatin1String("ok") && problems.size() < 3)
+            problems.append(line);
+    }
+    return problems.join(QLatin1String("; "));
+}
+
 SqliteTransaction::SqliteTransaction(SqliteDatabase &db) : m_db(db)
 {
     m_active = m_db.execute(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;"));
+    if (!m_active)
+        m_error = m_db.errorMessage();
 }
 
 SqliteTransaction::~SqliteTransaction()
@@ -161,7 +213,11 @@ bool SqliteTransaction::commit()
     m_active = false;
     if (m_db.execute(QStringLiteral("COMMIT TRANSACTION;")))
         return true;
-    m_db.execute(QStringLiteral("ROLLBACK TRANSACTION;"));
+    // The reason is kept before the rollback replaces it; SQLite may have ended the transaction
+    // itself already (a full disk), and then there is nothing to roll back.
+    m_error = m_db.errorMessage();
+    if (m_db.inTransaction())
+        m_db.execute(QStringLiteral("ROLLBACK TRANSACTION;"));
     return false;
 }
 
@@ -170,7 +226,8 @@ void SqliteTransaction::rollback()
     if (!m_active)
         return;
     m_active = false;
-    m_db.execute(QStringLiteral("ROLLBACK TRANSACTION;"));
+    if (m_db.inTransaction())
+        m_db.execute(QStringLiteral("ROLLBACK TRANSACTION;"));
 }
 
 } // namespace quorvel

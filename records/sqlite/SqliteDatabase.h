@@ -47,6 +47,17 @@ public:
 
     qint64 lastInsertRowId() const;
     int changes() const;
+    // The extended result code of the last failed call on this connection.
+    int errorCode() const;
+    // Whether a transaction is open. SQLite ends one by itself after some failures (a full disk,
+    // an I/O error), and the statements after that would each run on their own.
+    bool inTransaction() const;
+    // Failures of the file rather than of a statement: full, unreadable, damaged, read-only.
+    static bool isStorageFailure(int code);
+
+    // Reads the whole file to see whether it is damaged. Empty when it is whole; otherwise what
+    // is wrong. A file that is only locked or cannot be read at the moment counts as whole.
+    QString damage();
 
     sqlite3 *handle() const { return m_db; }
 
@@ -73,10 +84,13 @@ public:
     bool isActive() const { return m_active; }
     bool commit();
     void rollback();
+    // Why the transaction did not begin or commit (SQLite's own text, before any rollback).
+    QString errorMessage() const { return m_error; }
 
 private:
     SqliteDatabase &m_db;
     bool m_active = false;
+    QString m_error;
 };
 
 } // namespace quorvel

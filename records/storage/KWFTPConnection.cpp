@@ -1,5 +1,6 @@
 #include "KWFTPConnection.h"
 
+#include "AtomicFile.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "PrivateFiles.h"
@@ -10,7 +11,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRecursiveMutex>
-#include <QSaveFile>
 #include <QSslCertificate>
 #include <QUrl>
 
@@ -214,9 +214,8 @@ bool KWFTPConnection::downloadFile(const QString &remotePath, const QString &loc
     const auto data = fetchFile(remotePath);
     if (!data)
         return false;
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(file) || file.write(*data) != data->size() || !file.commit()) {
-        qCWarning(lcFtp).noquote() << "cannot write" << localPath << file.errorString();
+    if (const Result<void> written = AtomicFile::write(localPath, *data, AtomicFile::Access::Private); !written) {
+        qCWarning(lcFtp).noquote() << "cannot write" << localPath << written.message();
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "KWGetVoicemail.h"
 
+#include "AtomicFile.h"
 #include "PrivateFiles.h"
 #include "RVApplicationHelper.h"
 #include "SpeexToWav.h"
@@ -8,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include <QBuffer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSpeex)
 
@@ -49,15 +50,19 @@ QMutex &KWGetVoicemail::transferLock()
 void KWGetVoicemail::convertSpeexToWav()
 {
     QFile input(recordingPath());
-    // The WAV replaces the previous one whole, so a player never opens a half-written file.
-    QSaveFile output(wavPath());
+    // The sound is made in memory (a message of minutes is a few megabytes) and the WAV replaces
+    // the previous one whole, so a player never opens a half-written file, and a full disk
+    // leaves the previous one as it was.
+    QBuffer sound;
+    sound.open(QIODevice::ReadWrite);
     bool converted = false;
     if (!input.open(QIODevice::ReadOnly)) {
         qCWarning(lcSpeex) << "cannot read the recording:" << input.errorString();
-    } else if (!output.open(QIODevice::WriteOnly) || !PrivateFiles::restrictToOwner(output)) {
-        qCWarning(lcSpeex) << "cannot create the wave file:" << output.errorString();
-    } else {
-        converted = SpeexToWav::convert(input, output).ok && output.commit();
+    } else if (SpeexToWav::convert(input, sound).ok) {
+        const Result<void> written = AtomicFile::write(wavPath(), sound.data(), AtomicFile::Access::Private);
+        if (!written)
+            qCWarning(lcSpeex).noquote() << "cannot write the wave file:" << written.message();
+        converted = written.ok();
     }
     input.close();
     QFile::remove(recordingPath());

@@ -69,14 +69,16 @@ private slots:
 
     void unusableFileGivesNoStore()
     {
+        // A place where no file can be made (a damaged file is put aside instead, see
+        // tst_storefaults).
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("junk.db"));
-        QFile junk(path);
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(4096, 'x'));
-        junk.close();
+        QFile notAFolder(dir.filePath(QStringLiteral("file")));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        const QString path = dir.filePath(QStringLiteral("file/junk.db"));
         QVCallinglist store(path);
         QVERIFY(!store.isValid());
+        QVERIFY(!store.openError().isEmpty());
         // Queries of a broken store answer as an empty one.
         QCOMPARE(store.getMaxProfileNumber(), 0);
         QCOMPARE(store.getCallingListRefreshDateForProfile(QStringLiteral("1")).toSecsSinceEpoch(), 0);

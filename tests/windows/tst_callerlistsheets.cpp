@@ -12,6 +12,7 @@
 #include "ContactSearch.h"
 #include "ContactsFixture.h"
 #include "FtpServer.h"
+#include "FullDisk.h"
 #include "TestStorageLocation.h"
 #include "LocalizedStrings.h"
 #include "MemoSheet.h"
@@ -31,6 +32,8 @@
 #include "VoicemailFixtures.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -590,6 +593,49 @@ private slots:
             sheets().closeMemo();
         }
         QCOMPARE(CallMemos::getMemosForProfile(m_fixture->store(), P).size(), 2);
+    }
+
+    // A memo that the store cannot take (a full disk) stays in its sheet with its text, and the
+    // sheet says why; Done again, with room, stores it.
+    void memoOnAFullDiskStaysInItsSheet()
+    {
+        showOneCall(QStringLiteral("0301234003"), QStringLiteral("Muster GmbH"));
+        QWidget window;
+        window.resize(600, 480);
+        window.show();
+        MemoSheet memo(sheets().memoSheet(), &window);
+        connect(&memo, &MemoSheet::finishedEditing, &sheets(), &CallerlistRowSheets::closeMemo);
+        QVERIFY(sheets().openMemo(1));
+        memo.load();
+        memo.show();
+        memo.subjectField()->setText(QStringLiteral("Offer"));
+        memo.noteView()->setPlainText(QStringLiteral("Send it by Friday"));
+        QPushButton *done = memo.findChild<QDialogButtonBox *>()->buttons().constFirst();
+        {
+            quorvel::test::FullDisk full(512);
+            QVERIFY(full.isActive());
+            done->click();
+        }
+        QVERIFY(sheets().isMemoSheetOpen());
+        QVERIFY(memo.isVisible());
+        QVERIFY(memo.failureLabel()->isVisible());
+        QCOMPARE(memo.failureLabel()->text(), sheets().memoSheet().saveError());
+        QCOMPARE(memo.subjectField()->text(), QStringLiteral("Offer"));
+        QCOMPARE(memo.noteView()->toPlainText(), QStringLiteral("Send it by Friday"));
+        QVERIFY(CallMemos::getMemosForProfile(m_fixture->store(), P).isEmpty());
+        QCOMPARE(quorvel::test::saveScreenshot(&memo, m_output, QStringLiteral("memo-sheet-full-disk"), 3), QString());
+        // Escape or the window's close button end it the same way: still not stored, still open.
+        {
+            quorvel::test::FullDisk full(512);
+            memo.reject();
+        }
+        QVERIFY(sheets().isMemoSheetOpen());
+        done->click();
+        QVERIFY(!sheets().isMemoSheetOpen());
+        QVERIFY(!memo.failureLabel()->isVisible());
+        const QList<MemoRow> memos = CallMemos::getMemosForProfile(m_fixture->store(), P);
+        QCOMPARE(memos.size(), 1);
+        QCOMPARE(memos.first().subject, QStringLiteral("Offer"));
     }
 
     // --- The sheets on screen ---

@@ -1,6 +1,7 @@
 #include "CallerlistDetailsPane.h"
 
 #include "CallerlistImages.h"
+#include "DataProblems.h"
 #include "LocalizedStrings.h"
 #include "PersonImages.h"
 #include "QVCallinglistDataSource.h"
@@ -164,8 +165,11 @@ bool CallerlistDetailsPane::saveVoicemailFax()
     const QString target = m_chooseFile(fax ? QStringLiteral("*.pdf") : QStringLiteral("*.wav"));
     if (target.isEmpty())
         return false;
-    if (!view->saveVoicemailFax(target)) {
-        QMessageBox::warning(window(), windowTitle(), tr_(QStringLiteral("saveCopyFailed")));
+    if (const Result<void> saved = view->saveVoicemailFax(target); !saved) {
+        // The reason (a full disk, a folder without write access) is said with it.
+        const QString text = saved.message().isEmpty() ? tr_(QStringLiteral("saveCopyFailed"))
+                                                       : DataProblems::writeFailureText(target, saved.message());
+        QMessageBox::warning(window(), windowTitle(), text);
         return false;
     }
     return true;

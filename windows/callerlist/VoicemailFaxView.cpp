@@ -1,5 +1,6 @@
 #include "VoicemailFaxView.h"
 
+#include "AtomicFile.h"
 #include "CallDateFormatter.h"
 #include "CallListColumns.h"
 #include "KWGetPDF.h"
@@ -11,7 +12,6 @@
 #include "Workspace.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -517,38 +517,34 @@ bool VoicemailFaxView::canSave() const
     return false;
 }
 
-bool VoicemailFaxView::saveVoicemailFax(const QString &target)
+Result<void> VoicemailFaxView::saveVoicemailFax(const QString &target)
 {
     if (!canSave() || target.isEmpty())
-        return false;
+        return Result<void>::failure(1, QString());
     const QString source = m_shownRow == voicemailRow ? KWGetVoicemail::wavPath() : KWGetPDF::pdfPath();
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         qCWarning(lcVoicemailView) << "cannot read" << source << in.errorString();
-        return false;
+        return Result<void>::failure(2, in.errorString());
     }
     // The copy is written beside the target and renamed over it once whole: a file the user
     // chose to replace (the save dialog asked) stays as it was until then, also when the copy
-    // fails half-way.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCWarning(lcVoicemailView) << "cannot write" << target << out.errorString();
-        return false;
-    }
+    // fails half-way or the disk is full.
+    AtomicFile out(target, AtomicFile::Access::Public);
+    if (!out.open())
+        return Result<void>::failure(3, out.errorString());
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(64 * 1024);
-        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
-            qCWarning(lcVoicemailView) << "cannot copy" << source << "to" << target << in.errorString()
-                                       << out.errorString();
-            out.cancelWriting();
-            return false;
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            qCWarning(lcVoicemailView) << "cannot copy" << source << "to" << target << in.errorString();
+            return Result<void>::failure(2, in.errorString());
         }
+        if (!out.write(chunk))
+            return Result<void>::failure(3, out.errorString());
     }
-    if (!out.commit()) {
-        qCWarning(lcVoicemailView) << "cannot write" << target << out.errorString();
-        return false;
-    }
-    return true;
+    if (!out.commit())
+        return Result<void>::failure(3, out.errorString());
+    return {};
 }
 
 void VoicemailFaxView::deleteEntries(const QList<int> &rows)

@@ -2,6 +2,7 @@
 
 #include "ContactTriple.h"
 #include "QVFTPDatasource.h"
+#include "Result.h"
 #include "VoicemailFaxDelegate.h"
 
 #include <QDateTime>
@@ -76,7 +77,7 @@ public:
     void showPDF();
     // Copies the fetched file of the shown kind to target (replacing it); false when nothing is
     // fetched yet or the copy failed.
-    bool saveVoicemailFax(const QString &target);
+    Result<void> saveVoicemailFax(const QString &target);
     // Deletes the entries of the rows (in that order) on the router, on a worker, then reloads;
     // a failure is announced with its reason. One delete at a time.
     void deleteEntries(const QList<int> &rows);

@@ -1,5 +1,7 @@
 #include "QVMemoDataSource.h"
 
+#include "AtomicFile.h"
+#include "DataProblems.h"
 #include "LocalizedStrings.h"
 #include "MemoExport.h"
 #include "MemoTableModel.h"
@@ -9,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 namespace quorvel {
 
@@ -170,11 +171,14 @@ void QVMemoDataSource::closeMemo()
 {
     if (!m_editing)
         return;
+    // The memo is the one the sheet opened with, whatever the list shows now; the store posts
+    // "RELOADMEMOS", which shows all memos again. An edit that could not be stored keeps the
+    // sheet open with its text, and the sheet says why.
+    m_editSheet.save(profile());
+    if (!m_editSheet.saveError().isEmpty())
+        return;
     m_editing = false;
     emit editSheetClosed();
-    // The memo is the one the sheet opened with, whatever the list shows now; the store posts
-    // "RELOADMEMOS", which shows all memos again.
-    m_editSheet.save(profile());
 }
 
 void QVMemoDataSource::deleteMemo()
@@ -216,10 +220,9 @@ Result<void> QVMemoDataSource::exportCSVFileToPath(
     const QString &path, const QStringList &tokens, const QString &delimiter, const QString &enclosure) const
 {
     const QByteArray bytes = exportCSV(tokens, delimiter, enclosure).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcMemoWindow).noquote() << "Cannot write" << path << file.errorString();
-        return Error { 1, QStringLiteral("%1 %2").arg(tr_(QStringLiteral("export_error")), path) };
+    if (const Result<void> written = AtomicFile::write(path, bytes, AtomicFile::Access::Public); !written) {
+        qCWarning(lcMemoWindow).noquote() << "Cannot write" << path << written.message();
+        return Error { 1, DataProblems::writeFailureText(path, written.message()) };
     }
     return {};
 }

@@ -270,9 +270,13 @@ void QVCallmonitorController::setExpanded(bool expanded)
 
 void QVCallmonitorController::closeCallmonitor()
 {
-    // An open memo is kept: it is saved into its call before ended calls go.
-    if (isMemoSheetOpen())
+    // An open memo is kept: it is saved into its call before ended calls go. One that could not
+    // be stored keeps the window open with its text.
+    if (isMemoSheetOpen()) {
         closeMemo();
+        if (isMemoSheetOpen())
+            return;
+    }
     if (isContactSheetOpen())
         cancelAddContact();
     m_timer.stop();
@@ -311,11 +315,14 @@ void QVCallmonitorController::closeMemo()
 {
     if (!isMemoSheetOpen())
         return;
-    const QString uid = std::exchange(m_memoUID, QString());
     // Saved also when the call left the list meanwhile; then no record takes the id.
     const std::optional<qint64> id = m_memoSheet.save(activeProfile());
     if (id)
-        m_listener.setMemoIDForUID(*id, uid);
+        m_listener.setMemoIDForUID(*id, m_memoUID);
+    // Not stored (a full disk): the sheet stays open with its text and says why.
+    if (!m_memoSheet.saveError().isEmpty())
+        return;
+    m_memoUID.clear();
     emit memoSheetClosed();
 }
 

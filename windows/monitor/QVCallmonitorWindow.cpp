@@ -228,7 +228,11 @@ void QVCallmonitorWindow::closeEvent(QCloseEvent *event)
     // Closing by the window manager ends the list as the close button does.
     if (!m_closing && m_controller.isOpen()) {
         m_controller.closeCallmonitor();
-        event->accept();
+        // A memo that could not be stored keeps the window open with its text.
+        if (m_controller.isOpen())
+            event->ignore();
+        else
+            event->accept();
         return;
     }
     if (m_fade)

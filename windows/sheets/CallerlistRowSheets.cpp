@@ -247,9 +247,12 @@ void CallerlistRowSheets::closeMemo()
 {
     if (!m_memoOpen)
         return;
-    m_memoOpen = false;
-    // The store posts "RELOADMEMOS".
+    // The store posts "RELOADMEMOS". A memo that could not be stored keeps the sheet open with
+    // its text, and the sheet says why.
     m_memoSheet.save(profile());
+    if (!m_memoSheet.saveError().isEmpty())
+        return;
+    m_memoOpen = false;
     emit memoSheetClosed();
 }
 

@@ -1,6 +1,8 @@
 #include "ExportSheetController.h"
 
+#include "AtomicFile.h"
 #include "CallListExport.h"
+#include "DataProblems.h"
 #include "LocalizedStrings.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
@@ -11,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 namespace quorvel {
 
@@ -99,11 +100,9 @@ Result<void> ExportSheetController::exportCSVFileToPath(const QString &path)
 {
     const QString text = CallListExport::exportCallsFromListForProfile(
         m_store, profile(), m_listIndex, m_order, m_delimiter, m_enclosure);
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcExportSheet).noquote() << "Cannot write" << path << file.errorString();
-        return Error { 1, QStringLiteral("%1 %2").arg(tr_(QStringLiteral("export_error")), path) };
+    if (const Result<void> written = AtomicFile::write(path, text.toUtf8(), AtomicFile::Access::Public); !written) {
+        qCWarning(lcExportSheet).noquote() << "Cannot write" << path << written.message();
+        return Error { 1, DataProblems::writeFailureText(path, written.message()) };
     }
     return {};
 }

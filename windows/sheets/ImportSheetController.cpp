@@ -55,7 +55,10 @@ bool ImportSheetController::startImport(const QString &path)
 
 void ImportSheetController::finishImport(int result, const QString &path)
 {
-    m_state = stateTextForResult(result, path);
+    // A store that could not take the calls (a full disk) says why, not that the file is wrong.
+    m_state = result == CallListImport::storeFailure && m_location
+        ? CallListImport::lastFetchProblem(m_location->activeProfile())
+        : stateTextForResult(result, path);
     m_importing = false;
     emit importStateChanged(m_state);
     if (result >= 0 && m_listReload)

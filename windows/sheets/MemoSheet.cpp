@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@ MemoSheet::MemoSheet(MemoSheetController &controller, QWidget *parent)
     , m_controller(controller)
     , m_subject(new QLineEdit(this))
     , m_note(new QPlainTextEdit(this))
+    , m_failure(new QLabel(this))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(tr_(QStringLiteral("newMemo")));
@@ -24,6 +26,11 @@ MemoSheet::MemoSheet(MemoSheetController &controller, QWidget *parent)
     auto *form = new QFormLayout(this);
     form->addRow(tr_(QStringLiteral("memoSheetSubject")), m_subject);
     form->addRow(tr_(QStringLiteral("memoSheetNote")), m_note);
+    m_failure->setObjectName(QStringLiteral("memoSheetFailure"));
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->hide();
+    form->addRow(m_failure);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setText(tr_(QStringLiteral("memoSheetDone")));
     form->addRow(buttons);
@@ -43,6 +50,8 @@ void MemoSheet::load()
     const QString body = m_controller.body();
     m_subject->setText(subject);
     m_note->setPlainText(body);
+    m_failure->clear();
+    m_failure->hide();
     m_subject->setFocus();
 }
 
@@ -53,7 +62,12 @@ void MemoSheet::reject()
 
 void MemoSheet::finishEditing()
 {
+    // The owner saves on this signal; when nothing could be stored the sheet stays open with
+    // the texts as typed and says why.
     emit finishedEditing();
+    const QString failure = m_controller.saveError();
+    m_failure->setText(failure);
+    m_failure->setVisible(!failure.isEmpty());
 }
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -24,6 +25,8 @@ public:
     void load();
     QLineEdit *subjectField() const { return m_subject; }
     QPlainTextEdit *noteView() const { return m_note; }
+    // Why the last Done stored nothing; hidden while there is nothing to say.
+    QLabel *failureLabel() const { return m_failure; }
 
 signals:
     // The user ended the sheet; the texts are in the controller.
@@ -38,6 +41,7 @@ private:
     MemoSheetController &m_controller;
     QLineEdit *m_subject;
     QPlainTextEdit *m_note;
+    QLabel *m_failure;
 };
 
 } // namespace quorvel

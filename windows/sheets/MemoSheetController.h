@@ -33,6 +33,9 @@ public:
     // and body are both empty); posts "RELOADMEMOS". Answers the memo's id afterwards.
     std::optional<qint64> save(const QString &profile);
     std::optional<qint64> memoID() const { return m_memoID; }
+    // Why the last save stored nothing (a full disk), as the sheet shows it; empty after a save
+    // that stored the texts. The texts stay in the controller for another try.
+    QString saveError() const { return m_saveError; }
 
 private:
     CallinglistRef m_store;
@@ -42,6 +45,7 @@ private:
     QString m_subject;
     QString m_body;
     bool m_dropped = false;
+    QString m_saveError;
 };
 
 } // namespace quorvel

@@ -1,0 +1,25 @@
+#include "DataReports.h"
+
+#include "DataProblems.h"
+#include "LocalizedStrings.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+
+namespace quorvel::DataReports {
+
+void watch(UserDefaults &defaults)
+{
+    // The defaults raise this once per run of failed writes: each run is told again.
+    QObject::connect(&defaults, &UserDefaults::writeFailed, QCoreApplication::instance(),
+        [](const QString &path, const QString &reason) {
+            DataProblems::clear(path);
+            DataProblems::reportWriteFailure(path, reason);
+        });
+    if (const QString aside = defaults.putAsidePath(); !aside.isEmpty()) {
+        DataProblems::report(aside, tr_(QStringLiteral("settingsPutAsideTitle")),
+            tr_(QStringLiteral("settingsPutAsideText")).arg(aside));
+    }
+}
+
+} // namespace quorvel::DataReports

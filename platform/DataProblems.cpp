@@ -1,0 +1,70 @@
+#include "DataProblems.h"
+
+#include "AlertPresenter.h"
+#include "LocalizedStrings.h"
+#include "MainThread.h"
+#include "UserNotificationCenter.h"
+
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcDataProblems, "quorvel.files.problems")
+
+namespace quorvel::DataProblems {
+
+namespace {
+
+QMutex toldLock;
+QSet<QString> told;
+std::atomic<AlertPresenter *> alerts { nullptr };
+
+} // namespace
+
+void report(const QString &key, const QString &title, const QString &body)
+{
+    {
+        const QMutexLocker locked(&toldLock);
+        if (told.contains(key))
+            return;
+        told.insert(key);
+    }
+    qCWarning(lcDataProblems).noquote() << title << "-" << body;
+    runOnMainThread([title, body] {
+        UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
+        if (notifications.isAvailable()) {
+            UserNotification notice;
+            notice.title = title;
+            notice.informativeText = body;
+            if (notifications.deliverNotification(notice) != 0)
+                return;
+        }
+        if (AlertPresenter *presenter = alerts.load())
+            presenter->present(title, body);
+    });
+}
+
+void clear(const QString &key)
+{
+    const QMutexLocker locked(&toldLock);
+    told.remove(key);
+}
+
+QString writeFailureText(const QString &path, const QString &reason)
+{
+    return tr_(QStringLiteral("fileNotWrittenText")).arg(path, reason);
+}
+
+void reportWriteFailure(const QString &path, const QString &reason)
+{
+    report(path, tr_(QStringLiteral("fileNotWrittenTitle")), writeFailureText(path, reason));
+}
+
+void setAlertPresenter(AlertPresenter *presenter)
+{
+    alerts.store(presenter);
+}
+
+} // namespace quorvel::DataProblems

@@ -1,0 +1,312 @@
+// The store under faults: damaged files found when it opens, and a disk that fills while an
+// import or a memo is written. The disk is made full with RLIMIT_FSIZE (see FullDisk.h); the
+// damaged files are real store files cut short, overwritten or spoilt in the middle.
+#include "CallListImport.h"
+#include "CallMemos.h"
+#include "CallinglistFixture.h"
+#include "FullDisk.h"
+#include "LocalizedStrings.h"
+#include "QVCallinglist.h"
+#include "QVPreferencesManager.h"
+#include "UserDefaults.h"
+#include "UserNotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+using quorvel::test::FullDisk;
+
+namespace {
+
+const QStringList kPrefixis = { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") };
+
+class ShownNotices final : public UserNotificationCenter
+{
+public:
+    ShownNotices() { setDefaultCenter(this); }
+    ~ShownNotices() override { setDefaultCenter(nullptr); }
+    bool isAvailable() const override { return true; }
+    quint64 deliverNotification(const UserNotification &notification) override
+    {
+        shown.append(notification.title + QLatin1Char('|') + notification.informativeText);
+        return quint64(shown.size());
+    }
+    void removeDeliveredNotification(quint64) override { }
+    void removeAllDeliveredNotifications() override { }
+    QStringList shown;
+};
+
+// Warnings logged meanwhile, to see which reason the log gives.
+class LoggedWarnings
+{
+public:
+    LoggedWarnings() { s_lines.clear(), m_previous = qInstallMessageHandler(&LoggedWarnings::keep); }
+    ~LoggedWarnings() { qInstallMessageHandler(m_previous); }
+    QString text() const { return s_lines.join(QLatin1Char('\n')); }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            s_lines.append(message);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(54);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+// A store of a few hundred kilobytes: calls, names and memos over many pages.
+void fillStore(CallinglistFixture &fixture, int calls)
+{
+    SqliteDatabase db = fixture.db();
+    SqliteTransaction transaction(db);
+    for (int i = 0; i < calls; ++i) {
+        const QString number = QStringLiteral("0301234%1").arg(i);
+        db.execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, "
+                                  "duration) VALUES (1, 1, ?, ?, 'Kitchen', '5551', '0:01')"),
+            { 1'700'000'000 + i * 60, number });
+        db.execute(QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')"),
+            { number, QStringLiteral("Caller %1").arg(i) });
+    }
+    QVERIFY(transaction.commit());
+}
+
+// The call list as the router's web pages save it.
+QByteArray callList(int calls, int firstMinute)
+{
+    QByteArray text = "sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n";
+    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+    for (int i = 0; i < calls; ++i) {
+        text += "1;" + start.addSecs(qint64(firstMinute + i) * 60).toString(QStringLiteral("dd.MM.yy HH:mm")).toUtf8()
+            + ";Name " + QByteArray::number(i) + ";0409876" + QByteArray::number(i) + ";Kitchen;5551;0:02\n";
+    }
+    return text;
+}
+
+qint64 countOf(CallinglistFixture &fixture, const char *sql)
+{
+    return fixture.count(QString::fromLatin1(sql));
+}
+
+} // namespace
+
+class TestStoreFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        UserDefaults::standard().remove(QStringLiteral("ListDeleteInterval"));
+        auto location = QVPreferences::initWithProfileID(1);
+        location->setPrefixis(kPrefixis);
+        QVPreferencesManager::sharedManager().setCurrentPreferences(location);
+        CallListImport::setAddressBookSearch([](const QString &, const QStringList &) { return QStringList(); });
+    }
+    void cleanup()
+    {
+        QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
+        CallListImport::setAddressBookSearch(nullptr);
+    }
+
+    void damagedStoreIsPutAsideAndANewOneStarts_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut short") << QStringLiteral("cut");
+        QTest::newRow("random bytes") << QStringLiteral("random");
+        QTest::newRow("pages spoilt in the middle") << QStringLiteral("middle");
+        QTest::newRow("header overwritten") << QStringLiteral("header");
+    }
+
+    void damagedStoreIsPutAsideAndANewOneStarts()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.db"));
+        {
+            CallinglistFixture fixture;
+            fillStore(fixture, 3000);
+            QVERIFY(QFile::copy(fixture.path(), path));
+        }
+        QByteArray bytes = readAll(path);
+        QVERIFY(bytes.size() > 64 * 4096);
+        if (damage == QLatin1String("cut"))
+            bytes.truncate(bytes.size() / 2 + 100);
+        else if (damage == QLatin1String("random"))
+            bytes = randomBytes(bytes.size());
+        else if (damage == QLatin1String("middle"))
+            bytes.replace(20 * 4096, 6 * 4096, randomBytes(6 * 4096));
+        else
+            bytes.replace(0, 100, randomBytes(100));
+        writeAll(path, bytes);
+
+        QVCallinglist store(path);
+        QVERIFY(store.isValid());
+        QVERIFY2(!store.damageFound().isEmpty(), qPrintable(damage));
+        const QString aside = store.damagedCopyPath();
+        QVERIFY(aside.startsWith(path + QStringLiteral(".damaged-")));
+        // The damaged file is kept as it was, for recovery.
+        QCOMPARE(readAll(aside), bytes);
+        // The new store is empty and takes calls and memos; an import refills it.
+        QCOMPARE(store.getMaxProfileNumber(), 0);
+        QVERIFY(CallMemos::setMemoForProfile(store, QStringLiteral("1"), QStringLiteral("0301"),
+                    QDateTime::currentDateTime(), QStringLiteral("s"), QStringLiteral("b"))
+            > 0);
+        QTemporaryDir listDir;
+        writeAll(listDir.filePath(QStringLiteral("list.csv")), callList(5, 0));
+        QCOMPARE(CallListImport::getCSVListFromHost(store, listDir.filePath(QStringLiteral("list.csv")),
+                     QStringLiteral("1")),
+            5);
+        // Told once: the next start finds a whole store.
+        QVCallinglist again(path);
+        QVERIFY(again.isValid());
+        QVERIFY(again.damageFound().isEmpty());
+        QVERIFY(again.damagedCopyPath().isEmpty());
+    }
+
+    void wholeStoreIsLeftAsItIs()
+    {
+        CallinglistFixture fixture;
+        fillStore(fixture, 500);
+        const QByteArray before = readAll(fixture.path());
+        QVCallinglist store(fixture.path());
+        QVERIFY(store.isValid());
+        QVERIFY(store.damageFound().isEmpty());
+        QCOMPARE(readAll(fixture.path()), before);
+        QCOMPARE(QDir(QFileInfo(fixture.path()).absolutePath()).entryList({ QStringLiteral("*.damaged-*") }),
+            QStringList());
+    }
+
+    void importIntoAFullStoreKeepsNothingAndSaysWhy()
+    {
+        ShownNotices notices;
+        CallinglistFixture fixture;
+        fillStore(fixture, 2000);
+        QTemporaryDir listDir;
+        const QString list = listDir.filePath(QStringLiteral("list.csv"));
+        writeAll(list, callList(3000, 0));
+        const qint64 calls = countOf(fixture, "SELECT count(*) FROM callinglist");
+        const qint64 size = QFileInfo(fixture.path()).size();
+        LoggedWarnings warnings;
+        {
+            FullDisk full(size);
+            QVERIFY(full.isActive());
+            QCOMPARE(CallListImport::getCSVListFromHost(fixture.store(), list, QStringLiteral("1")),
+                CallListImport::storeFailure);
+        }
+        // Nothing of the list went in, and the store is whole.
+        QCOMPARE(countOf(fixture, "SELECT count(*) FROM callinglist"), calls);
+        QCOMPARE(fixture.db().scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(readAll(fixture.path() + QStringLiteral("-journal")), QByteArray());
+        // The real reason, not the rollback's complaint, reaches log, status line and notification.
+        QVERIFY2(!warnings.text().contains(QStringLiteral("cannot rollback")), qPrintable(warnings.text()));
+        const QString problem = CallListImport::lastFetchProblem(QStringLiteral("1"));
+        QVERIFY2(problem.contains(QStringLiteral("disk I/O error")) || problem.contains(QStringLiteral("full")),
+            qPrintable(problem));
+        QVERIFY(problem.contains(fixture.path()));
+        QTRY_COMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.shown.first().startsWith(tr_(QStringLiteral("storeNotWrittenTitle"))));
+        // A second failing import is not told again; with room the same list goes in whole.
+        {
+            FullDisk full(size);
+            QCOMPARE(CallListImport::getCSVListFromHost(fixture.store(), list, QStringLiteral("1")),
+                CallListImport::storeFailure);
+        }
+        QTest::qWait(50);
+        QCOMPARE(notices.shown.size(), 1);
+        QCOMPARE(CallListImport::getCSVListFromHost(fixture.store(), list, QStringLiteral("1")), 3000);
+        QCOMPARE(countOf(fixture, "SELECT count(*) FROM callinglist WHERE profile = 1"), calls + 3000);
+    }
+
+    void memoOnAFullDiskSaysWhyAndStoresLater()
+    {
+        CallinglistFixture fixture;
+        fillStore(fixture, 100);
+        const QDateTime when = QDateTime::currentDateTime();
+        QString why;
+        {
+            FullDisk full(512);
+            QCOMPARE(CallMemos::setMemoForProfile(fixture.store(), QStringLiteral("1"), QStringLiteral("0301"), when,
+                         QStringLiteral("Call back"), QStringLiteral("about the offer"), &why),
+                -1);
+        }
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(countOf(fixture, "SELECT count(*) FROM memos"), 0);
+        const qint64 id = CallMemos::setMemoForProfile(fixture.store(), QStringLiteral("1"), QStringLiteral("0301"),
+            when, QStringLiteral("Call back"), QStringLiteral("about the offer"), &why);
+        QVERIFY(id > 0);
+        {
+            FullDisk full(512);
+            why.clear();
+            QVERIFY(!CallMemos::updateMemoWithID(
+                fixture.store(), id, QStringLiteral("Changed"), QStringLiteral("text"), &why));
+            QVERIFY(!why.isEmpty());
+        }
+        QCOMPARE(CallMemos::getDetailMemoWithID(fixture.store(), id).subject, QStringLiteral("Call back"));
+    }
+
+    void smartListChangeOnAFullDiskKeepsTheOldRules()
+    {
+        CallinglistFixture fixture;
+        fillStore(fixture, 100);
+        const QList<SmartCondition> rules = { { 0, 0, QString() }, { 3, 1, QStringLiteral("030") } };
+        const qint64 id = fixture.store().insertSmartList(QStringLiteral("1"), QStringLiteral("Mine"), rules);
+        QVERIFY(id > 0);
+        {
+            FullDisk full(512);
+            QVERIFY(!fixture.store().updateSmartListForProfile(
+                QStringLiteral("1"), QStringLiteral("Other"), { { 1, 0, QString() } }, id));
+            QCOMPARE(fixture.store().insertSmartList(QStringLiteral("1"), QStringLiteral("New"), rules), 0);
+        }
+        QCOMPARE(fixture.store().getSmartConditionsForID(id).size(), 2);
+        QCOMPARE(fixture.store().getAllSmartListNamesForProfile(QStringLiteral("1")), QStringList { QStringLiteral("Mine") });
+    }
+
+    void sharedStoreTellsItsDamageOnce()
+    {
+        ShownNotices notices;
+        const QString path = QVCallinglist::dbPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeAll(path, randomBytes(8192));
+        QVCallinglist *store = QVCallinglist::sharedInstance();
+        QVERIFY(store);
+        const auto damageNotices = [&notices] {
+            return notices.shown.filter(tr_(QStringLiteral("storeDamagedTitle")) + QLatin1Char('|'));
+        };
+        QTRY_COMPARE(damageNotices().size(), 1);
+        QVERIFY(damageNotices().first().contains(store->damagedCopyPath()));
+        QCOMPARE(QVCallinglist::sharedInstance(), store);
+        QTest::qWait(50);
+        QCOMPARE(damageNotices().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFaults)
+#include "tst_storefaults.moc"
