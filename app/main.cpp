@@ -92,6 +92,7 @@ int main(int argc, char *argv[])
     // Files and the store that could not be kept are told, in an alert where no notification
     // service is.
     quorvel::DataProblems::setAlertPresenter(&alerts);
+    quorvel::DataProblems::holdUntilLaunched();
     quorvel::DataReports::watch(quorvel::UserDefaults::standard());
     quorvel::MessageBoxCertificateConfirmer certificates;
     quorvel::RVCertificatePinning::setConfirmer(&certificates);
@@ -126,6 +127,11 @@ int main(int argc, char *argv[])
                      [&controller, &statusMenu] { controller.menuWillOpen(&statusMenu); });
     QObject::connect(&views, &quorvel::DesktopShellViews::welcomeBubbleCloseRequested, &controller,
                      &quorvel::AppController::closeAttachedWindow);
+    // Told after the launch cleared the notifications of the last run (the signal comes just
+    // before that, so the telling waits for the event loop).
+    QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [] {
+        QTimer::singleShot(0, [] { quorvel::DataProblems::launched(); });
+    });
     QObject::connect(&singleInstance, &quorvel::SingleInstance::reopenRequested, &controller,
                      [&controller] { controller.applicationShouldHandleReopen(); });
 

@@ -79,10 +79,10 @@ void AtomicFile::setPermissions(QFileDevice::Permissions permissions)
 
 bool AtomicFile::fail(int error)
 {
+    // The caller logs and tells it, with what the file was for.
     if (!m_failed) {
         m_failed = true;
         m_error = error ? qt_error_string(error) : QStringLiteral("unknown error");
-        qCWarning(lcAtomicFile).noquote() << "cannot write" << m_path << ":" << m_error;
     }
     dropTemporary();
     return false;

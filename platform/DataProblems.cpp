@@ -7,6 +7,8 @@
 
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 #include <atomic>
@@ -19,19 +21,12 @@ namespace {
 
 QMutex toldLock;
 QSet<QString> told;
+bool holding = false;
+QList<QPair<QString, QString>> held;
 std::atomic<AlertPresenter *> alerts { nullptr };
 
-} // namespace
-
-void report(const QString &key, const QString &title, const QString &body)
+void tell(const QString &title, const QString &body)
 {
-    {
-        const QMutexLocker locked(&toldLock);
-        if (told.contains(key))
-            return;
-        told.insert(key);
-    }
-    qCWarning(lcDataProblems).noquote() << title << "-" << body;
     runOnMainThread([title, body] {
         UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
         if (notifications.isAvailable()) {
@@ -44,6 +39,42 @@ void report(const QString &key, const QString &title, const QString &body)
         if (AlertPresenter *presenter = alerts.load())
             presenter->present(title, body);
     });
+}
+
+} // namespace
+
+void report(const QString &key, const QString &title, const QString &body)
+{
+    {
+        const QMutexLocker locked(&toldLock);
+        if (told.contains(key))
+            return;
+        told.insert(key);
+        qCWarning(lcDataProblems).noquote() << title << "-" << body;
+        if (holding) {
+            held.append({ title, body });
+            return;
+        }
+    }
+    tell(title, body);
+}
+
+void holdUntilLaunched()
+{
+    const QMutexLocker locked(&toldLock);
+    holding = true;
+}
+
+void launched()
+{
+    QList<QPair<QString, QString>> waiting;
+    {
+        const QMutexLocker locked(&toldLock);
+        holding = false;
+        waiting.swap(held);
+    }
+    for (const auto &[title, body] : std::as_const(waiting))
+        tell(title, body);
 }
 
 void clear(const QString &key)

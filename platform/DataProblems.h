@@ -24,6 +24,11 @@ void reportWriteFailure(const QString &path, const QString &reason);
 // The text of such a failure, for a window that shows it itself.
 QString writeFailureText(const QString &path, const QString &reason);
 
+// What is found while the program starts (a damaged file) waits until the launch has finished:
+// the launch clears the notifications left on screen by an earlier run.
+void holdUntilLaunched();
+void launched();
+
 // Where the telling goes without a notification service. The caller keeps ownership.
 void setAlertPresenter(AlertPresenter *presenter);
 

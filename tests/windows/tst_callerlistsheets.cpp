@@ -610,7 +610,7 @@ private slots:
         memo.show();
         memo.subjectField()->setText(QStringLiteral("Offer"));
         memo.noteView()->setPlainText(QStringLiteral("Send it by Friday"));
-        QPushButton *done = memo.findChild<QDialogButtonBox *>()->buttons().constFirst();
+        QAbstractButton *done = memo.findChild<QDialogButtonBox *>()->buttons().constFirst();
         {
             quorvel::test::FullDisk full(512);
             QVERIFY(full.isActive());
@@ -627,7 +627,7 @@ private slots:
         // Escape or the window's close button end it the same way: still not stored, still open.
         {
             quorvel::test::FullDisk full(512);
-            memo.reject();
+            static_cast<QDialog &>(memo).reject();
         }
         QVERIFY(sheets().isMemoSheetOpen());
         done->click();

@@ -270,7 +270,8 @@ private slots:
         const QString nowhere = dir.filePath(QStringLiteral("gone/export.csv"));
         const Result<void> failed = controller.exportCSVFileToPath(nowhere);
         QVERIFY(!failed.ok());
-        QCOMPARE(failed.message(), QStringLiteral("The export could not be written to ") + nowhere);
+        QCOMPARE(failed.message(),
+            QStringLiteral("The export could not be written to ") + nowhere + QStringLiteral(" (No such file or directory)"));
         QVERIFY(!QFileInfo::exists(nowhere));
         // An existing file is left whole when the new text cannot be written.
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));

@@ -1,7 +1,6 @@
 #include "QVMemoDataSource.h"
 
 #include "AtomicFile.h"
-#include "DataProblems.h"
 #include "LocalizedStrings.h"
 #include "MemoExport.h"
 #include "MemoTableModel.h"
@@ -222,7 +221,8 @@ Result<void> QVMemoDataSource::exportCSVFileToPath(
     const QByteArray bytes = exportCSV(tokens, delimiter, enclosure).toUtf8();
     if (const Result<void> written = AtomicFile::write(path, bytes, AtomicFile::Access::Public); !written) {
         qCWarning(lcMemoWindow).noquote() << "Cannot write" << path << written.message();
-        return Error { 1, DataProblems::writeFailureText(path, written.message()) };
+        // The reason (a full disk) goes with the sentence the sheet always showed.
+        return Error { 1, QStringLiteral("%1 %2 (%3)").arg(tr_(QStringLiteral("export_error")), path, written.message()) };
     }
     return {};
 }

@@ -2,7 +2,6 @@
 
 #include "AtomicFile.h"
 #include "CallListExport.h"
-#include "DataProblems.h"
 #include "LocalizedStrings.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
@@ -102,7 +101,8 @@ Result<void> ExportSheetController::exportCSVFileToPath(const QString &path)
         m_store, profile(), m_listIndex, m_order, m_delimiter, m_enclosure);
     if (const Result<void> written = AtomicFile::write(path, text.toUtf8(), AtomicFile::Access::Public); !written) {
         qCWarning(lcExportSheet).noquote() << "Cannot write" << path << written.message();
-        return Error { 1, DataProblems::writeFailureText(path, written.message()) };
+        // The reason (a full disk) goes with the sentence the sheet always showed.
+        return Error { 1, QStringLiteral("%1 %2 (%3)").arg(tr_(QStringLiteral("export_error")), path, written.message()) };
     }
     return {};
 }
