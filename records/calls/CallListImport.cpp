@@ -979,9 +979,10 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         // Nothing of the list was kept: the user is told why, in the caller list's status line
         // and once in a notification, and the next import fetches the same calls again.
         qCWarning(lcCallImport).noquote() << "Import not stored:" << storeError;
-        const QString body = tr_(QStringLiteral("storeNotWrittenText")).arg(store.databasePath(), storeError);
-        setFetchProblem(profile, body);
-        DataProblems::report(store.databasePath(), tr_(QStringLiteral("storeNotWrittenTitle")), body);
+        // The status line gets the short form; the notification says where and what happens next.
+        setFetchProblem(profile, tr_(QStringLiteral("storeNotWrittenShort")).arg(storeError));
+        DataProblems::report(store.databasePath(), tr_(QStringLiteral("storeNotWrittenTitle")),
+            tr_(QStringLiteral("storeNotWrittenText")).arg(store.databasePath(), storeError));
         if (action)
             action->finish();
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);

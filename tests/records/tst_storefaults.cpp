@@ -230,8 +230,8 @@ private slots:
         const QString problem = CallListImport::lastFetchProblem(QStringLiteral("1"));
         QVERIFY2(problem.contains(QStringLiteral("disk I/O error")) || problem.contains(QStringLiteral("full")),
             qPrintable(problem));
-        QVERIFY(problem.contains(fixture.path()));
         QTRY_COMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.shown.first().contains(fixture.path()));
         QVERIFY(notices.shown.first().startsWith(tr_(QStringLiteral("storeNotWrittenTitle"))));
         // A second failing import is not told again; with room the same list goes in whole.
         {
