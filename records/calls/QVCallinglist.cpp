@@ -931,37 +931,42 @@ bool QVCallinglist::insertConditions(SqliteDatabase &db, qint64 rowId, const QLi
     return ok;
 }
 
-void QVCallinglist::reportChangeNotStored(const QString &why) const
+bool QVCallinglist::writeSmartList(const std::function<bool(SqliteDatabase &db)> &statements)
 {
-    qCWarning(lcCallinglist).noquote() << "Could not store the smart list:" << why;
-    DataProblems::report(m_databasePath + QStringLiteral("#change"), tr_(QStringLiteral("fileNotWrittenTitle")),
-        tr_(QStringLiteral("storeChangeNotWritten")).arg(m_databasePath, why));
+    const QString key = m_databasePath + QStringLiteral("#change");
+    SqliteDatabase db = openDatabase();
+    SqliteTransaction transaction(db);
+    QString failure = transaction.errorMessage();
+    if (failure.isEmpty()) {
+        if (!statements(db))
+            failure = db.errorMessage();
+        else if (!transaction.commit())
+            failure = transaction.errorMessage();
+    }
+    if (failure.isEmpty()) {
+        DataProblems::clear(key);
+        return true;
+    }
+    transaction.rollback();
+    qCWarning(lcCallinglist).noquote() << "Could not store the smart list:" << failure;
+    DataProblems::report(key, tr_(QStringLiteral("fileNotWrittenTitle")),
+        tr_(QStringLiteral("storeChangeNotWritten")).arg(m_databasePath, failure));
+    return false;
 }
 
 qint64 QVCallinglist::insertSmartList(
     const QString &profile, const QString &name, const QList<SmartCondition> &conditions)
 {
     qint64 rowId = 0;
-    {
-        SqliteDatabase db = openDatabase();
-        SqliteTransaction transaction(db);
-        QString failure = transaction.errorMessage();
-        if (failure.isEmpty()) {
-            if (db.execute(QStringLiteral("INSERT INTO smartlist (profile, name) VALUES (?, ?)"),
-                    { profileNumber(profile), name }))
-                rowId = db.lastInsertRowId();
-            if (rowId == 0 || !insertConditions(db, rowId, conditions))
-                failure = db.errorMessage();
-            else if (!transaction.commit())
-                failure = transaction.errorMessage();
-        }
-        if (!failure.isEmpty()) {
-            transaction.rollback();
-            reportChangeNotStored(failure);
-            return 0;
-        }
-    }
-    DataProblems::clear(m_databasePath + QStringLiteral("#change"));
+    const bool stored = writeSmartList([&](SqliteDatabase &db) {
+        if (!db.execute(QStringLiteral("INSERT INTO smartlist (profile, name) VALUES (?, ?)"),
+                { profileNumber(profile), name }))
+            return false;
+        rowId = db.lastInsertRowId();
+        return insertConditions(db, rowId, conditions);
+    });
+    if (!stored)
+        return 0;
     setCallCounterForProfile(profile, rowId);
     return rowId;
 }
@@ -975,29 +980,16 @@ void QVCallinglist::insertSmartListForProfile(
 bool QVCallinglist::updateSmartListForProfile(
     const QString &profile, const QString &name, const QList<SmartCondition> &conditions, qint64 rowId)
 {
-    {
-        // Name, old rules out and new rules in, in one transaction: a failure (a full disk)
-        // leaves the list as it was rather than without rules.
-        SqliteDatabase db = openDatabase();
-        SqliteTransaction transaction(db);
-        QString failure = transaction.errorMessage();
-        if (failure.isEmpty()) {
-            if (!db.execute(QStringLiteral("UPDATE smartlist SET name = ? WHERE rowid = ?"), { name, rowId })
-                || !db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), { rowId })
-                || !insertConditions(db, rowId, conditions))
-                failure = db.errorMessage();
-            else if (!transaction.commit())
-                failure = transaction.errorMessage();
-        }
-        if (!failure.isEmpty()) {
-            transaction.rollback();
-            reportChangeNotStored(failure);
-            return false;
-        }
-    }
-    DataProblems::clear(m_databasePath + QStringLiteral("#change"));
-    setCallCounterForProfile(profile, rowId);
-    return true;
+    // Name, old rules out and new rules in, in one transaction: a failure (a full disk) leaves
+    // the list as it was rather than without rules.
+    const bool stored = writeSmartList([&](SqliteDatabase &db) {
+        return db.execute(QStringLiteral("UPDATE smartlist SET name = ? WHERE rowid = ?"), { name, rowId })
+            && db.execute(QStringLiteral("DELETE FROM smartconditions WHERE sid = ?"), { rowId })
+            && insertConditions(db, rowId, conditions);
+    });
+    if (stored)
+        setCallCounterForProfile(profile, rowId);
+    return stored;
 }
 
 void QVCallinglist::deleteSmartListForID(qint64 rowId, int sideTableRow)

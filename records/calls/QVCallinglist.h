@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -195,7 +196,8 @@ private:
     static qint64 readLoadTime(SqliteDatabase &db, qint64 profile, RefreshTimeKind kind, bool *found);
     void updateLoadTime(qint64 profile, RefreshTimeKind kind);
     bool insertConditions(SqliteDatabase &db, qint64 rowId, const QList<SmartCondition> &conditions);
-    void reportChangeNotStored(const QString &why) const;
+    // Runs a smart list's statements in one transaction; a failure is rolled back and told.
+    bool writeSmartList(const std::function<bool(SqliteDatabase &db)> &statements);
 
     void putDamagedFileAside();
 

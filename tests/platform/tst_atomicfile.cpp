@@ -4,8 +4,8 @@
 #include "DataProblems.h"
 #include "FullDisk.h"
 #include "PropertyList.h"
+#include "ShownNotices.h"
 #include "UserDefaults.h"
-#include "UserNotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 using namespace quorvel;
+using quorvel::test::ShownNotices;
 using quorvel::test::FullDisk;
 
 namespace {
@@ -58,22 +59,6 @@ QVariantList bigList()
         list.append(QStringLiteral("entry number %1").arg(i));
     return list;
 }
-
-class ShownNotices final : public UserNotificationCenter
-{
-public:
-    ShownNotices() { setDefaultCenter(this); }
-    ~ShownNotices() override { setDefaultCenter(nullptr); }
-    bool isAvailable() const override { return true; }
-    quint64 deliverNotification(const UserNotification &notification) override
-    {
-        shown.append(notification.title + QLatin1Char('|') + notification.informativeText);
-        return quint64(shown.size());
-    }
-    void removeDeliveredNotification(quint64) override { }
-    void removeAllDeliveredNotifications() override { }
-    QStringList shown;
-};
 
 using Writer = std::function<bool(const QString &path)>;
 

@@ -6,9 +6,9 @@
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "RouterFixture.h"
+#include "ShownNotices.h"
 #include "StatementTrace.h"
 #include "UserDefaults.h"
-#include "UserNotificationCenter.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace quorvel;
+using quorvel::test::ShownNotices;
 using namespace quorvel::testing;
 using quorvel::fakebox::CallListEntry;
 using quorvel::fakebox::FailureMode;
@@ -99,24 +100,6 @@ public:
 private:
     QObject m_context;
     QList<quint64> m_ids;
-};
-
-// Desktop notifications kept instead of shown.
-class ShownNotices final : public UserNotificationCenter
-{
-public:
-    ShownNotices() { setDefaultCenter(this); }
-    ~ShownNotices() override { setDefaultCenter(nullptr); }
-    bool isAvailable() const override { return true; }
-    quint64 deliverNotification(const UserNotification &notification) override
-    {
-        shown.append(notification.title + QLatin1Char('|') + notification.informativeText);
-        return quint64(shown.size());
-    }
-    void removeDeliveredNotification(quint64) override {}
-    void removeAllDeliveredNotifications() override {}
-
-    QStringList shown;
 };
 
 } // namespace

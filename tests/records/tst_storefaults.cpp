@@ -8,8 +8,8 @@
 #include "LocalizedStrings.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
+#include "ShownNotices.h"
 #include "UserDefaults.h"
-#include "UserNotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,28 +18,13 @@
 #include <QTest>
 
 using namespace quorvel;
+using quorvel::test::ShownNotices;
 using namespace quorvel::testing;
 using quorvel::test::FullDisk;
 
 namespace {
 
 const QStringList kPrefixis = { QStringLiteral("00"), QStringLiteral("49"), QStringLiteral("0"), QStringLiteral("30") };
-
-class ShownNotices final : public UserNotificationCenter
-{
-public:
-    ShownNotices() { setDefaultCenter(this); }
-    ~ShownNotices() override { setDefaultCenter(nullptr); }
-    bool isAvailable() const override { return true; }
-    quint64 deliverNotification(const UserNotification &notification) override
-    {
-        shown.append(notification.title + QLatin1Char('|') + notification.informativeText);
-        return quint64(shown.size());
-    }
-    void removeDeliveredNotification(quint64) override { }
-    void removeAllDeliveredNotifications() override { }
-    QStringList shown;
-};
 
 // Warnings logged meanwhile, to see which reason the log gives.
 class LoggedWarnings
