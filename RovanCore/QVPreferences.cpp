@@ -288,6 +288,7 @@ void QVPreferences::setDefaultsLocked()
     m_remotePassWord.clear();
     m_remotesslPort = 443;
     m_remoteCertSHA256.clear();
+    m_routerHasSessionIDs = false;
     m_remoteAccess = false;
     m_autoRemoteAccess = false;
     m_broadcastaddress.clear();
@@ -380,6 +381,7 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     if (m_remotesslPort == 0)
         m_remotesslPort = 443;
     m_remoteCertSHA256 = text(entry, QStringLiteral("RemoteCertSHA256"));
+    m_routerHasSessionIDs = boolean(entry, QStringLiteral("RouterHasSessionIDs"));
     m_remoteAccess = integer(entry, QStringLiteral("RemoteAccess")) != 0;
     m_autoRemoteAccess = integer(entry, QStringLiteral("AutoRemoteAccess")) != 0;
     m_broadcastaddress = text(entry, QStringLiteral("Broadcast"));
@@ -453,6 +455,9 @@ Result<void> QVPreferences::save()
             {QStringLiteral("reverseSearch"), m_useReverseSearch},
             {QStringLiteral("WakeOnLan"), m_wakeOnLan},
         };
+        // Only ever set: a copy loaded before the router showed its session ids must not clear it.
+        if (m_routerHasSessionIDs)
+            values.insert(QStringLiteral("RouterHasSessionIDs"), true);
         passWord = m_passWord;
         remotePassWord = m_remotePassWord;
         ftpPassWord = m_FTPPassWord;
@@ -529,6 +534,29 @@ void QVPreferences::saveRemoteCertSHA256()
     defaults.setValue(kLocations, locations);
     if (!defaults.synchronize())
         qCWarning(lcPreferences) << "the confirmed certificate could not be stored";
+}
+
+void QVPreferences::noteRouterHasSessionIDs()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_routerHasSessionIDs)
+            return;
+        m_routerHasSessionIDs = true;
+    }
+    const QString uid = this->uid();
+    if (uid.isEmpty())
+        return;
+    UserDefaults &defaults = RVUserDefaults::userDefaults();
+    QVariantMap locations = defaults.value(kLocations).toMap();
+    if (!locations.contains(uid))
+        return;
+    QVariantMap entry = locations.value(uid).toMap();
+    entry.insert(QStringLiteral("RouterHasSessionIDs"), true);
+    locations.insert(uid, entry);
+    defaults.setValue(kLocations, locations);
+    if (!defaults.synchronize())
+        qCWarning(lcPreferences) << "that the router has session ids could not be stored";
 }
 
 QString QVPreferences::currentHostname() const
