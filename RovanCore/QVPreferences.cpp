@@ -519,20 +519,30 @@ Result<void> QVPreferences::save()
     return {};
 }
 
-void QVPreferences::saveRemoteCertSHA256()
+namespace {
+
+// Writes one value into the stored entry of the location uid; nothing for an unsaved location.
+// False when the settings file could not be written.
+bool storeInEntry(const QString &uid, const QString &key, const QVariant &value)
 {
-    const QString uid = this->uid();
     if (uid.isEmpty())
-        return;
+        return true;
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     QVariantMap locations = defaults.value(kLocations).toMap();
     if (!locations.contains(uid))
-        return;
+        return true;
     QVariantMap entry = locations.value(uid).toMap();
-    entry.insert(QStringLiteral("RemoteCertSHA256"), remoteCertSHA256());
+    entry.insert(key, value);
     locations.insert(uid, entry);
     defaults.setValue(kLocations, locations);
-    if (!defaults.synchronize())
+    return defaults.synchronize();
+}
+
+} // namespace
+
+void QVPreferences::saveRemoteCertSHA256()
+{
+    if (!storeInEntry(uid(), QStringLiteral("RemoteCertSHA256"), remoteCertSHA256()))
         qCWarning(lcPreferences) << "the confirmed certificate could not be stored";
 }
 
@@ -544,18 +554,7 @@ void QVPreferences::noteRouterHasSessionIDs()
             return;
         m_routerHasSessionIDs = true;
     }
-    const QString uid = this->uid();
-    if (uid.isEmpty())
-        return;
-    UserDefaults &defaults = RVUserDefaults::userDefaults();
-    QVariantMap locations = defaults.value(kLocations).toMap();
-    if (!locations.contains(uid))
-        return;
-    QVariantMap entry = locations.value(uid).toMap();
-    entry.insert(QStringLiteral("RouterHasSessionIDs"), true);
-    locations.insert(uid, entry);
-    defaults.setValue(kLocations, locations);
-    if (!defaults.synchronize())
+    if (!storeInEntry(uid(), QStringLiteral("RouterHasSessionIDs"), true))
         qCWarning(lcPreferences) << "that the router has session ids could not be stored";
 }
 
