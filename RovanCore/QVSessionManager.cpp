@@ -365,6 +365,9 @@ int QVSessionManager::retrieveSessionIDForRequest(
         // A newer login page that refuses access exists all the same.
         if (useLUA && (page.status == 401 || page.status == 403))
             location->noteRouterHasSessionIDs();
+        // Refused remote credentials: the 401 said so, the page is no riddle.
+        if (page.status == 401)
+            return QVSessionRefused;
         return QVSessionNoChallenge;
     case LoginPage::Kind::Document:
         break;

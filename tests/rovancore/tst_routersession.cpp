@@ -261,6 +261,21 @@ private slots:
         QVERIFY(requestsWithPassword(f).isEmpty());
     }
 
+    // Refused remote-access credentials are said as such, not as an answer that could not be read.
+    void wrongRemotePasswordIsNoUnreadableAnswer()
+    {
+        RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
+        QVERIFY(f.started);
+        f.location->setRemoteAccess(true);
+        f.location->setRemotePassWord(QStringLiteral("wrong"));
+        f.location->setRemoteCertSHA256(RVCertificatePinning::fingerprint(f.box.certificate()));
+        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+        QCOMPARE(f.session().sessionResult(), int(QVSessionRefused));
+        QVERIFY(!f.session().loginAnswerUnreadable());
+        QVERIFY(f.location->remoteSessionID() != RouterAnswerMarkers::noSessionFirmware());
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongRemoteLogin")) });
+    }
+
     // Once the router showed a login document, the location keeps that across starts: later login
     // pages that say nothing of session ids (no such page) never make it send the password.
     void routerThatShowedSessionIdsIsNeverOneWithout()
