@@ -92,6 +92,29 @@ QUrl tr064Address(const QVPreferences &location, const QString &control)
     return url;
 }
 
+// One request of a caller: the outermost command on a thread, with the commands it runs inside
+// (port check, restore, the repeat). It gets at most one new login after the router said the
+// session ended, and one repeat.
+struct RequestBudget
+{
+    int depth = 0;
+    bool loggedInAgain = false;
+};
+thread_local RequestBudget t_request;
+
+class RequestScope
+{
+public:
+    RequestScope()
+    {
+        if (t_request.depth++ == 0)
+            t_request.loggedInAgain = false;
+    }
+    ~RequestScope() { --t_request.depth; }
+    RequestScope(const RequestScope &) = delete;
+    RequestScope &operator=(const RequestScope &) = delete;
+};
+
 void showError(const QString &body, std::optional<bool> ignoreErrorMessageShown = std::nullopt)
 {
     RVApplicationHelper::showAlertWithParams(
@@ -602,6 +625,7 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
     m_finished = false;
     if (!location)
         return RouterAnswerMarkers::refused();
+    const RequestScope requestScope;
     if (number.isNull())
         number = QStringLiteral("");
     if (port.isNull())
@@ -705,7 +729,13 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
 
             const QString sessionID = remote ? prefs.remoteSessionID() : prefs.sessionID();
             QString attachment;
-            if (sessionID == RouterAnswerMarkers::noSessionFirmware()) {
+            if (sessionID == RouterAnswerMarkers::noSessionFirmware() && prefs.routerHasSessionIDs()) {
+                // A router that showed session ids never gets the password in a request.
+                qCWarning(lcAction).noquote() << QStringLiteral("%1: not sent, no session").arg(action);
+                prefs.setSessionID(QStringLiteral(""));
+                prefs.setRemoteSessionID(QStringLiteral(""));
+                return RouterAnswerMarkers::refused();
+            } else if (sessionID == RouterAnswerMarkers::noSessionFirmware()) {
                 attachment = QStringLiteral("&login:command/password=") + RVStringHelper::urlencode(prefs.passWord());
             } else if (sessionID == RouterAnswerMarkers::networkError()) {
                 prefs.setSessionID(QStringLiteral(""));
@@ -788,12 +818,14 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
     }
 
     const bool loginScreen = action == QLatin1String("loginScreen");
+    // The lookups of a login never start another login: their failure is the login's.
+    const bool inLogin = QVSessionManager::loginRunningOnThisThread();
     // The login page in any form says the session ended; so does the router, asked, when an
-    // answer is not of the kind the command asks for.
-    static thread_local int reloginDepth = 0;
+    // answer is not of the kind the command asks for (also after the repeat, so that a session
+    // that ends at once is told as such).
     bool isLoginPage = answer.isLoginPage();
-    if (!isLoginPage && !loginScreen && !d.tr064 && d.needsSession && session && !answer.failed()
-        && !prefs.loginError() && reloginDepth == 0
+    if (!isLoginPage && !loginScreen && !d.tr064 && d.needsSession && session && !answer.failed() && !inLogin
+        && (!prefs.loginError() || t_request.loggedInAgain)
         && isUnexpectedAnswer(d.answerKind, answer.size() > 8192 ? answer.head() : answer.text())) {
         isLoginPage = session->sessionStillValid(location) == false;
         if (isLoginPage)
@@ -807,8 +839,9 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
 
     // The queries a new login makes run on this thread; a login page for them is not a reason
     // for yet another login (without session ids a wrong password would otherwise never end).
-    if (!loginScreen && !prefs.loginError() && isLoginPage && reloginDepth == 0) {
+    if (!loginScreen && !prefs.loginError() && isLoginPage && !inLogin && !t_request.loggedInAgain) {
         // The router sent its login page: the session ran out. Log in once more and repeat once.
+        t_request.loggedInAgain = true;
         prefs.setSessionID(QStringLiteral(""));
         prefs.setRemoteSessionID(QStringLiteral(""));
         prefs.setUpdateTime(0);
@@ -816,16 +849,29 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
         if (session) {
             // The repeat asks for the same kind of list the router named before.
             const int csvType = session->csvType();
-            ++reloginDepth;
             session->currentSessionIDUsePreferences(location);
-            --reloginDepth;
             if (session->csvType() == QVCsvTypeUnknown)
                 session->setCsvType(csvType);
         }
         prefs.setLoginError(true);
         return perform(action, number, port, location, true);
     }
-    if (!loginScreen && (prefs.loginError() || reloginDepth > 0) && isLoginPage) {
+    if (!loginScreen && isLoginPage) {
+        if (inLogin) {
+            qCInfo(lcAction).noquote() << QStringLiteral("%1: the login page, inside a login").arg(action);
+            return answer;
+        }
+        const QString sessionID = remote ? prefs.remoteSessionID() : prefs.sessionID();
+        if (t_request.loggedInAgain && session && session->sessionResult() == QVSessionLoggedIn
+            && !sessionID.isEmpty() && sessionID != RouterAnswerMarkers::noSessionFirmware()) {
+            // The router took the password and ended the new session at once: no wrong password,
+            // and the next request may log in once more.
+            qCInfo(lcAction).noquote() << QStringLiteral("%1: the router ended the new session at once").arg(action);
+            if (session->noteSessionEndedAtOnce())
+                showError(tr_(QStringLiteral("errorSessionEndedAtOnce")), true);
+            prefs.setLoginError(false);
+            return answer;
+        }
         showError(tr_(prefs.passWord().isEmpty() ? QStringLiteral("errorWrongPassEmptyLocale")
                                                  : QStringLiteral("errorWrongPass")));
         return answer;
@@ -837,6 +883,8 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
     }
     prefs.setLoginError(false);
     prefs.setErrorMessageShown(false);
+    if (session && !answer.failed() && !inLogin)
+        session->clearSessionEndedAtOnce();
     return answer;
 }
 

@@ -288,6 +288,7 @@ void QVPreferences::setDefaultsLocked()
     m_remotePassWord.clear();
     m_remotesslPort = 443;
     m_remoteCertSHA256.clear();
+    m_routerHasSessionIDs = false;
     m_remoteAccess = false;
     m_autoRemoteAccess = false;
     m_broadcastaddress.clear();
@@ -380,6 +381,7 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     if (m_remotesslPort == 0)
         m_remotesslPort = 443;
     m_remoteCertSHA256 = text(entry, QStringLiteral("RemoteCertSHA256"));
+    m_routerHasSessionIDs = boolean(entry, QStringLiteral("RouterHasSessionIDs"));
     m_remoteAccess = integer(entry, QStringLiteral("RemoteAccess")) != 0;
     m_autoRemoteAccess = integer(entry, QStringLiteral("AutoRemoteAccess")) != 0;
     m_broadcastaddress = text(entry, QStringLiteral("Broadcast"));
@@ -453,6 +455,9 @@ Result<void> QVPreferences::save()
             {QStringLiteral("reverseSearch"), m_useReverseSearch},
             {QStringLiteral("WakeOnLan"), m_wakeOnLan},
         };
+        // Only ever set: a copy loaded before the router showed its session ids must not clear it.
+        if (m_routerHasSessionIDs)
+            values.insert(QStringLiteral("RouterHasSessionIDs"), true);
         passWord = m_passWord;
         remotePassWord = m_remotePassWord;
         ftpPassWord = m_FTPPassWord;
@@ -514,21 +519,43 @@ Result<void> QVPreferences::save()
     return {};
 }
 
-void QVPreferences::saveRemoteCertSHA256()
+namespace {
+
+// Writes one value into the stored entry of the location uid; nothing for an unsaved location.
+// False when the settings file could not be written.
+bool storeInEntry(const QString &uid, const QString &key, const QVariant &value)
 {
-    const QString uid = this->uid();
     if (uid.isEmpty())
-        return;
+        return true;
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     QVariantMap locations = defaults.value(kLocations).toMap();
     if (!locations.contains(uid))
-        return;
+        return true;
     QVariantMap entry = locations.value(uid).toMap();
-    entry.insert(QStringLiteral("RemoteCertSHA256"), remoteCertSHA256());
+    entry.insert(key, value);
     locations.insert(uid, entry);
     defaults.setValue(kLocations, locations);
-    if (!defaults.synchronize())
+    return defaults.synchronize();
+}
+
+} // namespace
+
+void QVPreferences::saveRemoteCertSHA256()
+{
+    if (!storeInEntry(uid(), QStringLiteral("RemoteCertSHA256"), remoteCertSHA256()))
         qCWarning(lcPreferences) << "the confirmed certificate could not be stored";
+}
+
+void QVPreferences::noteRouterHasSessionIDs()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_routerHasSessionIDs)
+            return;
+        m_routerHasSessionIDs = true;
+    }
+    if (!storeInEntry(uid(), QStringLiteral("RouterHasSessionIDs"), true))
+        qCWarning(lcPreferences) << "that the router has session ids could not be stored";
 }
 
 QString QVPreferences::currentHostname() const

@@ -162,6 +162,12 @@ public:
     void setRemoteCertSHA256(const QString &v) { set(m_remoteCertSHA256, v); }
     // Writes only "RemoteCertSHA256" into the stored entry (nothing for an unsaved location).
     void saveRemoteCertSHA256();
+    // Whether the router once answered with a login document ("RouterHasSessionIDs"): it is then
+    // never taken for firmware without session ids, whose requests carry the password.
+    bool routerHasSessionIDs() const { return get(m_routerHasSessionIDs); }
+    // Sets the flag and, the first time, writes it into the stored entry (nothing for an unsaved
+    // location).
+    void noteRouterHasSessionIDs();
     bool remoteAccess() const { return get(m_remoteAccess); }
     void setRemoteAccess(bool v) { set(m_remoteAccess, v); }
     bool autoRemoteAccess() const { return get(m_autoRemoteAccess); }
@@ -283,6 +289,7 @@ private:
     QString m_remotePassWord;
     int m_remotesslPort = 443;
     QString m_remoteCertSHA256;
+    bool m_routerHasSessionIDs = false;
     bool m_remoteAccess = false;
     bool m_autoRemoteAccess = false;
     QString m_broadcastaddress;

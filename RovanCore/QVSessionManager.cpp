@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -47,7 +49,84 @@ bool isUnreachableError(const RouterExchange::Outcome &outcome)
     }
 }
 
+// A login document is a few hundred bytes; anything near this is no login answer.
+constexpr qint64 kMaximumLoginAnswerBytes = 64 * 1024;
+
+// Login exchanges running on this thread, lookups of a login included.
+thread_local int t_loginDepth = 0;
+
+class LoginScope
+{
+public:
+    explicit LoginScope(bool &inLogin) : m_inLogin(inLogin)
+    {
+        m_inLogin = true;
+        ++t_loginDepth;
+    }
+    ~LoginScope()
+    {
+        --t_loginDepth;
+        m_inLogin = false;
+    }
+    LoginScope(const LoginScope &) = delete;
+    LoginScope &operator=(const LoginScope &) = delete;
+
+private:
+    bool &m_inLogin;
+};
+
+// Failures after which the router said something, only not an answer that can be read: bytes
+// that are no HTTP (the connection then closes as if nothing came), a broken content encoding.
+bool isUnreadableFailure(const RouterExchange::Outcome &outcome)
+{
+    if (outcome.timedOut)
+        return false;
+    switch (outcome.errorCode) {
+    case QNetworkReply::RemoteHostClosedError:
+        return outcome.requestSent;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::UnknownServerError:
+    case QNetworkReply::InternalServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text as a router writes its pages: no control characters besides tab and line ends, and UTF-8
+// or ISO 8859-1 (which has no characters at 0x80 to 0x9F).
+bool isReadableText(const QByteArray &bytes)
+{
+    bool latin1 = true;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7F)
+            return false;
+        if (u >= 0x80 && u <= 0x9F)
+            latin1 = false;
+    }
+    if (latin1)
+        return true;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+bool isWebPage(const QByteArray &bytes)
+{
+    static const QRegularExpression page(
+        QStringLiteral("<!doctype\\s+html|<html[\\s>]"), QRegularExpression::CaseInsensitiveOption);
+    return page.match(QString::fromLatin1(bytes)).hasMatch();
+}
+
 } // namespace
+
+bool QVSessionManager::loginRunningOnThisThread()
+{
+    return t_loginDepth > 0;
+}
 
 QVSessionManager &QVSessionManager::sharedInstance()
 {
@@ -154,19 +233,17 @@ void QVSessionManager::currentSessionIDUsePreferences(const std::shared_ptr<QVPr
             && sessionID != RouterAnswerMarkers::noSessionFirmware() && (m_rightsLookupPending || m_tr064LookupPending)) {
             // Once per login: a router that keeps failing them is not asked with every request.
             m_lookupRetried = true;
-            m_inLogin = true;
+            const LoginScope scope(m_inLogin);
             if (m_rightsLookupPending)
                 assignUserRights(location);
             if (m_tr064LookupPending)
                 readTR064Switch(location);
-            m_inLogin = false;
         }
         return;
     }
-    m_inLogin = true;
+    const LoginScope scope(m_inLogin);
     m_lookupRetried = false;
     updatedSessionID(location);
-    m_inLogin = false;
 }
 
 void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &location)
@@ -174,18 +251,24 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     m_hasUserRights = false;
     m_luaType = QVLuaTypeNone;
     m_csvType = QVCsvTypeUnknown;
-    m_routerHasSessionIDs = false;
     m_newerPageWasSessionInfo = false;
     m_loginAnswerUnreadable = false;
+    m_certificateChanged = false;
 
     const int newer = retrieveSessionIDForRequest(location, QStringLiteral("sessionlua"), true);
-    if (newer == QVSessionNetworkError || newer == QVSessionBlocked) {
-        m_sessionResult = newer;
+    if (newer == QVSessionNetworkError || newer == QVSessionBlocked || m_loginAnswerUnreadable.load()) {
+        m_sessionResult = m_loginAnswerUnreadable.load() ? QVSessionRefused : newer;
         m_userRights = QVSessionRightBase;
         return;
     }
     if (newer == QVSessionLoggedIn) {
         m_sessionResult = QVSessionLoggedIn;
+    } else if (newer == QVSessionNoChallenge && m_newerPageWasSessionInfo) {
+        // A login document without a challenge: nothing to log in with, nothing said about the
+        // password.
+        m_sessionResult = loginAnswerUnreadable(QStringLiteral("the login page offers no challenge"));
+        m_userRights = QVSessionRightBase;
+        return;
     } else if (m_newerPageWasSessionInfo && m_luaType.load() != QVLuaTypeOlderLogin) {
         // The router logs in through its newer page and said no there: the older page is not
         // asked, it would only cost another refusal.
@@ -194,10 +277,11 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
         return;
     } else {
         int older = retrieveSessionIDForRequest(location, QStringLiteral("session"), false);
-        // Only a router without the newer login page can be one without session ids; for any
-        // other a missing challenge is a failed login, and the password never goes into requests.
-        if (older == QVSessionNoChallenge && m_routerHasSessionIDs)
-            older = QVSessionRefused;
+        // Only a router that never showed a login document can be one without session ids, and
+        // only when both its login pages were read; for any other, no challenge is no login,
+        // and the password never goes into requests.
+        if (older == QVSessionNoChallenge && location->routerHasSessionIDs())
+            older = loginAnswerUnreadable(QStringLiteral("no challenge from a router with session ids"));
         if (older == QVSessionNoChallenge) {
             // Firmware without session ids: every request carries the password instead.
             location->setSessionID(RouterAnswerMarkers::noSessionFirmware());
@@ -269,24 +353,33 @@ std::optional<bool> QVSessionManager::sessionStillValid(const std::shared_ptr<QV
 int QVSessionManager::retrieveSessionIDForRequest(
     const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA)
 {
-    int status = 0;
-    const QString page = startWithRequest(location, requestForSessionCommand(command, QString()), &status);
-    const LoginAnswer loginPage = parseLoginAnswer(page.toUtf8());
-    // A router whose newer login page exists (it answers with a login document, or refuses
-    // access to it) has session ids, whatever the rest of this login brings.
-    if (useLUA && (loginPage.isSessionInfo || status == 401 || status == 403))
-        m_routerHasSessionIDs = true;
-    if (useLUA)
-        m_newerPageWasSessionInfo = loginPage.isSessionInfo;
-    const QString challenge = loginPage.challenge;
-    if (challenge.isEmpty()) {
-        if (page == RouterAnswerMarkers::networkError()) {
-            location->setSessionID(RouterAnswerMarkers::networkError());
-            location->setRemoteSessionID(RouterAnswerMarkers::networkError());
-            return QVSessionNetworkError;
-        }
+    const LoginPage page = exchangeLoginDocument(location, requestForSessionCommand(command, QString()));
+    switch (page.kind) {
+    case LoginPage::Kind::Unreachable:
+        location->setSessionID(RouterAnswerMarkers::networkError());
+        location->setRemoteSessionID(RouterAnswerMarkers::networkError());
+        return QVSessionNetworkError;
+    case LoginPage::Kind::Unreadable:
+        return loginAnswerUnreadable(QStringLiteral("the login page could not be read"));
+    case LoginPage::Kind::Missing:
+        // A newer login page that refuses access exists all the same.
+        if (useLUA && (page.status == 401 || page.status == 403))
+            location->noteRouterHasSessionIDs();
+        // Refused remote credentials: the 401 said so, the page is no riddle.
+        if (page.status == 401)
+            return QVSessionRefused;
         return QVSessionNoChallenge;
+    case LoginPage::Kind::Document:
+        break;
     }
+    // A router that answers with a login document has session ids, whatever this login brings.
+    location->noteRouterHasSessionIDs();
+    if (useLUA)
+        m_newerPageWasSessionInfo = true;
+    const LoginAnswer &loginPage = page.answer;
+    const QString challenge = loginPage.challenge;
+    if (challenge.isEmpty())
+        return QVSessionNoChallenge;
     if (useLUA) {
         if (!loginPage.hasRightsElement) {
             m_luaType = QVLuaTypeOlderLogin;
@@ -315,23 +408,18 @@ int QVSessionManager::retrieveSessionIDForRequest(
         response = challenge + QLatin1Char('-')
             + RVBoxSystemHelper::md5ResponseFromString(challenge + QLatin1Char('-') + password);
     }
-    const QString answer = startWithRequest(location,
+    const LoginPage answer = exchangeLoginDocument(location,
         requestForSessionCommand(useLUA ? QStringLiteral("responselua") : QStringLiteral("response"), response));
-    if (answer == RouterAnswerMarkers::networkError()) {
+    if (answer.kind == LoginPage::Kind::Unreachable) {
         // The answer to the response was lost: a network failure, not a login.
         location->setSessionID(RouterAnswerMarkers::networkError());
         location->setRemoteSessionID(RouterAnswerMarkers::networkError());
         return QVSessionNetworkError;
     }
-    const LoginAnswer loginResult = parseLoginAnswer(answer.toUtf8());
-    if (!loginResult.isSessionInfo) {
-        // Garbage, a web page or a cut-off document says nothing about the password.
-        qCInfo(lcSession) << "the answer to the login is no login document";
-        m_loginAnswerUnreadable = true;
-        RVApplicationHelper::showAlertWithParams(
-            AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorLoginAnswerUnreadable")), false });
-        return QVSessionRefused;
-    }
+    // Garbage, a web page or a cut-off document says nothing about the password.
+    if (answer.kind != LoginPage::Kind::Document)
+        return loginAnswerUnreadable(QStringLiteral("the answer to the login is no login document"));
+    const LoginAnswer &loginResult = answer.answer;
     // A refusal announces the block time of the next login; the refusal itself is the news.
     if (loginResult.sid != kRefusedSessionID && hasBlockTimeError(loginResult))
         return QVSessionBlocked;
@@ -380,12 +468,57 @@ RouterExchange::Request QVSessionManager::requestForSessionCommand(
     return request;
 }
 
-QString QVSessionManager::startWithRequest(
-    const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request, int *status)
+int QVSessionManager::loginAnswerUnreadable(const QString &why)
+{
+    qCInfo(lcSession).noquote() << why;
+    m_loginAnswerUnreadable = true;
+    RVApplicationHelper::showAlertWithParams(
+        AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorLoginAnswerUnreadable")), false });
+    return QVSessionRefused;
+}
+
+QVSessionManager::LoginPage QVSessionManager::exchangeLoginDocument(
+    const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request)
+{
+    RouterExchange::Outcome outcome;
+    startWithRequest(location, request, &outcome);
+    LoginPage page;
+    page.status = outcome.status;
+    using Kind = LoginPage::Kind;
+    if (outcome.failed) {
+        // Not reached, or its certificate refused: the router does not answer. An answer broken
+        // off after its header, or bytes that are no HTTP answer: it answered, unreadably.
+        const bool answered = outcome.responded || isUnreadableFailure(outcome);
+        page.kind = answered && !outcome.certificateChanged ? Kind::Unreadable : Kind::Unreachable;
+        return page;
+    }
+    if (!outcome.responded || outcome.tooLarge) {
+        page.kind = Kind::Unreadable;
+        return page;
+    }
+    const QByteArray &bytes = outcome.bytes;
+    if (outcome.status >= 200 && outcome.status < 300) {
+        page.answer = parseLoginAnswer(bytes);
+        if (page.answer.isSessionInfo)
+            page.kind = Kind::Document;
+        else
+            page.kind = isReadableText(bytes) && isWebPage(bytes) ? Kind::Missing : Kind::Unreadable;
+        return page;
+    }
+    // No such page, or one the router keeps closed; anything else (a server error, a redirect
+    // to who knows where) is no answer to read.
+    const bool noPage = outcome.status == 404 || outcome.status == 401 || outcome.status == 403;
+    page.kind = noPage && isReadableText(bytes) ? Kind::Missing : Kind::Unreadable;
+    return page;
+}
+
+QString QVSessionManager::startWithRequest(const std::shared_ptr<QVPreferences> &location,
+    const RouterExchange::Request &request, RouterExchange::Outcome *result)
 {
     RouterExchange::Options options;
     options.firstResponseMs = Timeouts::routerLoginMs.load();
     options.stallMs = Timeouts::routerStallMs.load();
+    options.maxAnswerBytes = kMaximumLoginAnswerBytes;
     options.location = location;
     options.onResponse = [location](int status) {
         if (status != 401 || location->loginError())
@@ -396,19 +529,22 @@ QString QVSessionManager::startWithRequest(
             tr_(emptyRemote ? QStringLiteral("errorWrongPassEmptyRemote") : QStringLiteral("errorWrongRemoteLogin"))));
     };
     const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
-    if (status)
-        *status = outcome.status;
+    if (outcome.certificateChanged)
+        m_certificateChanged = true;
     if (outcome.failed) {
         const bool network = RVNetworkHelper::isInternetConnection();
         qCInfo(lcSession).noquote()
             << QStringLiteral("Session didFailWithError %1 %2").arg(outcome.errorCode).arg(outcome.errorString);
         qCInfo(lcSession).noquote() << QStringLiteral("Session network available: %1").arg(network ? 1 : 0);
         QMutexLocker lock(&m_fieldsMutex);
-        if (network && !isUnreachableError(outcome))
+        // A refused certificate has its own message (the pinning said it): no second one here.
+        if (network && !isUnreachableError(outcome) && !outcome.certificateChanged)
             m_errorMessage = QStringLiteral("%1 (%2)").arg(outcome.errorString).arg(outcome.errorCode);
         else
             m_errorMessage.clear();
     }
+    if (result)
+        *result = outcome;
     return RouterExchange::answerText(outcome, RouterExchange::Encoding::Ascii);
 }
 

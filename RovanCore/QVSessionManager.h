@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoginAnswer.h"
 #include "RouterExchange.h"
 #include "RouterTypes.h"
 
@@ -17,7 +18,6 @@
 namespace quorvel {
 
 class QVPreferences;
-struct LoginAnswer;
 
 // The web-interface login of one location: the outcome of the last login, the user's rights,
 // the kind of login page and call-list download the router offers, and when a new login is
@@ -65,6 +65,16 @@ public:
     // the empty session id, true when it confirms the id, nothing when it cannot tell (firmware
     // without the login page, no session, no readable answer).
     std::optional<bool> sessionStillValid(const std::shared_ptr<QVPreferences> &location);
+    // The last login failed because the router showed another certificate than the one pinned
+    // for the location: the connection was refused as one that could be intercepted.
+    bool certificateChanged() const { return m_certificateChanged.load(); }
+    // The router ended a fresh session at once: true the first time, so that it is told once
+    // until a command goes through again (clearSessionEndedAtOnce).
+    bool noteSessionEndedAtOnce() { return !m_sessionEndedAtOnce.exchange(true); }
+    void clearSessionEndedAtOnce() { m_sessionEndedAtOnce = false; }
+    // Whether a login of any session manager runs on the calling thread (its own lookups
+    // included): commands sent from inside it never start another login.
+    static bool loginRunningOnThisThread();
     // The router answered 404 for "/cgi-bin/webcm": commands then take the newer pages.
     bool webcmMissing() const { return m_webcmMissing.load(); }
     void setWebcmMissing() { m_webcmMissing = true; }
@@ -83,13 +93,27 @@ private:
         bool remoteAccess = false;
     };
 
+    // What a login exchange brought: no answer at all, an answer that cannot be read (too large,
+    // broken off, no HTTP, an error status, garbage), a page without a login document (404, a
+    // readable web page), or a login document.
+    struct LoginPage
+    {
+        enum class Kind { Unreachable, Unreadable, Missing, Document };
+        Kind kind = Kind::Unreachable;
+        int status = 0;
+        LoginAnswer answer;
+    };
+
     void updatedSessionID(const std::shared_ptr<QVPreferences> &location);
+    LoginPage exchangeLoginDocument(
+        const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request);
+    int loginAnswerUnreadable(const QString &why);
     int retrieveSessionIDForRequest(
         const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA);
     RouterExchange::Request requestForSessionCommand(const QString &command, const QString &parameter) const;
-    // The answer text; status, when given, receives the HTTP status (0 without an answer).
-    QString startWithRequest(
-        const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request, int *status = nullptr);
+    // The answer text; outcome, when given, receives the exchange's outcome.
+    QString startWithRequest(const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request,
+        RouterExchange::Outcome *outcome = nullptr);
     bool hasBlockTimeError(const LoginAnswer &page);
     void refuseEmptyPassword(const std::shared_ptr<QVPreferences> &location, bool remote);
     int handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer);
@@ -111,13 +135,13 @@ private:
     std::atomic<int> m_luaType { QVLuaTypeNone };
     std::atomic<int> m_csvType { QVCsvTypeUnknown };
     std::atomic<bool> m_hasUserRights { false };
-    // The running login sequence found the newer login page answering with a login document.
-    bool m_routerHasSessionIDs = false;
     // The newer login page was a login document: the older login page is no alternative then.
     bool m_newerPageWasSessionInfo = false;
     // A digest of the credentials the router refused; empty when none was refused.
     QByteArray m_refusedKey;
     std::atomic<bool> m_loginAnswerUnreadable { false };
+    std::atomic<bool> m_certificateChanged { false };
+    std::atomic<bool> m_sessionEndedAtOnce { false };
     std::atomic<bool> m_webcmMissing { false };
     // The rights element of the last accepted login answer, for a user list that could not be read.
     QList<QPair<QString, QString>> m_loginRights;

@@ -309,6 +309,7 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         qCInfo(lcExchange) << "answer too slow";
         giveUp();
     });
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&] { outcome.requestSent = true; });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, noteResponse);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         noteResponse();
@@ -345,6 +346,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
         const QUrl url = reply->url();
         if (RVCertificatePinning::acceptCertificate(options.location, url.host(), url.port(443), certificate))
             reply->ignoreSslErrors(errors);
+        else if (options.location && !options.location->remoteCertSHA256().isEmpty())
+            outcome.certificateChanged = true;
         if (waiting && !done)
             firstTimer.start(options.firstResponseMs);
     });

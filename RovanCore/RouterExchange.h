@@ -64,8 +64,13 @@ public:
         bool failed = false;
         bool timedOut = false;
         bool responded = false;
+        // The request went out over an open connection (whatever came back).
+        bool requestSent = false;
         // The answer outgrew maxAnswerBytes; it counts as no data.
         bool tooLarge = false;
+        // The host showed another certificate than the one pinned for the location, and the
+        // connection was refused for it.
+        bool certificateChanged = false;
         int status = 0;
         QByteArray bytes;
         int errorCode = 0;

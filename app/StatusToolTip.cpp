@@ -27,6 +27,8 @@ Facts current(const StreamListener &listener, const QString &newCalls)
         facts.state = State::KeyringMissing;
     else if (session && session->loginAnswerUnreadable())
         facts.state = State::LoginUnreadable;
+    else if (session && session->certificateChanged())
+        facts.state = State::CertificateChanged;
     else if (login == QVSessionRefused || login == QVSessionBlocked || location->loginError())
         facts.state = State::PasswordRefused;
     else if (listener.isConnected())
@@ -58,6 +60,9 @@ QString text(const Facts &facts)
         break;
     case State::LoginUnreadable:
         line = tr_(QStringLiteral("StatusToolTipLoginUnreadable")).arg(router);
+        break;
+    case State::CertificateChanged:
+        line = tr_(QStringLiteral("StatusToolTipCertificateChanged")).arg(router);
         break;
     case State::NotReachable:
         line = tr_(QStringLiteral("StatusToolTipNotReachable")).arg(router);

@@ -15,6 +15,7 @@ enum class State {
     KeyringMissing,   // the password cannot be read: no keyring
     PasswordRefused,  // the router refused the stored password (or holds logins back)
     LoginUnreadable,  // the router's answer to the login could not be read: nothing said about the password
+    CertificateChanged, // remote access refused: the router showed another certificate than the pinned one
     NotReachable,     // the router does not answer
     Connected,        // the call monitor is connected to the router
     CallMonitorOff,   // the router is set up, the call monitor switched off

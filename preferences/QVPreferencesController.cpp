@@ -987,6 +987,9 @@ void QVPreferencesController::checkLocalConnection()
                 state = StateImage::Unreadable;
             else if (session && session->sessionResult() == QVSessionBlocked)
                 state = StateImage::Blocked;
+            // No answer to the login says nothing about the password either.
+            else if (session && session->sessionResult() == QVSessionNetworkError)
+                state = StateImage::False;
             onMainThreadFor(location, [this, state] { setStates(m_hostState, state); });
             return;
         }

@@ -652,7 +652,11 @@ void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const 
     const auto session = location->sessionManager();
     const bool silent = session && session->sessionResult() == QVSessionNetworkError;
     const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
-    const QString body = tr_(silent ? QStringLiteral("callListRouterSilent") : QStringLiteral("callListNoList")).arg(router);
+    // A refused certificate is no silence: the user has something to check or confirm.
+    const QString key = session && session->certificateChanged() ? QStringLiteral("callListCertificateChanged")
+        : silent                                                 ? QStringLiteral("callListRouterSilent")
+                                                                 : QStringLiteral("callListNoList");
+    const QString body = tr_(key).arg(router);
     setFetchProblem(profile, body);
     runOnMainThread([body] {
         UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();

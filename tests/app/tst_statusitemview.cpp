@@ -141,6 +141,8 @@ private slots:
                                           << QStringLiteral("Quorvel: Home (fritz.box) refused the password");
         QTest::newRow("login answer unreadable") << int(State::LoginUnreadable) << QStringLiteral("Home") << QString()
                                                  << QStringLiteral("Quorvel: the answer of Home (fritz.box) to the login could not be read");
+        QTest::newRow("certificate changed") << int(State::CertificateChanged) << QStringLiteral("Home") << QString()
+                                             << QStringLiteral("Quorvel: Home (fritz.box) showed a changed certificate; the connection was refused");
         QTest::newRow("keyring missing") << int(State::KeyringMissing) << QStringLiteral("Home") << QString()
                                          << QStringLiteral("Quorvel: no keyring to read the password for Home (fritz.box)");
         QTest::newRow("call monitor off, new calls") << int(State::CallMonitorOff) << QStringLiteral("Home")

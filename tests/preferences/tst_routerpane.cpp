@@ -1,5 +1,6 @@
 #include "FakeNetworkFacts.h"
 #include "PreferencesFixture.h"
+#include "QVSessionManager.h"
 #include "RouterAddress.h"
 #include "Workspace.h"
 
@@ -289,19 +290,32 @@ private slots:
             QCOMPARE(controller().firmwareText(), QStringLiteral("%1 (%2)").arg(m_f->box.config().productName, m_f->box.config().firmwareVersion));
     }
 
-    // A login answer that is no login document says nothing about the password: the check says
-    // the answer could not be read, not that the password was refused.
+    // A login answer that is no login document, or a login page that is no HTTP answer at all,
+    // says nothing about the password: the check says the answer could not be read, not that
+    // the password was refused, and the password is not remembered as refused.
+    void unreadableLoginAnswer_data()
+    {
+        QTest::addColumn<bool>("pageIsNoHttp");
+        QTest::newRow("web page for the login") << false;
+        QTest::newRow("login page no HTTP answer") << true;
+    }
+
     void unreadableLoginAnswer()
     {
+        QFETCH(bool, pageIsNoHttp);
         fakebox::FakeBox garbling;
         QVERIFY(garbling.start(fakebox::FakeBox::processLoopbackAddress(39), fakebox::FakeBoxPorts::any(), true));
-        garbling.addPage(QStringLiteral("/login_sid.lua"), [](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
-            if (request.fields().contains(QStringLiteral("response")))
-                return fakebox::HttpResponse::text(200, QByteArray("<!DOCTYPE html><html><body>Fehler</body></html>"));
-            return fakebox::HttpResponse::text(200,
-                QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
-                           "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>"));
-        });
+        if (pageIsNoHttp) {
+            garbling.failNext(fakebox::FailureMode::Malformed, QStringLiteral("/login_sid.lua"), -1);
+        } else {
+            garbling.addPage(QStringLiteral("/login_sid.lua"), [](const fakebox::HttpRequest &request, fakebox::FakeBox &) {
+                if (request.fields().contains(QStringLiteral("response")))
+                    return fakebox::HttpResponse::text(200, QByteArray("<!DOCTYPE html><html><body>Fehler</body></html>"));
+                return fakebox::HttpResponse::text(200,
+                    QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
+                               "<BlockTime>0</BlockTime><Rights></Rights></SessionInfo>"));
+            });
+        }
         const auto home = m_f->addLocation(QStringLiteral("Home"));
         home->setHostName(garbling.address().toString() + QLatin1Char(':') + QString::number(garbling.ports().http));
         QVERIFY(home->save());
@@ -310,6 +324,8 @@ private slots:
         QVERIFY(m_f->settle());
         QCOMPARE(controller().hostState(), StateImage::Ok);
         QCOMPARE(controller().passwordState(), StateImage::Unreadable);
+        const auto session = controller().editPreferences()->sessionManager();
+        QVERIFY(session && !session->isPasswordRefused(*controller().editPreferences()));
         garbling.stop();
     }
 

@@ -242,6 +242,10 @@ private slots:
         const QString expected = tr_(QStringLiteral("errorCertificateChanged"))
                                      .arg(kAddress, RVCertificatePinning::fingerprint(f.box.certificate()));
         QTRY_VERIFY(f.alerts.bodies().contains(expected));
+        // Said as a changed certificate, not as a router that does not answer.
+        QVERIFY(f.session().certificateChanged());
+        QCOMPARE(f.alerts.bodies(), QStringList { expected });
+        QVERIFY(expected.contains(tr_(QStringLiteral("pref_forgetCertificate"))));
     }
 
     void firstContactFromWorkerAsksWithoutWaiting()

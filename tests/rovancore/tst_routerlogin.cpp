@@ -263,13 +263,14 @@ private slots:
         QVERIFY(!f.location->loginError());
         QVERIFY(f.alerts.shown.isEmpty());
 
-        // Still the login page after the new login: one alert, no third try.
+        // Still the login page after the new login: one alert, no third try. The router took the
+        // password, so the alert says it ended the new session.
         f.box.clearRequests();
         f.box.failNext(fakebox::FailureMode::LoginPage, page, 2);
         QVERIFY(isRouterLoginPage(send(f, QStringLiteral("getWLAN"))));
         QCOMPARE(f.count(page), 2);
         QCOMPARE(loginResponses(f).size(), 1);
-        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongPass")) });
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorSessionEndedAtOnce")) });
     }
 };
 

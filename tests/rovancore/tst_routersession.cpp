@@ -1,10 +1,14 @@
 // The router login against the simulator: digest, refusal, block time, the older login,
 // firmware without session ids, session reuse, re-login and the answer markers.
+#include "Keyring.h"
+#include "MemoryKeyring.h"
 #include "QVAction.h"
 #include "RVBoxConnectionHelper.h"
+#include "RVStringHelper.h"
 #include "RouterFixture.h"
 #include "RouterTypes.h"
 #include "Timeouts.h"
+#include "UserDefaults.h"
 
 #include <QTest>
 
@@ -30,6 +34,34 @@ QString send(
     RouterFixture &f, const QString &action, const QString &number = QString(), const QString &port = QString())
 {
     return RVBoxConnectionHelper::dialWithAction(action, number, port, f.location);
+}
+
+// The requests that carried the location's password in clear (as firmware without session ids
+// wants it), in any form.
+QStringList requestsWithPassword(const RouterFixture &f)
+{
+    const QString password = f.location->passWord();
+    const QByteArray encoded = RVStringHelper::urlencode(password).toUtf8();
+    QStringList found;
+    for (const fakebox::LoggedRequest &request : f.box.requests()) {
+        if (request.fields.contains(QStringLiteral("login:command/password")) || request.body.contains(encoded)
+            || request.query.contains(encoded) || request.body.contains(password.toUtf8())
+            || request.query.contains(password.toUtf8()))
+            found << request.maskedSummary();
+    }
+    return found;
+}
+
+int loginResponses(const RouterFixture &f)
+{
+    int responses = 0;
+    for (const fakebox::LoggedRequest &request : f.box.requests()) {
+        responses += request.fields.contains(QStringLiteral("response"))
+                || request.fields.contains(QStringLiteral("login:command/response"))
+            ? 1
+            : 0;
+    }
+    return responses;
 }
 
 } // namespace
@@ -173,6 +205,155 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("/cgi-bin/webcm")), 0);
         send(f, QStringLiteral("passcheck"));
         QCOMPARE(f.count(QStringLiteral("/login_sid.lua")), 4);
+    }
+
+    // A login page nobody can read never makes the router one without session ids: no request
+    // carries the password, however often the program asks.
+    void unreadableLoginPageIsNoFirmwareWithoutSessionIds_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("unreadable"); // said as such; else the router does not answer
+        QTest::newRow("100 MB") << int(FailureMode::Huge) << true;
+        QTest::newRow("no HTTP") << int(FailureMode::Malformed) << true;
+        QTest::newRow("garbled") << int(FailureMode::Garbled) << true;
+        QTest::newRow("empty") << int(FailureMode::Empty) << true;
+        QTest::newRow("status 500") << int(FailureMode::ServerError) << true;
+        QTest::newRow("broken off") << int(FailureMode::StallMidBody) << true;
+        QTest::newRow("no answer in time") << int(FailureMode::NoAnswer) << false;
+        // The connection closed without an answer after the request went out: nothing to read.
+        QTest::newRow("dropped") << int(FailureMode::DropConnection) << true;
+    }
+
+    void unreadableLoginPageIsNoFirmwareWithoutSessionIds()
+    {
+        QFETCH(int, failure);
+        QFETCH(bool, unreadable);
+        RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
+        QVERIFY(f.started);
+        Timeouts::routerLoginMs = 1000;
+        Timeouts::routerCommandMs = 1000;
+        Timeouts::routerStallMs = 1000;
+        f.box.setHugeAnswerBytes(100'000'000);
+        f.location->setUserName(QStringLiteral("admin"));
+        f.box.failNext(FailureMode(failure), QStringLiteral("/login_sid.lua"), -1);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+            QCOMPARE(send(f, QStringLiteral("querylua"), QStringLiteral("&a=telcfg:settings/DialPort")), QStringLiteral(" "));
+            f.clock.advance(600'000);
+        }
+        QVERIFY2(requestsWithPassword(f).isEmpty(), qPrintable(requestsWithPassword(f).join(QLatin1Char('\n'))));
+        QVERIFY(f.location->sessionID() != RouterAnswerMarkers::noSessionFirmware());
+        QCOMPARE(f.count(QStringLiteral("/query.lua")), 0);
+        QVERIFY(!f.session().isPasswordRefused(*f.location));
+        QCOMPARE(f.session().loginAnswerUnreadable(), unreadable);
+        QCOMPARE(f.session().sessionResult(), int(unreadable ? QVSessionRefused : QVSessionNetworkError));
+        if (unreadable) {
+            // The older login page is no way round an answer that could not be read.
+            QCOMPARE(f.count(QStringLiteral("/cgi-bin/webcm")), 0);
+            QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorLoginAnswerUnreadable")) });
+        }
+
+        // Readable again: the router logs in as it always did.
+        f.box.clearFailures();
+        QVERIFY(send(f, QStringLiteral("passcheck")).contains(QStringLiteral("menu")));
+        QCOMPARE(f.session().sessionResult(), int(QVSessionLoggedIn));
+        QVERIFY(!f.session().loginAnswerUnreadable());
+        QVERIFY(requestsWithPassword(f).isEmpty());
+    }
+
+    // Refused remote-access credentials are said as such, not as an answer that could not be read.
+    void wrongRemotePasswordIsNoUnreadableAnswer()
+    {
+        RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
+        QVERIFY(f.started);
+        f.location->setRemoteAccess(true);
+        f.location->setRemotePassWord(QStringLiteral("wrong"));
+        f.location->setRemoteCertSHA256(RVCertificatePinning::fingerprint(f.box.certificate()));
+        QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+        QCOMPARE(f.session().sessionResult(), int(QVSessionRefused));
+        QVERIFY(!f.session().loginAnswerUnreadable());
+        QVERIFY(f.location->remoteSessionID() != RouterAnswerMarkers::noSessionFirmware());
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongRemoteLogin")) });
+    }
+
+    // Once the router showed a login document, the location keeps that across starts: later login
+    // pages that say nothing of session ids (no such page) never make it send the password.
+    void routerThatShowedSessionIdsIsNeverOneWithout()
+    {
+        MemoryKeyring keyring;
+        Keyring::setShared(&keyring);
+        UserDefaults::standard().resetDomain();
+        {
+            RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
+            QVERIFY(f.started);
+            f.location->setUid(QStringLiteral("SESSION-IDS"));
+            f.location->setUserName(QStringLiteral("admin"));
+            QVERIFY(f.location->save());
+            QVERIFY(!QVPreferences::initWithLocationUID(QStringLiteral("SESSION-IDS"))->routerHasSessionIDs());
+            QVERIFY(send(f, QStringLiteral("passcheck")).contains(QStringLiteral("menu")));
+            QVERIFY(f.location->routerHasSessionIDs());
+            QVERIFY(QVPreferences::initWithLocationUID(QStringLiteral("SESSION-IDS"))->routerHasSessionIDs());
+            // A save of a copy read before keeps it.
+            QVERIFY(f.location->save());
+            QVERIFY(QVPreferences::initWithLocationUID(QStringLiteral("SESSION-IDS"))->routerHasSessionIDs());
+
+            const auto noSuchPage = [](const fakebox::HttpRequest &, fakebox::FakeBox &) {
+                return fakebox::HttpResponse::text(404, QByteArray("<html><body>404 Not Found</body></html>"));
+            };
+            f.box.addPage(QStringLiteral("/login_sid.lua"), noSuchPage);
+            f.box.addPage(QStringLiteral("/cgi-bin/webcm"), noSuchPage);
+            f.clock.advance(600'000);
+            f.box.clearRequests();
+            QCOMPARE(send(f, QStringLiteral("passcheck")), QStringLiteral(" "));
+            QVERIFY(f.location->sessionID() != RouterAnswerMarkers::noSessionFirmware());
+            QVERIFY2(requestsWithPassword(f).isEmpty(), qPrintable(requestsWithPassword(f).join(QLatin1Char('\n'))));
+            QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorLoginAnswerUnreadable")) });
+
+        }
+        UserDefaults::standard().resetDomain();
+        Keyring::setShared(nullptr);
+    }
+
+    // A router that ends every new session at once, told by its login page or by its answer to
+    // the question whether the session holds: each request logs in once more and repeats once,
+    // then fails with one message; the next request tries again.
+    void sessionEndedAtOnceCostsOneLoginPerRequest_data()
+    {
+        QTest::addColumn<bool>("askTheRouter");
+        QTest::newRow("login page") << false;
+        QTest::newRow("session check says ended") << true;
+    }
+
+    void sessionEndedAtOnceCostsOneLoginPerRequest()
+    {
+        QFETCH(bool, askTheRouter);
+        FakeBoxConfig config = configFor(FirmwareKind::Lua);
+        config.refuseSessions = true;
+        // Pages answer the shell of the current login page, which only the router's answer about
+        // the session tells apart from a page.
+        config.currentLoginPage = askTheRouter;
+        config.loginPageHeadOnly = askTheRouter;
+        config.sessionCheckEnded = askTheRouter;
+        RouterFixture f(kAddress, config);
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("admin"));
+
+        const int requests = 5;
+        for (int i = 0; i < requests; ++i) {
+            const QString answer = send(f, QStringLiteral("query"), QStringLiteral("&telcfg:settings/DialPort=x"));
+            QVERIFY2(!answer.contains(QStringLiteral("DialPort")), qPrintable(answer));
+            f.clock.advance(10'000);
+        }
+        // The first request's own login, then one more per request.
+        QCOMPARE(loginResponses(f), requests + 1);
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorSessionEndedAtOnce")) });
+        QVERIFY(!f.session().isPasswordRefused(*f.location));
+
+        // The router keeps its sessions again: the next request goes through.
+        f.box.config().refuseSessions = false;
+        f.box.config().sessionCheckEnded = false;
+        QVERIFY(send(f, QStringLiteral("query"), QStringLiteral("&telcfg:settings/DialPort=x")).contains(QStringLiteral("DialPort")));
+        QCOMPARE(f.alerts.shown.size(), 1);
     }
 
     void stalledRightsLookupIsNoAnswer()
@@ -372,12 +553,14 @@ private slots:
         QVERIFY(!f.location->loginError());
         QVERIFY(f.alerts.shown.isEmpty());
 
-        // The login page twice in a row: one alert, no third try.
+        // The login page twice in a row: one alert, no third try. The router took the password
+        // for the new session, so the alert says it ended the session, not that the password
+        // is wrong.
         f.box.clearRequests();
         f.box.failNext(FailureMode::LoginPage, QStringLiteral("/cgi-bin/webcm"), 2);
         QVERIFY(send(f, QStringLiteral("passcheck")).contains(loginPageMarker()));
         QCOMPARE(f.count(QStringLiteral("/cgi-bin/webcm")), 2);
-        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorWrongPass")) });
+        QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorSessionEndedAtOnce")) });
     }
 
     void markers_data()

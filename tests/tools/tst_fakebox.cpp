@@ -98,6 +98,7 @@ private Q_SLOTS:
     void refusedLoginGrowsBlockTime();
     void sessionExpiresAfterLifetime();
     void refusedSessionsGetTheLoginPage();
+    void sessionCheckAlwaysSaysEnded();
     void luaPageWithoutRightsFallsBackToWebcmLogin();
     void webcmFirmwareLoginAndQueryTxt();
     void firmwareWithoutChallengeWantsPasswordEachTime();
@@ -263,6 +264,25 @@ void TestFakeBox::refusedSessionsGetTheLoginPage()
 
     // The session was not ended by the refusal.
     box.config().refuseSessions = false;
+    const QJsonObject answer = QJsonDocument::fromJson(send(nam, query).body).object();
+    QCOMPARE(answer.value(QLatin1String("port")).toString(), QStringLiteral("50"));
+}
+
+void TestFakeBox::sessionCheckAlwaysSaysEnded()
+{
+    const FakeBoxConfig config
+        = FakeBoxConfig::fromJson(QJsonObject{{QStringLiteral("session_check_ended"), true}}, FakeBoxConfig());
+    QVERIFY(config.sessionCheckEnded);
+    FakeBox box(config);
+    QVERIFY2(box.start(kAddress), qPrintable(box.errorString()));
+    QNetworkAccessManager nam;
+    const QString sid = luaLogin(nam, box, QString(), QStringLiteral("secret"));
+    QCOMPARE(sid.size(), 16);
+    // Asked about the fresh session, the router says it has ended ...
+    const Reply check = send(nam, url(box, QStringLiteral("/login_sid.lua?sid=") + sid));
+    QCOMPARE(capture(check.body, QStringLiteral("<SID>(.*)</SID>")), QStringLiteral("0000000000000000"));
+    // ... while its pages still take it.
+    const QUrl query = url(box, QStringLiteral("/query.lua?port=telcfg:settings/DialPort&sid=") + sid);
     const QJsonObject answer = QJsonDocument::fromJson(send(nam, query).body).object();
     QCOMPARE(answer.value(QLatin1String("port")).toString(), QStringLiteral("50"));
 }

@@ -52,6 +52,7 @@ void TestFakeBoxFailures::eachFailureModeSeenByCurl_data()
     QTest::newRow("empty") << FailureMode::Empty << kCurlOk << 200 << QByteArray();
     QTest::newRow("huge") << FailureMode::Huge << kCurlOk << 200 << QByteArray();
     QTest::newRow("trickle") << FailureMode::Trickle << kCurlTimeout << 200 << QByteArray("<");
+    QTest::newRow("server error") << FailureMode::ServerError << kCurlOk << 500 << QByteArray("Internal Server Error");
 }
 
 void TestFakeBoxFailures::eachFailureModeSeenByCurl()
@@ -170,6 +171,15 @@ void TestFakeBoxFailures::programServesDemoAndTakesCommands()
     QTRY_VERIFY(output.contains("fakebox: ok fail drop"));
     QCOMPARE(runCurl({QStringLiteral("--max-time"), QStringLiteral("5"), base + QStringLiteral("/jason_boxinfo.xml")}).exitCode,
              kCurlEmptyReply);
+
+    // The size of "huge" answers and the session switches, set while it runs.
+    program.write("huge-bytes 100000\nfail huge /jason_boxinfo.xml 1\nsession-check-ended on\nrefuse-sessions on\n");
+    QTRY_VERIFY(output.contains("fakebox: ok refuse-sessions on"));
+    QVERIFY(output.contains("fakebox: ok session-check-ended on"));
+    const CurlResult huge = runCurl({QStringLiteral("--max-time"), QStringLiteral("15"), base + QStringLiteral("/jason_boxinfo.xml")});
+    QCOMPARE(huge.sizeDownload, 100000);
+    program.write("huge-bytes 0\n");
+    QTRY_VERIFY(output.contains("fakebox: error unknown command"));
 
     program.write("quit\n");
     QVERIFY(program.waitForFinished(10000));

@@ -78,6 +78,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
         QCOMPARE(queries, before + 1);
 
+        // Remote access to a router whose certificate changed: the status line says so, and how
+        // to confirm a replaced one, instead of a router that does not answer.
+        f.location->setRemoteAccess(true);
+        f.location->setRemoteCertSHA256(QStringLiteral("00:11:22"));
+        entries.at(0)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && !source.fetchProblem().isEmpty(), 20'000);
+        QVERIFY2(source.fetchProblem().contains(tr_(QStringLiteral("callListCertificateChanged")).arg(f.location->locationName())),
+            qPrintable(source.fetchProblem()));
+        f.location->setRemoteAccess(false);
+        f.location->setRemoteCertSHA256(QString());
+
         // The answering machine's list: this router offers no storage, so the load ends in an
         // error, which stops the spinner too.
         QVERIFY(source.chooseSideRow(6));

@@ -24,6 +24,7 @@ constexpr ModeName kModeNames[] = {
     {FailureMode::Empty, "empty"},
     {FailureMode::Huge, "huge"},
     {FailureMode::Trickle, "trickle"},
+    {FailureMode::ServerError, "500"},
 };
 
 } // namespace

@@ -19,6 +19,7 @@ enum class FailureMode {
     Empty,                 // a proper HTTP answer without a body
     Huge,                  // a well-formed answer of FakeBox::hugeAnswerBytes()
     Trickle,               // the header, then the body one byte per second
+    ServerError,           // HTTP 500 with the router's error page, as from a web server in trouble
 };
 
 QString failureModeName(FailureMode mode);

@@ -333,6 +333,10 @@ HttpReply FakeBox::handle(Service service, const HttpRequest &request)
     case FailureMode::LoginPage:
         reply.response = HttpResponse::text(200, m_web->loginPage());
         break;
+    case FailureMode::ServerError:
+        reply.response = HttpResponse::text(
+            500, "<!DOCTYPE html>\n<html><head><title>500</title></head><body><h1>Internal Server Error</h1></body></html>\n");
+        break;
     case FailureMode::AuthorizationRequired:
         reply.response = HttpResponse::text(200, m_web->authorizationRequiredPage());
         break;

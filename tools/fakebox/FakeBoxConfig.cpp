@@ -183,6 +183,7 @@ FakeBoxConfig FakeBoxConfig::fromJson(const QJsonObject &json, const FakeBoxConf
         config.currentLoginPage = currentLoginPage.toBool(config.currentLoginPage);
     }
     config.refuseSessions = json.value(QLatin1String("refuse_sessions")).toBool(config.refuseSessions);
+    config.sessionCheckEnded = json.value(QLatin1String("session_check_ended")).toBool(config.sessionCheckEnded);
     config.callListChunkLines = json.value(QLatin1String("call_list_chunk_lines")).toInt(config.callListChunkLines);
     config.callListChunkDelayMs = json.value(QLatin1String("call_list_chunk_delay_ms")).toInt(config.callListChunkDelayMs);
     config.callListColumns = json.value(QLatin1String("call_list_columns")).toInt(config.callListColumns);

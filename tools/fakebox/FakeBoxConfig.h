@@ -103,6 +103,9 @@ struct FakeBoxConfig
     // Logins succeed and hand out session ids, but no page takes them: every request behind the
     // login gets the login page, as from a router that ends each session at once.
     bool refuseSessions = false;
+    // Asked whether a session id still holds ("/login_sid.lua?sid=..."), the router always says
+    // it has ended, even for the id it handed out a moment ago: a broken session check.
+    bool sessionCheckEnded = false;
     // Interface language folder ("/html/<lang>/menus/...").
     QString language = QStringLiteral("de");
     // Router variables served by "query.txt" and "/query.lua".

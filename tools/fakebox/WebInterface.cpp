@@ -207,7 +207,8 @@ HttpResponse WebInterface::loginSidLua(const FormFields &fields, bool remote)
         sid = attempt.sid;
         blockTime = attempt.blockTime;
         user = attempt.user;
-    } else if (const QString given = fields.value(QStringLiteral("sid")); !given.isEmpty() && login.touchSession(given)) {
+    } else if (const QString given = fields.value(QStringLiteral("sid"));
+               !given.isEmpty() && !m_box.config().sessionCheckEnded && login.touchSession(given)) {
         sid = given;
         user = login.sessionUser(given);
     }

@@ -66,6 +66,15 @@ QString runCommand(FakeBox &box, const QString &line)
         box.addFailure(rule);
     } else if (command == QLatin1String("clear-failures")) {
         box.clearFailures();
+    } else if (command == QLatin1String("huge-bytes") && words.size() == 2 && words[1].toLongLong() > 0) {
+        box.setHugeAnswerBytes(words[1].toLongLong());
+    } else if ((command == QLatin1String("refuse-sessions") || command == QLatin1String("session-check-ended"))
+               && words.size() == 2 && (words[1] == QLatin1String("on") || words[1] == QLatin1String("off"))) {
+        const bool on = words[1] == QLatin1String("on");
+        if (command == QLatin1String("refuse-sessions"))
+            box.config().refuseSessions = on;
+        else
+            box.config().sessionCheckEnded = on;
     } else if (command == QLatin1String("expire-sessions")) {
         box.expireSessions();
     } else if (command == QLatin1String("renew-certificate")) {
@@ -117,6 +126,12 @@ int main(int argc, char *argv[])
          QStringLiteral("Answer requests without a session with the script-built login page.")},
         {QStringLiteral("current-login-page-head"),
          QStringLiteral("As --current-login-page, but the page is only a head that loads the login script.")},
+        {QStringLiteral("refuse-sessions"),
+         QStringLiteral("Hand out sessions at login, but answer every page behind the login with the login page.")},
+        {QStringLiteral("session-check-ended"),
+         QStringLiteral("Answer every check of a session id (login_sid.lua?sid=) with the ended session.")},
+        {QStringLiteral("huge-bytes"), QStringLiteral("Size of the answers of the failure mode huge (8 MiB)."),
+         QStringLiteral("bytes")},
         {QStringLiteral("http-port"), QStringLiteral("Web interface port (80)."), QStringLiteral("port")},
         {QStringLiteral("tr064-port"), QStringLiteral("TR-064 port (49000)."), QStringLiteral("port")},
         {QStringLiteral("https-port"), QStringLiteral("Remote-access port (443)."), QStringLiteral("port")},
@@ -159,6 +174,8 @@ int main(int argc, char *argv[])
     config.pbkdf2Login = config.pbkdf2Login || parser.isSet(QStringLiteral("pbkdf2"));
     config.prettyLoginAnswer = config.prettyLoginAnswer || parser.isSet(QStringLiteral("pretty-login"));
     config.withoutWebcm = config.withoutWebcm || parser.isSet(QStringLiteral("no-webcm"));
+    config.refuseSessions = config.refuseSessions || parser.isSet(QStringLiteral("refuse-sessions"));
+    config.sessionCheckEnded = config.sessionCheckEnded || parser.isSet(QStringLiteral("session-check-ended"));
     config.loginPageHeadOnly = config.loginPageHeadOnly || parser.isSet(QStringLiteral("current-login-page-head"));
     config.currentLoginPage = config.currentLoginPage || config.loginPageHeadOnly
         || parser.isSet(QStringLiteral("current-login-page"));
@@ -174,6 +191,14 @@ int main(int argc, char *argv[])
 
     FakeBox box(config);
     box.addService(std::make_unique<CallMonitorFeed>());
+    if (parser.isSet(QStringLiteral("huge-bytes"))) {
+        const qint64 bytes = parser.value(QStringLiteral("huge-bytes")).toLongLong();
+        if (bytes <= 0) {
+            say(QStringLiteral("bad answer size"));
+            return 2;
+        }
+        box.setHugeAnswerBytes(bytes);
+    }
     const QStringList failures = parser.values(QStringLiteral("fail"));
     for (const QString &text : failures) {
         FailureRule rule;
