@@ -41,6 +41,7 @@ public:
 
 private:
     void refresh();
+    static void keepTraySlotSquare();
 
     QVStatusMenu &m_model;
     QSystemTrayIcon *m_tray = nullptr;
