@@ -16,6 +16,8 @@
 #include <QSpacerItem>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -259,7 +261,8 @@ void StatusMenuView::showAboutPanel()
     // A message box wraps its text at a narrow width of its own; the About text reads as a
     // paragraph with room to the sides.
     if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
-        const int width = box->fontMetrics().averageCharWidth() * 52;
+        const QFontMetrics metrics = box->fontMetrics();
+        const int width = std::min(metrics.horizontalAdvance(box->informativeText()), metrics.averageCharWidth() * 72);
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
             grid->columnCount());
     }

@@ -53,7 +53,12 @@ QColor adapt(const QPalette &palette, const QColor &lightLook, Surface surface)
     const qreal ink = palette.color(inkRole(surface)).lightnessF();
     const QColor hsl = lightLook.toHsl();
     const qreal lightness = std::clamp(paper + (1 - hsl.lightnessF()) * (ink - paper), 0.0, 1.0);
-    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(lightness), hsl.alphaF()).toRgb();
+    // The same amount of colour, not the same saturation: a pale tint near white stays a faint
+    // tint near the dark paper instead of turning into a vivid one.
+    const auto room = [](qreal l) { return 1 - std::abs(2 * l - 1); };
+    const qreal chroma = hsl.hslSaturationF() * room(hsl.lightnessF());
+    const qreal saturation = room(lightness) > 0 ? std::min(1.0, chroma / room(lightness)) : 0;
+    return QColor::fromHslF(hsl.hslHueF(), float(saturation), float(lightness), hsl.alphaF()).toRgb();
 }
 
 QColor grey(const QPalette &palette, qreal level, Surface surface)

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -136,6 +137,7 @@ private:
             error = test::saveScreenshot(window, m_folder, base + QStringLiteral("-1024x600"), 20);
             QVERIFY2(error.isEmpty(), qPrintable(error));
             window->resize(before);
+            QApplication::processEvents();
         }
     }
 
@@ -163,6 +165,8 @@ private slots:
         manager.startUp();
         manager.activateCurrentLocationForID(manager.addNewLocation());
         const auto location = manager.currentPreferences();
+        // No router answers here, and no name is looked up: a loopback address nothing listens on.
+        location->setHostName(QStringLiteral("127.0.107.9"));
         location->setUseNotifier(false);
         location->setUseNotifications(false);
         fillStore(location->activeProfile());
@@ -183,6 +187,8 @@ private slots:
 
     void callerList()
     {
+        // All calls, not only the new ones.
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         ShellRegistry::shared().openCallinglistWindow();
         auto *window = test::topLevelWindow<QVCallerlistWindow>();
         QVERIFY(window);

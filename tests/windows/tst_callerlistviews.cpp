@@ -175,8 +175,12 @@ private slots:
         QTest::addColumn<bool>("visible");
         QTest::addColumn<bool>("focused");
         QTest::addColumn<bool>("selected");
-        for (const auto &[name, palette] : { std::pair { "light", test::lightPalette() }, std::pair { "dark", test::darkPalette() } }) {
-            const auto row = [name](const char *state) { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(state)))); };
+        const QList<std::pair<QString, QPalette>> palettes { { QStringLiteral("light"), test::lightPalette() },
+            { QStringLiteral("dark"), test::darkPalette() } };
+        for (const auto &[name, palette] : palettes) {
+            const auto row = [&name](const char *state) -> QTestData & {
+                return QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(state)));
+            };
             row("unselected") << palette << true << true << false;
             row("unselected, hidden window") << palette << false << false << false;
             row("selected, focused") << palette << true << true << true;

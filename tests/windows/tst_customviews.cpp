@@ -313,8 +313,18 @@ private slots:
         QCOMPARE(button.icon().cacheKey(), normal.cacheKey());
     }
 
-    void highlightedTextIsWhiteOnSelectedRows()
+    void highlightedTextFollowsThePalette_data()
     {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << test::lightPalette();
+        QTest::newRow("dark") << test::darkPalette();
+    }
+
+    // Selected rows in the palette's highlighted text, others in its text colour, whatever the
+    // model gives; on the light palette that is white and black.
+    void highlightedTextFollowsThePalette()
+    {
+        QFETCH(QPalette, palette);
         QStandardItemModel model(2, 1);
         model.setData(model.index(0, 0), QStringLiteral("Anna"));
         // A colour of the model's own does not win over the cell's.
@@ -323,13 +333,18 @@ private slots:
         for (int row = 0; row < 2; ++row) {
             for (const bool selected : { true, false }) {
                 QStyleOptionViewItem option;
+                option.palette = palette;
                 if (selected)
                     option.state |= QStyle::State_Selected;
                 cell.initStyleOption(&option, model.index(row, 0));
-                const QColor expected = selected ? QColor(Qt::white) : QColor(Qt::black);
+                const QColor expected = palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
                 QCOMPARE(option.palette.color(QPalette::Active, QPalette::Text), expected);
                 QCOMPARE(option.palette.color(QPalette::Inactive, QPalette::HighlightedText), expected);
             }
+        }
+        if (palette == test::lightPalette()) {
+            QCOMPARE(QVHighlightedTextCell::textColor(palette, true), QColor(Qt::white));
+            QCOMPARE(QVHighlightedTextCell::textColor(palette, false), QColor(Qt::black));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "CallListModel.h"
 #include "CallerlistDetailsPane.h"
 #include "CallerlistPrinting.h"
+#include "CallerlistRoles.h"
 #include "CallerlistSheets.h"
 #include "CallerlistToolbar.h"
 #include "CallinglistMethods.h"
@@ -253,11 +254,12 @@ QList<int> QVCallerlistWindow::listColumnWidths() const
     const IPhoneTableView *list = m_ui->tview;
     const QHeaderView *header = list->horizontalHeader();
     // What the widest cells commonly hold: a call's date in the rows' own form, a full number,
-    // a line with its kind before the number, a name of an extension, an hour-long call.
+    // a long name of an extension, a line with its kind before the number, a long call (the
+    // router writes hours and minutes).
     const QDateTime widestDay(QDate(2026, 12, 28), QTime(22, 58));
     const QStringList samples { QString(), CallDateFormatter::formatCallDate(widestDay), QString(),
-        QStringLiteral("+49 (0)30 12345678"), QStringLiteral("Anrufbeantworter 1"),
-        QStringLiteral("Internet: 030 12345678"), QStringLiteral("00:00:00") };
+        QStringLiteral("+49 30 12345678"), QStringLiteral("Anrufbeantworter"),
+        QStringLiteral("Internet: 030 12345678"), QStringLiteral("10:00") };
     const QFontMetrics cells(list->font());
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
     QList<int> widths;
@@ -286,6 +288,32 @@ void QVCallerlistWindow::fitListColumns()
     }
     header->setMinimumSectionSize(std::min(header->minimumSectionSize(), 28));
     header->setSectionResizeMode(CallListColumns::Name, QHeaderView::Stretch);
+    // The first page shows what this router really writes (its extensions' names, its lines):
+    // the columns grow to it once, as far as the name keeps room for a name.
+    connect(m_source.callListModel(), &QAbstractItemModel::modelReset, this, &QVCallerlistWindow::fitListColumnsToPage);
+}
+
+void QVCallerlistWindow::fitListColumnsToPage()
+{
+    using namespace CallListColumns;
+    IPhoneTableView *list = m_ui->tview;
+    const QAbstractItemModel *model = list->model();
+    if (m_columnsFitPage || !model || model->rowCount() == 0 || !list->isVisible())
+        return;
+    m_columnsFitPage = true;
+    const QFontMetrics cells(list->font());
+    const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
+    constexpr int nameRoom = 130;
+    for (const int column : { Number, Extension, Line, Duration, Date }) {
+        int widest = 0;
+        for (int row = 0; row < std::min(model->rowCount(), 200); ++row) {
+            if (!model->index(row, column).data(GroupRowRole).toBool())
+                widest = std::max(widest, cells.horizontalAdvance(model->index(row, column).data().toString()) + cellMargin);
+        }
+        const int grow = std::min(widest - list->columnWidth(column), list->columnWidth(Name) - nameRoom);
+        if (grow > 0)
+            list->setColumnWidth(column, list->columnWidth(column) + grow);
+    }
 }
 
 void QVCallerlistWindow::fitSideTableToTitles()

@@ -90,11 +90,13 @@ private:
     // The side table wide enough for its longest title in the current language.
     int sideTableWidthForTitles() const;
     void fitListColumns();
+    void fitListColumnsToPage();
     void fitSideTableToTitles();
 
     QVCallinglistDataSource &m_source;
     std::unique_ptr<Ui::NewCallerlist> m_ui;
     bool m_selectingByCode = false;
+    bool m_columnsFitPage = false;
     CallerlistToolbar *m_toolbar = nullptr;
     QueryIndicator *m_queryIndicator = nullptr;
     CallerlistSheets *m_sheets = nullptr;

@@ -77,7 +77,10 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     name.shadowOffset = QPointF(0, 1);
     m_ui->nameView->setFontAttributes(name);
     QPalette grey = m_ui->subLineLabel->palette();
-    grey.setColor(QPalette::WindowText, PaletteTones::grey(tones, 0.482, PaletteTones::Surface::Window));
+    // The grey of the sub-line, deepened where needed to read on the panel's middle tone.
+    grey.setColor(QPalette::WindowText,
+        PaletteTones::separateFrom(PaletteTones::grey(tones, 0.482, PaletteTones::Surface::Window),
+            PaletteTones::grey(tones, 0.88, PaletteTones::Surface::Window)));
     for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel }) {
         label->setFont(paneFont(13, false));
         label->setPalette(grey);

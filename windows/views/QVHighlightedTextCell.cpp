@@ -13,9 +13,11 @@ QColor QVHighlightedTextCell::textColor(const QPalette &palette, bool selected)
 
 void QVHighlightedTextCell::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
+    // The view's palette, before the model's own colour goes into it.
+    const QPalette palette = option->palette;
     QStyledItemDelegate::initStyleOption(option, index);
     // The colour is the cell's, whatever the model or the style would give the text.
-    const QColor color = textColor(option->palette, option->state.testFlag(QStyle::State_Selected));
+    const QColor color = textColor(palette, option->state.testFlag(QStyle::State_Selected));
     for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         option->palette.setColor(group, QPalette::Text, color);
         option->palette.setColor(group, QPalette::HighlightedText, color);
