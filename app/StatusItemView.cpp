@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QWidget>
 
 namespace quorvel {
 
@@ -80,19 +79,7 @@ void StatusItemView::refresh()
     if (m_tray->contextMenu() != menu)
         m_tray->setContextMenu(menu);
     m_tray->show();
-    keepTraySlotSquare();
-}
-
-void StatusItemView::keepTraySlotSquare()
-{
-    // On an XEmbed tray Qt shows the icon in a window of its own with a minimum of 22x22
-    // logical pixels; scaled by 1.5 or 2 that minimum is wider than the panel is high, so the
-    // panel widens the slot (35x24, 46x24) while the icon is drawn at the slot's height. With
-    // no minimum the panel gives it the square slot it gives every icon, and the icon fills it.
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("QSystemTrayIconSys") && window->minimumSize() != QSize(1, 1))
-            window->setMinimumSize(1, 1);
-    }
+    StatusIcon::keepTraySlotsSquare();
 }
 
 void StatusItemView::refreshToolTip()

@@ -41,7 +41,6 @@ public:
 
 private:
     void refresh();
-    static void keepTraySlotSquare();
 
     QVStatusMenu &m_model;
     QSystemTrayIcon *m_tray = nullptr;

@@ -262,7 +262,9 @@ void StatusMenuView::showAboutPanel()
     // paragraph with room to the sides.
     if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
         const QFontMetrics metrics = box->fontMetrics();
-        const int width = std::min(metrics.horizontalAdvance(box->informativeText()), metrics.averageCharWidth() * 72);
+        // The text on one line where it is short, beside the picture.
+        const int width = std::min(metrics.horizontalAdvance(box->informativeText()), metrics.averageCharWidth() * 72)
+            + 64 + grid->horizontalSpacing() + 2 * metrics.averageCharWidth();
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
             grid->columnCount());
     }

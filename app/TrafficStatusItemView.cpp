@@ -31,6 +31,7 @@ TrafficStatusItemView::TrafficStatusItemView(
     }
     updateView();
     m_statusItem->show();
+    StatusIcon::keepTraySlotsSquare();
 }
 
 TrafficStatusItemView::~TrafficStatusItemView() = default;

@@ -289,7 +289,7 @@ void QVCallerlistWindow::fitListColumns()
     header->setMinimumSectionSize(std::min(header->minimumSectionSize(), 28));
     header->setSectionResizeMode(CallListColumns::Name, QHeaderView::Stretch);
     // The first page shows what this router really writes (its extensions' names, its lines):
-    // the columns grow to it once, as far as the name keeps room for a name.
+    // the columns are fitted to it once, so that the name gets what they leave.
     connect(m_source.callListModel(), &QAbstractItemModel::modelReset, this, &QVCallerlistWindow::fitListColumnsToPage);
 }
 
@@ -301,18 +301,17 @@ void QVCallerlistWindow::fitListColumnsToPage()
     if (m_columnsFitPage || !model || model->rowCount() == 0 || !list->isVisible())
         return;
     m_columnsFitPage = true;
+    const QHeaderView *header = list->horizontalHeader();
     const QFontMetrics cells(list->font());
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
-    constexpr int nameRoom = 130;
-    for (const int column : { Number, Extension, Line, Duration, Date }) {
-        int widest = 0;
-        for (int row = 0; row < std::min(model->rowCount(), 200); ++row) {
+    const int rows = std::min(model->rowCount(), 200);
+    for (const int column : { Date, Number, Extension, Line, Duration }) {
+        int widest = header->sectionSizeHint(column);
+        for (int row = 0; row < rows; ++row) {
             if (!model->index(row, column).data(GroupRowRole).toBool())
                 widest = std::max(widest, cells.horizontalAdvance(model->index(row, column).data().toString()) + cellMargin);
         }
-        const int grow = std::min(widest - list->columnWidth(column), list->columnWidth(Name) - nameRoom);
-        if (grow > 0)
-            list->setColumnWidth(column, list->columnWidth(column) + grow);
+        list->setColumnWidth(column, widest);
     }
 }
 
