@@ -79,6 +79,7 @@ void StatusItemView::refresh()
     if (m_tray->contextMenu() != menu)
         m_tray->setContextMenu(menu);
     m_tray->show();
+    StatusIcon::keepTraySlotsSquare();
 }
 
 void StatusItemView::refreshToolTip()

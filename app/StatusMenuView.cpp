@@ -8,11 +8,15 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QSpacerItem>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -252,7 +256,18 @@ void StatusMenuView::showAboutPanel()
     box->setObjectName(QStringLiteral("aboutBox"));
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(tr_(QStringLiteral("aboutText")));
-    box->setIconPixmap(applicationIcon().pixmap(64, 64));
+    // The picture at the screen's own pixel density, so it is as sharp at 1.5 and 2 as at 1.
+    box->setIconPixmap(applicationIcon().pixmap(QSize(64, 64), box->devicePixelRatioF()));
+    // A message box wraps its text at a narrow width of its own; the About text reads as a
+    // paragraph with room to the sides.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const QFontMetrics metrics = box->fontMetrics();
+        // The text on one line where it is short, beside the picture.
+        const int width = std::min(metrics.horizontalAdvance(box->informativeText()), metrics.averageCharWidth() * 72)
+            + 64 + grid->horizontalSpacing() + 2 * metrics.averageCharWidth();
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+            grid->columnCount());
+    }
     box->setWindowIcon(applicationIcon());
     // Opened without a loop of its own, so the program can still be ended while it shows.
     box->open();

@@ -31,6 +31,7 @@ TrafficStatusItemView::TrafficStatusItemView(
     }
     updateView();
     m_statusItem->show();
+    StatusIcon::keepTraySlotsSquare();
 }
 
 TrafficStatusItemView::~TrafficStatusItemView() = default;
@@ -51,7 +52,10 @@ void TrafficStatusItemView::setTheme(StatusIcon::Theme theme)
 
 QColor TrafficStatusItemView::titleForegroundColor() const
 {
-    return m_menuVisible ? QColor(Qt::white) : QColor(Qt::black);
+    // On the menu's highlight its own text colour; on the panel what reads on it.
+    if (m_menuVisible)
+        return QApplication::palette().color(QPalette::HighlightedText);
+    return m_panel.theme() == StatusIcon::Theme::Dark ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 QString TrafficStatusItemView::toolTip() const

@@ -1,6 +1,7 @@
 #include "TrafficTrayPicture.h"
 
 #include <QFont>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -96,13 +97,14 @@ void drawRate(QPainter &painter, const QString &text, const QRectF &row, bool da
 
 QString shortRate(double rate)
 {
+    const QLocale locale;
     if (rate < 10)
-        return QString::number(rate, 'f', 1);
+        return locale.toString(rate, 'f', 1);
     if (rate < 1000)
-        return QString::number(rate, 'f', 0);
+        return locale.toString(rate, 'f', 0);
     if (rate < 10000)
-        return QString::number(rate / 1000, 'f', 1) + QLatin1Char('M');
-    return QString::number(rate / 1000, 'f', 0) + QLatin1Char('M');
+        return locale.toString(rate / 1000, 'f', 1) + QLatin1Char('M');
+    return locale.toString(rate / 1000, 'f', 0) + QLatin1Char('M');
 }
 
 QImage render(const std::optional<TrafficSample> &sample, int size, const Options &options, const Colours &colours)

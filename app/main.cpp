@@ -7,12 +7,14 @@
 #include "DesktopShellViews.h"
 #include "ExternalCommands.h"
 #include "LauncherEntry.h"
+#include "LocalizedStrings.h"
 #include "MessageBoxAlertPresenter.h"
 #include "MessageBoxCertificateConfirmer.h"
 #include "MessageBoxQuestionPresenter.h"
 #include "NetworkReachability.h"
 #include "QVCallinglist.h"
 #include "QVStatusMenu.h"
+#include "QtTranslations.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxSystemHelper.h"
 #include "RVCertificatePinning.h"
@@ -59,6 +61,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    quorvel::QtTranslations::install(app, quorvel::LocalizedStrings::language());
     // Qt's own options are gone from the arguments now; anything else unknown is refused.
     const auto commandLine = quorvel::CommandLine::parse(QCoreApplication::arguments());
     if (quorvel::CommandLine::handle(commandLine))

@@ -1,5 +1,6 @@
 #include "CallNotifier.h"
 
+#include "CallDateFormatter.h"
 #include "CallDuration.h"
 
 #include "LocalizedStrings.h"
@@ -77,7 +78,7 @@ CallNotificationContent CallNotifier::contentForCall(const MonitorCall &call)
         if (call.connected)
             text = QStringLiteral("%1\n%2 %3").arg(text, tr_(QStringLiteral("callduration")), formattedDuration(call.duration));
         else
-            text = QStringLiteral("%1\n%2").arg(text, call.calltime);
+            text = QStringLiteral("%1\n%2").arg(text, call.dateStart.isValid() ? CallDateFormatter::formatCallDate(call.dateStart) : call.calltime);
     } else if (!call.line.isEmpty()) {
         text = QStringLiteral("%1\n%2 %3").arg(text, tr_(QStringLiteral("line")), call.line);
     }

@@ -73,18 +73,17 @@ struct PaneItem
     const char *identifier;
     const char *labelKey; // "" for a label that is not translated
     const char *label;
-    const char *themeIcon;
-    QStyle::StandardPixmap fallbackIcon;
+    const char *picture; // in :/panes, drawn as a vector at any scale
 };
 
 const PaneItem kPanes[] = {
-    { "global", "general", "", "preferences-system", QStyle::SP_ComputerIcon },
-    { "general", "", "FRITZ!Box", "network-wired", QStyle::SP_DriveNetIcon },
-    { "RemoteAccess", "RemoteAccess", "", "network-workgroup", QStyle::SP_DirLinkIcon },
-    { "extensions", "extensions", "", "call-start", QStyle::SP_FileDialogListView },
-    { "callmon", "pref_paneCalls", "", "view-list-details", QStyle::SP_MessageBoxInformation },
-    { "Call-by-Call", "", "Call-by-Call", "view-refresh", QStyle::SP_BrowserReload },
-    { "actions", "actions", "", "system-run", QStyle::SP_MediaPlay },
+    { "global", "general", "", "general" },
+    { "general", "", "FRITZ!Box", "fritzbox" },
+    { "RemoteAccess", "RemoteAccess", "", "remoteaccess" },
+    { "extensions", "extensions", "", "extensions" },
+    { "callmon", "pref_paneCalls", "", "callmonitor" },
+    { "Call-by-Call", "", "Call-by-Call", "callbycall" },
+    { "actions", "actions", "", "actions" },
 };
 
 QString paneLabel(const PaneItem &item)
@@ -211,12 +210,15 @@ void PreferencesWindow::buildToolbar()
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar->setIconSize(QSize(32, 32));
     toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_paneActions = new QActionGroup(this);
     m_paneActions->setExclusive(true);
     for (int pane = Global; pane <= Actions; ++pane) {
         const PaneItem &item = kPanes[pane];
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(item.themeIcon), style()->standardIcon(item.fallbackIcon));
+        // Pictures of our own rather than the icon theme's: a theme may have some of them only as
+        // small bitmaps, which come out smaller and blurred beside the others at scale 1.5 or 2.
+        const QIcon icon(QStringLiteral(":/panes/%1.svg").arg(QString::fromLatin1(item.picture)));
         QAction *action = toolbar->addAction(icon, paneLabel(item));
         action->setCheckable(true);
         action->setData(pane);

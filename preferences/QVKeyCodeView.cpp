@@ -2,11 +2,14 @@
 
 #include "HotKeyCodes.h"
 #include "LocalizedStrings.h"
+#include "PaletteTones.h"
 #include "RoundedRect.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
 
 namespace quorvel {
@@ -36,6 +39,34 @@ bool isModifierKey(int key)
 
 } // namespace
 
+QString QVKeyCodeView::nativeText(const HotKeyCodes::KeyCombination &key)
+{
+    const QString portable = HotKeyCodes::textForCombination(key);
+    if (portable.isEmpty())
+        return portable;
+    // The stored text names keys in English; shown, each part takes the name Qt's own
+    // translations give it for the user's language ("Strg" for Ctrl in German). Super has no
+    // such name and keeps the desktop's own.
+    const QString keyName = HotKeyCodes::keyNameForKeysym(key.keysym);
+    const QKeySequence sequence = QKeySequence::fromString(keyName, QKeySequence::PortableText);
+    QString text = sequence.count() == 1 ? sequence.toString(QKeySequence::NativeText) : keyName;
+    if (text.isEmpty())
+        text = keyName;
+    const struct
+    {
+        std::uint32_t bit;
+        const char *name;
+    } parts[] = { { HotKeyCodes::ShiftKey, "Shift" }, { HotKeyCodes::OptionKey, "Alt" }, { HotKeyCodes::CmdKey, "Ctrl" } };
+    // Built from the key outwards so the order stays the stored one: Ctrl, Alt, Shift, Super.
+    if (key.modifiers & HotKeyCodes::ControlKey)
+        text = QStringLiteral("Super+") + text;
+    for (const auto &part : parts) {
+        if (key.modifiers & part.bit)
+            text = QCoreApplication::translate("QShortcut", part.name) + QLatin1Char('+') + text;
+    }
+    return text;
+}
+
 QVKeyCodeView::QVKeyCodeView(QWidget *parent)
     : QWidget(parent)
 {
@@ -56,7 +87,7 @@ void QVKeyCodeView::setNewKey(const HotKeyCodes::KeyCombination &key)
 
 QString QVKeyCodeView::displayText() const
 {
-    const QString text = keyText();
+    const QString text = nativeText(m_key);
     return text.isEmpty() ? tr_(QStringLiteral("PressKey")) : text;
 }
 
@@ -138,9 +169,9 @@ void QVKeyCodeView::paintEvent(QPaintEvent *)
     const QRectF bounds = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     const float radius = std::min(15.0F, static_cast<float>(bounds.height() / 2));
     const QPainterPath path = RoundedRect::bezierPathWithRoundedRect(bounds, radius);
-    painter.fillPath(path, Qt::white);
-    // The face is always white, so the frame and text keep a dark colour in dark themes too.
-    const QColor frame(0x55, 0x55, 0x55);
+    // A field's face: the palette's paper, with a frame and text in its ink.
+    painter.fillPath(path, palette().color(QPalette::Base));
+    const QColor frame = PaletteTones::grey(palette(), 0.333);
     if (m_hasFirstResponder)
         painter.strokePath(path, QPen(palette().color(QPalette::Active, QPalette::Highlight), 3));
     else

@@ -27,7 +27,10 @@ public:
     QString keyText() const { return HotKeyCodes::textForCombination(m_key); }
     bool hasFirstResponder() const { return m_hasFirstResponder; }
 
-    // The text drawn: the key's text, or "PressKey".
+    // The key as the user's language names it ("Strg+Alt+N" in German); what is stored is
+    // keyText(), the desktop's English names.
+    static QString nativeText(const HotKeyCodes::KeyCombination &key);
+    // The text drawn: the key's native text, or "PressKey".
     QString displayText() const;
 
     QSize sizeHint() const override;

@@ -1,5 +1,6 @@
 #include "StatusIcon.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -7,6 +8,8 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QWidget>
+#include <QtMath>
 
 namespace quorvel::StatusIcon {
 
@@ -83,6 +86,21 @@ QIcon icon(const QString &name, const QString &alternateName, const QString &bad
             icon.addPixmap(QPixmap::fromImage(selected), QIcon::Selected);
     }
     return icon;
+}
+
+void keepTraySlotsSquare()
+{
+    // On an XEmbed tray Qt shows each icon in a window of its own with a minimum of 22x22
+    // logical pixels, and the panel makes the slot as wide as that minimum: scaled by 1.5 or 2
+    // it is wider than the panel is high (35x24, 46x24) while the icon is drawn at the slot's
+    // height. The minimum in device pixels is what a panel expects of an icon at every scale.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != QLatin1String("QSystemTrayIconSys"))
+            continue;
+        const int side = qCeil(22 / window->devicePixelRatioF());
+        if (window->minimumSize() != QSize(side, side))
+            window->setMinimumSize(side, side);
+    }
 }
 
 } // namespace quorvel::StatusIcon

@@ -28,5 +28,8 @@ QImage render(const QString &name, const QString &badge, Theme theme, int size);
 // The tray icon at the usual tray sizes: the picture normally, the alternate one while selected.
 QIcon icon(const QString &name, const QString &alternateName, const QString &badge, Theme theme);
 
+// Keeps the tray's slots of our icons square at every scale; call after a tray icon is shown.
+void keepTraySlotsSquare();
+
 } // namespace StatusIcon
 } // namespace quorvel

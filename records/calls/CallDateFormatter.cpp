@@ -1,5 +1,8 @@
 #include "CallDateFormatter.h"
 
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
@@ -71,6 +74,67 @@ QString CallDateFormatter::format(const QDateTime &date) const
     if (U_FAILURE(status))
         return QString();
     return QString(reinterpret_cast<const QChar *>(buffer), length);
+}
+
+QString CallDateFormatter::callDatePattern()
+{
+    const auto current = QVPreferencesManager::sharedManager().currentPreferences();
+    const QString pattern = current ? current->dateFormatString() : QString();
+    return pattern.isEmpty() ? QStringLiteral("dd.MM.yyyy HH:mm") : pattern;
+}
+
+QString CallDateFormatter::formatCallDate(const QDateTime &date)
+{
+    // The row format is a Qt date format, written by Qt as the rows are.
+    return date.isValid() ? QLocale().toString(date.toLocalTime(), callDatePattern()) : QString();
+}
+
+QString CallDateFormatter::dayPattern()
+{
+    return patternFromTemplate(QStringLiteral("ddMMyyyy"), QStringLiteral("dd.MM.yyyy"));
+}
+
+namespace {
+
+// Where the time fields of a Qt date format begin: the first hour or day-period letter outside
+// quotes.
+qsizetype timeStart(const QString &pattern)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && QStringView(u"HhAa").contains(c))
+            return i;
+    }
+    return pattern.size();
+}
+
+} // namespace
+
+QString CallDateFormatter::datePartOf(const QString &pattern)
+{
+    QString part = pattern.left(timeStart(pattern)).trimmed();
+    // A joining comma or quoted word ("'at'") between the parts goes with the cut.
+    for (;;) {
+        if (part.endsWith(u',')) {
+            part = part.chopped(1).trimmed();
+        } else if (part.endsWith(u'\'') && part.size() > 1) {
+            const qsizetype open = part.lastIndexOf(u'\'', part.size() - 2);
+            if (open < 0)
+                break;
+            part = part.left(open).trimmed();
+        } else {
+            break;
+        }
+    }
+    return part;
+}
+
+QString CallDateFormatter::timePartOf(const QString &pattern)
+{
+    return pattern.mid(timeStart(pattern)).trimmed();
 }
 
 QString CallDateFormatter::formatDay(const QDate &day) const

@@ -34,6 +34,19 @@ public:
     // Pattern letters "Y" outside quotes become "y".
     static QString withCalendarYear(const QString &pattern);
 
+    // The one form of a call's date and time wherever one is shown (list rows, status line,
+    // memos, notifications): the current location's row format (a Qt date format),
+    // "dd.MM.yyyy HH:mm" without one; written by Qt in the application's locale.
+    static QString callDatePattern();
+    static QString formatCallDate(const QDateTime &date);
+    // The one form of a day wherever one heads a group (the call list's day headers, the
+    // voicemail and fax groups): the locale's numeric day, month and year.
+    static QString dayPattern();
+    // A Qt date format cut before its first time field: the date part and the time part, each
+    // trimmed ("dd.MM.yyyy HH:mm" gives "dd.MM.yyyy" and "HH:mm"). A part may be empty.
+    static QString datePartOf(const QString &pattern);
+    static QString timePartOf(const QString &pattern);
+
 private:
     static QString bestPattern(const QByteArray &locale, const QString &skeleton, const QString &fallback);
 

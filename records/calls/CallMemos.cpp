@@ -1,5 +1,7 @@
 #include "CallMemos.h"
 
+#include "CallDateFormatter.h"
+
 #include "NotificationCenter.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
@@ -54,10 +56,7 @@ SqlFragment memoSearch(const QString &profile, const QString &text, const QStrin
     } else {
         if (!column.isEmpty())
             qCInfo(lcMemos) << "Searching all memo fields instead of unknown column" << column;
-        const auto current = QVPreferencesManager::sharedManager().currentPreferences();
-        QString dateFormat = current ? current->dateFormatString() : QString();
-        if (dateFormat.isEmpty())
-            dateFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+        const QString dateFormat = CallDateFormatter::callDatePattern();
         query.append(QStringLiteral(" AND ( memos.phonenumber LIKE ? ESCAPE '\\' OR memos.subject LIKE ? ESCAPE '\\' "
                                     "OR memos.body LIKE ? ESCAPE '\\' OR caller.name LIKE ? ESCAPE '\\'  OR "
                                     "STRFTIME(?,calldate,'unixepoch','localtime') LIKE ? ESCAPE '\\' ) "),

@@ -6,6 +6,8 @@
 #include "SqliteDatabase.h"
 #include "methods.h"
 
+#include <QLocale>
+
 #include <functional>
 
 namespace quorvel {
@@ -84,9 +86,10 @@ QString CallStatistic::text() const
 
 QString CallStatistics::averageText(qint64 minutes, qint64 calls)
 {
+    // In the user's number format: "7,5" in German.
     if (calls <= 0)
-        return QStringLiteral("0.0");
-    return QString::number(double(float(minutes) / float(calls)), 'f', 1);
+        return QLocale().toString(0.0, 'f', 1);
+    return QLocale().toString(double(float(minutes) / float(calls)), 'f', 1);
 }
 
 StatisticColour CallStatistics::colourForRow(int row)

@@ -37,7 +37,6 @@ Q_LOGGING_CATEGORY(lcCallinglist, "quorvel.callinglist")
 namespace {
 
 const QString defaultRowDateFormat = QStringLiteral("dd.MM.yyyy HH:mm");
-const QString defaultDayFormat = QStringLiteral("dd.MM.yyyy");
 
 const QString listSelect
     = QStringLiteral("SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE( caller.name,  '' ) AS name, "
@@ -671,8 +670,7 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     std::shared_ptr<const CompiledDateFormat> rowFormat
         = rowDateFormat(CallDateFormatter::withCalendarYear(settings.dateFormat));
     const bool writeDates = dates == CallerlistDates::Written;
-    DayTexts &dayTexts = DayTexts::forPattern(
-        CallDateFormatter::patternFromTemplate(QStringLiteral("ddMMyyyy"), defaultDayFormat));
+    DayTexts &dayTexts = DayTexts::forPattern(CallDateFormatter::dayPattern());
     LocalTimeOffsets localTime;
 
     QList<CallinglistItem> rows;

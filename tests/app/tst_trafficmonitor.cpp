@@ -615,20 +615,31 @@ private slots:
 
     void shortRates_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("rate");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0") << 0.0 << QStringLiteral("0.0");
-        QTest::newRow("8.8") << 8.8 << QStringLiteral("8.8");
-        QTest::newRow("350") << 350.4 << QStringLiteral("350");
-        QTest::newRow("999") << 999.0 << QStringLiteral("999");
-        QTest::newRow("1.2M") << 1234.0 << QStringLiteral("1.2M");
-        QTest::newRow("25M") << 25300.0 << QStringLiteral("25M");
+        const QString c = QStringLiteral("C");
+        QTest::newRow("0") << c << 0.0 << QStringLiteral("0.0");
+        QTest::newRow("8.8") << c << 8.8 << QStringLiteral("8.8");
+        QTest::newRow("350") << c << 350.4 << QStringLiteral("350");
+        QTest::newRow("999") << c << 999.0 << QStringLiteral("999");
+        QTest::newRow("1.2M") << c << 1234.0 << QStringLiteral("1.2M");
+        QTest::newRow("25M") << c << 25300.0 << QStringLiteral("25M");
+        // The user's number format: a German decimal comma.
+        const QString de = QStringLiteral("de_DE");
+        QTest::newRow("German 8,8") << de << 8.8 << QStringLiteral("8,8");
+        QTest::newRow("German 1,2M") << de << 1234.0 << QStringLiteral("1,2M");
+        QTest::newRow("German 350") << de << 350.4 << QStringLiteral("350");
     }
 
     void shortRates()
     {
+        QFETCH(QString, locale);
         QFETCH(double, rate);
         QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
         QCOMPARE(TrafficTrayPicture::shortRate(rate), text);
     }
 

@@ -22,6 +22,7 @@ MonitorCall record(QLatin1String cmd, int calltype, bool connected, bool externa
     call.externalStart = externalStart;
     call.number = QStringLiteral("0301234");
     call.calltime = QStringLiteral("10.01.24 12:00:00");
+    call.dateStart = QDateTime(QDate(2024, 1, 10), QTime(12, 0));
     call.line = QStringLiteral("5551");
     call.duration = QStringLiteral("3725");
     call.uid = StreamListener::uniqueID();
@@ -49,7 +50,8 @@ private slots:
 
         const QString line = QStringLiteral("Line: 5551");
         const QString duration = QStringLiteral("Duration: 01:02:05");
-        const QString time = QStringLiteral("10.01.24 12:00:00");
+        // A call's date as the caller list's rows write it, not as the router's feed did.
+        const QString time = QStringLiteral("10.01.2024 12:00");
         QTest::newRow("dial") << record(DIAL, 3, false, false) << false << QString() << QString() << QString() << false;
         QTest::newRow("ring") << record(RING, 1, false, false) << true << QStringLiteral("Incoming call") << line
                               << QStringLiteral("Incoming Call") << false;

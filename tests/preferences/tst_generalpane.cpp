@@ -17,11 +17,14 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QProcess>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <xcb/xcb.h>
 
@@ -198,6 +201,40 @@ private slots:
         QVERIFY(view->hasFocus());
         QTest::keyClick(view.get(), Qt::Key_K, Qt::AltModifier);
         QCOMPARE(view->keyText(), QStringLiteral("Alt+K"));
+    }
+
+    // The recorder shows a key as the user's language names it; what it stores stays the
+    // desktop's English text.
+    void keyShownInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("English") << "en" << "Ctrl+Alt+N" << "Ctrl+Alt+N";
+        QTest::newRow("German") << "de" << "Ctrl+Alt+N" << "Strg+Alt+N";
+        QTest::newRow("German, all modifiers") << "de" << "Ctrl+Alt+Shift+Super+L" << "Strg+Alt+Umschalt+Super+L";
+        QTest::newRow("German, a named key") << "de" << "Ctrl+Space" << "Strg+Leertaste";
+    }
+
+    void keyShownInTheUsersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QTranslator qt;
+        if (language != QLatin1String("en")) {
+            QVERIFY2(qt.load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
+                "Qt's translations are not installed (scripts/setup installs them)");
+            QCoreApplication::installTranslator(&qt);
+        }
+        const auto combination = HotKeyCodes::combinationForText(stored);
+        QVERIFY(combination);
+        QVKeyCodeView view;
+        view.setNewKey(*combination);
+        QCOMPARE(view.displayText(), shown);
+        QCOMPARE(view.keyText(), stored);
+        QCoreApplication::removeTranslator(&qt);
     }
 
     void noKeyAsksForOne()

@@ -664,6 +664,45 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(QVCallinglist::convertedSQLDateFormat(pattern), expected);
     }
+
+    // The status line shows the last import's date and time in two fields, cut from the rows'
+    // own pattern so that both read as the rows do.
+    void datePartsOfTheRowPattern_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("german") << "dd.MM.yyyy HH:mm" << "dd.MM.yyyy" << "HH:mm";
+        QTest::newRow("us with comma") << "MM/dd/yyyy, h:mm a" << "MM/dd/yyyy" << "h:mm a";
+        QTest::newRow("quoted joining word") << "d MMM y 'at' HH:mm" << "d MMM y" << "HH:mm";
+        QTest::newRow("quoted letters are no time") << "'Heute' dd.MM. HH:mm" << "'Heute' dd.MM." << "HH:mm";
+        QTest::newRow("date only") << "dd.MM.yyyy" << "dd.MM.yyyy" << "";
+        QTest::newRow("time first") << "HH:mm dd.MM.yyyy" << "" << "HH:mm dd.MM.yyyy";
+        QTest::newRow("unclosed quote") << "dd.MM.yyyy 'x" << "dd.MM.yyyy 'x" << "";
+    }
+
+    void datePartsOfTheRowPattern()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QCOMPARE(CallDateFormatter::datePartOf(pattern), date);
+        QCOMPARE(CallDateFormatter::timePartOf(pattern), time);
+    }
+
+    // Every place that shows a call's date takes the current location's row pattern.
+    void callDatesTakeTheLocationsPattern()
+    {
+        const auto location = QVPreferences::initWithProfileID(7);
+        location->setDateFormatString(QStringLiteral("dd.MM.yy, HH:mm"));
+        QVPreferencesManager::sharedManager().setCurrentPreferences(location);
+        const auto restore = qScopeGuard([] { QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr); });
+        QCOMPARE(CallDateFormatter::callDatePattern(), QStringLiteral("dd.MM.yy, HH:mm"));
+        QCOMPARE(CallDateFormatter::formatCallDate(CallinglistFixture::local(2026, 12, 14, 9, 12)),
+            QStringLiteral("14.12.26, 09:12"));
+        QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
+        QCOMPARE(CallDateFormatter::callDatePattern(), QStringLiteral("dd.MM.yyyy HH:mm"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCallinglists)

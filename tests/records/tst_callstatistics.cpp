@@ -3,6 +3,8 @@
 #include "CallinglistFixture.h"
 #include "LocalizedStrings.h"
 
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quorvel;
@@ -155,6 +157,31 @@ private slots:
         QCOMPARE(CallStatistics::getCallCounterStatisticForProfile(f.store(), P, month, year, state), calls);
         const QList<qint64> time = CallStatistics::getTimeCounterStatisticForProfile(f.store(), P, month, year, state);
         QCOMPARE(time.value(0) * 60 + time.value(1), minutes);
+    }
+
+    // The average follows the user's number format; the figure itself stays the same.
+    void averageInTheUsersFormat_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<qint64>("minutes");
+        QTest::addColumn<qint64>("calls");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << QStringLiteral("en_GB") << qint64(15) << qint64(2) << QStringLiteral("7.5");
+        QTest::newRow("German") << QStringLiteral("de_DE") << qint64(15) << qint64(2) << QStringLiteral("7,5");
+        QTest::newRow("German, no calls") << QStringLiteral("de_DE") << qint64(0) << qint64(0) << QStringLiteral("0,0");
+        QTest::newRow("German, long calls") << QStringLiteral("de_DE") << qint64(24691) << qint64(2) << QStringLiteral("12.345,5");
+    }
+
+    void averageInTheUsersFormat()
+    {
+        QFETCH(QString, locale);
+        QFETCH(qint64, minutes);
+        QFETCH(qint64, calls);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        QCOMPARE(CallStatistics::averageText(minutes, calls), text);
     }
 
     void noCallsNoRows()

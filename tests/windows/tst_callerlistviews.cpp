@@ -6,6 +6,8 @@
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "LocalizedStrings.h"
+#include "PaletteTones.h"
+#include "../support/Palettes.h"
 #include "QVBadgeCell.h"
 #include "QVCallerlistWindow.h"
 #include "QVCallinglistDataSource.h"
@@ -35,7 +37,6 @@
 using namespace quorvel;
 using quorvel::testing::CallerlistWindowFixture;
 
-Q_DECLARE_METATYPE(quorvel::QVBadgeCell::Colors)
 
 namespace {
 
@@ -170,37 +171,84 @@ private slots:
 
     void badgeColours_data()
     {
+        QTest::addColumn<QPalette>("palette");
         QTest::addColumn<bool>("visible");
         QTest::addColumn<bool>("focused");
         QTest::addColumn<bool>("selected");
-        QTest::addColumn<QColor>("badge");
-        QTest::addColumn<QColor>("text");
-        const QColor grey = QColor::fromRgbF(0.527f, 0.58f, 0.642f);
-        const QColor white(Qt::white);
-        QTest::newRow("unselected") << true << true << false << grey << white;
-        QTest::newRow("unselected, hidden window") << false << false << false << grey << white;
-        QTest::newRow("selected, focused") << true << true << true << white << QColor(0x1c, 0x5b, 0xc8);
-        QTest::newRow("selected, unfocused") << true << false << true << white << QColor::fromRgbF(0.51f, 0.58f, 0.72f);
-        QTest::newRow("selected, hidden window") << false << true << true << white << QColor(0x9a, 0x9a, 0x9a);
+        const QList<std::pair<QString, QPalette>> palettes { { QStringLiteral("light"), test::lightPalette() },
+            { QStringLiteral("dark"), test::darkPalette() } };
+        for (const auto &[name, palette] : palettes) {
+            const auto row = [&name](const char *state) -> QTestData & {
+                return QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(state)));
+            };
+            row("unselected") << palette << true << true << false;
+            row("unselected, hidden window") << palette << false << false << false;
+            row("selected, focused") << palette << true << true << true;
+            row("selected, unfocused") << palette << true << false << true;
+            row("selected, hidden window") << palette << false << true << true;
+        }
     }
 
+    // Every badge's count reads well on it, light or dark, and a selected row's badge is the
+    // list's paper, never a white blot on a dark list.
     void badgeColours()
     {
+        QFETCH(QPalette, palette);
         QFETCH(bool, visible);
         QFETCH(bool, focused);
         QFETCH(bool, selected);
-        QFETCH(QColor, badge);
-        QFETCH(QColor, text);
-        const QVBadgeCell::Colors colours = QVBadgeCell::colors(visible, focused, selected);
-        QCOMPARE(colours.badge, badge);
-        QCOMPARE(colours.text, text);
+        const QVBadgeCell::Colors colours = QVBadgeCell::colors(palette, visible, focused, selected);
+        QVERIFY2(PaletteTones::contrast(colours.badge, colours.text) >= 4.5,
+            qPrintable(colours.badge.name() + QLatin1Char('/') + colours.text.name()));
+        if (selected)
+            QCOMPARE(colours.badge, palette.color(QPalette::Base));
+        else if (PaletteTones::isDark(palette))
+            QVERIFY(colours.badge.lightnessF() < 0.5);
+    }
+
+    void badgeKeepsItsLookOnALightPalette()
+    {
+        const QPalette light = test::lightPalette();
+        QCOMPARE(QVBadgeCell::colors(light, true, true, true).text, QColor(0x1c, 0x5b, 0xc8));
+        const QColor unselected = QVBadgeCell::colors(light, true, true, false).badge;
+        // The blue-grey of the light look, only as much deeper as white text needs.
+        QVERIFY(unselected.blue() > unselected.red());
+        QVERIFY(PaletteTones::contrast(unselected, QColor::fromRgbF(0.527f, 0.58f, 0.642f)) < 1.6);
     }
 
     void gradientFollowsActivation()
     {
-        QCOMPARE(GradientTableView::backgroundColors(true).top, QColor::fromRgbF(0.887f, 0.906f, 0.932f));
-        QCOMPARE(GradientTableView::backgroundColors(false).bottom, QColor::fromRgbF(0.907f, 0.907f, 0.907f));
-        QVERIFY(GradientTableView::selectionColors(true) != GradientTableView::selectionColors(false));
+        const QPalette light = test::lightPalette();
+        QCOMPARE(GradientTableView::backgroundColors(light, true).top, QColor::fromRgbF(0.887f, 0.906f, 0.932f));
+        QCOMPARE(GradientTableView::backgroundColors(light, false).bottom, QColor::fromRgbF(0.907f, 0.907f, 0.907f));
+        QVERIFY(GradientTableView::selectionColors(light, true) != GradientTableView::selectionColors(light, false));
+    }
+
+    // The side table's titles read on its background and on the selection, in either palette.
+    void sideTableTextReads_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << test::lightPalette();
+        QTest::newRow("dark") << test::darkPalette();
+    }
+
+    void sideTableTextReads()
+    {
+        QFETCH(QPalette, palette);
+        for (const bool active : { true, false }) {
+            for (const bool selected : { true, false }) {
+                const GradientTableView::GradientColors band = selected
+                    ? GradientTableView::selectionColors(palette, active)
+                    : GradientTableView::backgroundColors(palette, active);
+                const QColor text = GradientTableView::textColor(palette, active, selected);
+                for (const QColor &colour : { band.top, band.bottom })
+                    QVERIFY2(PaletteTones::contrast(colour, text) >= 3.0,
+                        qPrintable(QStringLiteral("active %1 selected %2: %3 on %4")
+                                       .arg(active).arg(selected).arg(text.name(), colour.name())));
+            }
+        }
+        if (PaletteTones::isDark(palette))
+            QVERIFY(GradientTableView::backgroundColors(palette, true).top.lightnessF() < 0.4);
     }
 
     // After each header the first call is white, the second light blue, and so on.
@@ -275,7 +323,7 @@ private slots:
         for (const auto &[row, colour] : expected) {
             QCOMPARE(list->model()->index(row, 0).data(StripeDistanceRole).toInt() % 2 == 1, colour == white);
             QCOMPARE(
-                CallListDelegate::stripeColor(list->model()->index(row, 0).data(StripeDistanceRole).toInt()), colour);
+                CallListDelegate::stripeColor(list->palette(), list->model()->index(row, 0).data(StripeDistanceRole).toInt()), colour);
             const QColor drawn = pixelOfRow(list, row);
             QVERIFY2(qAbs(drawn.red() - colour.red()) < 3 && qAbs(drawn.blue() - colour.blue()) < 3,
                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(drawn.name())));
@@ -283,7 +331,7 @@ private slots:
         QCOMPARE(list->rowHeight(0), IPhoneTableView::groupRowHeight);
         QCOMPARE(list->rowHeight(1), IPhoneTableView::callRowHeight);
         // Without any header the first row counts as odd: white.
-        QCOMPARE(CallListDelegate::stripeColor(0 - (-1)), white);
+        QCOMPARE(CallListDelegate::stripeColor(list->palette(), 0 - (-1)), white);
     }
 
     // The spinner turns while a query runs and draws nothing once the page is in; it is never

@@ -3,6 +3,8 @@
 #include "CustomView.h"
 #include "CustomView2.h"
 #include "GradientSideView.h"
+#include "PaletteTones.h"
+#include "../support/Palettes.h"
 #include "HoverButtonCell.h"
 #include "QVContextButton.h"
 #include "QVHighlightedTextCell.h"
@@ -68,7 +70,7 @@ private slots:
     void collapsedBodyIsOneRoundedGradient()
     {
         const QRectF frame(0, 0, kWidth, CustomView::collapsedHeight);
-        const DrawingPlan plan = CustomView::plan(frame);
+        const DrawingPlan plan = CustomView::plan(test::lightPalette(), frame);
         QCOMPARE(plan.size(), 1);
         QCOMPARE(plan.first().bounds(), frame);
         QCOMPARE(plan.first().gradient, (PlanGradient { grey(0.788), grey(0.957), 90 }));
@@ -94,7 +96,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(qreal, middle);
         QFETCH(bool, headerShadow);
-        const DrawingPlan plan = CustomView::plan(QRectF(0, 0, kWidth, height));
+        const DrawingPlan plan = CustomView::plan(test::lightPalette(), QRectF(0, 0, kWidth, height));
 
         const DrawingPlan band = stepsCovering(plan, 200, 11 + middle / 2);
         QCOMPARE(band.size(), 1);
@@ -123,7 +125,7 @@ private slots:
 
     void shortBodyHasNoMiddleBand()
     {
-        const DrawingPlan plan = CustomView::plan(QRectF(0, 0, kWidth, 95));
+        const DrawingPlan plan = CustomView::plan(test::lightPalette(), QRectF(0, 0, kWidth, 95));
         QVERIFY(stepsCovering(plan, 200, 13).size() == 1); // the shadow band at y 11 only
         QVERIFY(stepsCovering(plan, 200, 20).isEmpty());
     }
@@ -142,7 +144,7 @@ private slots:
     {
         QFETCH(int, height);
         QFETCH(bool, notch);
-        const DrawingPlan plan = CustomView2::plan(QRectF(0, 0, kWidth, height));
+        const DrawingPlan plan = CustomView2::plan(test::lightPalette(), QRectF(0, 0, kWidth, height));
         const PlanStep &header = plan.first();
         QCOMPARE(header.bounds(), QRectF(0, height - 89, kWidth, 89));
         QCOMPARE(header.gradient, (PlanGradient { grey(0.808), grey(0.957), 90 }));
@@ -158,7 +160,7 @@ private slots:
         // The notch sits over the gap the body leaves in its header shadow.
         QVERIFY(fill.bounds().left() >= CustomView::gapStart);
         QVERIFY(fill.bounds().right() <= CustomView::gapEnd);
-        const DrawingPlan body = CustomView::plan(QRectF(0, 0, kWidth, height));
+        const DrawingPlan body = CustomView::plan(test::lightPalette(), QRectF(0, 0, kWidth, height));
         for (const PlanStep &step : stepsCovering(body, 337, height - 92))
             QVERIFY(!step.gradient);
 
@@ -184,10 +186,34 @@ private slots:
         QCOMPARE(qAlpha(image.pixel(200, 20)), 0);
     }
 
+    // On a dark palette the panels are dark and their texts' ink light: every fill and stroke of
+    // the call-monitor panels and the side panel lies on the dark side, and the ink reads on them.
+    void panelsTurnDarkOnADarkPalette()
+    {
+        const QPalette dark = test::darkPalette();
+        const QList<DrawingPlan> plans { CustomView::plan(dark, QRectF(0, 0, kWidth, CustomView::collapsedHeight)),
+            CustomView::plan(dark, QRectF(0, 0, kWidth, 200)), CustomView2::plan(dark, QRectF(0, 0, kWidth, 200)),
+            GradientSideView::plan(dark, QRectF(0, 0, 200, 300), true),
+            GradientSideView::plan(dark, QRectF(0, 0, 200, 300), false) };
+        const QColor ink = dark.color(QPalette::WindowText);
+        for (const DrawingPlan &plan : plans) {
+            for (const PlanStep &step : plan) {
+                const QList<QColor> colours
+                    = step.gradient ? QList<QColor> { step.gradient->start, step.gradient->end } : QList<QColor> { step.color };
+                for (const QColor &colour : colours)
+                    QVERIFY2(colour.lightnessF() < 0.6, qPrintable(colour.name()));
+            }
+            // The first fill is the one the texts lie on.
+            const PlanStep &body = plan.first();
+            for (const QColor &colour : body.gradient ? QList<QColor> { body.gradient->start, body.gradient->end } : QList<QColor> { body.color })
+                QVERIFY2(PaletteTones::contrast(colour, ink) >= 4.5, qPrintable(colour.name()));
+        }
+    }
+
     void sidePanelFollowsFocus()
     {
-        const DrawingPlan focused = GradientSideView::plan(QRectF(0, 0, 200, 300), true);
-        const DrawingPlan plain = GradientSideView::plan(QRectF(0, 0, 200, 300), false);
+        const DrawingPlan focused = GradientSideView::plan(test::lightPalette(), QRectF(0, 0, 200, 300), true);
+        const DrawingPlan plain = GradientSideView::plan(test::lightPalette(), QRectF(0, 0, 200, 300), false);
         QCOMPARE(focused.first().gradient->angle, 270);
         QCOMPARE(focused.first().gradient->start, QColor::fromRgbF(0.887f, 0.906f, 0.932f));
         QCOMPARE(plain.first().gradient->start, QColor::fromRgbF(0.96f, 0.961f, 0.96f));
@@ -287,8 +313,18 @@ private slots:
         QCOMPARE(button.icon().cacheKey(), normal.cacheKey());
     }
 
-    void highlightedTextIsWhiteOnSelectedRows()
+    void highlightedTextFollowsThePalette_data()
     {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << test::lightPalette();
+        QTest::newRow("dark") << test::darkPalette();
+    }
+
+    // Selected rows in the palette's highlighted text, others in its text colour, whatever the
+    // model gives; on the light palette that is white and black.
+    void highlightedTextFollowsThePalette()
+    {
+        QFETCH(QPalette, palette);
         QStandardItemModel model(2, 1);
         model.setData(model.index(0, 0), QStringLiteral("Anna"));
         // A colour of the model's own does not win over the cell's.
@@ -297,13 +333,18 @@ private slots:
         for (int row = 0; row < 2; ++row) {
             for (const bool selected : { true, false }) {
                 QStyleOptionViewItem option;
+                option.palette = palette;
                 if (selected)
                     option.state |= QStyle::State_Selected;
                 cell.initStyleOption(&option, model.index(row, 0));
-                const QColor expected = selected ? QColor(Qt::white) : QColor(Qt::black);
+                const QColor expected = palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
                 QCOMPARE(option.palette.color(QPalette::Active, QPalette::Text), expected);
                 QCOMPARE(option.palette.color(QPalette::Inactive, QPalette::HighlightedText), expected);
             }
+        }
+        if (palette == test::lightPalette()) {
+            QCOMPARE(QVHighlightedTextCell::textColor(palette, true), QColor(Qt::white));
+            QCOMPARE(QVHighlightedTextCell::textColor(palette, false), QColor(Qt::black));
         }
     }
 

@@ -88,8 +88,8 @@ private slots:
         QVERIFY(!ui.callsTable->isVisible());
         QCOMPARE(ui.panelView->height(), CustomView::collapsedHeight);
         QCOMPARE(ui.headerView->height(), CustomView::collapsedHeight);
-        QCOMPARE(CustomView::plan(QRectF(ui.panelView->rect())).size(), 1);
-        QCOMPARE(CustomView2::plan(QRectF(ui.headerView->rect())).size(), 1);
+        QCOMPARE(CustomView::plan(ui.panelView->palette(), QRectF(ui.panelView->rect())).size(), 1);
+        QCOMPARE(CustomView2::plan(ui.headerView->palette(), QRectF(ui.headerView->rect())).size(), 1);
         error = test::saveScreenshot(&window, m_output, QStringLiteral("callmonitor-collapsed"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 

@@ -398,6 +398,26 @@ private slots:
         QTest::newRow("small window, behind") << TrafficLabelPlace::WindowSmall << false << false << QColor(Qt::gray);
     }
 
+    // The current rates and the scale beside them share the user's number format.
+    void germanRatesAndScale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        auto locale = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        TrafficSample sample;
+        sample.us_low = list("1000,1");
+        sample.us_default = list("1000");
+        sample.us_important = list("1000");
+        sample.us_realtime = list("1000");
+        sample.ds_internet = list("1560000");
+        sample.ds_tv = list("0");
+        sample.max_ds = QStringLiteral("2500000");
+        sample.max_us = QStringLiteral("40000");
+        const TrafficChartPlan plan = planFor(sample, { QSizeF(300, 200), false, true, false, false });
+        QCOMPARE(plan.labels.size(), 2);
+        QCOMPARE(plan.labels[1].text, kDown + QStringLiteral(" 13.728,0 kbit/s"));
+        QCOMPARE(trafficScale(sample, QSizeF(400, 200)).labels.first().text, QStringLiteral("22.000 kbit/s"));
+    }
+
     void labelColor()
     {
         QFETCH(TrafficLabelPlace, place);

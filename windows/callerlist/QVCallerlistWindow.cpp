@@ -1,9 +1,11 @@
 #include "QVCallerlistWindow.h"
 
+#include "CallDateFormatter.h"
 #include "CallListColumns.h"
 #include "CallListModel.h"
 #include "CallerlistDetailsPane.h"
 #include "CallerlistPrinting.h"
+#include "CallerlistRoles.h"
 #include "CallerlistSheets.h"
 #include "CallerlistToolbar.h"
 #include "CallinglistMethods.h"
@@ -29,6 +31,8 @@
 #include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -88,9 +92,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(source.callListModel(), &QAbstractItemModel::modelReset, list, &QAbstractItemView::doItemsLayout);
     // Several calls may be selected (deleted together); the details pane shows the clicked one.
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const QList<int> widths { 28, 130, 190, 130, 120, 100, 70 };
-    for (int column = 0; column < widths.size(); ++column)
-        list->setColumnWidth(column, widths.at(column));
+    fitListColumns();
     list->setMenuProvider([this](int row) { return m_source.contextMenuForRow(row); },
         [this](CallerlistAction action, int row) { m_source.triggerListAction(action, row); });
     connect(list, &QAbstractItemView::clicked, this, &QVCallerlistWindow::listClicked);
@@ -246,6 +248,73 @@ int QVCallerlistWindow::sideTableWidthForTitles() const
         + side->columnWidth(SideTableModel::Counter) + 2 * side->frameWidth();
 }
 
+QList<int> QVCallerlistWindow::listColumnWidths() const
+{
+    using namespace CallListColumns;
+    const IPhoneTableView *list = m_ui->tview;
+    const QHeaderView *header = list->horizontalHeader();
+    // What the widest cells commonly hold: a call's date in the rows' own form, a full number,
+    // a long name of an extension, a line with its kind before the number, a long call (the
+    // router writes hours and minutes).
+    const QDateTime widestDay(QDate(2026, 12, 28), QTime(22, 58));
+    const QStringList samples { QString(), CallDateFormatter::formatCallDate(widestDay), QString(),
+        QStringLiteral("+49 30 12345678"), QStringLiteral("Anrufbeantworter"),
+        QStringLiteral("Internet: 030 12345678"), QStringLiteral("10:00") };
+    const QFontMetrics cells(list->font());
+    const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
+    QList<int> widths;
+    for (int column = 0; column < Count; ++column) {
+        const int title = header->sectionSizeHint(column);
+        const int content = samples.value(column).isEmpty() ? 0 : cells.horizontalAdvance(samples.value(column)) + cellMargin;
+        // The picture column keeps its picture's width, the name room for a short name.
+        const int least = column == CallStateImage ? 28 : column == Name ? 120 : 0;
+        widths.append(std::max({ least, title, content }));
+    }
+    return widths;
+}
+
+void QVCallerlistWindow::fitListColumns()
+{
+    // Every column as wide as its title and its usual content in this language; the name takes
+    // what is left, so no column is clipped while another has room to spare.
+    IPhoneTableView *list = m_ui->tview;
+    QHeaderView *header = list->horizontalHeader();
+    const QList<int> widths = listColumnWidths();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < widths.size(); ++column) {
+        if (column == CallListColumns::Name)
+            continue;
+        list->setColumnWidth(column, widths.at(column));
+    }
+    header->setMinimumSectionSize(std::min(header->minimumSectionSize(), 28));
+    header->setSectionResizeMode(CallListColumns::Name, QHeaderView::Stretch);
+    // The first page shows what this router really writes (its extensions' names, its lines):
+    // the columns are fitted to it once, so that the name gets what they leave.
+    connect(m_source.callListModel(), &QAbstractItemModel::modelReset, this, &QVCallerlistWindow::fitListColumnsToPage);
+}
+
+void QVCallerlistWindow::fitListColumnsToPage()
+{
+    using namespace CallListColumns;
+    IPhoneTableView *list = m_ui->tview;
+    const QAbstractItemModel *model = list->model();
+    if (m_columnsFitPage || !model || model->rowCount() == 0 || !list->isVisible())
+        return;
+    m_columnsFitPage = true;
+    const QHeaderView *header = list->horizontalHeader();
+    const QFontMetrics cells(list->font());
+    const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
+    const int rows = std::min(model->rowCount(), 200);
+    for (const int column : { Date, Number, Extension, Line, Duration }) {
+        int widest = header->sectionSizeHint(column);
+        for (int row = 0; row < rows; ++row) {
+            if (!model->index(row, column).data(GroupRowRole).toBool())
+                widest = std::max(widest, cells.horizontalAdvance(model->index(row, column).data().toString()) + cellMargin);
+        }
+        list->setColumnWidth(column, widest);
+    }
+}
+
 void QVCallerlistWindow::fitSideTableToTitles()
 {
     GradientTableView *side = m_ui->sideTable;
@@ -360,9 +429,11 @@ void QVCallerlistWindow::showRefreshDate(const QDateTime &date)
         m_ui->refreshTime->clear();
         return;
     }
+    // The date and time of the list rows, so that the last import reads as the calls do.
+    const QString pattern = CallDateFormatter::callDatePattern();
     const QLocale locale;
-    m_ui->refreshDate->setText(locale.toString(date.date(), QLocale::ShortFormat));
-    m_ui->refreshTime->setText(locale.toString(date.time(), QLocale::ShortFormat));
+    m_ui->refreshDate->setText(locale.toString(date.toLocalTime(), CallDateFormatter::datePartOf(pattern)));
+    m_ui->refreshTime->setText(locale.toString(date.toLocalTime(), CallDateFormatter::timePartOf(pattern)));
 }
 
 } // namespace quorvel

@@ -73,6 +73,10 @@ public:
     // Prints the shown list after the print dialog.
     void printCallinglist();
 
+    // The list's column widths that fit each title and its usual content (the name column's is
+    // the least it needs; it takes the rest of the width).
+    QList<int> listColumnWidths() const;
+
 private:
     void selectSideRow(int row);
     void sideSelectionChanged();
@@ -85,11 +89,14 @@ private:
     void showDeleteFailure(const QString &reason);
     // The side table wide enough for its longest title in the current language.
     int sideTableWidthForTitles() const;
+    void fitListColumns();
+    void fitListColumnsToPage();
     void fitSideTableToTitles();
 
     QVCallinglistDataSource &m_source;
     std::unique_ptr<Ui::NewCallerlist> m_ui;
     bool m_selectingByCode = false;
+    bool m_columnsFitPage = false;
     CallerlistToolbar *m_toolbar = nullptr;
     QueryIndicator *m_queryIndicator = nullptr;
     CallerlistSheets *m_sheets = nullptr;

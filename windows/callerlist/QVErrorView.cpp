@@ -1,6 +1,7 @@
 #include "QVErrorView.h"
 
 #include "LocalizedStrings.h"
+#include "PaletteTones.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -33,7 +34,7 @@ QString QVErrorView::text() const
 void QVErrorView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgbF(0.897f, 0.897f, 0.897f));
+    painter.fillRect(rect(), PaletteTones::grey(palette(), 0.897, PaletteTones::Surface::Window));
 }
 
 bool QVErrorView::eventFilter(QObject *watched, QEvent *event)

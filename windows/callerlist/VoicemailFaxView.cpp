@@ -61,8 +61,8 @@ QString groupTitle(const VoicemailFaxGroupKey &key)
 {
     if (const QString *text = std::get_if<QString>(&key))
         return *text;
-    static const CallDateFormatter day(
-        CallDateFormatter::patternFromTemplate(QStringLiteral("yMMMd"), QStringLiteral("d MMM yyyy")));
+    // Headed as the call list's days are.
+    static const CallDateFormatter day(CallDateFormatter::dayPattern());
     return day.format(std::get<QDateTime>(key));
 }
 

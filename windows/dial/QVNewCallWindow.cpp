@@ -3,6 +3,7 @@
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "PaletteTones.h"
 #include "PersonImages.h"
 #include "PhoneBook.h"
 #include "PhoneEntriesController.h"
@@ -64,11 +65,13 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     bold.font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     bold.font.setBold(true);
     bold.font.setPointSizeF(16);
-    bold.shadowColor = Qt::white;
+    // Ink and engraving from the palette, so the name reads on a dark window too.
+    bold.color = palette().color(QPalette::WindowText);
+    bold.shadowColor = PaletteTones::grey(palette(), 1, PaletteTones::Surface::Window);
     bold.shadowOffset = QPointF(0, 1);
     m_ui->scrollingText->setFontAttributes(bold);
     QPalette grey = m_ui->_contactName->palette();
-    grey.setColor(QPalette::WindowText, QColor::fromRgbF(0.482f, 0.482f, 0.482f));
+    grey.setColor(QPalette::WindowText, PaletteTones::grey(palette(), 0.482, PaletteTones::Surface::Window));
     m_ui->_contactName->setPalette(grey);
 
     TokenSearchField *field = m_ui->callNumberTextField;
@@ -227,8 +230,8 @@ void QVNewCallWindow::refreshContents()
     m_ui->_contactName->setText(m_controller.contactNameText());
     QPalette palette = m_ui->_contactName->palette();
     palette.setColor(QPalette::WindowText, m_controller.contactNameIsWarning()
-                                               ? QColor(0xb0, 0x20, 0x20)
-                                               : QColor::fromRgbF(0.482f, 0.482f, 0.482f));
+                                               ? PaletteTones::adapt(this->palette(), QColor(0xb0, 0x20, 0x20), PaletteTones::Surface::Window)
+                                               : PaletteTones::grey(this->palette(), 0.482, PaletteTones::Surface::Window));
     m_ui->_contactName->setPalette(palette);
     // With nothing to show, the name lines give their room to the field.
     const bool empty = marqueeText.isEmpty() && m_controller.contactNameText().isEmpty();

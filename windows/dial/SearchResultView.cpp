@@ -1,5 +1,6 @@
 #include "SearchResultView.h"
 
+#include "PaletteTones.h"
 #include "PersonImages.h"
 #include "PhoneEntriesController.h"
 
@@ -163,7 +164,9 @@ void SearchResultView::paintEvent(QPaintEvent *event)
     const QList<PhoneBook::EntryPtr> list = entries();
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.fillRect(dirty, Qt::white);
+    const QColor paper = palette().color(QPalette::Base);
+    const QColor ink = palette().color(QPalette::Text);
+    painter.fillRect(dirty, paper);
 
     QFont bold = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     bold.setBold(true);
@@ -177,7 +180,7 @@ void SearchResultView::paintEvent(QPaintEvent *event)
     int labelColumn = 0;
     columnWidths(width(), &nameColumn, &labelColumn);
     const QColor selectionColour = palette().color(QPalette::Active, QPalette::Highlight).lighter(150);
-    const QColor alternate = QColor::fromRgbF(0.95f, 0.95f, 0.95f);
+    const QColor alternate = PaletteTones::grey(palette(), 0.95);
 
     QSet<QString> selectedPeople;
     QSet<int> selectedIndexes;
@@ -194,7 +197,7 @@ void SearchResultView::paintEvent(QPaintEvent *event)
         const bool personSelected = selectedPeople.contains(entry.sortPersonID);
         if (position == 0)
             white = !white;
-        const QColor groupColour = white ? QColor(Qt::white) : alternate;
+        const QColor groupColour = white ? paper : alternate;
         const QRect block(0, groupStart, width(), 2 * rowHeight);
         if (position == 0 && block.intersects(dirty)) {
             painter.fillRect(block, groupColour);
@@ -205,7 +208,7 @@ void SearchResultView::paintEvent(QPaintEvent *event)
                 : PersonImages::imageWithData(entry.imageData, entry.imageUUID, QSize(32, 32));
             painter.drawImage(QRect(4, groupStart + 4, 32, 32), image);
             painter.setFont(bold);
-            painter.setPen(Qt::black);
+            painter.setPen(ink);
             const QFontMetrics metrics(bold);
             const QString first = entry.firstName.isEmpty() ? entry.companyName : entry.firstName;
             painter.drawText(QRect(kImageColumn, groupStart + 2, nameColumn, 18), Qt::AlignLeft | Qt::AlignVCenter,
@@ -228,11 +231,11 @@ void SearchResultView::paintEvent(QPaintEvent *event)
             if (selectedIndexes.contains(i))
                 painter.fillRect(rightPart, selectionColour);
             painter.setFont(label);
-            painter.setPen(Qt::gray);
+            painter.setPen(PaletteTones::grey(palette(), 0.5));
             painter.drawText(QRect(right, top, labelColumn, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              QFontMetrics(label).elidedText(entry.phoneLabel, Qt::ElideMiddle, labelColumn));
             painter.setFont(number);
-            painter.setPen(Qt::black);
+            painter.setPen(ink);
             const int numberX = right + labelColumn + 5;
             painter.drawText(QRect(numberX, top, width() - numberX, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              QFontMetrics(number).elidedText(entry.unifiedPhoneNumber, Qt::ElideMiddle,

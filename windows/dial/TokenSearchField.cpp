@@ -1,5 +1,6 @@
 #include "TokenSearchField.h"
 
+#include "PaletteTones.h"
 #include "PhoneEntriesController.h"
 #include "ResultChildWindow.h"
 #include "SearchResultView.h"
@@ -208,8 +209,8 @@ void TokenSearchField::paintEvent(QPaintEvent *event)
     const QRect token = tokenRect();
     QPainterPath path;
     path.addRoundedRect(QRectF(token).adjusted(0.5, 0.5, -0.5, -0.5), token.height() / 2.0, token.height() / 2.0);
-    painter.fillPath(path, QColor(0xdb, 0xe6, 0xf8));
-    painter.setPen(QColor(0xa4, 0xbd, 0xec));
+    painter.fillPath(path, PaletteTones::adapt(palette(), QColor(0xdb, 0xe6, 0xf8)));
+    painter.setPen(PaletteTones::adapt(palette(), QColor(0xa4, 0xbd, 0xec)));
     painter.drawPath(path);
     painter.setPen(palette().color(QPalette::Text));
     const QRect textRect = token.adjusted(8, 0, -18, 0);
@@ -221,7 +222,7 @@ void TokenSearchField::paintEvent(QPaintEvent *event)
     triangle.lineTo(arrow + QPointF(3.5, -2));
     triangle.lineTo(arrow + QPointF(0, 2));
     triangle.closeSubpath();
-    painter.fillPath(triangle, QColor(0x4a, 0x6f, 0xb5));
+    painter.fillPath(triangle, PaletteTones::adapt(palette(), QColor(0x4a, 0x6f, 0xb5)));
 }
 
 std::unique_ptr<QMenu> TokenSearchField::tokenMenu()

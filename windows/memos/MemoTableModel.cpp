@@ -1,8 +1,8 @@
 #include "MemoTableModel.h"
 
+#include "CallDateFormatter.h"
 #include "LocalizedStrings.h"
 
-#include <QLocale>
 
 namespace quorvel {
 
@@ -34,7 +34,7 @@ QString MemoTableModel::identifier(int column)
 
 QString MemoTableModel::dateText(const QDateTime &date)
 {
-    return date.isValid() ? QLocale().toString(date.toLocalTime(), QLocale::ShortFormat) : QString();
+    return date.isValid() ? CallDateFormatter::formatCallDate(date) : QString();
 }
 
 QString MemoTableModel::text(const MemoRow &memo, int column)

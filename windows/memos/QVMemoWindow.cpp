@@ -6,6 +6,7 @@
 #include "MemoSheet.h"
 #include "MemoTableModel.h"
 #include "MemoToolbar.h"
+#include "PaletteTones.h"
 #include "PersonImages.h"
 #include "QVMemoDataSource.h"
 #include "ui_NewMemo.h"
@@ -33,10 +34,8 @@ QVMemoWindow::QVMemoWindow(QVMemoDataSource &source, QWidget *parent)
     m_ui->dateTitle->setText(tr_(QStringLiteral("title_date")) + QLatin1Char(':'));
     m_ui->subjectTitle->setText(tr_(QStringLiteral("subject")) + QLatin1Char(':'));
     m_ui->_memoSearch->setPlaceholderText(tr_(QStringLiteral("memoSearch")));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    // The memo sheet is paper: the palette's list colours, light or dark as the desktop's are.
+    PaletteTones::usePaper(this);
 
     QTableView *table = m_ui->_memoTable;
     table->setModel(source.tableModel());

@@ -4,6 +4,7 @@
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "MemoSheet.h"
+#include "PaletteTones.h"
 #include "PersonImages.h"
 #include "QVCallmonitorController.h"
 #include "QVHighlightedTextCell.h"
@@ -68,12 +69,18 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
 
     ScrollingTextView::FontAttributes name;
     name.font = paneFont(16, true);
-    name.color = Qt::black;
-    name.shadowColor = Qt::white;
+    // The panel is drawn in the palette's tones; its texts take the palette's ink, and the
+    // engraved shadow its paper.
+    const QPalette tones = palette();
+    name.color = PaletteTones::grey(tones, 0, PaletteTones::Surface::Window);
+    name.shadowColor = PaletteTones::grey(tones, 1, PaletteTones::Surface::Window);
     name.shadowOffset = QPointF(0, 1);
     m_ui->nameView->setFontAttributes(name);
     QPalette grey = m_ui->subLineLabel->palette();
-    grey.setColor(QPalette::WindowText, QColor::fromRgbF(0.482f, 0.482f, 0.482f));
+    // The grey of the sub-line, deepened where needed to read on the panel's middle tone.
+    grey.setColor(QPalette::WindowText,
+        PaletteTones::separateFrom(PaletteTones::grey(tones, 0.482, PaletteTones::Surface::Window),
+            PaletteTones::grey(tones, 0.88, PaletteTones::Surface::Window)));
     for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel }) {
         label->setFont(paneFont(13, false));
         label->setPalette(grey);

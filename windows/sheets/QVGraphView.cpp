@@ -27,7 +27,8 @@ void QVGraphView::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
+    // Slices keep their colours; the outline is the window's ink, so it shows on a dark palette.
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
     const QPointF centre(71, 71);
     const QRectF circle(centre.x() - 70, centre.y() - 70, 140, 140);
     for (const PieSlice &slice : PieChart::slices(m_pieData, m_oneDegree, m_sortIndex)) {

@@ -1,6 +1,7 @@
 #include "StatisticsSheet.h"
 
 #include "LocalizedStrings.h"
+#include "PaletteTones.h"
 #include "PieChart.h"
 #include "QVGraphView.h"
 #include "StatisticsSheetController.h"
@@ -19,15 +20,15 @@ namespace quorvel {
 
 namespace {
 
-const QColor detailGrey = QColor::fromRgbF(0.431f, 0.431f, 0.431f);
-
-QTextCharFormat formatFor(const StatisticRun &run)
+// The report's colours on the text view's paper: a red rank and grey details, both readable on
+// a dark palette too.
+QTextCharFormat formatFor(const StatisticRun &run, const QPalette &palette)
 {
     QTextCharFormat format;
     switch (run.style) {
     case StatisticStyle::Rank:
         format.setFontWeight(QFont::Bold);
-        format.setForeground(Qt::red);
+        format.setForeground(PaletteTones::separateFrom(QColor(Qt::red), palette.color(QPalette::Base)));
         break;
     case StatisticStyle::Figure:
     case StatisticStyle::TotalBold:
@@ -35,7 +36,7 @@ QTextCharFormat formatFor(const StatisticRun &run)
         break;
     case StatisticStyle::Detail:
     case StatisticStyle::TotalGrey:
-        format.setForeground(detailGrey);
+        format.setForeground(PaletteTones::grey(palette, 0.431));
         break;
     case StatisticStyle::Legend: {
         const QColor colour = StatisticsSheet::colourOf(PieChart::sliceColour(run.row - 1));
@@ -69,7 +70,8 @@ StatisticsSheet::StatisticsSheet(StatisticsSheetController &controller, QWidget 
     setWindowTitle(tr_(QStringLiteral("stat_title")));
     setWindowModality(Qt::WindowModal);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgbF(0.774f, 0.792f, 0.822f));
+    background.setColor(QPalette::Window,
+        PaletteTones::adapt(background, QColor::fromRgbF(0.774f, 0.792f, 0.822f), PaletteTones::Surface::Window));
     setPalette(background);
     setAutoFillBackground(true);
 
@@ -118,7 +120,7 @@ void StatisticsSheet::appendReport(QTextEdit *view, const QList<StatisticRun> &r
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
     for (const StatisticRun &run : report)
-        cursor.insertText(run.text, formatFor(run));
+        cursor.insertText(run.text, formatFor(run, view->palette()));
 }
 
 void StatisticsSheet::openStatistics()
@@ -158,7 +160,7 @@ void StatisticsSheet::showReports()
     swatch.setBackground(rest);
     cursor.insertText(QStringLiteral(" "), swatch);
     QTextCharFormat grey;
-    grey.setForeground(detailGrey);
+    grey.setForeground(PaletteTones::grey(m_topText->palette(), 0.431));
     cursor.insertText(m_controller.restText(), grey);
     m_topText->moveCursor(QTextCursor::Start);
 

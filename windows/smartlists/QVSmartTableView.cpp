@@ -1,5 +1,6 @@
 #include "QVSmartTableView.h"
 
+#include "PaletteTones.h"
 #include "QVSmartListController.h"
 
 #include <QHeaderView>
@@ -19,15 +20,15 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
-        painter->fillRect(option.rect, QVSmartTableView::rowColor());
+        painter->fillRect(option.rect, QVSmartTableView::rowColor(option.palette));
     }
 };
 
 } // namespace
 
-QColor QVSmartTableView::rowColor()
+QColor QVSmartTableView::rowColor(const QPalette &palette)
 {
-    return QColor::fromRgbF(0.912f, 0.912f, 0.912f);
+    return PaletteTones::grey(palette, 0.912);
 }
 
 QVSmartTableView::QVSmartTableView(QWidget *parent) : QTableView(parent)

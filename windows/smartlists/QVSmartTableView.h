@@ -13,7 +13,7 @@ class QVSmartTableView final : public QTableView
 
 public:
     // The grey of white level 0.912 behind each row.
-    static QColor rowColor();
+    static QColor rowColor(const QPalette &palette);
 
     explicit QVSmartTableView(QWidget *parent = nullptr);
     ~QVSmartTableView() override;

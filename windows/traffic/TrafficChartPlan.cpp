@@ -160,7 +160,8 @@ QPolygonF TrafficChartPlanner::areaForKey(const QString &key, bool upload, bool 
 TrafficLabel TrafficChartPlanner::drawCurrentBPS(
     float rate, const QString &label, double normalY, double smallY, bool smallSized) const
 {
-    const QString value = QString::asprintf("%.1f", double(rate));
+    // In the user's number format, as the scale beside it.
+    const QString value = QLocale().toString(double(rate), 'f', 1);
     TrafficLabel result;
     if (m_geometry.inStatusBar) {
         result.place = TrafficLabelPlace::MenuBar;

@@ -1,6 +1,7 @@
 #include "CallListDelegate.h"
 
 #include "CallerlistRoles.h"
+#include "PaletteTones.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -80,14 +81,20 @@ CallListDelegate::CallListDelegate(QObject *parent) : QStyledItemDelegate(parent
 
 CallListDelegate::~CallListDelegate() = default;
 
-QColor CallListDelegate::stripeColor(int distance)
+QColor CallListDelegate::stripeColor(const QPalette &palette, int distance)
 {
-    return distance % 2 != 0 ? QColor(Qt::white) : QColor::fromRgbF(0.911f, 0.938f, 0.997f);
+    return PaletteTones::adapt(
+        palette, distance % 2 != 0 ? QColor(Qt::white) : QColor::fromRgbF(0.911f, 0.938f, 0.997f));
 }
 
-QColor CallListDelegate::gridColor()
+QColor CallListDelegate::gridColor(const QPalette &palette)
 {
-    return QColor::fromRgbF(0.603f, 0.603f, 0.603f);
+    return PaletteTones::grey(palette, 0.603);
+}
+
+QColor CallListDelegate::headerTextColor(const QPalette &palette)
+{
+    return PaletteTones::grey(palette, 0.25);
 }
 
 QFont CallListDelegate::headerFont(const QFont &base)
@@ -103,13 +110,14 @@ void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewIt
     const QRect r = option.rect;
     painter->save();
     QLinearGradient band(r.topLeft(), r.bottomLeft());
-    band.setColorAt(0.0, QColor(0xf4, 0xf6, 0xf9));
-    band.setColorAt(0.5, QColor(0xe4, 0xe8, 0xee));
-    band.setColorAt(1.0, QColor(0xd2, 0xd8, 0xe1));
+    const QPalette &palette = option.palette;
+    band.setColorAt(0.0, PaletteTones::adapt(palette, QColor(0xf4, 0xf6, 0xf9)));
+    band.setColorAt(0.5, PaletteTones::adapt(palette, QColor(0xe4, 0xe8, 0xee)));
+    band.setColorAt(1.0, PaletteTones::adapt(palette, QColor(0xd2, 0xd8, 0xe1)));
     painter->fillRect(r, band);
-    painter->setPen(QColor(0xfb, 0xfc, 0xfd));
+    painter->setPen(PaletteTones::adapt(palette, QColor(0xfb, 0xfc, 0xfd)));
     painter->drawLine(r.topLeft(), r.topRight());
-    painter->setPen(QColor(0xa7, 0xb0, 0xbd));
+    painter->setPen(PaletteTones::adapt(palette, QColor(0xa7, 0xb0, 0xbd)));
     painter->drawLine(r.bottomLeft(), r.bottomRight());
 
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -117,9 +125,9 @@ void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewIt
         painter->setFont(headerFont(option.font));
         const QRect textRect = r.adjusted(6, 0, -4, 0);
         const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
-        painter->setPen(Qt::white);
+        painter->setPen(palette.color(QPalette::Base));
         painter->drawText(textRect.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, shown);
-        painter->setPen(QColor::fromRgbF(0.25f, 0.25f, 0.25f));
+        painter->setPen(headerTextColor(palette));
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
     painter->restore();
@@ -132,7 +140,7 @@ void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     }
     if (!option.state.testFlag(QStyle::State_Selected))
-        painter->fillRect(option.rect, stripeColor(index.data(StripeDistanceRole).toInt()));
+        painter->fillRect(option.rect, stripeColor(option.palette, index.data(StripeDistanceRole).toInt()));
     QStyleOptionViewItem cell(option);
     // No focus frame around single cells: the whole row is the selection.
     cell.state &= ~QStyle::State_HasFocus;
@@ -143,7 +151,7 @@ void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     }
     painter->save();
-    painter->setPen(gridColor());
+    painter->setPen(gridColor(option.palette));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
 }

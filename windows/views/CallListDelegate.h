@@ -10,9 +10,9 @@
 
 namespace quorvel {
 
-// Draws the list table's rows: group rows as headers (a light gradient band with bold dark
-// text over a white shadow), other rows striped white and light blue from the nearest header,
-// and a grey line under every row.
+// Draws the list table's rows: group rows as headers (a gradient band with bold text over a
+// shadow), other rows striped from the nearest header, and a grey line under every row; all in
+// the palette's tones (light on a light palette, dark on a dark one).
 //
 // A cell of one line of text is drawn from glyphs shaped once and kept by text, font, size and
 // alignment: a list shows the same names, lines and extensions again and again, and shaping
@@ -28,9 +28,11 @@ public:
     explicit CallListDelegate(QObject *parent = nullptr);
     ~CallListDelegate() override;
 
-    // The fill of an unselected row at that distance from its header: odd white, even blue.
-    static QColor stripeColor(int distance);
-    static QColor gridColor();
+    // The fill of an unselected row at that distance from its header: odd white, even blue in a
+    // light palette, their dark counterparts in a dark one.
+    static QColor stripeColor(const QPalette &palette, int distance);
+    static QColor gridColor(const QPalette &palette);
+    static QColor headerTextColor(const QPalette &palette);
     static QFont headerFont(const QFont &base);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -1,5 +1,7 @@
 #include "CustomView.h"
 
+#include "PaletteTones.h"
+
 #include <QPainter>
 
 namespace quorvel {
@@ -15,13 +17,14 @@ CustomView::CustomView(QWidget *parent) : QWidget(parent)
 
 CustomView::~CustomView() = default;
 
-DrawingPlan CustomView::plan(const QRectF &frame)
+DrawingPlan CustomView::plan(const QPalette &palette, const QRectF &frame)
 {
+    const auto tone = [&palette](qreal level) { return PaletteTones::grey(palette, level, PaletteTones::Surface::Window); };
     const qreal w = frame.width();
     const qreal h = frame.height();
     DrawingPlan plan;
     if (h == collapsedHeight) {
-        plan << fill(roundedRect(frame, 8, Corners::All), PlanGradient { white(0.788), white(0.957), 90 });
+        plan << fill(roundedRect(frame, 8, Corners::All), PlanGradient { tone(0.788), tone(0.957), 90 });
         return plan;
     }
 
@@ -29,11 +32,11 @@ DrawingPlan CustomView::plan(const QRectF &frame)
     if (middle > 0) {
         QPainterPath band;
         band.addRect(QRectF(frame.x(), bottomHeight, w, middle));
-        plan << fill(band, white(0.902));
+        plan << fill(band, tone(0.902));
     }
 
-    const QColor shadowTop = white(0.898);
-    const QColor shadowBottom = white(0.585);
+    const QColor shadowTop = tone(0.898);
+    const QColor shadowBottom = tone(0.585);
     if (h > bottomHeight + middleHeight) {
         plan << fill(QRectF(frame.x(), h - 95, gapStart, 6), PlanGradient { shadowTop, shadowBottom, 90 });
         plan << fill(QRectF(gapEnd, h - 95, w - gapEnd, 6), PlanGradient { shadowTop, shadowBottom, 90 });
@@ -41,14 +44,14 @@ DrawingPlan CustomView::plan(const QRectF &frame)
     plan << fill(QRectF(frame.x(), bottomHeight, w, 6), PlanGradient { shadowTop, shadowBottom, -90 });
 
     plan << fill(roundedRect(QRectF(frame.x(), frame.y(), w, bottomHeight), 8, Corners::Lower),
-        PlanGradient { white(0.804), white(0.788), -90 });
+        PlanGradient { tone(0.804), tone(0.788), -90 });
     return plan;
 }
 
 void CustomView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawingPlans::paint(painter, plan(QRectF(rect())), height());
+    DrawingPlans::paint(painter, plan(palette(), QRectF(rect())), height());
 }
 
 } // namespace quorvel

@@ -28,7 +28,7 @@ public:
     ~CustomView() override;
 
     // The drawing for a view with the given bounds, in y-up coordinates.
-    static DrawingPlan plan(const QRectF &frame);
+    static DrawingPlan plan(const QPalette &palette, const QRectF &frame);
 
     // Kept for pictures of the panel; the drawing itself does not use them.
     QPixmap circleImage;

@@ -1,5 +1,7 @@
 #include "CustomView2.h"
 
+#include "PaletteTones.h"
+
 #include <QPainter>
 
 namespace quorvel {
@@ -14,14 +16,15 @@ CustomView2::CustomView2(QWidget *parent) : QWidget(parent)
 
 CustomView2::~CustomView2() = default;
 
-DrawingPlan CustomView2::plan(const QRectF &frame)
+DrawingPlan CustomView2::plan(const QPalette &palette, const QRectF &frame)
 {
+    const auto tone = [&palette](qreal level) { return PaletteTones::grey(palette, level, PaletteTones::Surface::Window); };
     const qreal w = frame.width();
     const qreal h = frame.height();
     const qreal base = h - headerHeight;
     DrawingPlan plan;
     plan << fill(roundedRect(QRectF(frame.x(), base, w, headerHeight), 8, Corners::Upper),
-        PlanGradient { white(0.808), white(0.957), 90 });
+        PlanGradient { tone(0.808), tone(0.957), 90 });
     if (h <= notchMinimumHeight)
         return plan;
 
@@ -30,7 +33,7 @@ DrawingPlan CustomView2::plan(const QRectF &frame)
     notch.lineTo(325, base);
     notch.lineTo(349, base);
     notch.closeSubpath();
-    plan << fill(notch, white(0.902));
+    plan << fill(notch, tone(0.902));
 
     QPainterPath outline;
     outline.moveTo(324, base);
@@ -41,9 +44,9 @@ DrawingPlan CustomView2::plan(const QRectF &frame)
     PlanStep stroke;
     stroke.kind = PlanStep::Kind::Stroke;
     stroke.path = outline;
-    stroke.color = white(0.6);
+    stroke.color = tone(0.6);
     stroke.lineWidth = 1;
-    stroke.shadow = PlanShadow { QPointF(0, -2), 3, white(1.0 / 3.0) };
+    stroke.shadow = PlanShadow { QPointF(0, -2), 3, tone(1.0 / 3.0) };
     plan << stroke;
     return plan;
 }
@@ -51,7 +54,7 @@ DrawingPlan CustomView2::plan(const QRectF &frame)
 void CustomView2::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawingPlans::paint(painter, plan(QRectF(rect())), height());
+    DrawingPlans::paint(painter, plan(palette(), QRectF(rect())), height());
 }
 
 } // namespace quorvel

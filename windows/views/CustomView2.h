@@ -22,7 +22,7 @@ public:
     explicit CustomView2(QWidget *parent = nullptr);
     ~CustomView2() override;
 
-    static DrawingPlan plan(const QRectF &frame);
+    static DrawingPlan plan(const QPalette &palette, const QRectF &frame);
 
     QPixmap circleImage;
     QPixmap pentagonImage;

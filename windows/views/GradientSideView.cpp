@@ -1,5 +1,7 @@
 #include "GradientSideView.h"
 
+#include "GradientTableView.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -15,12 +17,11 @@ GradientSideView::GradientSideView(QWidget *parent)
 
 GradientSideView::~GradientSideView() = default;
 
-DrawingPlan GradientSideView::plan(const QRectF &frame, bool focused)
+DrawingPlan GradientSideView::plan(const QPalette &palette, const QRectF &frame, bool focused)
 {
-    const PlanGradient gradient = focused
-        ? PlanGradient { QColor::fromRgbF(0.887f, 0.906f, 0.932f), QColor::fromRgbF(0.802f, 0.829f, 0.865f), 270 }
-        : PlanGradient { QColor::fromRgbF(0.96f, 0.961f, 0.96f), DrawingPlans::white(0.907), 270 };
-    return { DrawingPlans::fill(frame, gradient) };
+    // The same gradient as the side table's own background, so the two join without a seam.
+    const GradientTableView::GradientColors colours = GradientTableView::backgroundColors(palette, focused);
+    return { DrawingPlans::fill(frame, PlanGradient { colours.top, colours.bottom, 270 }) };
 }
 
 bool GradientSideView::isFocusedLook() const
@@ -31,7 +32,7 @@ bool GradientSideView::isFocusedLook() const
 void GradientSideView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawingPlans::paint(painter, plan(QRectF(rect()), isFocusedLook()), height());
+    DrawingPlans::paint(painter, plan(palette(), QRectF(rect()), isFocusedLook()), height());
 }
 
 void GradientSideView::changeEvent(QEvent *event)

@@ -17,7 +17,7 @@ public:
     explicit GradientSideView(QWidget *parent = nullptr);
     ~GradientSideView() override;
 
-    static DrawingPlan plan(const QRectF &frame, bool focused);
+    static DrawingPlan plan(const QPalette &palette, const QRectF &frame, bool focused);
 
     // Whether the panel shows its focused gradient now.
     bool isFocusedLook() const;

@@ -1,6 +1,7 @@
 #include "GradientTableView.h"
 
 #include "ContextMenus.h"
+#include "PaletteTones.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -32,18 +33,35 @@ GradientTableView::GradientTableView(QWidget *parent) : QTableView(parent)
 
 GradientTableView::~GradientTableView() = default;
 
-GradientTableView::GradientColors GradientTableView::backgroundColors(bool windowActive)
+GradientTableView::GradientColors GradientTableView::backgroundColors(const QPalette &palette, bool windowActive)
 {
+    using PaletteTones::adapt;
     if (windowActive)
-        return { QColor::fromRgbF(0.887f, 0.906f, 0.932f), QColor::fromRgbF(0.802f, 0.829f, 0.865f) };
-    return { QColor::fromRgbF(0.96f, 0.961f, 0.96f), QColor::fromRgbF(0.907f, 0.907f, 0.907f) };
+        return { adapt(palette, QColor::fromRgbF(0.887f, 0.906f, 0.932f)),
+            adapt(palette, QColor::fromRgbF(0.802f, 0.829f, 0.865f)) };
+    return { adapt(palette, QColor::fromRgbF(0.96f, 0.961f, 0.96f)), PaletteTones::grey(palette, 0.907) };
 }
 
-GradientTableView::GradientColors GradientTableView::selectionColors(bool windowActive)
+GradientTableView::GradientColors GradientTableView::selectionColors(const QPalette &palette, bool windowActive)
 {
-    if (windowActive)
-        return { QColor(0x5d, 0x94, 0xd6), QColor(0x1a, 0x5b, 0xb8) };
-    return { QColor(0xa9, 0xb3, 0xc1), QColor(0x86, 0x91, 0xa2) };
+    // The active selection is the desktop's own highlight; the inactive one a muted blue-grey.
+    if (windowActive) {
+        const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+        return { highlight, highlight.darker(125) };
+    }
+    return { PaletteTones::adapt(palette, QColor(0xa9, 0xb3, 0xc1)), PaletteTones::adapt(palette, QColor(0x86, 0x91, 0xa2)) };
+}
+
+QColor GradientTableView::textColor(const QPalette &palette, bool windowActive, bool selected)
+{
+    // The desktop pairs its highlight with a text colour of its own.
+    if (selected && windowActive)
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    const GradientColors band = selected ? selectionColors(palette, windowActive) : backgroundColors(palette, windowActive);
+    const QColor middle = PaletteTones::mix(band.top, band.bottom, 0.5);
+    if (selected)
+        return PaletteTones::readableOn(middle, palette.color(QPalette::Active, QPalette::HighlightedText));
+    return PaletteTones::readableOn(middle, PaletteTones::adapt(palette, QColor(0x22, 0x2b, 0x36)));
 }
 
 void GradientTableView::setMenuProvider(MenuProvider provider, MenuHandler handler)
@@ -67,7 +85,7 @@ void GradientTableView::paintEvent(QPaintEvent *event)
         const bool active = isActiveWindow();
         const QRect frame = viewport()->rect();
         if (m_paintsBackground) {
-            const GradientColors background = backgroundColors(active);
+            const GradientColors background = backgroundColors(palette(), active);
             QLinearGradient gradient(0, frame.y() - 50, 0, frame.bottom() + 50);
             gradient.setColorAt(0, background.top);
             gradient.setColorAt(1, background.bottom);
@@ -77,7 +95,7 @@ void GradientTableView::paintEvent(QPaintEvent *event)
         const int row = selectedRow();
         if (row >= 0) {
             const QRect band(0, rowViewportPosition(row), frame.width(), rowHeight(row));
-            const GradientColors selection = selectionColors(active);
+            const GradientColors selection = selectionColors(palette(), active);
             QLinearGradient fill(band.topLeft(), band.bottomLeft());
             fill.setColorAt(0, selection.top);
             fill.setColorAt(1, selection.bottom);
@@ -135,7 +153,8 @@ void SideTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool selected = plain.state.testFlag(QStyle::State_Selected);
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
     plain.backgroundBrush = Qt::NoBrush;
-    plain.palette.setColor(QPalette::Text, selected ? QColor(Qt::white) : QColor(0x22, 0x2b, 0x36));
+    const bool active = option.state.testFlag(QStyle::State_Active);
+    plain.palette.setColor(QPalette::Text, GradientTableView::textColor(option.palette, active, selected));
     if (selected)
         plain.font.setBold(true);
     plain.decorationAlignment = Qt::AlignCenter;

@@ -30,8 +30,11 @@ public:
     explicit GradientTableView(QWidget *parent = nullptr);
     ~GradientTableView() override;
 
-    static GradientColors backgroundColors(bool windowActive);
-    static GradientColors selectionColors(bool windowActive);
+    // In the palette's tones: the light look's blue-grey on a light palette, dark on a dark one.
+    static GradientColors backgroundColors(const QPalette &palette, bool windowActive);
+    static GradientColors selectionColors(const QPalette &palette, bool windowActive);
+    // The titles' colour on the background or on the selection band.
+    static QColor textColor(const QPalette &palette, bool windowActive, bool selected);
 
     // Off when the table lies on a panel that draws the gradient behind it.
     void setPaintsBackground(bool paints) { m_paintsBackground = paints; }
@@ -53,7 +56,7 @@ private:
 };
 
 // The side table's icon and title cells: no highlight of their own (the table draws the
-// selection band), white text on the selected row.
+// selection band), text of enough contrast on the band and on the background.
 class SideTableDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT

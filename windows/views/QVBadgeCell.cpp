@@ -1,6 +1,7 @@
 #include "QVBadgeCell.h"
 
 #include "CallerlistRoles.h"
+#include "PaletteTones.h"
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
@@ -35,15 +36,21 @@ QRect QVBadgeCell::badgeRect(const QRect &frame, int count, const QFontMetricsF 
     return QRect(frame.x() + frame.width() - 5 - width, frame.y() + 2, width, badgeHeight);
 }
 
-QVBadgeCell::Colors QVBadgeCell::colors(bool windowVisible, bool tableFocused, bool highlighted)
+QVBadgeCell::Colors QVBadgeCell::colors(const QPalette &palette, bool windowVisible, bool tableFocused, bool highlighted)
 {
-    if (!highlighted)
-        return { QColor::fromRgbF(0.527f, 0.58f, 0.642f), Qt::white };
+    using PaletteTones::adapt;
+    if (!highlighted) {
+        const QColor text(Qt::white);
+        return { PaletteTones::separateFrom(adapt(palette, QColor::fromRgbF(0.527f, 0.58f, 0.642f)), text), text };
+    }
+    // On a selected row the badge is the row's paper with the count in a shade of the selection.
+    const QColor badge = palette.color(QPalette::Base);
+    QColor text = QColor::fromRgbF(0.51f, 0.58f, 0.72f);
     if (!windowVisible)
-        return { Qt::white, QColor(0x9a, 0x9a, 0x9a) };
-    if (tableFocused)
-        return { Qt::white, QColor(0x1c, 0x5b, 0xc8) };
-    return { Qt::white, QColor::fromRgbF(0.51f, 0.58f, 0.72f) };
+        text = QColor(0x9a, 0x9a, 0x9a);
+    else if (tableFocused)
+        text = QColor(0x1c, 0x5b, 0xc8);
+    return { badge, PaletteTones::separateFrom(adapt(palette, text), badge) };
 }
 
 void QVBadgeCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -57,7 +64,7 @@ void QVBadgeCell::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     const bool visible = view && view->window()->isVisible();
     const bool focused = view && view->hasFocus();
     const bool highlighted = option.state.testFlag(QStyle::State_Selected);
-    const Colors colours = colors(visible, focused, highlighted);
+    const Colors colours = colors(option.palette, visible, focused, highlighted);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

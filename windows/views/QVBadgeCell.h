@@ -32,8 +32,9 @@ public:
     static int badgeWidth(int count, const QFontMetricsF &metrics);
     static QRect badgeRect(const QRect &frame, int count, const QFontMetricsF &metrics);
     // windowVisible: the window is shown; tableFocused: the table has the keyboard focus;
-    // highlighted: the row is selected.
-    static Colors colors(bool windowVisible, bool tableFocused, bool highlighted);
+    // highlighted: the row is selected. The colours are the palette's tones, the count always
+    // readable on its badge.
+    static Colors colors(const QPalette &palette, bool windowVisible, bool tableFocused, bool highlighted);
 
     // An optional picture drawn at the cell's left; none by default.
     void setIcon(const QIcon &icon) { m_icon = icon; }

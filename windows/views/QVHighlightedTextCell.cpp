@@ -6,16 +6,18 @@ QVHighlightedTextCell::QVHighlightedTextCell(QObject *parent) : QStyledItemDeleg
 
 QVHighlightedTextCell::~QVHighlightedTextCell() = default;
 
-QColor QVHighlightedTextCell::textColor(bool selected)
+QColor QVHighlightedTextCell::textColor(const QPalette &palette, bool selected)
 {
-    return selected ? QColor(Qt::white) : QColor(Qt::black);
+    return palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
 }
 
 void QVHighlightedTextCell::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
+    // The view's palette, before the model's own colour goes into it.
+    const QPalette palette = option->palette;
     QStyledItemDelegate::initStyleOption(option, index);
     // The colour is the cell's, whatever the model or the style would give the text.
-    const QColor color = textColor(option->state.testFlag(QStyle::State_Selected));
+    const QColor color = textColor(palette, option->state.testFlag(QStyle::State_Selected));
     for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         option->palette.setColor(group, QPalette::Text, color);
         option->palette.setColor(group, QPalette::HighlightedText, color);

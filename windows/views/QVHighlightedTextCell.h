@@ -4,7 +4,8 @@
 
 namespace quorvel {
 
-// Text cells written in white on a selected row and in black on any other.
+// Text cells written in the palette's highlighted text on a selected row and in its text
+// colour on any other, whatever the model gives.
 class QVHighlightedTextCell final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -14,7 +15,7 @@ public:
     explicit QVHighlightedTextCell(QObject *parent = nullptr);
     ~QVHighlightedTextCell() override;
 
-    static QColor textColor(bool selected);
+    static QColor textColor(const QPalette &palette, bool selected);
 
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
