@@ -96,6 +96,9 @@ QList<QRect> otherWindowFrames(const QWidget *window)
         const Qt::WindowType type = other->windowType();
         if (other == window || !other->isVisible() || (type != Qt::Window && type != Qt::Dialog))
             continue;
+        // Frameless helpers (the tray's icon, bubbles) are no windows a title bar could hide.
+        if (other->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
+            continue;
         frames.append(other->frameGeometry());
     }
     return frames;
@@ -129,6 +132,14 @@ public:
         });
         m_settle.setSingleShot(true);
         m_settle.setInterval(1500);
+        // The frame may come without a move of the window: looked at again a moment after.
+        m_recheck.setSingleShot(true);
+        m_recheck.setInterval(300);
+        connect(&m_recheck, &QTimer::timeout, this, [this] {
+            settle();
+            if (m_settle.isActive())
+                m_recheck.start();
+        });
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -218,17 +229,18 @@ private:
         apply(frame, frameMargins);
         m_corrections = 0;
         m_settle.start();
+        m_recheck.start();
     }
 
     void settle()
     {
         const QMargins own = marginsOf(m_window);
-        if (own.isNull() || ++m_corrections > 3)
+        if (own.isNull() || !m_window->isVisible())
             return;
         s_frameMargins = own;
         const QRect area = available();
         const QRect frame = m_window->frameGeometry();
-        if (area.isEmpty() || area.contains(frame))
+        if (area.isEmpty() || area.contains(frame) || ++m_corrections > 3)
             return;
         apply(fitFrame(frame, area, minimumFrame(own)), own);
     }
@@ -252,6 +264,7 @@ private:
     bool m_placed = false;
     int m_corrections = 0;
     QTimer m_settle;
+    QTimer m_recheck;
 };
 
 } // namespace
