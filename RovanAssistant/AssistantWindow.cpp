@@ -4,9 +4,12 @@
 #include "ui_SetupWizard.h"
 
 #include "LocalizedStrings.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QTableWidgetItem>
 
 namespace quorvel {
@@ -103,6 +106,52 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     });
     showPage(m_controller.shownPage());
     syncState();
+
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &AssistantWindow::cancelByKey);
+    WindowPlacement::keepGeometry(this, QStringLiteral("Assistant"));
+}
+
+void AssistantWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Escape) {
+        cancelByKey();
+        event->accept();
+        return;
+    }
+    if (!plain || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A plain window has no default button of its own: Return presses the focused button, else
+    // the one drawn as the default (Next, Save on the last page). The fields and the router
+    // table answer Return themselves; the key still comes here after them.
+    event->accept();
+    QWidget *focus = focusWidget();
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractItemView *>(focus))
+        return;
+    QList<QPushButton *> candidates;
+    if (auto *focused = qobject_cast<QPushButton *>(focus))
+        candidates << focused;
+    candidates << m_ui->nextButton;
+    for (QPushButton *button : m_ui->pages->currentWidget()->findChildren<QPushButton *>()) {
+        if (button->isDefault())
+            candidates << button;
+    }
+    for (QPushButton *button : std::as_const(candidates)) {
+        if (button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+}
+
+void AssistantWindow::cancelByKey()
+{
+    if (m_ui->cancelButton->isVisible() && m_ui->cancelButton->isEnabled())
+        m_ui->cancelButton->click();
+    else
+        close();
 }
 
 AssistantWindow::~AssistantWindow() = default;

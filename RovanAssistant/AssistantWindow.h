@@ -30,7 +30,12 @@ public:
     HelpBubble *helpBubble() const;
     void showHelp();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    // Escape and the Close key: the Cancel button, as clicked.
+    void cancelByKey();
     void syncState();
     void showPage(AssistantStep page);
     void reloadDevices();

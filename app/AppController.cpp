@@ -154,10 +154,11 @@ void AppController::applicationDidFinishLaunching()
         QVStatusMenu::sharedInstance().alloc_status_item(m_views.statusMenu());
     // Without the dock icon the views keep the launcher badge hidden.
     m_views.setShowDockIcon(m_menuDockState.dockIcon);
-    emit presenceShown();
-    // Call notifications an earlier run left on screen are out of date.
+    // Call notifications an earlier run left on screen are out of date. Cleared before anything
+    // of this run is told: a notice still waiting to be sent would go with them.
     if (UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter(); notifications.isAvailable())
         notifications.removeAllDeliveredNotifications();
+    emit presenceShown();
 
     QVPreferencesManager::sharedManager();
     if (defaultExists(QStringLiteral("Locations")))
@@ -171,7 +172,9 @@ void AppController::applicationDidFinishLaunching()
 
     if (defaultExists(QStringLiteral("Locations"))) {
         const QVariant showList = UserDefaults::standard().value(QStringLiteral("showCallinglistOnStart"));
-        if (!showList.isValid() || showList.toInt() == 1)
+        // With nothing in a tray the caller list is the program's face: hidden, nothing would show
+        // that Quorvel runs.
+        if (!showList.isValid() || showList.toInt() == 1 || !m_menuDockState.statusItem)
             runEntry(ShellRegistry::shared().openCallinglistWindow);
     }
 }
@@ -207,6 +210,9 @@ void AppController::activateSettings()
         NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
     }
     m_menus.expandLatestCallsMenu();
+    // Without a tray there is no menu to start from: the calls come up at once, as at each later start.
+    if (!m_menuDockState.statusItem)
+        runEntry(ShellRegistry::shared().openCallinglistWindow);
 }
 
 void AppController::firstStart()
@@ -223,10 +229,10 @@ void AppController::firstStart()
     defaults.synchronize();
 
     runEntry(ShellRegistry::shared().openAssistant, true);
-    // Asking for the frame puts the status item back into the tray; without one in use (dock
-    // only) that would add an item without a menu, so the bubble then goes to the screen's corner.
-    const QRect frame = m_menuDockState.statusItem ? QVStatusMenu::sharedInstance().statusFrame() : QRect();
-    m_views.showWelcomeBubble(frame);
+    // The welcome points at the icon in the tray; without one there is nothing to point at, and
+    // the start-up notice says how Quorvel runs instead.
+    if (m_menuDockState.statusItem)
+        m_views.showWelcomeBubble(QVStatusMenu::sharedInstance().statusFrame());
     m_views.bringToFront();
 }
 

@@ -43,7 +43,7 @@ QList<DesktopPieces::Missing> DesktopPieces::missing(const Facts &facts)
     if (!facts.tray) {
         found.append({QStringLiteral("tray"),
                       QStringLiteral("no tray on this desktop (no StatusNotifierItem host): Quorvel runs without "
-                                     "its status item; start it again to bring up its windows"),
+                                     "its status item; the caller list opens at each start"),
                       tr_(QStringLiteral("noTrayTitle")), tr_(QStringLiteral("noTrayBody"))});
     }
     if (!facts.notifications) {

@@ -19,6 +19,9 @@ DesktopShellViews::DesktopShellViews(QMenu *statusMenu, QObject *parent)
     connect(&m_frontTimer, &QTimer::timeout, this, &DesktopShellViews::bringToFront);
     m_bubbleRetry.setInterval(bubbleRetryMs);
     connect(&m_bubbleRetry, &QTimer::timeout, this, &DesktopShellViews::retryBubble);
+    m_bubbleTimeout.setSingleShot(true);
+    m_bubbleTimeout.setInterval(bubbleShownMs);
+    connect(&m_bubbleTimeout, &QTimer::timeout, this, &DesktopShellViews::closeWelcomeBubble);
 }
 
 void DesktopShellViews::setTrayFrame(std::function<QRect()> trayFrame)
@@ -126,15 +129,32 @@ void DesktopShellViews::showBubbleAt(const QRect &statusFrame)
     // Some window managers place a new tool window themselves; where it goes is ours.
     bubble->move(bubble->currentPlacement().geometry.topLeft());
     bubble->raise();
-    bubble->activateWindow();
+    // Shown without the focus, it goes by itself after a while or as soon as the user turns to
+    // any of Quorvel's windows.
+    m_bubbleTimeout.start();
+    qApp->installEventFilter(this);
 }
 
 void DesktopShellViews::closeWelcomeBubble()
 {
     m_bubbleRetry.stop();
+    m_bubbleTimeout.stop();
+    qApp->removeEventFilter(this);
     if (m_bubble)
         m_bubble->close();
     m_bubble = nullptr;
+}
+
+bool DesktopShellViews::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) && m_bubble
+        && watched->isWidgetType()) {
+        // Clicks on the bubble itself are its own to answer.
+        if (static_cast<QWidget *>(watched)->window() != m_bubble)
+            QTimer::singleShot(0, this, &DesktopShellViews::closeWelcomeBubble);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool DesktopShellViews::isWelcomeBubbleShown() const

@@ -39,6 +39,8 @@ public:
     // Where the tray shows the status item now (the icon's frame on the screen); asked again
     // while the tray has not placed it.
     void setTrayFrame(std::function<QRect()> trayFrame);
+    // How long the bubble stays by itself (bubbleShownMs unless a test says otherwise).
+    void setWelcomeBubbleTimeout(int ms) { m_bubbleTimeout.setInterval(ms); }
     // The bubble waits for the icon's position.
     bool isWelcomeBubblePending() const { return m_bubbleRetry.isActive(); }
 
@@ -47,6 +49,12 @@ public:
     // How often, and how many times, the icon's position is asked for.
     static constexpr int bubbleRetryMs = 250;
     static constexpr int bubbleRetries = 20;
+    // How long the bubble stays when nothing closes it before.
+    static constexpr int bubbleShownMs = 8000;
+
+protected:
+    // While the bubble shows: a click or a key in any other window of the program closes it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // The bubble's close button was pressed (the bubble is still shown).
@@ -64,6 +72,7 @@ private:
     QTimer m_frontTimer;
     std::function<QRect()> m_trayFrame;
     QTimer m_bubbleRetry;
+    QTimer m_bubbleTimeout;
     int m_bubbleTries = 0;
 };
 

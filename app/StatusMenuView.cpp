@@ -4,6 +4,7 @@
 #include "QVPreferencesManager.h"
 #include "ShellRegistry.h"
 #include "TwoLineMenuStyle.h"
+#include "WindowKeys.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -250,7 +251,7 @@ void StatusMenuView::fill(QMenu *menu, const QList<MenuEntry> &entries, const Ch
 void StatusMenuView::showAboutPanel()
 {
     m_model.bringAppToForeground();
-    auto *box = new QMessageBox(QMessageBox::NoIcon, tr_(QStringLiteral("menuAbout")),
+    auto *box = new QMessageBox(QMessageBox::NoIcon, WindowKeys::withoutMnemonic(tr_(QStringLiteral("menuAbout"))),
         QStringLiteral("Quorvel %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("aboutBox"));

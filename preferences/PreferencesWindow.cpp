@@ -12,15 +12,19 @@
 #include "RouterPane.h"
 #include "TelephonyPanes.h"
 #include "ScriptsPane.h"
+#include "WindowKeys.h"
+#include "WindowPlacement.h"
 #include "ui_NewPreferences.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -194,6 +198,10 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     setActivePane(Router);
     if (controller.editProfile() >= 0)
         selectRowQuietly(controller.editProfile());
+
+    // Closing asks about unsaved changes, as the title bar's button does.
+    WindowKeys::closeWithKeys(this);
+    WindowPlacement::keepGeometry(this, QStringLiteral("Preferences"));
 }
 
 PreferencesWindow::~PreferencesWindow()
@@ -232,10 +240,82 @@ void PreferencesWindow::buildToolbar()
             toolbar->addWidget(gap);
         }
     }
-    // The panes are chosen by pointer; a focus frame on the first button would look like a choice.
-    for (QToolButton *button : toolbar->findChildren<QToolButton *>())
-        button->setFocusPolicy(Qt::NoFocus);
+    // The pane bar is one stop of the Tab chain, at the chosen pane's button; the arrow keys go
+    // from pane to pane there, and the page keys with Ctrl (or Ctrl+Tab) from anywhere in the
+    // window, also past a pane's own tabs.
+    for (QAction *action : m_paneActions->actions()) {
+        if (QWidget *button = toolbar->widgetForAction(action))
+            button->installEventFilter(this);
+    }
+    const auto stepKeys = [this](std::initializer_list<QKeySequence> keys, int step) {
+        for (const QKeySequence &key : keys) {
+            auto *shortcut = new QShortcut(key, this);
+            connect(shortcut, &QShortcut::activated, this, [this, step] { stepPane(step, false); });
+        }
+    };
+    stepKeys({ QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab) }, 1);
+    stepKeys({ QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab) },
+        -1);
     addToolBar(Qt::TopToolBarArea, toolbar);
+}
+
+QWidget *PreferencesWindow::paneButton(Pane pane) const
+{
+    for (QAction *action : m_paneActions->actions()) {
+        if (action->data().toInt() == pane) {
+            if (const QToolBar *toolbar = findChild<QToolBar *>())
+                return toolbar->widgetForAction(action);
+        }
+    }
+    return nullptr;
+}
+
+void PreferencesWindow::stepPane(int step, bool focusBar)
+{
+    // While a save waits, the panes stay as they are.
+    if (const QToolBar *toolbar = findChild<QToolBar *>(); toolbar && !toolbar->isEnabled())
+        return;
+    const int count = Actions + 1;
+    setActivePane(static_cast<Pane>((activePane() + step + count) % count));
+    if (focusBar) {
+        if (QWidget *button = paneButton(activePane()))
+            button->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    // The focus goes along to the first control of the pane, not to wherever Qt would send it
+    // from the hidden one.
+    QWidget *page = m_ui->paneStack->currentWidget();
+    for (QWidget *next = page->nextInFocusChain(); next && next != page; next = next->nextInFocusChain()) {
+        if (!page->isAncestorOf(next))
+            continue;
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+bool PreferencesWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QToolButton *>(watched)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Up:
+                stepPane(-1, true);
+                return true;
+            case Qt::Key_Right:
+            case Qt::Key_Down:
+                stepPane(1, true);
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void PreferencesWindow::buildAddMenu()
@@ -255,6 +335,11 @@ void PreferencesWindow::setActivePane(Pane pane)
     for (QAction *action : m_paneActions->actions()) {
         if (action->data().toInt() == pane)
             action->setChecked(true);
+    }
+    // Only the chosen pane's button is in the Tab chain, as with a row of tabs.
+    for (int other = Global; other <= Actions; ++other) {
+        if (QWidget *button = paneButton(static_cast<Pane>(other)))
+            button->setFocusPolicy(other == pane ? Qt::TabFocus : Qt::NoFocus);
     }
     setWindowTitle(tr_(QStringLiteral("pref_windowTitle")).arg(paneLabel(kPanes[pane])) + QStringLiteral("[*]"));
 }

@@ -44,12 +44,18 @@ public:
     GlobalSettings &globalSettings() { return *m_globalSettings; }
     GeneralPane &generalPane() { return *m_generalPane; }
 
+    // The pane bar's button of pane (none before the bar is built).
+    QWidget *paneButton(Pane pane) const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildToolbar();
     void buildAddMenu();
+    // The next (step 1) or previous (-1) pane, round the bar; focusBar puts the focus on its button.
+    void stepPane(int step, bool focusBar);
     void selectRowQuietly(int row);
     int selectedRow() const;
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -23,9 +24,12 @@ constexpr int kTextWidth = 280;
 } // namespace
 
 WelcomeBubble::WelcomeBubble(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // A hint beside the assistant, not a window to type into: the keyboard stays where it is.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("welcomeBubble"));
 
     m_text = new QLabel(tr_(QStringLiteral("welcomeBubbleText")), this);
@@ -38,6 +42,7 @@ WelcomeBubble::WelcomeBubble(QWidget *parent)
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_close->setToolTip(tr_(QStringLiteral("welcomeBubbleClose")));
     m_close->setAccessibleName(m_close->toolTip());
+    m_close->setFocusPolicy(Qt::NoFocus);
     connect(m_close, &QToolButton::clicked, this, &WelcomeBubble::closeRequested);
 
     auto *layout = new QHBoxLayout(this);
@@ -144,6 +149,13 @@ void WelcomeBubble::placeAt(const QRect &trayFrame)
         layout()->setContentsMargins(kPadding, kPadding, kPadding, kPadding + kArrowHeight);
     setGeometry(m_placement.geometry);
     update();
+}
+
+void WelcomeBubble::mousePressEvent(QMouseEvent *event)
+{
+    // A click anywhere on the bubble is as good as its close button.
+    event->accept();
+    emit closeRequested();
 }
 
 void WelcomeBubble::paintEvent(QPaintEvent *)

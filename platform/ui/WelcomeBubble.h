@@ -23,7 +23,8 @@ struct BubblePlacement
 };
 
 // The first-start welcome: a frameless bubble whose arrow points at the tray icon, telling the
-// user where Quorvel lives. It stays until closed; the close button only asks for that.
+// user where Quorvel lives. It never takes the keyboard; a click on it, or on its close button,
+// only asks for it to be closed.
 class WelcomeBubble final : public QWidget
 {
     Q_OBJECT
@@ -69,6 +70,7 @@ signals:
     void closeRequested();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -1,8 +1,16 @@
 #include "WindowPlacement.h"
 
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace quorvel::WindowPlacement {
 
@@ -39,6 +47,242 @@ void resetToUserSpaceForWindow(QWidget *window)
     // For a top-level window, move() places the frame, decorations included.
     if (placed.topLeft() != frame.topLeft())
         topLevel->move(placed.topLeft());
+}
+
+QRect fitFrame(const QRect &frame, const QRect &available, const QSize &minimum)
+{
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()).expandedTo(minimum));
+    if (fitted.right() > available.right())
+        fitted.moveRight(available.right());
+    if (fitted.bottom() > available.bottom())
+        fitted.moveBottom(available.bottom());
+    // A frame larger than available keeps its title bar and left edge reachable.
+    if (fitted.left() < available.left())
+        fitted.moveLeft(available.left());
+    if (fitted.top() < available.top())
+        fitted.moveTop(available.top());
+    return fitted;
+}
+
+QRect cascadeFrame(const QRect &frame, const QList<QRect> &others, const QRect &available, const QSize &minimum,
+                   int step)
+{
+    const auto crowded = [&others, step](const QRect &candidate) {
+        return std::any_of(others.begin(), others.end(), [&candidate, step](const QRect &other) {
+            return std::abs(other.left() - candidate.left()) < step && std::abs(other.top() - candidate.top()) < step;
+        });
+    };
+    QRect placed = frame;
+    bool wrapped = false;
+    // Bounded: every window the program has fits into far fewer steps than this.
+    for (int tries = 0; tries < 64 && crowded(placed); ++tries) {
+        QRect next = placed.translated(step, step).intersected(available);
+        if (next.width() < std::max(minimum.width(), 1) || next.height() < std::max(minimum.height(), 1)
+            || next.topLeft() != placed.topLeft() + QPoint(step, step)) {
+            if (wrapped)
+                break;
+            wrapped = true;
+            next = fitFrame(QRect(available.topLeft(), frame.size()), available, minimum);
+        }
+        placed = next;
+    }
+    return placed;
+}
+
+QList<QRect> otherWindowFrames(const QWidget *window)
+{
+    QList<QRect> frames;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other == window || !other->isVisible() || (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        // Frameless helpers (the tray's icon, bubbles) are no windows a title bar could hide.
+        if (other->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
+            continue;
+        frames.append(other->frameGeometry());
+    }
+    return frames;
+}
+
+namespace {
+
+// A guess until a shown window tells: a title bar and thin borders.
+QMargins s_frameMargins(2, 28, 2, 2);
+
+QMargins marginsOf(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+// Places one window at each show and keeps its geometry in the defaults.
+class GeometryKeeper final : public QObject
+{
+public:
+    GeometryKeeper(QWidget *window, const QString &name, Kept kept)
+        : QObject(window), m_window(window), m_key(geometryKey(name)), m_kept(kept)
+    {
+        window->installEventFilter(this);
+        // Windows still open at quit are kept as they are then.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_window->isVisible())
+                save();
+        });
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(1500);
+        // The frame may come without a move of the window: looked at again a moment after.
+        m_recheck.setSingleShot(true);
+        m_recheck.setInterval(300);
+        connect(&m_recheck, &QTimer::timeout, this, [this] {
+            settle();
+            if (m_settle.isActive())
+                m_recheck.start();
+        });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!event->spontaneous())
+                place();
+            break;
+        case QEvent::Hide:
+            if (!event->spontaneous())
+                save();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The window manager adds its frame once the window is mapped: only then is it known
+            // whether the framed window still fits.
+            if (m_settle.isActive())
+                settle();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QRect available() const
+    {
+        const QScreen *screen = screenForWindow(m_window);
+        return screen ? screen->availableGeometry() : QRect();
+    }
+
+    QMargins margins() const
+    {
+        const QMargins own = marginsOf(m_window);
+        return own.isNull() && !m_window->isVisible() ? s_frameMargins : own;
+    }
+
+    QSize minimumFrame(const QMargins &margins) const
+    {
+        const QSize least = m_window->minimumSize().expandedTo(m_window->minimumSizeHint());
+        return least.grownBy(margins);
+    }
+
+    void apply(const QRect &frame, const QMargins &margins)
+    {
+        const QSize size = frame.size().shrunkBy(margins);
+        if (size != m_window->size())
+            m_window->resize(size);
+        // move() places a window's frame, decorations included.
+        if (frame.topLeft() != m_window->frameGeometry().topLeft())
+            m_window->move(frame.topLeft());
+    }
+
+    void place()
+    {
+        bool restored = false;
+        const bool first = !m_placed;
+        if (first) {
+            m_placed = true;
+            const QString stored = UserDefaults::standard().value(m_key).toString();
+            const QByteArray state = QByteArray::fromBase64(stored.toLatin1());
+            const QSize size = m_window->size();
+            if (!state.isEmpty() && m_window->restoreGeometry(state)) {
+                restored = true;
+                m_stored = stored;
+                if (m_kept == Kept::PositionOnly)
+                    m_window->resize(size);
+            }
+        }
+        const QRect area = available();
+        if (area.isEmpty())
+            return;
+        const QMargins frameMargins = margins();
+        QRect frame = m_window->geometry().marginsAdded(frameMargins);
+        // Unplaced, the platform would centre the window without its frame, and every window
+        // on the same spot.
+        if (first && !restored && !m_window->testAttribute(Qt::WA_Moved))
+            frame.moveCenter(area.center());
+        const QSize minimum = minimumFrame(frameMargins);
+        frame = fitFrame(frame, area, minimum);
+        if (first && !restored)
+            frame = cascadeFrame(frame, otherWindowFrames(m_window), area, minimum);
+        apply(frame, frameMargins);
+        m_corrections = 0;
+        m_settle.start();
+        m_recheck.start();
+    }
+
+    void settle()
+    {
+        const QMargins own = marginsOf(m_window);
+        if (own.isNull() || !m_window->isVisible())
+            return;
+        s_frameMargins = own;
+        const QRect area = available();
+        const QRect frame = m_window->frameGeometry();
+        if (area.isEmpty() || area.contains(frame) || ++m_corrections > 3)
+            return;
+        apply(fitFrame(frame, area, minimumFrame(own)), own);
+    }
+
+    void save()
+    {
+        if (!m_placed)
+            return;
+        const QString state = QString::fromLatin1(m_window->saveGeometry().toBase64());
+        // Unchanged, the defaults file is not written again.
+        if (state == m_stored)
+            return;
+        m_stored = state;
+        UserDefaults::standard().setValue(m_key, state);
+    }
+
+    QWidget *m_window;
+    QString m_key;
+    Kept m_kept;
+    QString m_stored;
+    bool m_placed = false;
+    int m_corrections = 0;
+    QTimer m_settle;
+    QTimer m_recheck;
+};
+
+} // namespace
+
+void keepGeometry(QWidget *window, const QString &name, Kept kept)
+{
+    if (window)
+        new GeometryKeeper(window, name, kept);
+}
+
+QString geometryKey(const QString &name)
+{
+    return QStringLiteral("windowGeometry ") + name;
+}
+
+QMargins expectedFrameMargins()
+{
+    return s_frameMargins;
 }
 
 } // namespace quorvel::WindowPlacement

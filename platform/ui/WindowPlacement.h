@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QRect>
+#include <QString>
 
 class QScreen;
 class QWidget;
@@ -20,6 +23,34 @@ QScreen *screenForWindow(const QWidget *window);
 
 // Moves the window (with its frame) vertically back into its screen's available area.
 void resetToUserSpaceForWindow(QWidget *window);
+
+// frame made to fit available: no larger than available (never below minimum, the frame's own
+// part of it included), then moved inside it, left and top edges winning where it still does not fit.
+QRect fitFrame(const QRect &frame, const QRect &available, const QSize &minimum = QSize());
+
+// frame moved down and right by step for as long as its top left corner lies within step of the
+// top left corner of one of others (the windows would hide each other's title bars); a frame that
+// would leave available, and cannot shrink, starts again at available's top left corner.
+// Where a moved frame would leave available it gives up its lower right part, down to minimum.
+QRect cascadeFrame(const QRect &frame, const QList<QRect> &others, const QRect &available,
+                   const QSize &minimum = QSize(), int step = 28);
+
+// The frames of the other visible windows of the program, the ones a new window should not cover.
+QList<QRect> otherWindowFrames(const QWidget *window);
+
+// Places window with its frame inside its screen's available area every time it is shown, away
+// from the program's other windows the first time, and keeps its size and place (only its place
+// with PositionOnly) in the user defaults under "windowGeometry <name>", so they last from one run
+// to the next.
+enum class Kept { SizeAndPosition, PositionOnly };
+void keepGeometry(QWidget *window, const QString &name, Kept kept = Kept::SizeAndPosition);
+
+// The defaults key under which keepGeometry keeps name's geometry.
+QString geometryKey(const QString &name);
+
+// The window manager's frame around windows as last seen on a shown window; used while a new
+// window's own frame is not known yet.
+QMargins expectedFrameMargins();
 
 } // namespace WindowPlacement
 } // namespace quorvel

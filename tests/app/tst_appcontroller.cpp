@@ -270,10 +270,51 @@ private slots:
 
         m_controller->applicationDidFinishLaunching();
 
-        QVERIFY(m_views->bubbleShown);
-        QCOMPARE(m_views->bubbleFrame, QRect());
+        // Nothing points at a tray the program does not use.
+        QVERIFY(!m_views->bubbleShown);
+        QVERIFY(!m_journal.has(key("showWelcomeBubble")));
         QVERIFY(!QVStatusMenu::sharedInstance().isInStatusBar());
         QVERIFY(m_views->dockIconShown);
+    }
+
+    // Without a tray the caller list is what the user sees of the program: it opens once the first
+    // location is saved, and at every start, whatever "showCallinglistOnStart" says.
+    void withoutTrayTheCallerListOpens_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QVariant>("menuDock");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("no tray") << false << QVariant() << true;
+        QTest::newRow("no tray, tray chosen") << false << QVariant(0) << true;
+        QTest::newRow("tray, taskbar only") << true << QVariant(1) << true;
+        QTest::newRow("tray") << true << QVariant() << false;
+        QTest::newRow("tray and taskbar") << true << QVariant(2) << false;
+    }
+
+    void withoutTrayTheCallerListOpens()
+    {
+        QFETCH(bool, tray);
+        QFETCH(QVariant, menuDock);
+        QFETCH(bool, opens);
+        m_views->trayAvailable = tray;
+        defaults().setValue(key("MENU_DOCK_STATE"), menuDock);
+
+        m_controller->applicationDidFinishLaunching();
+        QCOMPARE(m_views->bubbleShown, !opens);
+        QVERIFY(!m_journal.has(key("openCallinglistWindow")));
+
+        // The assistant saves the first location.
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        m_journal.clear();
+        NotificationCenter::defaultCenter().post(key("ACTIVATESETTINGS"));
+        QCOMPARE(m_journal.has(key("openCallinglistWindow")), opens);
+
+        // A later start, with the caller list switched off for starts.
+        defaults().setValue(key("MENU_DOCK_STATE"), menuDock);
+        defaults().setValue(key("showCallinglistOnStart"), 0);
+        m_journal.clear();
+        m_controller->applicationDidFinishLaunching();
+        QCOMPARE(m_journal.has(key("openCallinglistWindow")), opens);
     }
 
     void configuredStart_data()

@@ -4,6 +4,8 @@
 #include "UserNotificationCenter.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QToolButton>
 #include <QScreen>
@@ -125,6 +127,61 @@ private slots:
         views.closeWelcomeBubble();
         QVERIFY(!views.isWelcomeBubbleShown());
         QTRY_VERIFY(!views.welcomeBubble());
+    }
+
+    // The bubble is a hint beside the assistant: it leaves the keyboard where it is and goes by
+    // itself, on a click, or as soon as another window of the program is used.
+    void welcomeBubbleTakesNoFocusAndGoes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("after a while") << QStringLiteral("time");
+        QTest::newRow("click on the bubble") << QStringLiteral("click");
+        QTest::newRow("key in another window") << QStringLiteral("key");
+        QTest::newRow("click in another window") << QStringLiteral("other click");
+    }
+
+    void welcomeBubbleTakesNoFocusAndGoes()
+    {
+        QFETCH(QString, how);
+        QWidget assistant;
+        auto *field = new QLineEdit(&assistant);
+        assistant.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&assistant));
+        assistant.activateWindow();
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        DesktopShellViews views(nullptr);
+        connect(&views, &DesktopShellViews::welcomeBubbleCloseRequested, &views, &DesktopShellViews::closeWelcomeBubble);
+        // Long enough that only the "time" row sees it end by itself.
+        views.setWelcomeBubbleTimeout(how == QStringLiteral("time") ? 200 : 60000);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        views.showWelcomeBubble(QRect(available.center().x(), available.top(), 24, 24));
+        QPointer<WelcomeBubble> bubble = views.welcomeBubble();
+        QVERIFY(bubble);
+        QVERIFY(QTest::qWaitForWindowExposed(bubble.data()));
+        QVERIFY(bubble->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        QVERIFY(bubble->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(bubble->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(bubble->closeButton()->focusPolicy(), Qt::NoFocus);
+        // The offscreen platform activates every window it shows, whatever it asks; a window
+        // system (X11) leaves the focus in the assistant.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            QTest::qWait(50);
+            QCOMPARE(QApplication::focusWidget(), field);
+            QCOMPARE(QApplication::activeWindow(), &assistant);
+        }
+
+        if (how == QStringLiteral("click"))
+            QTest::mouseClick(bubble.data(), Qt::LeftButton, {}, QPoint(bubble->width() / 2, bubble->height() / 2));
+        else if (how == QStringLiteral("key"))
+            QTest::keyClick(field, Qt::Key_A);
+        else if (how == QStringLiteral("other click"))
+            QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(!views.isWelcomeBubbleShown());
+        QTRY_VERIFY(!bubble);
+        if (how == QStringLiteral("key"))
+            QCOMPARE(field->text(), QStringLiteral("a"));
     }
 
     // The tray embeds the icon a moment after it appears: until then the icon reports itself at

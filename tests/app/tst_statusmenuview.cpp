@@ -153,7 +153,7 @@ private slots:
             localised.append(key == u"---"_s ? key : LocalizedStrings::lookup(key));
         QCOMPARE(texts(menu), localised);
         QCOMPARE(menu->actions().last(), m_view->quitAction());
-        QCOMPARE(m_view->quitAction()->text(), u"Quit Quorvel"_s);
+        QCOMPARE(m_view->quitAction()->text(), u"&Quit Quorvel"_s);
 
         // The very actions and submenus the accessors give, so another menu can show them too.
         QCOMPARE(menu->actions().at(4)->menu(), m_view->latestCallsMenu());

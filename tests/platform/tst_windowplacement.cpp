@@ -1,9 +1,13 @@
+#include "UserDefaults.h"
 #include "WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+
+#include <memory>
 
 using namespace quorvel;
 
@@ -43,6 +47,155 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QRect, expected);
         QCOMPARE(WindowPlacement::frameInUserSpace(frame, available), expected);
+    }
+
+    void fitFrame_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+        // 1024x600 with a panel of 24 at the top.
+        QTest::newRow("inside") << QRect(100, 100, 400, 300) << QSize() << QRect(100, 100, 400, 300);
+        QTest::newRow("frame ends below the bottom")
+            << QRect(300, 200, 400, 420) << QSize() << QRect(300, 180, 400, 420);
+        QTest::newRow("taller than the screen: shrunk, title bar inside")
+            << QRect(20, 0, 980, 650) << QSize() << QRect(20, 24, 980, 576);
+        QTest::newRow("wider and taller: both shrink")
+            << QRect(-50, -50, 1300, 900) << QSize() << QRect(0, 24, 1024, 576);
+        QTest::newRow("right of the screen") << QRect(900, 100, 400, 300) << QSize() << QRect(624, 100, 400, 300);
+        QTest::newRow("left of the screen") << QRect(-120, 100, 400, 300) << QSize() << QRect(0, 100, 400, 300);
+        QTest::newRow("no smaller than its minimum, top left kept")
+            << QRect(0, 24, 980, 700) << QSize(500, 640) << QRect(0, 24, 980, 640);
+    }
+
+    void fitFrame()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        QCOMPARE(WindowPlacement::fitFrame(frame, QRect(0, 24, 1024, 576), minimum), expected);
+    }
+
+    void cascadeFrame_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QList<QRect>>("others");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+        const QRect centred(312, 162, 400, 300);
+        QTest::newRow("alone") << centred << QList<QRect>() << QSize() << centred;
+        QTest::newRow("far from the other") << centred << QList<QRect>{QRect(0, 24, 200, 200)} << QSize() << centred;
+        QTest::newRow("on the same spot") << centred << QList<QRect>{centred} << QSize() << centred.translated(28, 28);
+        QTest::newRow("near the same spot") << centred << QList<QRect>{centred.translated(-10, 12)} << QSize()
+                                            << centred.translated(28, 28);
+        QTest::newRow("two on the way") << centred << QList<QRect>{centred, centred.translated(28, 28)} << QSize()
+                                        << centred.translated(56, 56);
+        // The caller list filling the height of a small screen, and a second window on its spot:
+        // moved down, it gives up its lower part.
+        const QRect tall(22, 24, 980, 576);
+        QTest::newRow("moved window shrinks") << tall << QList<QRect>{tall} << QSize(400, 300)
+                                              << QRect(50, 52, 974, 548);
+        QTest::newRow("cannot shrink: from the top left corner")
+            << tall << QList<QRect>{tall} << QSize(980, 576) << QRect(0, 24, 980, 576);
+    }
+
+    void cascadeFrame()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QList<QRect>, others);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        QCOMPARE(WindowPlacement::cascadeFrame(frame, others, QRect(0, 24, 1024, 576), minimum), expected);
+    }
+
+    // Placed at its first show: inside the screen, shrunk to it, away from the other window.
+    void firstShowPlacesInsideAndAway()
+    {
+        UserDefaults::standard().resetDomain();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget first;
+        first.resize(available.width() / 2, available.height() / 2);
+        WindowPlacement::keepGeometry(&first, QStringLiteral("first"));
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QVERIFY(available.contains(first.frameGeometry()));
+
+        QWidget second;
+        second.resize(first.size());
+        WindowPlacement::keepGeometry(&second, QStringLiteral("second"));
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(available.contains(second.frameGeometry()));
+        QVERIFY2((second.frameGeometry().topLeft() - first.frameGeometry().topLeft()).manhattanLength() >= 28,
+                 "the second window covers the first");
+
+        QWidget huge;
+        huge.resize(available.width() + 300, available.height() + 200);
+        WindowPlacement::keepGeometry(&huge, QStringLiteral("huge"));
+        huge.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&huge));
+        QVERIFY(available.contains(huge.frameGeometry()));
+    }
+
+    // Size and place come back after a quit and a start (the defaults read again from the file).
+    void geometryKeptAcrossARestart()
+    {
+        UserDefaults::standard().resetDomain();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect chosen(available.left() + 37, available.top() + 41, 333, 222);
+        {
+            QWidget window;
+            window.resize(500, 400);
+            WindowPlacement::keepGeometry(&window, QStringLiteral("kept"));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setGeometry(chosen);
+            QTRY_COMPARE(window.geometry(), chosen);
+            window.close();
+        }
+        QVERIFY(UserDefaults::standard().contains(WindowPlacement::geometryKey(QStringLiteral("kept"))));
+        UserDefaults::resetStandard();
+
+        QWidget again;
+        again.resize(500, 400);
+        WindowPlacement::keepGeometry(&again, QStringLiteral("kept"));
+        // Another window of the program where the kept one was does not push it away.
+        QWidget other;
+        WindowPlacement::keepGeometry(&other, QStringLiteral("other"));
+        other.setGeometry(chosen);
+        other.show();
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.geometry(), chosen);
+
+        // Only the place, for a window whose size follows its contents.
+        QWidget placed;
+        placed.resize(200, 100);
+        WindowPlacement::keepGeometry(&placed, QStringLiteral("kept"), WindowPlacement::Kept::PositionOnly);
+        placed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&placed));
+        QCOMPARE(placed.geometry(), QRect(chosen.topLeft(), QSize(200, 100)));
+    }
+
+    // A hidden and shown window writes nothing when nothing changed.
+    void unchangedGeometryIsNotWrittenAgain()
+    {
+        UserDefaults::standard().resetDomain();
+        QWidget window;
+        window.resize(300, 200);
+        WindowPlacement::keepGeometry(&window, QStringLiteral("quiet"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.hide();
+        const QString key = WindowPlacement::geometryKey(QStringLiteral("quiet"));
+        QVERIFY(UserDefaults::standard().contains(key));
+        int writes = 0;
+        connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this,
+                [&writes, &key](const QString &changed) { writes += changed == key ? 1 : 0; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.hide();
+        QCOMPARE(writes, 0);
     }
 
     void screenForWindow()

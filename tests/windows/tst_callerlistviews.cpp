@@ -14,6 +14,7 @@
 #include "QueryIndicator.h"
 #include "../support/Screenshots.h"
 #include "SideTableModel.h"
+#include "WindowKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -409,7 +410,15 @@ private slots:
                 texts << action->text();
         }
         QCOMPARE(texts.size(), 8);
-        QCOMPARE(texts.first(), tr_(QStringLiteral("CallNumber")));
+        QCOMPARE(WindowKeys::withoutMnemonic(texts.first()), tr_(QStringLiteral("CallNumber")));
+        // Every item has a letter of its own.
+        QSet<QChar> letters;
+        for (const QString &text : std::as_const(texts)) {
+            const qsizetype mark = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(text));
+            letters.insert(text.at(mark + 1).toLower());
+        }
+        QCOMPARE(letters.size(), texts.size());
         QVERIFY(!menu.actions().first()->isEnabled());
         menu.findChild<QAction *>(QStringLiteral("CopyNumber"))->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), open.source.listText(1, CallListColumns::Number));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -32,5 +33,11 @@ struct CallerlistMenuItem
 };
 
 using CallerlistMenuItems = QList<CallerlistMenuItem>;
+
+// Calls back the selected call; shown beside each item that does it.
+inline QKeySequence callBackShortcut()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Return);
+}
 
 } // namespace quorvel

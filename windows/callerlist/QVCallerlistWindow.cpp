@@ -22,6 +22,8 @@
 #include "SideTableModel.h"
 #include "VoicemailFaxView.h"
 #include "UserDefaults.h"
+#include "WindowKeys.h"
+#include "WindowPlacement.h"
 #include "ui_NewCallerlist.h"
 
 #include <QFontMetrics>
@@ -152,6 +154,18 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(source.voicemailFax(), &VoicemailFaxView::errorViewChanged, m_errorView, &QWidget::setVisible);
 
     m_ui->menubar->hide();
+
+    // The keyboard's ways: Find to the search field, Escape empties it (and then closes), the
+    // call-back key wherever the focus is, even with the toolbar's Call item taken away.
+    WindowKeys::findGoesTo(this, m_ui->listSearch);
+    WindowKeys::clearOnEscape(m_ui->listSearch);
+    WindowKeys::closeWithKeys(this);
+    QAction *callBack = m_toolbar->actionFor(ToolbarItem::Call);
+    callBack->setShortcut(callBackShortcut());
+    callBack->setToolTip(callBack->toolTip() + QStringLiteral(" (")
+        + callBackShortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    addAction(callBack);
+    WindowPlacement::keepGeometry(this, QStringLiteral("CallerList"));
 }
 
 QVCallerlistWindow::~QVCallerlistWindow() = default;

@@ -11,6 +11,7 @@
 #include "ScrollingTextView.h"
 #include "TokenSearchField.h"
 #include "UserDefaults.h"
+#include "WindowKeys.h"
 #include "WindowPlacement.h"
 #include "ui_NewCall.h"
 
@@ -108,7 +109,8 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
         m_controller.dialAction();
     });
     connect(m_ui->cbcPanelButton, &QToolButton::clicked, this, &QVNewCallWindow::openCallByCallPanel);
-    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
+    // Escape the field leaves alone (it is empty), and Ctrl+W, close the window.
+    WindowKeys::closeWithKeys(this);
     // Return in the field chooses; the next Return dials from the button.
     connect(field, &TokenSearchField::action, this, [this] { m_ui->_callButton->setFocus(Qt::OtherFocusReason); });
 
@@ -139,6 +141,8 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     refreshContents();
     setFixedWidth(windowWidth);
     resize(windowWidth, sizeHint().height());
+    // The height follows the contents; only the place is the user's.
+    WindowPlacement::keepGeometry(this, QStringLiteral("NewCall"), WindowPlacement::Kept::PositionOnly);
 }
 
 QVNewCallWindow::~QVNewCallWindow()

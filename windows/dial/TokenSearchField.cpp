@@ -140,6 +140,11 @@ void TokenSearchField::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     case Qt::Key_Escape:
+        // An empty field has nothing to drop: Escape goes on to the window, which closes.
+        if (!hasToken() && text().isEmpty()) {
+            event->ignore();
+            return;
+        }
         clearToken();
         setText(QString());
         textDidChange();

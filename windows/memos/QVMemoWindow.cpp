@@ -9,6 +9,8 @@
 #include "PaletteTones.h"
 #include "PersonImages.h"
 #include "QVMemoDataSource.h"
+#include "WindowKeys.h"
+#include "WindowPlacement.h"
 #include "ui_NewMemo.h"
 
 #include <QAction>
@@ -23,7 +25,7 @@ QVMemoWindow::QVMemoWindow(QVMemoDataSource &source, QWidget *parent)
     , m_ui(std::make_unique<Ui::NewMemo>())
 {
     m_ui->setupUi(this);
-    setWindowTitle(tr_(QStringLiteral("menuMemos")));
+    setWindowTitle(WindowKeys::withoutMnemonic(tr_(QStringLiteral("menuMemos"))));
     // Memo texts, names and numbers come from outside: never read as markup.
     for (QLabel *label : { m_ui->_memoDate, m_ui->_memoName, m_ui->_memoNumber, m_ui->_memoSubject }) {
         label->setTextFormat(Qt::PlainText);
@@ -75,6 +77,11 @@ QVMemoWindow::QVMemoWindow(QVMemoDataSource &source, QWidget *parent)
     connect(&source, &QVMemoDataSource::detailsChanged, this, &QVMemoWindow::showDetails);
     selectRows();
     showDetails();
+
+    WindowKeys::findGoesTo(this, m_ui->_memoSearch);
+    WindowKeys::clearOnEscape(m_ui->_memoSearch);
+    WindowKeys::closeWithKeys(this);
+    WindowPlacement::keepGeometry(this, QStringLiteral("Memos"));
 }
 
 QVMemoWindow::~QVMemoWindow() = default;

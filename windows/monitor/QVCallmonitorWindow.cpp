@@ -9,6 +9,7 @@
 #include "QVCallmonitorController.h"
 #include "QVHighlightedTextCell.h"
 #include "ScrollingTextView.h"
+#include "WindowKeys.h"
 #include "WindowPlacement.h"
 #include "ui_Callmonitor.h"
 
@@ -160,6 +161,9 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     showDetails();
     // The list and the spacing above it make up listHeight: the window starts expanded.
     resize(width(), sizeHint().height());
+    WindowKeys::closeWithKeys(this);
+    // Its height follows the list toggle; only the place is the user's.
+    WindowPlacement::keepGeometry(this, QStringLiteral("CallMonitor"), WindowPlacement::Kept::PositionOnly);
 }
 
 QVCallmonitorWindow::~QVCallmonitorWindow() = default;

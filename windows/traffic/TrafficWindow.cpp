@@ -3,6 +3,8 @@
 #include "LocalizedStrings.h"
 #include "QVTrafficChart.h"
 #include "TrafficLegend.h"
+#include "WindowKeys.h"
+#include "WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -43,6 +45,8 @@ TrafficWindow::TrafficWindow(QWidget *parent)
     layout->addWidget(m_chart, 1);
     layout->addLayout(buttons);
     resize(360, 200);
+    WindowKeys::closeWithKeys(this);
+    WindowPlacement::keepGeometry(this, QStringLiteral("Traffic"));
 }
 
 TrafficWindow::~TrafficWindow() = default;

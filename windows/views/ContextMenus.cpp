@@ -1,6 +1,7 @@
 #include "ContextMenus.h"
 
 #include "LocalizedStrings.h"
+#include "WindowKeys.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,15 +12,23 @@ void fillContextMenu(
     QMenu &menu, const CallerlistMenuItems &items, const std::function<void(CallerlistAction)> &trigger)
 {
     menu.setTitle(tr_(QStringLiteral("menu_open")));
-    for (const CallerlistMenuItem &item : items) {
+    // Each item gets a letter of its own for the keyboard, in whatever language.
+    QStringList texts;
+    for (const CallerlistMenuItem &item : items)
+        texts << (item.isSeparator() ? QString() : tr_(item.key));
+    texts = WindowKeys::withMnemonics(texts);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const CallerlistMenuItem &item = items.at(i);
         if (item.isSeparator()) {
             menu.addSeparator();
             continue;
         }
-        QAction *action = menu.addAction(tr_(item.key));
+        QAction *action = menu.addAction(texts.at(i));
         action->setObjectName(item.key);
         action->setEnabled(item.enabled);
         const CallerlistAction chosen = item.action;
+        if (chosen == CallerlistAction::CallNumber)
+            action->setShortcut(callBackShortcut());
         QObject::connect(action, &QAction::triggered, &menu, [trigger, chosen] { trigger(chosen); });
     }
 }
