@@ -7,6 +7,7 @@
 #include "UserNotificationCenter.h"
 #include "Workspace.h"
 
+#include <QLocale>
 #include <QLoggingCategory>
 
 namespace quorvel {
@@ -26,6 +27,8 @@ CallNotifier::CallNotifier(StreamListener &listener, UserNotificationCenter *cen
     , m_center(center)
     , m_fixedCenter(center != nullptr)
 {
+    m_summaryTimer.setSingleShot(true);
+    connect(&m_summaryTimer, &QTimer::timeout, this, &CallNotifier::showSummary);
 }
 
 CallNotifier::~CallNotifier() = default;
@@ -99,6 +102,12 @@ void CallNotifier::showNotificationForCall(const MonitorCall &call)
     const CallNotificationContent content = contentForCall(call);
     if (!content.show)
         return;
+    if (!m_limiter.tryTake()) {
+        ++m_summedPending;
+        if (!m_summaryTimer.isActive())
+            m_summaryTimer.start(kSummaryIntervalMs);
+        return;
+    }
 
     if (call.localNotification)
         nc.removeDeliveredNotification(*call.localNotification);
@@ -111,6 +120,29 @@ void CallNotifier::showNotificationForCall(const MonitorCall &call)
     const quint64 handle = nc.deliverNotification(note);
     if (handle != 0)
         m_listener.insertLocalNotification(handle, call.uid);
+}
+
+void CallNotifier::showSummary()
+{
+    if (m_summedPending == 0) {
+        // The stream is over; the summary stays on screen and the next stream gets its own.
+        m_summedTotal = 0;
+        m_summaryHandle.reset();
+        return;
+    }
+    m_summedTotal += std::exchange(m_summedPending, 0);
+    UserNotificationCenter &nc = center();
+    if (nc.isAvailable()) {
+        if (m_summaryHandle)
+            nc.removeDeliveredNotification(*m_summaryHandle);
+        UserNotification note;
+        note.title = tr_(QStringLiteral("callsSummedUpTitle"));
+        note.informativeText = tr_(QStringLiteral("callsSummedUp")).arg(QLocale().toString(m_summedTotal));
+        const quint64 handle = nc.deliverNotification(note);
+        m_summaryHandle = handle != 0 ? std::optional<quint64>(handle) : std::nullopt;
+    }
+    // Looks again: more summed up means a new count, none means the stream is over.
+    m_summaryTimer.start(kSummaryIntervalMs);
 }
 
 void CallNotifier::onActivated(quint64, const QVariantMap &userInfo)
