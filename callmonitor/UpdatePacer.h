@@ -18,7 +18,7 @@ class UpdatePacer final : public QObject
     Q_DISABLE_COPY_MOVE(UpdatePacer)
 
 public:
-    static constexpr int kDefaultBurst = 5;
+    static constexpr int kDefaultBurst = 16;
     static constexpr int kDefaultIntervalMs = 250;
 
     explicit UpdatePacer(std::function<void()> run, QObject *parent = nullptr, int burst = kDefaultBurst,

@@ -11,6 +11,7 @@
 #include "QVScriptManager.h"
 #include "RecordingNotificationServer.h"
 #include "StreamListener.h"
+#include "UpdatePacer.h"
 #include "Timeouts.h"
 #include "UserDefaults.h"
 #include "methods.h"
@@ -536,7 +537,7 @@ private slots:
             ids.insert(call.connID);
         }
         // the lists and the window are told a few times a second, not once per line
-        const int mostUpdates = 5 + int(4 * (seconds + 1));
+        const int mostUpdates = UpdatePacer::kDefaultBurst + int(4 * (seconds + 1));
         QVERIFY2(m_messages <= mostUpdates, qPrintable(QStringLiteral("%1 in %2 s").arg(m_messages).arg(seconds)));
         QVERIFY(m_services->windowOpened >= 1 && m_services->windowOpened <= mostUpdates);
 
