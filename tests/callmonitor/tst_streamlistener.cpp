@@ -523,6 +523,8 @@ private slots:
         const double seconds = double(flooding.elapsed()) / 1000;
         watch.stop();
         const qint64 sent = m_feed->floodLinesSent();
+        // the simulator made exactly rate x duration lines, and the client read them
+        QCOMPARE(sent + m_feed->floodLinesNotSent(), 100000);
         QVERIFY(sent > 10000);
 
         QVERIFY2(mostQueued <= 2 * StreamListener::maxQueuedLines, qPrintable(QString::number(mostQueued)));
