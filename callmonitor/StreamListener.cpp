@@ -29,8 +29,12 @@ Q_LOGGING_CATEGORY(lcMonitor, "quorvel.callmonitor")
 constexpr int kMaxRetryDelayMs = 60'000;
 // What Qt reads ahead of the lines handled; the rest stays with the system, which slows the sender.
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
-// How long lines are handled in one go before the event loop gets its turn (windows, the bus).
-constexpr int kHandlingSliceMs = 8;
+// How long lines are handled in one go before the event loop gets its turn (windows, the bus),
+// and how much of each period they may take in all: a flood must leave the program time to open
+// a window or answer a click, so lines beyond that wait, and beyond the queue's bound are dropped.
+constexpr qint64 kHandlingSliceNs = 4'000'000;
+constexpr qint64 kBudgetPeriodNs = 100'000'000;
+constexpr qint64 kBudgetNs = 40'000'000;
 // A flood counts as over once nothing was dropped for this long; then its one log line is written.
 constexpr int kDropQuietMs = 2000;
 
@@ -250,17 +254,24 @@ void StreamListener::takeLines(const QByteArray &bytes)
 
 void StreamListener::handleQueuedLines()
 {
+    if (!m_budgetPeriod.isValid() || m_budgetPeriod.nsecsElapsed() >= kBudgetPeriodNs) {
+        m_budgetPeriod.start();
+        m_budgetUsedNs = 0;
+    }
     QElapsedTimer slice;
     slice.start();
-    while (!m_queue.empty()) {
+    const qint64 room = std::min(kHandlingSliceNs, kBudgetNs - m_budgetUsedNs);
+    while (!m_queue.empty() && slice.nsecsElapsed() < room) {
         const QByteArray line = std::move(m_queue.front());
         m_queue.pop_front();
         handleMessage(line);
-        if (slice.elapsed() >= kHandlingSliceMs)
-            break;
     }
-    if (!m_queue.empty() && !m_queueTimer.isActive())
-        m_queueTimer.start(0);
+    m_budgetUsedNs += slice.nsecsElapsed();
+    if (m_queue.empty() || m_queueTimer.isActive())
+        return;
+    // With the period's share used up, the rest waits for the next period.
+    const qint64 waitNs = m_budgetUsedNs < kBudgetNs ? 0 : kBudgetPeriodNs - m_budgetPeriod.nsecsElapsed();
+    m_queueTimer.start(int(std::max<qint64>(0, waitNs) / 1'000'000));
 }
 
 void StreamListener::dropLine()

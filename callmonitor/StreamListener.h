@@ -169,6 +169,8 @@ private:
 
     std::deque<QByteArray> m_queue;
     QTimer m_queueTimer;
+    QElapsedTimer m_budgetPeriod;
+    qint64 m_budgetUsedNs = 0;
     qint64 m_droppedLines = 0;
     QElapsedTimer m_dropping;
     QElapsedTimer m_sinceLastDrop;
