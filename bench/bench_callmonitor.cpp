@@ -87,16 +87,13 @@ void BM_RingToNotification(benchmark::State &state)
 }
 BENCHMARK(BM_RingToNotification)->Unit(benchmark::kMicrosecond);
 
+// The resident memory of this process, from the second field of /proc/self/statm (pages).
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // A router that floods: a thread of its own writes valid "RING" lines to the one client at

@@ -34,7 +34,7 @@ constexpr qint64 kSocketReadBuffer = 64 * 1024;
 // a window or answer a click, so lines beyond that wait, and beyond the queue's bound are dropped.
 constexpr qint64 kHandlingSliceNs = 4'000'000;
 constexpr qint64 kBudgetPeriodNs = 100'000'000;
-constexpr qint64 kBudgetNs = 40'000'000;
+constexpr qint64 kBudgetNs = 25'000'000;
 // A flood counts as over once nothing was dropped for this long; then its one log line is written.
 constexpr int kDropQuietMs = 2000;
 

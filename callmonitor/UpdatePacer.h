@@ -19,7 +19,7 @@ class UpdatePacer final : public QObject
 
 public:
     static constexpr int kDefaultBurst = 16;
-    static constexpr int kDefaultIntervalMs = 250;
+    static constexpr int kDefaultIntervalMs = 500;
 
     explicit UpdatePacer(std::function<void()> run, QObject *parent = nullptr, int burst = kDefaultBurst,
                          int intervalMs = kDefaultIntervalMs);

@@ -539,7 +539,7 @@ private slots:
             ids.insert(call.connID);
         }
         // the lists and the window are told a few times a second, not once per line
-        const int mostUpdates = UpdatePacer::kDefaultBurst + int(4 * (seconds + 1));
+        const int mostUpdates = UpdatePacer::kDefaultBurst + int(2 * (seconds + 1));
         QVERIFY2(m_messages <= mostUpdates, qPrintable(QStringLiteral("%1 in %2 s").arg(m_messages).arg(seconds)));
         QVERIFY(m_services->windowOpened >= 1 && m_services->windowOpened <= mostUpdates);
 
