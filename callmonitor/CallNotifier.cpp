@@ -102,7 +102,8 @@ void CallNotifier::showNotificationForCall(const MonitorCall &call)
     const CallNotificationContent content = contentForCall(call);
     if (!content.show)
         return;
-    if (!m_limiter.tryTake()) {
+    // Once calls are summed up, the rest of the stream goes into the summary as well.
+    if (m_summaryTimer.isActive() || !m_limiter.tryTake()) {
         ++m_summedPending;
         if (!m_summaryTimer.isActive())
             m_summaryTimer.start(kSummaryIntervalMs);

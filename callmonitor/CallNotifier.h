@@ -29,7 +29,8 @@ struct CallNotificationContent
 
 // Call notifications: one per call on the desktop at a time, replaced as the call moves on; a
 // click on one opens the dial window for a call back. When the router reports calls faster than
-// anyone reads them, a few go out each second and one notification sums up the rest.
+// anyone reads them, a few go out, and then one notification sums up the rest of the stream,
+// its count updated once a second.
 class CallNotifier final : public QObject
 {
     Q_OBJECT

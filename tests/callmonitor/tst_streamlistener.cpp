@@ -543,10 +543,10 @@ private slots:
         QVERIFY2(m_messages <= mostUpdates, qPrintable(QStringLiteral("%1 in %2 s").arg(m_messages).arg(seconds)));
         QVERIFY(m_services->windowOpened >= 1 && m_services->windowOpened <= mostUpdates);
 
-        // a few notifications, then one summing up the rest, its count updated once a second
+        // a few notifications, then one summing up the rest of the flood, its count updated once a second
         QTRY_VERIFY_WITH_TIMEOUT(m_listener->notifier().summedUp() == 0, 10000);
         const auto notes = m_server.notifications();
-        QVERIFY2(notes.size() <= CallNotifier::kBurst + int(3 * (seconds + 3)), qPrintable(QString::number(notes.size())));
+        QVERIFY2(notes.size() <= CallNotifier::kBurst + int(seconds + 3), qPrintable(QString::number(notes.size())));
         const auto summary = std::find_if(notes.crbegin(), notes.crend(), [](const auto &note) {
             return note.summary == QStringLiteral("Many calls at once");
         });
