@@ -384,6 +384,7 @@ bool StreamListener::handleCall(const CallMonitorLine &line)
 {
     const QString connID = line.connectionID();
     const QString device = line.field(3);
+    endStaleCall(connID);
     qsizetype dial = -1;
     for (qsizetype i = m_monitorCalls.size() - 1; i >= 0; --i) {
         if (m_monitorCalls.at(i).cmd == CallMonitorCommand::DIAL) {
@@ -407,7 +408,6 @@ bool StreamListener::handleCall(const CallMonitorLine &line)
             runScripts(ScriptCallState::OutgoingStartEvent, m_monitorCalls.at(dial));
         }
     } else {
-        endStaleCall(connID);
         shown = showCallForLine(line.field(4), CallStateOutgoing, true);
         MonitorCall call = newRecord(CallMonitorCommand::CALL);
         call.contact = contactForNumber(line.field(5), connID);
