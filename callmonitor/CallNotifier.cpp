@@ -8,6 +8,7 @@
 #include "UserNotificationCenter.h"
 #include "Workspace.h"
 
+#include <QLocale>
 #include <QLoggingCategory>
 
 namespace quorvel {
@@ -27,6 +28,8 @@ CallNotifier::CallNotifier(StreamListener &listener, UserNotificationCenter *cen
     , m_center(center)
     , m_fixedCenter(center != nullptr)
 {
+    m_summaryTimer.setSingleShot(true);
+    connect(&m_summaryTimer, &QTimer::timeout, this, &CallNotifier::showSummary);
 }
 
 CallNotifier::~CallNotifier() = default;
@@ -100,6 +103,13 @@ void CallNotifier::showNotificationForCall(const MonitorCall &call)
     const CallNotificationContent content = contentForCall(call);
     if (!content.show)
         return;
+    // Once calls are summed up, the rest of the stream goes into the summary as well.
+    if (m_summaryTimer.isActive() || !m_limiter.tryTake()) {
+        ++m_summedPending;
+        if (!m_summaryTimer.isActive())
+            m_summaryTimer.start(kSummaryIntervalMs);
+        return;
+    }
 
     if (call.localNotification)
         nc.removeDeliveredNotification(*call.localNotification);
@@ -112,6 +122,29 @@ void CallNotifier::showNotificationForCall(const MonitorCall &call)
     const quint64 handle = nc.deliverNotification(note);
     if (handle != 0)
         m_listener.insertLocalNotification(handle, call.uid);
+}
+
+void CallNotifier::showSummary()
+{
+    if (m_summedPending == 0) {
+        // The stream is over; the summary stays on screen and the next stream gets its own.
+        m_summedTotal = 0;
+        m_summaryHandle.reset();
+        return;
+    }
+    m_summedTotal += std::exchange(m_summedPending, 0);
+    UserNotificationCenter &nc = center();
+    if (nc.isAvailable()) {
+        if (m_summaryHandle)
+            nc.removeDeliveredNotification(*m_summaryHandle);
+        UserNotification note;
+        note.title = tr_(QStringLiteral("callsSummedUpTitle"));
+        note.informativeText = tr_(QStringLiteral("callsSummedUp")).arg(QLocale().toString(m_summedTotal));
+        const quint64 handle = nc.deliverNotification(note);
+        m_summaryHandle = handle != 0 ? std::optional<quint64>(handle) : std::nullopt;
+    }
+    // Looks again: more summed up means a new count, none means the stream is over.
+    m_summaryTimer.start(kSummaryIntervalMs);
 }
 
 void CallNotifier::onActivated(quint64, const QVariantMap &userInfo)

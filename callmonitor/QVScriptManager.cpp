@@ -52,6 +52,12 @@ void QVScriptManager::executeAppleScriptsWithCallState(int callState, const Moni
             queue->push_back({callState, call});
             return;
         }
+        if (m_busyCalls >= maxBusyCalls) {
+            if (!std::exchange(m_leftOut, true))
+                qCWarning(lcScripts) << "call-event scripts of" << m_busyCalls
+                                     << "calls still run; the scripts of further calls are left out until they end";
+            return;
+        }
         m_pending[call.uid].push_back({callState, call});
         ++m_busyCalls;
     }
@@ -72,7 +78,8 @@ void QVScriptManager::drain(const QString &uid)
                 m_pending.remove(uid);
                 if (m_released.remove(uid))
                     m_execMemory.remove(uid);
-                --m_busyCalls;
+                if (--m_busyCalls == 0)
+                    m_leftOut = false;
                 m_idle.wakeAll();
                 return;
             }

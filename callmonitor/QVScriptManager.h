@@ -33,8 +33,11 @@ public:
     QVScriptManager &operator=(const QVScriptManager &) = delete;
 
     // Returns at once. The events of one call run one after the other, in the order raised (so
-    // a value handed on is there for the next event); different calls run side by side.
+    // a value handed on is there for the next event); different calls run side by side, at most
+    // maxBusyCalls of them: the scripts of further calls are left out (a flood of calls would
+    // otherwise start a thread and a process for every one).
     void executeAppleScriptsWithCallState(int callState, const MonitorCall &call);
+    static constexpr int maxBusyCalls = 32;
 
     // Forgets the values of a call that left the call list, once its queued events have run.
     void releaseCall(const QString &uid);
@@ -66,6 +69,8 @@ private:
     // Released calls whose events are still queued or running.
     QSet<QString> m_released;
     int m_busyCalls = 0;
+    // Scripts were left out since the last time none ran (logged once).
+    bool m_leftOut = false;
 };
 
 } // namespace quorvel

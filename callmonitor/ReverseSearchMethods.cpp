@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <QVariantMap>
 
+#include <atomic>
+
 Q_LOGGING_CATEGORY(lcReverseSearchMethods, "quorvel.callmonitor.reversesearch")
 
 namespace quorvel {
@@ -22,6 +24,9 @@ QVariantMap customSearch()
 {
     return UserDefaults::standard().value(ReverseSearchMethods::customKey).toMap();
 }
+
+// Searches handed to the pool and not finished.
+std::atomic<int> waitingSearches{0};
 
 bool isOn(const QVariantMap &settings, const QString &key)
 {
@@ -38,7 +43,15 @@ QString digitsOnly(const QString &text)
 
 void ReverseSearchMethods::reverseSearchInBackground(const QString &connID, const QString &number)
 {
-    RVReverseSearch::threads().start([connID, number] { threadReverseSearch(connID, number); });
+    if (waitingSearches.fetch_add(1) >= maxWaitingSearches) {
+        waitingSearches.fetch_sub(1);
+        qCDebug(lcReverseSearchMethods) << "reverse search left out:" << maxWaitingSearches << "still wait";
+        return;
+    }
+    RVReverseSearch::threads().start([connID, number] {
+        threadReverseSearch(connID, number);
+        waitingSearches.fetch_sub(1);
+    });
 }
 
 void ReverseSearchMethods::threadReverseSearch(const QString &connID, const QString &number)

@@ -19,8 +19,10 @@ struct ReverseSearchResult
 class ReverseSearchMethods
 {
 public:
-    // Searches on a worker thread; returns at once.
+    // Searches on a worker thread; returns at once. While maxWaitingSearches wait or run, a
+    // further search is left out: a flood of calls must not queue searches without end.
     static void reverseSearchInBackground(const QString &connID, const QString &number);
+    static constexpr int maxWaitingSearches = 32;
     // The worker's body: a name found goes to the call monitor's record of that connection and
     // number, and "RELOADCALLINGLIST" is posted.
     static void threadReverseSearch(const QString &connID, const QString &number);

@@ -12,6 +12,7 @@
 #include "RVBoxPhoneHelper.h"
 #include "Clock.h"
 #include "Timeouts.h"
+#include "UpdatePacer.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,16 @@ Q_LOGGING_CATEGORY(lcMonitor, "quorvel.callmonitor")
 
 // The longest pause between two attempts to reach a lost feed.
 constexpr int kMaxRetryDelayMs = 60'000;
+// What Qt reads ahead of the lines handled; the rest stays with the system, which slows the sender.
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
+// How long lines are handled in one go before the event loop gets its turn (windows, the bus),
+// and how much of each period they may take in all: a flood must leave the program time to open
+// a window or answer a click, so lines beyond that wait, and beyond the queue's bound are dropped.
+constexpr qint64 kHandlingSliceNs = 4'000'000;
+constexpr qint64 kBudgetPeriodNs = 100'000'000;
+constexpr qint64 kBudgetNs = 25'000'000;
+// A flood counts as over once nothing was dropped for this long; then its one log line is written.
+constexpr int kDropQuietMs = 2000;
 
 const QString kCallMonitorStatus = QStringLiteral("CALLMONITORSTATUS");
 const QString kUpdateExtensionMenu = QStringLiteral("UPDATEEXTENSIONMENU");
@@ -36,12 +47,31 @@ QString withoutHashes(QString number)
 {
     return number.remove(QLatin1Char('#'));
 }
+
+// Whether a line ends or answers a call, read from its command field.
+bool endsOrAnswersCall(const QByteArray &line)
+{
+    const qsizetype first = line.indexOf(';');
+    if (first < 0)
+        return false;
+    const QByteArrayView command = QByteArrayView(line).sliced(first + 1);
+    return command.startsWith("DISCONNECT;") || command.startsWith("CONNECT;");
+}
 } // namespace
 
 StreamListener::StreamListener(UserNotificationCenter *notificationCenter, QObject *parent)
     : QObject(parent)
     , m_notifier(new CallNotifier(*this, notificationCenter))
+    , m_announcePacer(new UpdatePacer([this] { announceMessages(); }, this))
+    , m_extensionMenuPacer(new UpdatePacer([this] { post(kUpdateExtensionMenu); }, this))
 {
+    m_queueTimer.setSingleShot(true);
+    QObject::connect(&m_queueTimer, &QTimer::timeout, this, &StreamListener::handleQueuedLines);
+    m_dropReportTimer.setInterval(kDropQuietMs);
+    QObject::connect(&m_dropReportTimer, &QTimer::timeout, this, [this] {
+        if (m_sinceLastDrop.elapsed() >= kDropQuietMs)
+            reportDroppedLines();
+    });
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
         if (reconnectWanted())
@@ -79,13 +109,11 @@ void StreamListener::connect(const QString &host)
     m_host = host;
     m_wanted = true;
     m_buffer.clear();
+    m_connectAskedAt = Clock::current().now();
     m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(kSocketReadBuffer);
     QObject::connect(m_socket, &QTcpSocket::connected, this, &StreamListener::onConnected);
-    QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] {
-        const QByteArray bytes = m_socket->readAll();
-        for (const QByteArray &line : m_buffer.append(bytes))
-            handleMessage(line);
-    });
+    QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { takeLines(m_socket->readAll()); });
     QObject::connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         qCInfo(lcMonitor) << "call-monitor feed error" << error;
         onLost();
@@ -116,7 +144,32 @@ void StreamListener::onConnected()
     post(kCallMonitorStatus);
     QVStatusMenu::sharedInstance().setStatusItemState(true);
     clearMaps();
+    endCallsFromBefore();
     emit connectedChanged(true);
+}
+
+void StreamListener::endCallsFromBefore()
+{
+    // The router tells a new connection nothing of the calls that ended while none was open, so
+    // a call from before would stay current for ever. Calls placed here since the connection
+    // was asked for are still reported on it.
+    const QDateTime endedBy = m_lostAt.isValid() ? m_lostAt : Clock::current().now();
+    qsizetype ended = 0;
+    for (MonitorCall &call : m_monitorCalls) {
+        if (call.cmd == CallMonitorCommand::DISCONNECT
+            || (call.cmd == CallMonitorCommand::DIAL && call.dateStart >= m_connectAskedAt))
+            continue;
+        call.cmd = CallMonitorCommand::DISCONNECT;
+        call.connID = QStringLiteral("-1");
+        call.dateEnd = std::max(endedBy, call.dateStart);
+        ++ended;
+    }
+    m_lostAt = QDateTime();
+    if (ended == 0)
+        return;
+    qCInfo(lcMonitor) << ended << "calls from before the feed reopened are no longer current";
+    post(kReloadCurrentCalls);
+    post(kUpdateCallmonitorDetails);
 }
 
 void StreamListener::onLost()
@@ -143,13 +196,15 @@ void StreamListener::closeSocket()
     socket->abort();
     socket->deleteLater();
     m_buffer.clear();
+    if (!m_lostAt.isValid())
+        m_lostAt = Clock::current().now();
 }
 
 void StreamListener::clearMaps()
 {
     m_extensions.clear();
     m_connIDs.clear();
-    post(kUpdateExtensionMenu);
+    m_extensionMenuPacer->request();
 }
 
 bool StreamListener::reconnectWanted() const
@@ -182,6 +237,64 @@ std::shared_ptr<QVPreferences> StreamListener::preferences() const
 
 // Messages
 
+void StreamListener::takeLines(const QByteArray &bytes)
+{
+    const bool idle = m_queue.empty();
+    for (QByteArray &line : m_buffer.append(bytes)) {
+        const auto queued = qsizetype(m_queue.size());
+        if (queued < maxQueuedLines || (queued < 2 * maxQueuedLines && endsOrAnswersCall(line)))
+            m_queue.push_back(std::move(line));
+        else
+            dropLine();
+    }
+    // Lines already waiting go in their slice; a read while idle is handled at once.
+    if (idle)
+        handleQueuedLines();
+}
+
+void StreamListener::handleQueuedLines()
+{
+    if (!m_budgetPeriod.isValid() || m_budgetPeriod.nsecsElapsed() >= kBudgetPeriodNs) {
+        m_budgetPeriod.start();
+        m_budgetUsedNs = 0;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    const qint64 room = std::min(kHandlingSliceNs, kBudgetNs - m_budgetUsedNs);
+    while (!m_queue.empty() && slice.nsecsElapsed() < room) {
+        const QByteArray line = std::move(m_queue.front());
+        m_queue.pop_front();
+        handleMessage(line);
+    }
+    m_budgetUsedNs += slice.nsecsElapsed();
+    if (m_queue.empty() || m_queueTimer.isActive())
+        return;
+    // With the period's share used up, the rest waits for the next period.
+    const qint64 waitNs = m_budgetUsedNs < kBudgetNs ? 0 : kBudgetPeriodNs - m_budgetPeriod.nsecsElapsed();
+    m_queueTimer.start(int(std::max<qint64>(0, waitNs) / 1'000'000));
+}
+
+void StreamListener::dropLine()
+{
+    if (m_droppedLines++ == 0) {
+        m_dropping.start();
+        m_dropReportTimer.start();
+    }
+    m_sinceLastDrop.start();
+}
+
+void StreamListener::reportDroppedLines()
+{
+    m_dropReportTimer.stop();
+    if (m_droppedLines == 0)
+        return;
+    const double seconds = double(m_dropping.elapsed() - m_sinceLastDrop.elapsed()) / 1000;
+    qCWarning(lcMonitor).nospace() << "the call-monitor feed sent more lines than could be handled: "
+                                   << m_droppedLines << " lines dropped over " << qPrintable(QString::number(seconds, 'f', 1))
+                                   << " s";
+    m_droppedLines = 0;
+}
+
 void StreamListener::handleMessage(QByteArrayView bytes)
 {
     const std::optional<CallMonitorLine> line = CallMonitorLine::parse(bytes);
@@ -200,10 +313,17 @@ void StreamListener::handleMessage(QByteArrayView bytes)
     else if (command == CallMonitorCommand::DISCONNECT)
         shown = handleDisconnect(*line);
 
-    post(kReloadCurrentCalls);
     const auto prefs = preferences();
     const bool notifierChosen = prefs && (prefs->useNotifier() || prefs->useNotifications());
     if (shown && !m_monitorCalls.isEmpty() && !notifierChosen)
+        m_windowWanted = true;
+    m_announcePacer->request();
+}
+
+void StreamListener::announceMessages()
+{
+    post(kReloadCurrentCalls);
+    if (std::exchange(m_windowWanted, false) && !m_monitorCalls.isEmpty())
         openWindowAndAnnounce();
 }
 
@@ -250,8 +370,10 @@ bool StreamListener::handleRing(const CallMonitorLine &line)
     call.msn = line.field(5);
     call.calltype = CallStateIncoming;
     call.showCall = shown;
+    // A connection id is the router's again only once its call ended.
+    endStaleCall(call.connID);
     if (shown) {
-        m_monitorCalls.append(call);
+        appendCall(call);
         m_notifier->showNotificationForCall(call);
         runScripts(ScriptCallState::RingEvent, m_monitorCalls.last());
     }
@@ -262,6 +384,7 @@ bool StreamListener::handleCall(const CallMonitorLine &line)
 {
     const QString connID = line.connectionID();
     const QString device = line.field(3);
+    endStaleCall(connID);
     qsizetype dial = -1;
     for (qsizetype i = m_monitorCalls.size() - 1; i >= 0; --i) {
         if (m_monitorCalls.at(i).cmd == CallMonitorCommand::DIAL) {
@@ -299,7 +422,7 @@ bool StreamListener::handleCall(const CallMonitorLine &line)
         call.externalStart = true;
         call.showCall = shown;
         if (shown)
-            m_monitorCalls.append(call);
+            appendCall(call);
     }
     m_connIDs.insert(connID, device);
     changeState(ExtensionInCall, device);
@@ -365,6 +488,34 @@ bool StreamListener::handleDisconnect(const CallMonitorLine &line)
     return shown;
 }
 
+void StreamListener::appendCall(const MonitorCall &call)
+{
+    m_monitorCalls.append(call);
+    if (m_monitorCalls.size() <= maxMonitorCalls)
+        return;
+    auto ended = std::find_if(m_monitorCalls.begin(), m_monitorCalls.end(),
+                              [](const MonitorCall &c) { return c.cmd == CallMonitorCommand::DISCONNECT; });
+    if (ended == m_monitorCalls.end())
+        ended = m_monitorCalls.begin();
+    QVScriptManager::sharedManager().releaseCall(ended->uid);
+    m_monitorCalls.erase(ended);
+}
+
+void StreamListener::endStaleCall(const QString &connID)
+{
+    // The router gives a connection id to a new call only after the last call on it ended; a call
+    // still holding the id lost its "DISCONNECT" (a feed that dropped lines or reconnected).
+    const qsizetype i = indexForConnID(connID);
+    if (i < 0 || connID == QLatin1String("-1"))
+        return;
+    MonitorCall &call = m_monitorCalls[i];
+    if (call.cmd == CallMonitorCommand::DISCONNECT || call.cmd == CallMonitorCommand::DIAL)
+        return;
+    call.cmd = CallMonitorCommand::DISCONNECT;
+    call.connID = QStringLiteral("-1");
+    call.dateEnd = Clock::current().now();
+}
+
 void StreamListener::runScripts(int callState, const MonitorCall &call) const
 {
     // The script thread works on its own copy of the record, taken now.
@@ -406,7 +557,7 @@ void StreamListener::addNewCall(const QString &number, const QString &extension,
     call.contact = contact;
     call.calltype = CallStateOutgoing;
     call.showCall = true;
-    m_monitorCalls.append(call);
+    appendCall(call);
     changeState(ExtensionInCall, device);
 
     const auto prefs = preferences();
@@ -555,7 +706,7 @@ void StreamListener::changeState(int state, const QString &deviceCode)
     } else {
         m_extensions.insert(deviceCode, state);
     }
-    post(kUpdateExtensionMenu);
+    m_extensionMenuPacer->request();
 }
 
 QString StreamListener::uniqueID()

@@ -3,12 +3,15 @@
 #include "CallMonitorLineBuffer.h"
 #include "MonitorCall.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 
 class QTcpSocket;
@@ -18,6 +21,7 @@ namespace quorvel {
 struct CallMonitorLine;
 class CallNotifier;
 class QVPreferences;
+class UpdatePacer;
 class UserNotificationCenter;
 
 // The state of one of the router's extensions in StreamListener::extensions.
@@ -40,6 +44,13 @@ class StreamListener final : public QObject
 
 public:
     static constexpr quint16 routerPort = 1012;
+    // Lines read from the feed and not handled yet. More are dropped: a router that sends
+    // faster than the lines can be handled would otherwise fill the memory, and the program
+    // would still work through the old lines long after. Lines that end or answer a call are
+    // let in up to twice as many, as they free what their call holds.
+    static constexpr qsizetype maxQueuedLines = 1000;
+    // The calls the list keeps; beyond it the oldest ended calls go first, then the oldest.
+    static constexpr qsizetype maxMonitorCalls = 100;
 
     // Tests make their own clients; the program uses sharedInstance. Without a centre the
     // desktop's default notification centre is used.
@@ -61,7 +72,8 @@ public:
     void setPort(quint16 port) { m_port = port; }
     quint16 port() const { return m_port; }
 
-    // Oldest first; records are changed in place and only removed by resetMonitorCalls.
+    // Oldest first; records are changed in place and removed by resetMonitorCalls,
+    // removeEndedCalls, and when more than maxMonitorCalls pile up.
     const QList<MonitorCall> &monitorCalls() const { return m_monitorCalls; }
     // extension key -> ExtensionState; no entry when no state was reported since the connection opened.
     const QMap<QString, int> &extensions() const { return m_extensions; }
@@ -101,6 +113,10 @@ public:
 
     // One line of the feed, without its line end.
     void handleMessage(QByteArrayView line);
+    // Lines read and waiting to be handled, and those dropped since the feed began to send
+    // faster than they are handled (0 once it calmed down and the drop was logged).
+    qsizetype queuedLines() const { return qsizetype(m_queue.size()); }
+    qint64 droppedLines() const { return m_droppedLines; }
 
     CallNotifier &notifier() const { return *m_notifier; }
 
@@ -118,6 +134,15 @@ private:
     void applyReverseSearchedName(const QString &name, const QString &connID, const QString &number);
     void runScripts(int callState, const MonitorCall &call) const;
     void openWindowAndAnnounce();
+    void announceMessages();
+    void appendCall(const MonitorCall &call);
+    void endStaleCall(const QString &connID);
+    void endCallsFromBefore();
+
+    void takeLines(const QByteArray &bytes);
+    void handleQueuedLines();
+    void dropLine();
+    void reportDroppedLines();
 
     void onConnected();
     void onLost();
@@ -137,12 +162,30 @@ private:
     QTimer m_reconnectTimer;
     int m_retryDelayMs = 0;
     CallMonitorLineBuffer m_buffer;
+    // When the last connection was lost or given up (invalid while none was), and when the
+    // current one was asked for: calls from before it can no longer be followed.
+    QDateTime m_lostAt;
+    QDateTime m_connectAskedAt;
+
+    std::deque<QByteArray> m_queue;
+    QTimer m_queueTimer;
+    QElapsedTimer m_budgetPeriod;
+    qint64 m_budgetUsedNs = 0;
+    qint64 m_droppedLines = 0;
+    QElapsedTimer m_dropping;
+    QElapsedTimer m_sinceLastDrop;
+    QTimer m_dropReportTimer;
 
     QList<MonitorCall> m_monitorCalls;
     QMap<QString, int> m_extensions;
     QMap<QString, QString> m_connIDs;
 
     CallNotifier *m_notifier = nullptr;
+
+    // What the windows and the tray are told after messages, merged when messages stream in.
+    UpdatePacer *m_announcePacer = nullptr;
+    UpdatePacer *m_extensionMenuPacer = nullptr;
+    bool m_windowWanted = false;
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "CallMonitorFeed.h"
 #include "CallMonitorServices.h"
+#include "CallNotifier.h"
 #include "FakeBox.h"
 #include "FreedesktopNotificationCenter.h"
 #include "LocalizedStrings.h"
@@ -10,14 +11,18 @@
 #include "QVScriptManager.h"
 #include "RecordingNotificationServer.h"
 #include "StreamListener.h"
+#include "UpdatePacer.h"
 #include "Timeouts.h"
 #include "UserDefaults.h"
 #include "methods.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace quorvel;
 using quorvel::fakebox::CallMonitorFeed;
@@ -28,6 +33,16 @@ namespace {
 // This process's own loopback address, so that it can run beside other tests on port 1012.
 const QString kAddress = FakeBox::processLoopbackAddress(12).toString();
 const QByteArray T = QByteArrayLiteral("10.01.24 12:00:00");
+
+// Warnings of the call monitor that say lines were dropped.
+QAtomicInt droppedWarnings;
+QtMessageHandler previousHandler = nullptr;
+void countDropWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("lines dropped")))
+        droppedWarnings.fetchAndAddRelaxed(1);
+    previousHandler(type, context, message);
+}
 
 // The other parts the call monitor reaches, standing in for the program's own at their interfaces.
 struct Services final : ReverseSearchStarter, CallListImportStarter, MemoSource, CallMonitorDisplay
@@ -428,11 +443,152 @@ private slots:
         QTRY_COMPARE(m_feed->clientCount(), 0);
     }
 
+    void callsFromBeforeAReconnectAreNoLongerCurrent()
+    {
+        // an answered call, a ringing call and a call dialled here, none ended yet
+        send(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
+        send(CallMonitorFeed::connectLine(T, 1, "12", "0301234"));
+        send(CallMonitorFeed::ringLine(T, 2, "0305678", "5551", "SIP0"));
+        m_listener->addNewCall(QStringLiteral("0309999"), QString(), {});
+        QCOMPARE(currentCalls(), 3);
+
+        // the feed drops; the calls end while it is down, and the new connection hears nothing of them
+        QSignalSpy changed(m_listener.get(), &StreamListener::connectedChanged);
+        const int posts = m_messages;
+        m_feed->dropConnections();
+        QTRY_COMPARE(changed.size(), 2);
+        QVERIFY(m_listener->isConnected());
+        QCOMPARE(currentCalls(), 0);
+        QVERIFY(m_messages > posts); // "Current Calls" is told
+        for (const MonitorCall &call : calls()) {
+            QCOMPARE(call.cmd, QStringLiteral("DISCONNECT"));
+            QCOMPARE(call.connID, QStringLiteral("-1"));
+            QVERIFY(call.dateEnd >= call.dateStart);
+        }
+        QVERIFY(calls().at(0).connected);
+        QCOMPARE(calls().at(2).calltype, int(CallStateOutgoing));
+
+        // a late "DISCONNECT" of an old id touches none of them; the next call is current as usual
+        send(CallMonitorFeed::disconnectLine(T, 2, 0));
+        QCOMPARE(calls().at(1).calltype, int(CallStateIncoming));
+        m_listener->addNewCall(QStringLiteral("0301111"), QString(), {});
+        send(CallMonitorFeed::callLine(T, 3, "11", "5551", "0301111", "SIP0"));
+        QCOMPARE(calls().size(), 4);
+        QCOMPARE(calls().last().cmd, QStringLiteral("CALL")); // the old dial was not taken for it
+        QCOMPARE(calls().at(2).cmd, QStringLiteral("DISCONNECT"));
+        QCOMPARE(currentCalls(), 1);
+    }
+
+    void aReusedConnectionIdEndsTheCallThatHeldIt()
+    {
+        send(CallMonitorFeed::ringLine(T, 4, "0301234", "5551", "SIP0"));
+        send(CallMonitorFeed::connectLine(T, 4, "12", "0301234"));
+        // its "DISCONNECT" was lost; the router gives the id to the next call
+        send(CallMonitorFeed::ringLine(T, 4, "0305678", "5551", "SIP0"));
+        QCOMPARE(calls().size(), 2);
+        QCOMPARE(calls().at(0).cmd, QStringLiteral("DISCONNECT"));
+        QCOMPARE(calls().at(0).connID, QStringLiteral("-1"));
+        QCOMPARE(calls().at(1).cmd, QStringLiteral("RING"));
+        QCOMPARE(currentCalls(), 1);
+        send(CallMonitorFeed::disconnectLine(T, 4, 0));
+        QCOMPARE(calls().at(1).calltype, int(CallStateMissed));
+        QCOMPARE(calls().at(0).calltype, int(CallStateIncoming));
+        QCOMPARE(currentCalls(), 0);
+    }
+
+    void floodIsBoundedAndSummedUp()
+    {
+        // neither notification choice: without merging, the window would be asked to open per line
+        m_prefs->setUseNotifications(false);
+        m_prefs->setUseNotifier(false);
+        droppedWarnings = 0;
+        previousHandler = qInstallMessageHandler(countDropWarnings);
+        qsizetype mostQueued = 0;
+        qsizetype mostCalls = 0;
+        qint64 mostDropped = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, this, [&] {
+            mostQueued = std::max(mostQueued, m_listener->queuedLines());
+            mostCalls = std::max(mostCalls, m_listener->monitorCalls().size());
+            mostDropped = std::max(mostDropped, m_listener->droppedLines());
+        });
+        watch.start(5);
+
+        QSignalSpy finished(m_feed, &CallMonitorFeed::floodFinished);
+        QElapsedTimer flooding;
+        flooding.start();
+        m_feed->startFlood(50000, 2000);
+        QVERIFY(finished.wait(30000));
+        QTRY_COMPARE(m_listener->queuedLines(), 0);
+        const double seconds = double(flooding.elapsed()) / 1000;
+        watch.stop();
+        const qint64 sent = m_feed->floodLinesSent();
+        // the simulator made exactly rate x duration lines, and the client read them
+        QCOMPARE(sent + m_feed->floodLinesNotSent(), 100000);
+        QVERIFY(sent > 10000);
+
+        QVERIFY2(mostQueued <= 2 * StreamListener::maxQueuedLines, qPrintable(QString::number(mostQueued)));
+        QVERIFY(mostCalls <= StreamListener::maxMonitorCalls);
+        QCOMPARE(calls().size(), StreamListener::maxMonitorCalls);
+        // a call whose id went to a later call has ended: no two current calls share an id
+        QSet<QString> ids;
+        for (const MonitorCall &call : calls()) {
+            if (call.cmd == CallMonitorCommand::DISCONNECT)
+                continue;
+            QVERIFY2(!ids.contains(call.connID), qPrintable(call.connID));
+            ids.insert(call.connID);
+        }
+        // the lists and the window are told a few times a second, not once per line
+        const int mostUpdates = UpdatePacer::kDefaultBurst + int(2 * (seconds + 1));
+        QVERIFY2(m_messages <= mostUpdates, qPrintable(QStringLiteral("%1 in %2 s").arg(m_messages).arg(seconds)));
+        QVERIFY(m_services->windowOpened >= 1 && m_services->windowOpened <= mostUpdates);
+
+        // a few notifications, then one summing up the rest of the flood, its count updated once a second
+        QTRY_VERIFY_WITH_TIMEOUT(m_listener->notifier().summedUp() == 0, 10000);
+        const auto notes = m_server.notifications();
+        QVERIFY2(notes.size() <= CallNotifier::kBurst + int(seconds + 3), qPrintable(QString::number(notes.size())));
+        const auto summary = std::find_if(notes.crbegin(), notes.crend(), [](const auto &note) {
+            return note.summary == QStringLiteral("Many calls at once");
+        });
+        QVERIFY(summary != notes.crend());
+        QVERIFY2(summary->body.endsWith(QStringLiteral(" more call messages from the router were not shown one by one.")),
+                 qPrintable(summary->body));
+        QVERIFY(QLocale().toLongLong(summary->body.section(QLatin1Char(' '), 0, 0)) > 1000);
+        // each new count replaced the one before
+        QList<uint> summaries;
+        for (const auto &note : notes) {
+            if (note.summary == QStringLiteral("Many calls at once"))
+                summaries << note.id;
+        }
+        QCOMPARE(std::count_if(summaries.cbegin(), summaries.cend(),
+                               [this](uint id) { return m_server.closedIds().contains(id); }),
+                 summaries.size() - 1);
+
+        // a call right after the flood is handled as usual
+        send(CallMonitorFeed::ringLine(T, 7, "0307777", "5551", "SIP0"));
+        QCOMPARE(calls().last().number, QStringLiteral("0307777"));
+        QCOMPARE(calls().last().cmd, QStringLiteral("RING"));
+
+        // what was dropped is said in one log line once the flood is over
+        QTRY_COMPARE_WITH_TIMEOUT(m_listener->droppedLines(), 0, 10000);
+        QCOMPARE(int(droppedWarnings), mostDropped > 0 ? 1 : 0);
+        qInstallMessageHandler(previousHandler);
+        qInfo() << "flood:" << sent << "lines in" << seconds << "s," << mostDropped << "dropped," << m_messages
+                << "updates," << notes.size() << "notifications, queue at most" << mostQueued;
+    }
+
 signals:
     void detailsPosted();
 
 private:
     const QList<MonitorCall> &calls() const { return m_listener->monitorCalls(); }
+    // What the caller list shows as "Current Calls".
+    qsizetype currentCalls() const
+    {
+        return std::count_if(calls().cbegin(), calls().cend(), [](const MonitorCall &call) {
+            return call.cmd != CallMonitorCommand::DISCONNECT && call.showCall;
+        });
+    }
 
     void send(const QByteArray &line)
     {

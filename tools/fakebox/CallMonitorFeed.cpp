@@ -10,12 +10,18 @@ namespace quorvel::fakebox {
 namespace {
 constexpr quint16 kFirstUnprivilegedPort = 1024;
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+constexpr int kFloodTickMs = 10;
+// What may wait unread for one client before a flood skips it.
+constexpr qint64 kFloodClientBacklog = 4 * 1024 * 1024;
 } // namespace
 
 CallMonitorFeed::CallMonitorFeed(QObject *parent)
     : QObject(parent)
 {
     QObject::connect(&m_server, &QTcpServer::newConnection, this, &CallMonitorFeed::onNewConnection);
+    m_floodTimer.setInterval(kFloodTickMs);
+    m_floodTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_floodTimer, &QTimer::timeout, this, &CallMonitorFeed::floodTick);
 }
 
 CallMonitorFeed::~CallMonitorFeed()
@@ -39,6 +45,7 @@ bool CallMonitorFeed::start(FakeBox &box, const QHostAddress &address, QString *
 
 void CallMonitorFeed::stop()
 {
+    m_floodTimer.stop();
     dropConnections();
     m_server.close();
 }
@@ -145,6 +152,56 @@ void CallMonitorFeed::dropConnections()
         client->close();
         client->deleteLater();
     }
+}
+
+void CallMonitorFeed::startFlood(int linesPerSecond, int durationMs)
+{
+    m_floodRate = std::max(1, linesPerSecond);
+    m_floodDurationMs = std::max(0, durationMs);
+    m_floodDue = 0;
+    m_floodSent = 0;
+    m_floodNotSent = 0;
+    m_floodClock.start();
+    m_floodTimer.start();
+}
+
+void CallMonitorFeed::stopFlood()
+{
+    if (!m_floodTimer.isActive())
+        return;
+    m_floodTimer.stop();
+    emit floodFinished();
+}
+
+void CallMonitorFeed::floodTick()
+{
+    qint64 elapsed = m_floodClock.elapsed();
+    const bool last = m_floodDurationMs > 0 && elapsed >= m_floodDurationMs;
+    if (last)
+        elapsed = m_floodDurationMs;
+    const qint64 due = elapsed * m_floodRate / 1000;
+    const qint64 count = due - m_floodDue;
+    if (count > 0) {
+        const QByteArray time = timeText(QDateTime::currentDateTime());
+        QByteArray batch;
+        batch.reserve(count * 48);
+        for (qint64 i = m_floodDue; i < due; ++i) {
+            const QByteArray caller = "0301" + QByteArray::number(1000000 + i % 9000000);
+            batch += ringLine(time, int(i % 100), caller, "5551", "SIP0") + kLineEnd;
+        }
+        m_floodDue = due;
+        bool written = false;
+        for (const auto &client : std::as_const(m_clients)) {
+            if (!client || client->state() != QAbstractSocket::ConnectedState
+                || client->bytesToWrite() > kFloodClientBacklog)
+                continue;
+            client->write(batch);
+            written = true;
+        }
+        (written ? m_floodSent : m_floodNotSent) += count;
+    }
+    if (last)
+        stopFlood();
 }
 
 QByteArray CallMonitorFeed::timeText(const QDateTime &when)

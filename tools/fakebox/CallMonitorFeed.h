@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace quorvel::fakebox {
 
@@ -52,6 +54,16 @@ public:
     // Refuses new clients (they are closed at once) until allowed again.
     void setRefuseClients(bool refuse) { m_refuse = refuse; }
 
+    // A flood: valid "RING" lines at linesPerSecond for durationMs (0: until stopFlood), written
+    // to every client in one write per 10 ms tick. Connection ids go round 0 to 99 and every
+    // line has a caller number of its own. A client that reads slower than the flood comes
+    // gets no more bytes while 4 MiB wait for it; those lines count as not sent.
+    void startFlood(int linesPerSecond, int durationMs);
+    void stopFlood();
+    bool isFlooding() const { return m_floodTimer.isActive(); }
+    qint64 floodLinesSent() const { return m_floodSent; }
+    qint64 floodLinesNotSent() const { return m_floodNotSent; }
+
     // Lines in the router's format; time in the router's "dd.MM.yy hh:mm:ss".
     static QByteArray timeText(const QDateTime &when);
     static QByteArray ringLine(const QByteArray &time, int connID, const QByteArray &caller, const QByteArray &ownNumber,
@@ -64,11 +76,13 @@ public:
 signals:
     void clientConnected();
     void clientDisconnected();
+    void floodFinished();
 
 private:
     void onNewConnection();
     void write(const QByteArray &bytes);
     void playFrom(QList<ScriptedLine> script);
+    void floodTick();
 
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_clients;
@@ -76,6 +90,14 @@ private:
     int m_splitPauseMs = -1;
     bool m_join = false;
     QByteArray m_held;
+
+    QTimer m_floodTimer;
+    QElapsedTimer m_floodClock;
+    int m_floodRate = 0;
+    int m_floodDurationMs = 0;
+    qint64 m_floodDue = 0; // lines made so far (sent or not)
+    qint64 m_floodSent = 0;
+    qint64 m_floodNotSent = 0;
 };
 
 } // namespace quorvel::fakebox

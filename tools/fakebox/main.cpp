@@ -52,6 +52,22 @@ bool parseFailure(const QString &text, FailureRule *rule)
     return rule->remaining != 0;
 }
 
+CallMonitorFeed *feedOf(const FakeBox &box)
+{
+    return static_cast<CallMonitorFeed *>(box.service(QString::fromLatin1(CallMonitorFeed::serviceName)));
+}
+
+// "RATE[:SECONDS]" or "RATE [SECONDS]": lines a second and for how long (0 or none: until stopped).
+bool parseFlood(const QStringList &parts, int *rate, int *durationMs)
+{
+    bool rateOk = false;
+    bool secondsOk = true;
+    *rate = parts.value(0).toInt(&rateOk);
+    const double seconds = parts.size() > 1 ? parts.at(1).toDouble(&secondsOk) : 0;
+    *durationMs = int(seconds * 1000);
+    return rateOk && secondsOk && *rate > 0 && seconds >= 0;
+}
+
 // Control commands read from standard input, one per line.
 QString runCommand(FakeBox &box, const QString &line)
 {
@@ -89,10 +105,17 @@ QString runCommand(FakeBox &box, const QString &line)
         box.setVariable(words[1], words.mid(2).join(u' '));
     } else if (command == QLatin1String("feed") && words.size() >= 2) {
         // one raw call-monitor line, e.g. "feed 10.01.24 12:00:00;RING;0;0301234;5551;SIP0;"
-        auto *feed = static_cast<CallMonitorFeed *>(box.service(QString::fromLatin1(CallMonitorFeed::serviceName)));
-        feed->sendLine(line.section(u' ', 1).toLatin1());
+        feedOf(box)->sendLine(line.section(u' ', 1).toLatin1());
     } else if (command == QLatin1String("drop-feed")) {
-        static_cast<CallMonitorFeed *>(box.service(QString::fromLatin1(CallMonitorFeed::serviceName)))->dropConnections();
+        feedOf(box)->dropConnections();
+    } else if (command == QLatin1String("flood") && words.value(1) == QLatin1String("stop")) {
+        feedOf(box)->stopFlood();
+    } else if (command == QLatin1String("flood")) {
+        int rate = 0;
+        int durationMs = 0;
+        if (!parseFlood(words.mid(1), &rate, &durationMs))
+            return QStringLiteral("usage: flood RATE [SECONDS] | flood stop");
+        feedOf(box)->startFlood(rate, durationMs);
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {
@@ -140,6 +163,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("no-port-fallback"), QStringLiteral("Fail instead of moving a privileged port.")},
         {QStringLiteral("fail"), QStringLiteral("Failure rule MODE[:PATH[:TIMES]] (repeatable)."),
          QStringLiteral("rule")},
+        {QStringLiteral("feed-flood"),
+         QStringLiteral("Flood the call-monitor feed with RING lines, RATE a second for SECONDS (none: without "
+                        "end), from the first client on."),
+         QStringLiteral("RATE[:SECONDS]")},
         {QStringLiteral("quiet"), QStringLiteral("Do not print requests.")},
     });
     parser.process(app);
@@ -189,8 +216,18 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    int floodRate = 0;
+    int floodMs = 0;
+    if (parser.isSet(QStringLiteral("feed-flood"))
+        && !parseFlood(parser.value(QStringLiteral("feed-flood")).split(u':'), &floodRate, &floodMs)) {
+        say(QStringLiteral("bad flood RATE[:SECONDS]"));
+        return 2;
+    }
+
     FakeBox box(config);
-    box.addService(std::make_unique<CallMonitorFeed>());
+    auto feedService = std::make_unique<CallMonitorFeed>();
+    CallMonitorFeed *feed = feedService.get();
+    box.addService(std::move(feedService));
     if (parser.isSet(QStringLiteral("huge-bytes"))) {
         const qint64 bytes = parser.value(QStringLiteral("huge-bytes")).toLongLong();
         if (bytes <= 0) {
@@ -198,6 +235,19 @@ int main(int argc, char *argv[])
             return 2;
         }
         box.setHugeAnswerBytes(bytes);
+    }
+    QObject::connect(feed, &CallMonitorFeed::floodFinished, feed, [feed] {
+        say(QStringLiteral("flood ended: %1 lines sent, %2 not sent (the client read too slowly)")
+                .arg(feed->floodLinesSent())
+                .arg(feed->floodLinesNotSent()));
+    });
+    if (floodRate > 0) {
+        QObject::connect(feed, &CallMonitorFeed::clientConnected, feed, [feed, floodRate, floodMs, started = false]() mutable {
+            if (std::exchange(started, true))
+                return;
+            say(QStringLiteral("flood of %1 lines a second begins").arg(floodRate));
+            feed->startFlood(floodRate, floodMs);
+        });
     }
     const QStringList failures = parser.values(QStringLiteral("fail"));
     for (const QString &text : failures) {
@@ -243,7 +293,7 @@ int main(int argc, char *argv[])
     say(QStringLiteral("http %1:%2").arg(host).arg(actual.http));
     say(QStringLiteral("tr064 %1:%2").arg(host).arg(actual.tr064));
     say(QStringLiteral("https %1:%2").arg(host).arg(actual.https));
-    say(QStringLiteral("callmonitor %1:%2").arg(host).arg(box.service(QString::fromLatin1(CallMonitorFeed::serviceName))->port()));
+    say(QStringLiteral("callmonitor %1:%2").arg(host).arg(feed->port()));
     say(QStringLiteral("certificate sha256 ") + box.certificateFingerprint());
     say(QStringLiteral("ready"));
     return app.exec();

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "StreamListener.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QTextDocument>
@@ -47,7 +48,7 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
         return CallmonitorTexts::cellText(call, column, Clock::current().now());
     case Qt::DecorationRole:
         if (column == CallmonitorColumn::CallState)
-            return QIcon(QStringLiteral(":/callerlist/%1.svg").arg(call.calltype));
+            return stateIcon(QString::number(call.calltype));
         return {};
     case Qt::ToolTipRole:
         if (column == CallmonitorColumn::Name)
@@ -56,6 +57,15 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QIcon CallmonitorTableModel::stateIcon(const QString &callState)
+{
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(callState);
+    if (found == icons.cend())
+        found = icons.insert(callState, QIcon(QStringLiteral(":/callerlist/%1.svg").arg(callState)));
+    return *found;
 }
 
 void CallmonitorTableModel::reload()

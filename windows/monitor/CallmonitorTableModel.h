@@ -3,6 +3,7 @@
 #include "CallmonitorDetails.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 namespace quorvel {
 
@@ -25,6 +26,11 @@ public:
     void reload();
     // Only the texts changed (the running durations).
     void refreshTexts();
+
+    // The picture of a call state ("1", "2", "3"), one icon per state for the process: an icon
+    // made anew for each cell and each refresh would be drawn anew too, its pictures piling up
+    // in the pixmap cache under ever new keys.
+    static QIcon stateIcon(const QString &callState);
 
 private:
     const StreamListener &m_listener;

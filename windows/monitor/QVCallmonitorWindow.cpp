@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QHash>
 #include <QIcon>
 #include <QLayout>
 #include <QMenu>
@@ -27,20 +28,30 @@ namespace quorvel {
 
 namespace {
 
+// Icons are made once: the buttons take theirs again with every change of the call.
 QIcon monitorIcon(const QString &name)
 {
-    return QIcon(QStringLiteral(":/monitor/%1.svg").arg(name));
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(name);
+    if (found == icons.cend())
+        found = icons.insert(name, QIcon(QStringLiteral(":/monitor/%1.svg").arg(name)));
+    return *found;
 }
 
 QIcon buttonIcon(const QString &name, const QString &alternate)
 {
+    static QHash<QString, QIcon> icons;
+    const QString key = name + QLatin1Char('|') + alternate;
+    auto found = icons.constFind(key);
+    if (found != icons.cend())
+        return *found;
     QIcon icon(QStringLiteral(":/monitor/%1.svg").arg(name));
     if (!alternate.isEmpty()) {
-        const QPixmap pressed = QIcon(QStringLiteral(":/monitor/%1.svg").arg(alternate)).pixmap(64, 64);
+        const QPixmap pressed = monitorIcon(alternate).pixmap(64, 64);
         icon.addPixmap(pressed, QIcon::Active, QIcon::On);
         icon.addPixmap(pressed, QIcon::Selected);
     }
-    return icon;
+    return *icons.insert(key, icon);
 }
 
 // The details pane's texts: the name large and bold, the sub-line and duration grey, the state
@@ -261,8 +272,7 @@ void QVCallmonitorWindow::showDetails()
     m_ui->showContactButton->setEnabled(d.showContactEnabled);
     m_ui->showContactButton->setToolTip(d.showContactToolTip);
     if (hasCall) {
-        const QIcon state(QStringLiteral(":/callerlist/%1.svg").arg(d.callStateImage));
-        m_ui->callStateImage->setPixmap(state.pixmap(16, 16));
+        m_ui->callStateImage->setPixmap(CallmonitorTableModel::stateIcon(d.callStateImage).pixmap(16, 16));
     } else {
         m_ui->callStateImage->clear();
     }
