@@ -24,8 +24,15 @@ enum CallListFilter : int {
     CallListFirstSmartList = 9,
 };
 
-// Kind of a bookkeeping row (profile = minus the location's profile number).
-enum RefreshTimeKind : int { RefreshTimeCallList = 0, RefreshTimeVoicemail = 1, RefreshTimeFax = 2 };
+// Kind of a bookkeeping row (profile = minus the location's profile number). The last is no
+// time: its row says that the location's router writes outgoing calls as type 4 (and so
+// rejected ones as 3), with the date it was first seen.
+enum RefreshTimeKind : int {
+    RefreshTimeCallList = 0,
+    RefreshTimeVoicemail = 1,
+    RefreshTimeFax = 2,
+    RefreshTimeOutgoingAsType4 = 3,
+};
 
 struct RefreshTimeRow
 {
