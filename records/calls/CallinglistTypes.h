@@ -41,6 +41,13 @@ struct RefreshTimeRow
     QDateTime date;
 };
 
+// Current firmware writes an own number with the kind of its line in front
+// ("Internet: 030123456"), older firmware and the call monitor the number alone: calls are grouped
+// and matched by the number without that kind. Text without such a kind stays as it is.
+QString ownNumberWithoutLineKind(const QString &line);
+// The same as an SQL expression over a column of own numbers ("callinglist.line").
+QString ownNumberWithoutLineKindSql(const QString &column);
+
 // One call of a list. value(position) gives the classic positional form (11 positions).
 struct CallinglistRow
 {
