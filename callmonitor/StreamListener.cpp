@@ -4,6 +4,7 @@
 #include "CallMonitorServices.h"
 #include "CallNotifier.h"
 #include "CallerNames.h"
+#include "ImportAfterCalls.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
 #include "QVPreferencesManager.h"
@@ -41,6 +42,7 @@ QString withoutHashes(QString number)
 StreamListener::StreamListener(UserNotificationCenter *notificationCenter, QObject *parent)
     : QObject(parent)
     , m_notifier(new CallNotifier(*this, notificationCenter))
+    , m_importAfterCalls(new ImportAfterCalls(this))
 {
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
@@ -360,8 +362,7 @@ bool StreamListener::handleDisconnect(const CallMonitorLine &line)
         m_connIDs.erase(device);
         changeState(ExtensionFree, code);
     }
-    if (auto *import = CallMonitorServices::callListImport())
-        import->loadCSVListDatainBackground(QString());
+    m_importAfterCalls->callEnded();
     return shown;
 }
 

@@ -17,6 +17,7 @@ namespace quorvel {
 
 struct CallMonitorLine;
 class CallNotifier;
+class ImportAfterCalls;
 class QVPreferences;
 class UserNotificationCenter;
 
@@ -143,6 +144,8 @@ private:
     QMap<QString, QString> m_connIDs;
 
     CallNotifier *m_notifier = nullptr;
+    // One import of the call list for calls that end close together.
+    ImportAfterCalls *m_importAfterCalls = nullptr;
 };
 
 } // namespace quorvel
