@@ -1,6 +1,8 @@
 #include "ImportAfterCalls.h"
 
 #include "CallMonitorServices.h"
+#include "QVCallinglist.h"
+#include "QVPreferencesManager.h"
 
 #include <algorithm>
 
@@ -27,6 +29,14 @@ void ImportAfterCalls::callEnded()
 
 void ImportAfterCalls::startImport()
 {
+    // An import of the location that runs now may have fetched the list before these calls
+    // ended, and would refuse a second one: this one waits until it has finished.
+    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    QVCallinglist *store = QVCallinglist::sharedInstance();
+    if (location && store && store->updatingProfiles().contains(location->activeProfile())) {
+        m_timer.start(quietMs.load());
+        return;
+    }
     if (auto *import = CallMonitorServices::callListImport())
         import->loadCSVListDatainBackground(QString());
 }

@@ -375,6 +375,23 @@ private slots:
         QTRY_COMPARE(m_services->imports, 2);
     }
 
+    // A call that ends while an import of the location runs is fetched once that one is done:
+    // the running one may have read the list before the call ended, and refuses a second.
+    void callEndingDuringAnImportIsFetchedAfterIt()
+    {
+        QVCallinglist *store = QVCallinglist::sharedInstance();
+        const QString profile = m_prefs->activeProfile();
+        QVERIFY(store->addUpdatingProfile(profile));
+        auto running = qScopeGuard([store, profile] { store->removeUpdatingProfile(profile); });
+        send(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
+        send(CallMonitorFeed::disconnectLine(T, 1, 0));
+        QTest::qWait(200);
+        QCOMPARE(m_services->imports, 0);
+        store->removeUpdatingProfile(profile);
+        running.dismiss();
+        QTRY_COMPARE(m_services->imports, 1);
+    }
+
     // Calls that keep ending never hold the import back longer than the longest wait.
     void callsEndingWithoutPauseAreImportedAfterTheLongestWait()
     {
