@@ -50,6 +50,21 @@ std::shared_ptr<QVPreferences> location()
     return QVPreferencesManager::sharedManager().currentPreferences();
 }
 
+// The import sheet over its controller, in a window of its own.
+struct ImportSheetRun
+{
+    explicit ImportSheetRun(QVCallinglist &store)
+        : controller(store, location()), sheet(controller, &parent), finished(&controller, &ImportSheetController::importFinished)
+    {
+        parent.resize(800, 500);
+        sheet.openImport();
+    }
+    QWidget parent;
+    ImportSheetController controller;
+    ImportSheet sheet;
+    QSignalSpy finished;
+};
+
 } // namespace
 
 class TestImportExportSheets : public QObject
@@ -178,12 +193,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("calls.csv"));
         QVERIFY(writeFile(path, "1;14.12.26 09:12;<b>Erika</b>;030123456;Kitchen;987654;0:03\n"));
-        QWidget parent;
-        parent.resize(800, 500);
-        ImportSheetController controller(fixture.store(), location());
-        ImportSheet sheet(controller, &parent);
-        sheet.openImport();
-        QSignalSpy finished(&controller, &ImportSheetController::importFinished);
+        ImportSheetRun run(fixture.store());
+        ImportSheetController &controller = run.controller;
+        ImportSheet &sheet = run.sheet;
+        QSignalSpy &finished = run.finished;
         controller.startImport(dir.filePath(QStringLiteral("missing <i>list</i>.csv")));
         QVERIFY(finished.wait(20000));
         QCOMPARE(sheet.stateField()->textFormat(), Qt::PlainText);
@@ -222,21 +235,16 @@ private slots:
             exporter.openExport();
             QVERIFY(exporter.exportCSVFileToPath(path).ok());
         }
-        QWidget parent;
-        parent.resize(800, 500);
-        ImportSheetController controller(fixture.store(), location());
-        ImportSheet sheet(controller, &parent);
-        sheet.openImport();
-        QSignalSpy finished(&controller, &ImportSheetController::importFinished);
-        QVERIFY(controller.startImport(path));
-        QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.first().first().toInt(), -1);
-        const QStringList lines = sheet.stateField()->text().split(QLatin1Char('\n'));
+        ImportSheetRun run(fixture.store());
+        QVERIFY(run.controller.startImport(path));
+        QVERIFY(run.finished.wait(20000));
+        QCOMPARE(run.finished.first().first().toInt(), -1);
+        const QStringList lines = run.sheet.stateField()->text().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).endsWith(path));
         QVERIFY2(lines.at(1).startsWith(reasonStart), qPrintable(lines.at(1)));
         QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 1);
-        QCOMPARE(quorvel::test::saveScreenshot(&sheet, m_output, QStringLiteral("import-sheet-own-export-") + language, 3),
+        QCOMPARE(quorvel::test::saveScreenshot(&run.sheet, m_output, QStringLiteral("import-sheet-own-export-") + language, 3),
             QString());
     }
 
