@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
@@ -28,6 +29,18 @@ QString menuText(const QString &text)
 {
     QString escaped = text;
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Each line cut to a width a menu can show: a name of thousands of characters from the router's
+// list would otherwise stretch the menu across the screen.
+QString shownLines(const QString &text, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    const int widest = metrics.averageCharWidth() * 60;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, widest);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -232,11 +245,11 @@ void StatusMenuView::fill(QMenu *menu, const QList<MenuEntry> &entries, const Ch
         }
         QAction *action = nullptr;
         if (!entry.submenu.isEmpty()) {
-            auto *submenu = new QMenu(menuText(twoLineText(entry)), menu);
+            auto *submenu = new QMenu(menuText(shownLines(twoLineText(entry), menu->font())), menu);
             fill(submenu, entry.submenu, choose);
             action = menu->addMenu(submenu);
         } else {
-            action = menu->addAction(menuText(twoLineText(entry)));
+            action = menu->addAction(menuText(shownLines(twoLineText(entry), menu->font())));
             QObject::connect(action, &QAction::triggered, this, [choose, entry] { choose(entry); });
         }
         action->setIcon(pictureForName(entry.image));

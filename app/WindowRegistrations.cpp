@@ -66,13 +66,16 @@ WindowRegistrations::~WindowRegistrations()
     // The window goes before the menus it shows.
     m_callinglistWindow.reset();
     m_callinglist.reset();
+    m_memoWindow.reset();
+    m_assistantWindow.reset();
+    m_newCallWindow.reset();
+    m_preferenceWindow.reset();
 }
 
 void WindowRegistrations::registerPreferenceWindow()
 {
     // The window is made on first use and kept; its controller lives as long as the program.
-    static PreferencesWindow *window = nullptr;
-    const auto preferenceWindow = [] {
+    const auto preferenceWindow = [this] {
         QVPreferencesController &controller = QVPreferencesController::sharedController();
         // The shell's entries are looked up when the window opens: whatever is built in by then.
         const ShellRegistry &shell = ShellRegistry::shared();
@@ -90,14 +93,14 @@ void WindowRegistrations::registerPreferenceWindow()
             });
         else
             controller.setUpdateReverseSearchDefinitions({});
-        if (!window) {
-            window = new PreferencesWindow(controller);
-            window->globalSettings().setRegisterHotKey([] {
+        if (!m_preferenceWindow) {
+            m_preferenceWindow = std::make_unique<PreferencesWindow>(controller);
+            m_preferenceWindow->globalSettings().setRegisterHotKey([] {
                 if (ShellRegistry::shared().registerHotKey)
                     ShellRegistry::shared().registerHotKey();
             });
         }
-        return window;
+        return m_preferenceWindow.get();
     };
     ShellRegistry &registry = ShellRegistry::shared();
     registry.openPreferenceWindow = [preferenceWindow] {
@@ -114,11 +117,10 @@ void WindowRegistrations::registerPreferenceWindow()
 void WindowRegistrations::registerNewCallWindow()
 {
     // The window is made on first use and kept, as its controller is.
-    static QVNewCallWindow *window = nullptr;
-    const auto controller = [] () -> QVNewCallController & {
+    const auto controller = [this]() -> QVNewCallController & {
         QVNewCallController &shared = QVNewCallController::sharedController();
-        if (!window)
-            window = new QVNewCallWindow(shared);
+        if (!m_newCallWindow)
+            m_newCallWindow = std::make_unique<QVNewCallWindow>(shared);
         return shared;
     };
     ShellRegistry &registry = ShellRegistry::shared();
@@ -158,14 +160,13 @@ QVCallerlistWindow &WindowRegistrations::callinglistWindow()
 
 void WindowRegistrations::registerAssistant()
 {
-    // Window and controller are made on first use and live as long as the program.
-    static AssistantWindow *window = nullptr;
+    // Window and controller are made on first use; the controller lives as long as the program.
     ShellMenuModel *model = &m_menuView.model();
-    ShellRegistry::shared().openAssistant = [model](bool useXibWelcomeText) {
+    ShellRegistry::shared().openAssistant = [this, model](bool useXibWelcomeText) {
         QVAssistantViewController &controller = QVAssistantViewController::sharedController();
         controller.setManualSetUp([model] { model->addManualPreferences(); });
-        if (!window)
-            window = new AssistantWindow(controller);
+        if (!m_assistantWindow)
+            m_assistantWindow = std::make_unique<AssistantWindow>(controller);
         controller.openAssistant(useXibWelcomeText);
     };
 }
@@ -210,14 +211,12 @@ void WindowRegistrations::registerCallmonitorWindow()
 void WindowRegistrations::registerMemoWindow()
 {
     // The window is made on first use and kept, as its controller is.
-    static QVMemoWindow *window = nullptr;
-    StatusMenuView *menuView = &m_menuView;
-    const auto controller = [menuView]() -> QVMemoDataSource & {
+    const auto controller = [this]() -> QVMemoDataSource & {
         QVMemoDataSource &shared = QVMemoDataSource::sharedController();
-        if (!window) {
-            window = new QVMemoWindow(shared);
+        if (!m_memoWindow) {
+            m_memoWindow = std::make_unique<QVMemoWindow>(shared);
             // Without a tray this menu is one of the ways to the rest of the program.
-            window->menuBar()->addMenu(menuView->applicationMenu(window));
+            m_memoWindow->menuBar()->addMenu(m_menuView.applicationMenu(m_memoWindow.get()));
         }
         return shared;
     };

@@ -4,9 +4,13 @@
 
 namespace quorvel {
 
+class AssistantWindow;
 class CallMonitorDisplay;
+class PreferencesWindow;
 class QVCallerlistWindow;
 class QVCallinglistDataSource;
+class QVMemoWindow;
+class QVNewCallWindow;
 class QVUpdaterController;
 class UpdaterWindow;
 class StatusMenuView;
@@ -35,6 +39,13 @@ private:
     QVCallerlistWindow &callinglistWindow();
 
     StatusMenuView &m_menuView;
+    // Windows whose controllers live as long as the program. They go with this object, while
+    // the event loop's thread can still take their views' timers: the memo window's views left
+    // to the end of the program met their model's end without it.
+    std::unique_ptr<PreferencesWindow> m_preferenceWindow;
+    std::unique_ptr<QVNewCallWindow> m_newCallWindow;
+    std::unique_ptr<AssistantWindow> m_assistantWindow;
+    std::unique_ptr<QVMemoWindow> m_memoWindow;
     std::unique_ptr<QVCallinglistDataSource> m_callinglist;
     std::unique_ptr<QVCallerlistWindow> m_callinglistWindow;
     std::unique_ptr<CallMonitorDisplay> m_callmonitor;

@@ -4,6 +4,7 @@
 #include "CallMonitorServices.h"
 #include "CallNotifier.h"
 #include "CallerNames.h"
+#include "ImportAfterCalls.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
 #include "QVPreferencesManager.h"
@@ -64,6 +65,7 @@ StreamListener::StreamListener(UserNotificationCenter *notificationCenter, QObje
     , m_notifier(new CallNotifier(*this, notificationCenter))
     , m_announcePacer(new UpdatePacer([this] { announceMessages(); }, this))
     , m_extensionMenuPacer(new UpdatePacer([this] { post(kUpdateExtensionMenu); }, this))
+    , m_importAfterCalls(new ImportAfterCalls(this))
 {
     m_queueTimer.setSingleShot(true);
     QObject::connect(&m_queueTimer, &QTimer::timeout, this, &StreamListener::handleQueuedLines);
@@ -483,8 +485,7 @@ bool StreamListener::handleDisconnect(const CallMonitorLine &line)
         m_connIDs.erase(device);
         changeState(ExtensionFree, code);
     }
-    if (auto *import = CallMonitorServices::callListImport())
-        import->loadCSVListDatainBackground(QString());
+    m_importAfterCalls->callEnded();
     return shown;
 }
 

@@ -20,6 +20,7 @@ namespace quorvel {
 
 struct CallMonitorLine;
 class CallNotifier;
+class ImportAfterCalls;
 class QVPreferences;
 class UpdatePacer;
 class UserNotificationCenter;
@@ -186,6 +187,8 @@ private:
     UpdatePacer *m_announcePacer = nullptr;
     UpdatePacer *m_extensionMenuPacer = nullptr;
     bool m_windowWanted = false;
+    // One import of the call list for calls that end close together.
+    ImportAfterCalls *m_importAfterCalls = nullptr;
 };
 
 } // namespace quorvel

@@ -111,14 +111,28 @@ QString FreedesktopNotificationCenter::escapeMarkup(const QString &text)
     return escaped;
 }
 
+QString FreedesktopNotificationCenter::shortened(const QString &text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength)
+        return text;
+    qsizetype end = maxLength - 1;
+    // Never half a character: a surrogate pair stays whole or goes.
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.first(end) + QChar(0x2026);
+}
+
 QString FreedesktopNotificationCenter::bodyFor(const UserNotification &notification, bool serverReadsMarkup)
 {
-    QStringList parts;
-    if (!notification.subtitle.isEmpty())
-        parts << notification.subtitle;
-    if (!notification.informativeText.isEmpty())
-        parts << notification.informativeText;
-    const QString body = parts.join(QLatin1Char('\n'));
+    QStringList lines;
+    for (const QString &part : { notification.subtitle, notification.informativeText }) {
+        if (part.isEmpty())
+            continue;
+        // Each line on its own, so that a long name leaves the number and the time below it.
+        for (const QString &line : part.split(QLatin1Char('\n')))
+            lines << shortened(line, maxLineLength);
+    }
+    const QString body = lines.join(QLatin1Char('\n'));
     return serverReadsMarkup ? escapeMarkup(body) : body;
 }
 
@@ -176,7 +190,7 @@ void FreedesktopNotificationCenter::send(quint64 handle)
     const QStringList actions{kDefaultAction, n.title.isEmpty() ? QStringLiteral("Quorvel") : n.title};
     // 0 asks the server to keep the notification until the user dismisses it; -1 is its default.
     const int expireTimeout = n.sticky ? 0 : -1;
-    auto reply = m_proxy->Notify(QStringLiteral("Quorvel"), 0, LauncherEntry::desktopEntry(), n.title,
+    auto reply = m_proxy->Notify(QStringLiteral("Quorvel"), 0, LauncherEntry::desktopEntry(), shortened(n.title, maxLineLength),
                                  bodyFor(n, m_readsMarkup.value_or(true)), actions, hints, expireTimeout);
     auto *watcher = new QDBusPendingCallWatcher(reply, this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, handle](QDBusPendingCallWatcher *call) {

@@ -44,8 +44,12 @@ public:
     // Text made safe for a server that reads the body as markup: a name from the web such as
     // "<a href=...>" is shown as typed instead of turning into a link.
     static QString escapeMarkup(const QString &text);
-    // The body as sent: subtitle and informative text on separate lines, escaped when the
-    // server reads markup.
+    // The longest line sent; a name of thousands of characters would fill the screen.
+    static constexpr qsizetype maxLineLength = 120;
+    // The text cut to maxLength characters, its last one then "…".
+    static QString shortened(const QString &text, qsizetype maxLength);
+    // The body as sent: subtitle and informative text on separate lines, each line shortened,
+    // escaped when the server reads markup.
     static QString bodyFor(const UserNotification &notification, bool serverReadsMarkup);
 
 private:

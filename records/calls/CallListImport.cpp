@@ -703,6 +703,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     std::unique_ptr<QVAction> action;
     QFile file;
     CallListBytes text;
+    // The current list page is the only one written in UTF-8; the older named file is ISO-8859-1.
+    bool fromListPage = false;
     if (fromRouter) {
         if (location) {
             // Number and port are empty texts, not missing ones: a missing port means extension 50,
@@ -713,6 +715,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             action->setCancelOnString(QStringLiteral(";%1;").arg(marker));
             // The answer as it came: UTF-8 from the list page, ISO-8859-1 from the older named file.
             QVAction::Download download = action->downloadWithAction(QStringLiteral("csv"), none, none, location);
+            fromListPage = download.encoding == RouterExchange::Encoding::Utf8;
             text = CallListBytes(std::move(download.bytes),
                 download.encoding == RouterExchange::Encoding::Utf8 ? CallListBytes::Encoding::Utf8
                                                                     : CallListBytes::Encoding::Latin1);
@@ -822,9 +825,16 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         LocalMinutes localTime;
         bool overlap = false;
         // Current firmware writes outgoing calls as type 4 and rejected or blocked ones as 3;
-        // older lists have no 4 and use 3 for outgoing. Which kind a 3 is shows only once a 4
-        // is seen, so the 3s are stored as outgoing and turned into rejected calls then.
-        bool listHasType4 = false;
+        // older firmware has no 4 and uses 3 for outgoing. A location whose router was seen to
+        // write a 4, or whose list came from the current list page, is remembered as one that
+        // does, so that a later download of only a new rejected call reads it right. Otherwise
+        // the 3s are stored as outgoing and turned into rejected calls once a 4 turns up.
+        const bool knownToWriteType4
+            = db.scalar(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -? AND callstate = ?"),
+                    { p, int(RefreshTimeOutgoingAsType4) })
+                  .toLongLong()
+            > 0;
+        bool listHasType4 = knownToWriteType4 || fromListPage;
         QList<qint64> typeThreeRows;
         QByteArrayView lineText;
         while (storeError.isEmpty() && text.nextLine(&lineText)) {
@@ -960,6 +970,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         }
         if (storeError.isEmpty() && !db.inTransaction())
             storeError = db.errorMessage();
+        // Only the router's own list tells how it numbers calls; a file may come from anywhere.
+        if (!malformed && storeError.isEmpty() && fromRouter && listHasType4 && !knownToWriteType4)
+            db.execute(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
+                                      "line, duration) VALUES (-?, ?, ?, '', '', '', '')"),
+                { p, int(RefreshTimeOutgoingAsType4), now });
         if (malformed || !storeError.isEmpty()) {
             // A line shorter than its header: the text is no call list after all. Nothing of it
             // is kept, and the import does not count as done. The same when the store failed.

@@ -174,16 +174,18 @@ CallStatistic CallStatistics::getLineStatisticForProfile(QVCallinglist &store, c
     const QString &month, const QString &year, int callState, const QString &orderBy)
 {
     const bool byCalls = orderBy == QLatin1String("callcnt");
-    SqlFragment query(
-        QStringLiteral("SELECT %1, line, count(*) as callcnt FROM callinglist WHERE profile = ?").arg(minutesAndHours),
+    // "Internet: 030123456" and "030123456" are one own number.
+    const QString ownNumber = ownNumberWithoutLineKindSql(QStringLiteral("line"));
+    SqlFragment query(QStringLiteral("SELECT %1, %2 AS ownnumber, count(*) as callcnt FROM callinglist WHERE profile = ?")
+                          .arg(minutesAndHours, ownNumber),
         { QVCallinglist::profileNumber(profile) });
     query.append(filters(profile, month, year, callState, QStringLiteral("callstate"), store));
-    query.append(
-        QStringLiteral(" GROUP BY line ORDER BY %1").arg(byCalls ? QStringLiteral("callcnt DESC") : talkTimeOrder));
+    query.append(QStringLiteral(" GROUP BY %1 ORDER BY %2")
+                     .arg(ownNumber, byCalls ? QStringLiteral("callcnt DESC") : talkTimeOrder));
 
     return rowsOf(store, query, byCalls, [](CallStatistic &s, SqliteStatement &select, int n) {
         add(s, QStringLiteral(" "), StatisticStyle::Legend, n);
-        add(s, QStringLiteral("  %1\n ").arg(select.text("line")), StatisticStyle::Plain);
+        add(s, QStringLiteral("  %1\n ").arg(select.text("ownnumber")), StatisticStyle::Plain);
     });
 }
 

@@ -1,6 +1,30 @@
 #include "CallinglistTypes.h"
 
+#include <algorithm>
+
 namespace quorvel {
+
+// The kind is what comes before the first ": " when it holds no digit.
+QString ownNumberWithoutLineKind(const QString &line)
+{
+    const qsizetype colon = line.indexOf(QLatin1String(": "));
+    if (colon < 1)
+        return line;
+    const QStringView kind = QStringView(line).first(colon);
+    if (std::any_of(kind.begin(), kind.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return line;
+    qsizetype start = colon + 2;
+    while (start < line.size() && line.at(start) == u' ')
+        ++start;
+    return line.mid(start);
+}
+
+QString ownNumberWithoutLineKindSql(const QString &column)
+{
+    return QStringLiteral("(CASE WHEN instr(%1, ': ') > 1 AND substr(%1, 1, instr(%1, ': ') - 1) NOT GLOB "
+                          "'*[0-9]*' THEN ltrim(substr(%1, instr(%1, ': ') + 2), ' ') ELSE %1 END)")
+        .arg(column);
+}
 
 QVariant CallinglistRow::value(int position) const
 {

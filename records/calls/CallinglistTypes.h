@@ -24,8 +24,15 @@ enum CallListFilter : int {
     CallListFirstSmartList = 9,
 };
 
-// Kind of a bookkeeping row (profile = minus the location's profile number).
-enum RefreshTimeKind : int { RefreshTimeCallList = 0, RefreshTimeVoicemail = 1, RefreshTimeFax = 2 };
+// Kind of a bookkeeping row (profile = minus the location's profile number). The last is no
+// time: its row says that the location's router writes outgoing calls as type 4 (and so
+// rejected ones as 3), with the date it was first seen.
+enum RefreshTimeKind : int {
+    RefreshTimeCallList = 0,
+    RefreshTimeVoicemail = 1,
+    RefreshTimeFax = 2,
+    RefreshTimeOutgoingAsType4 = 3,
+};
 
 struct RefreshTimeRow
 {
@@ -33,6 +40,13 @@ struct RefreshTimeRow
     RefreshTimeKind kind = RefreshTimeCallList;
     QDateTime date;
 };
+
+// Current firmware writes an own number with the kind of its line in front
+// ("Internet: 030123456"), older firmware and the call monitor the number alone: calls are grouped
+// and matched by the number without that kind. Text without such a kind stays as it is.
+QString ownNumberWithoutLineKind(const QString &line);
+// The same as an SQL expression over a column of own numbers ("callinglist.line").
+QString ownNumberWithoutLineKindSql(const QString &column);
 
 // One call of a list. value(position) gives the classic positional form (11 positions).
 struct CallinglistRow

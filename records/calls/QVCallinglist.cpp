@@ -769,8 +769,9 @@ QStringList QVCallinglist::getLinesForProfile(const QString &profile)
         = db.prepare(QStringLiteral("SELECT line FROM callinglist WHERE callinglist.profile = ? GROUP BY line"));
     select.bindAll({ profileNumber(profile) });
     while (select.step() == SqliteStatement::Step::Row) {
-        const QString digits = digitsOnly(select.text("line"));
-        if (!digits.isEmpty())
+        // "Internet: 030123456" and "030123456" are one own number.
+        const QString digits = digitsOnly(ownNumberWithoutLineKind(select.text("line")));
+        if (!digits.isEmpty() && !lines.contains(digits))
             lines.append(digits);
     }
     return lines;

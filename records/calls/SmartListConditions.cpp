@@ -149,11 +149,16 @@ SqlFragment SmartListConditions::ruleCondition(const SmartCondition &rule, qint6
     const QString field = textField(rule.column);
     if (field.isEmpty())
         return fragment;
+    // An own number is the same with or without the kind of its line in front; a part of the
+    // text ("contains") may be that kind.
+    const bool ownNumber = rule.column == SmartColumnLine;
+    const QString whole = ownNumber ? ownNumberWithoutLineKindSql(field) : field;
+    const QString value = ownNumber ? ownNumberWithoutLineKind(rule.value) : rule.value;
     switch (rule.condition) {
     case SmartTextIs:
-        return fragment.append(field + QStringLiteral(" = ?"), { rule.value });
+        return fragment.append(whole + QStringLiteral(" = ?"), { value });
     case SmartTextIsNot:
-        return fragment.append(field + QStringLiteral(" != ?"), { rule.value });
+        return fragment.append(whole + QStringLiteral(" != ?"), { value });
     case SmartTextContains:
         return fragment.append(
             field + QStringLiteral(" LIKE ? ESCAPE '\\'"), { SqlFragment::containsPattern(rule.value) });

@@ -267,6 +267,23 @@ private slots:
         QCOMPARE(latest->actions().size(), 5);
     }
 
+    // A name of thousands of characters from the router's list is cut to what a menu can show;
+    // the number below it stays whole.
+    void longNamesAreShortened()
+    {
+        addLocation(u"Home"_s, u"127.0.0.1"_s);
+        const QString longName(20000, u'W');
+        writeStore(1, { { 1, u"0301111"_s, 5 } }, { { u"0301111"_s, longName, u""_s, u""_s } });
+        m_model->expandLatestCallsMenu();
+        QMenu *latest = m_view->latestCallsMenu();
+        const QStringList lines = latest->actions().last()->text().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().size() < 200, qPrintable(QString::number(lines.first().size())));
+        QVERIFY(lines.first().endsWith(QChar(0x2026)));
+        QCOMPARE(lines.last(), u"0301111"_s);
+        QVERIFY(latest->sizeHint().width() < 1000);
+    }
+
     void extensionItemsShowTheirState()
     {
         fillEverything();

@@ -3,6 +3,7 @@
 #include "CallNotifier.h"
 #include "FakeBox.h"
 #include "FreedesktopNotificationCenter.h"
+#include "ImportAfterCalls.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "QVCallinglist.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +80,7 @@ private slots:
     {
         LocalizedStrings::setLanguage(QStringLiteral("en"));
         Timeouts::callMonitorRetryMs = 20;
+        ImportAfterCalls::quietMs = 20;
         QVERIFY(m_server.isRegistered());
     }
 
@@ -184,7 +187,7 @@ private slots:
         QVERIFY(call.dateEnd.isValid());
         QCOMPARE(m_listener->extensions(), (QMap<QString, int>{{QStringLiteral("612"), ExtensionFree}}));
         QVERIFY(m_listener->connIDs().isEmpty());
-        QCOMPARE(m_services->imports, 1);
+        QTRY_COMPARE(m_services->imports, 1);
         QTRY_COMPARE(m_server.notifications().size(), 2);
         QCOMPARE(m_server.notifications().at(1).summary, QStringLiteral("Call finished"));
         QCOMPARE(m_server.notifications().at(1).body, QStringLiteral("Anna\n0301234\nDuration: 01:02:05"));
@@ -210,7 +213,7 @@ private slots:
         QCOMPARE(missed.summary, QStringLiteral("Missed call"));
         QCOMPARE(missed.body, QStringLiteral("Unknown caller\n0301234\n") + QString::fromLatin1(T));
         QCOMPARE(missed.expireTimeout, 0);
-        QCOMPARE(m_services->imports, 1);
+        QTRY_COMPARE(m_services->imports, 1);
     }
 
     void reverseSearchOnlyWhenSwitchedOn()
@@ -291,7 +294,7 @@ private slots:
         send(CallMonitorFeed::connectLine(T, 4, "12", "0307777"));
         send(CallMonitorFeed::disconnectLine(T, 4, 61));
         QCOMPARE(m_listener->extensions().value(QStringLiteral("612")), int(ExtensionFree));
-        QCOMPARE(m_services->imports, 1);
+        QTRY_COMPARE(m_services->imports, 1);
 
         QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
         // no notification or script for its start; its end is event 4 when shown
@@ -316,7 +319,7 @@ private slots:
         QCOMPARE(m_listener->extensions().value(QStringLiteral("612")), int(ExtensionInCall));
         send(CallMonitorFeed::disconnectLine(T, 5, 10));
         QCOMPARE(m_listener->extensions().value(QStringLiteral("612")), int(ExtensionFree));
-        QCOMPARE(m_services->imports, 1);
+        QTRY_COMPARE(m_services->imports, 1);
 
         send(CallMonitorFeed::ringLine(T, 6, "0301234", "5552", "SIP0")); // a line that is not hidden
         QCOMPARE(calls().size(), 1);
@@ -361,7 +364,65 @@ private slots:
         QCOMPARE(calls().size(), 1);
         QCOMPARE(calls().first().cmd, QStringLiteral("DISCONNECT")); // the second line is not lost
         QCOMPARE(calls().first().calltype, int(CallStateMissed));
+        QTRY_COMPARE(m_services->imports, 1);
+    }
+
+    // Nine calls that end within moments of each other: the call list is fetched once, after the
+    // last of them.
+    void callsEndingTogetherAreImportedOnce()
+    {
+        ImportAfterCalls::quietMs = 400;
+        const auto restore = qScopeGuard([] { ImportAfterCalls::quietMs = 20; });
+        const int before = m_messages;
+        for (int id = 0; id < 9; ++id) {
+            m_feed->sendLine(CallMonitorFeed::ringLine(T, id, "0301234", "5551", "SIP0"));
+            m_feed->sendLine(CallMonitorFeed::disconnectLine(T, id, 0));
+        }
+        QTRY_COMPARE(m_messages, before + 18);
+        QCOMPARE(m_services->imports, 0);
+        QTRY_COMPARE(m_services->imports, 1);
+        QTest::qWait(800);
         QCOMPARE(m_services->imports, 1);
+        // A call that ends later is fetched again.
+        send(CallMonitorFeed::ringLine(T, 9, "0301234", "5551", "SIP0"));
+        send(CallMonitorFeed::disconnectLine(T, 9, 0));
+        QTRY_COMPARE(m_services->imports, 2);
+    }
+
+    // A call that ends while an import of the location runs is fetched once that one is done:
+    // the running one may have read the list before the call ended, and refuses a second.
+    void callEndingDuringAnImportIsFetchedAfterIt()
+    {
+        QVCallinglist *store = QVCallinglist::sharedInstance();
+        const QString profile = m_prefs->activeProfile();
+        QVERIFY(store->addUpdatingProfile(profile));
+        auto running = qScopeGuard([store, profile] { store->removeUpdatingProfile(profile); });
+        send(CallMonitorFeed::ringLine(T, 1, "0301234", "5551", "SIP0"));
+        send(CallMonitorFeed::disconnectLine(T, 1, 0));
+        QTest::qWait(200);
+        QCOMPARE(m_services->imports, 0);
+        store->removeUpdatingProfile(profile);
+        running.dismiss();
+        QTRY_COMPARE(m_services->imports, 1);
+    }
+
+    // Calls that keep ending never hold the import back longer than the longest wait.
+    void callsEndingWithoutPauseAreImportedAfterTheLongestWait()
+    {
+        ImportAfterCalls::quietMs = 1000;
+        ImportAfterCalls::longestWaitMs = 300;
+        const auto restore = qScopeGuard([] {
+            ImportAfterCalls::quietMs = 20;
+            ImportAfterCalls::longestWaitMs = 15'000;
+        });
+        QElapsedTimer sending;
+        sending.start();
+        for (int id = 0; sending.elapsed() < 900; ++id) {
+            send(CallMonitorFeed::ringLine(T, id % 10, "0301234", "5551", "SIP0"));
+            send(CallMonitorFeed::disconnectLine(T, id % 10, 0));
+            QTest::qWait(50);
+        }
+        QVERIFY2(m_services->imports >= 2, qPrintable(QString::number(m_services->imports)));
     }
 
     void oneLineInTwoWrites()

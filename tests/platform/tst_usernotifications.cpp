@@ -36,6 +36,25 @@ private slots:
         QCOMPARE(FreedesktopNotificationCenter::escapeMarkup(text), escaped);
     }
 
+    // Each line of the body is shortened on its own, before escaping, so that no entity is cut.
+    void longLinesAreShortened()
+    {
+        const qsizetype max = FreedesktopNotificationCenter::maxLineLength;
+        const QString name = QString(max - 1, QLatin1Char('<'));
+        const QString exact = QString(max, QLatin1Char('a'));
+        const QString longer = QString(20000, QLatin1Char('b'));
+        const QString body = FreedesktopNotificationCenter::bodyFor(
+            { QStringLiteral("Incoming call"), longer, name + QLatin1Char('\n') + exact, false, {} }, true);
+        const QStringList lines = body.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QString(max - 1, QLatin1Char('b')) + QChar(0x2026));
+        QCOMPARE(lines.at(1), QString(name).replace(QLatin1String("<"), QLatin1String("&lt;")));
+        QCOMPARE(lines.at(2), exact);
+        // A character outside the BMP is not cut in half.
+        const QString emoji = QString(max - 2, QLatin1Char('c')) + QStringLiteral("\U0001F4DE\U0001F4DE");
+        QCOMPARE(FreedesktopNotificationCenter::shortened(emoji, max), QString(max - 2, QLatin1Char('c')) + QChar(0x2026));
+    }
+
     void unavailableWithoutServer()
     {
         FreedesktopNotificationCenter center(QDBusConnection::sessionBus());

@@ -197,7 +197,7 @@ private slots:
         f.clock.advance(60000);
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
         QCOMPARE(storedCalls(store).size(), 5);
-        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 0")), 1);
         QCOMPARE(store.store().getCallingListRefreshDateForProfile(QStringLiteral("1")).toSecsSinceEpoch(),
             f.clock.now().toSecsSinceEpoch());
     }
@@ -394,9 +394,10 @@ private slots:
             UserDefaults::standard().setValue(QStringLiteral("ListDeleteInterval"), interval);
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 2);
         QCOMPARE(storedCalls(store).size(), left);
-        // Other locations and the bookkeeping row stay.
+        // Other locations and the bookkeeping rows (the import's time, and that the list page's
+        // router writes outgoing calls as 4) stay.
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 2")), 1);
-        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 1);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 2);
     }
 
     void fileImports_data()
@@ -500,6 +501,102 @@ private slots:
             }
         }
         QCOMPARE(rows, rejected);
+    }
+
+    // Whether a 3 is an outgoing or a rejected call, over whole lists and the pieces a routine
+    // download brings, from both kinds of firmware and from files. Each step is "download" or
+    // "file" followed by the list's calls as "type date number", newest first; the router's list
+    // of a later download holds the earlier one's calls below the new ones, as a router's does.
+    void rejectedCalls_data()
+    {
+        QTest::addColumn<int>("firmware");
+        QTest::addColumn<QList<QStringList>>("steps");
+        QTest::addColumn<QStringList>("expected"); // number:state, newest first
+        QTest::addColumn<bool>("remembered"); // the location is known to write outgoing calls as 4
+        const int listPage = int(FirmwareKind::Lua);
+        const int namedFile = int(FirmwareKind::Webcm);
+        using Steps = QList<QStringList>;
+        const QStringList older = strings({ "1 14.12.26 09:12 0302" });
+        const QStringList piece = strings({ "3 14.12.26 09:30 0301", "1 14.12.26 09:12 0302" });
+
+        QTest::newRow("list page, a whole list")
+            << listPage
+            << Steps { strings({ "download", "3 14.12.26 09:30 0301", "1 14.12.26 09:12 0302", "4 13.12.26 18:05 0303",
+                   "3 13.12.26 11:00 0304" }) }
+            << strings({ "0301:10", "0302:1", "0303:3", "0304:10" }) << true;
+        QTest::newRow("list page, a piece of only a new rejected call")
+            << listPage << Steps { strings({ "download" }) + older, strings({ "download" }) + piece }
+            << strings({ "0301:10", "0302:1" }) << true;
+        QTest::newRow("list page, a whole list without 4")
+            << listPage << Steps { strings({ "download" }) + piece } << strings({ "0301:10", "0302:1" }) << true;
+        QTest::newRow("named file of older firmware, a whole list")
+            << namedFile
+            << Steps { strings({ "download", "3 14.12.26 09:30 0301", "1 14.12.26 09:12 0302", "2 13.12.26 18:05 0303" }) }
+            << strings({ "0301:3", "0302:1", "0303:2" }) << false;
+        QTest::newRow("named file of older firmware, a piece of only a new outgoing call")
+            << namedFile << Steps { strings({ "download" }) + older, strings({ "download" }) + piece }
+            << strings({ "0301:3", "0302:1" }) << false;
+        QTest::newRow("named file with a 4 once, then a piece of only a new rejected call")
+            << namedFile
+            << Steps { strings({ "download", "4 14.12.26 09:12 0302", "3 13.12.26 11:00 0304" }),
+                   strings({ "download", "3 14.12.26 09:30 0301", "4 14.12.26 09:12 0302", "3 13.12.26 11:00 0304" }),
+                   strings({ "download", "3 14.12.26 10:00 0305", "3 14.12.26 09:30 0301", "4 14.12.26 09:12 0302",
+                       "3 13.12.26 11:00 0304" }) }
+            << strings({ "0305:10", "0301:10", "0302:3", "0304:10" }) << true;
+        // What was stored before the first 4 stays as it was read then.
+        QTest::newRow("named file, the first 4 after outgoing 3s were stored")
+            << namedFile
+            << Steps { strings({ "download", "3 14.12.26 09:12 0302" }),
+                   strings({ "download", "4 14.12.26 09:30 0301", "3 14.12.26 09:12 0302" }) }
+            << strings({ "0301:3", "0302:3" }) << true;
+        QTest::newRow("a file of only 3s for a location known to write 4")
+            << listPage << Steps { strings({ "download", "4 14.12.26 09:12 0302" }), strings({ "file", "3 14.12.26 09:30 0301" }) }
+            << strings({ "0301:10", "0302:3" }) << true;
+        // A file may come from any router: its own 4 tells only about itself.
+        QTest::newRow("a file with a 4 teaches nothing about the router")
+            << namedFile
+            << Steps { strings({ "file", "4 14.12.26 09:12 0302", "3 14.12.26 09:00 0304" }),
+                   strings({ "download", "3 14.12.26 09:30 0301" }) }
+            << strings({ "0301:3", "0302:3", "0304:10" }) << false;
+    }
+
+    void rejectedCalls()
+    {
+        QFETCH(int, firmware);
+        QFETCH(QList<QStringList>, steps);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, remembered);
+        CallinglistFixture store;
+        for (const QStringList &step : steps) {
+            QList<CallListEntry> calls;
+            QByteArray file("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n");
+            for (const QString &call : step.mid(1)) {
+                const QStringList f = call.split(u' ');
+                const QString date = f.at(1) + u' ' + f.at(2);
+                calls.append({ f.at(0), date, QString(), f.at(3), QStringLiteral("Kitchen"), QStringLiteral("987654"),
+                    QStringLiteral("0:01") });
+                file += QStringList { f.at(0), date, QString(), f.at(3), QStringLiteral("Kitchen"),
+                    QStringLiteral("987654"), QStringLiteral("0:01") }
+                            .join(u';')
+                            .toUtf8()
+                    + '\n';
+            }
+            if (step.first() == QLatin1String("file")) {
+                QCOMPARE(importFile(store, file), int(calls.size()));
+                continue;
+            }
+            RouterFixture f(kAddress, boxWith(FirmwareKind(firmware), calls));
+            QVERIFY(f.started);
+            f.location->setUserName(QStringLiteral("quorvel"));
+            f.location->setPrefixis(kPrefixis);
+            QVERIFY(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")) >= 0);
+        }
+        QStringList got;
+        for (const StoredCall &call : storedCalls(store))
+            got << QStringLiteral("%1:%2").arg(call.number).arg(call.state);
+        QCOMPARE(got, expected);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 3")),
+            remembered ? 1 : 0);
     }
 
     // A file's bytes as the store keeps them: UTF-8, bytes that are no UTF-8 as U+FFFD, a byte
@@ -689,7 +786,8 @@ private slots:
         QList<CallListEntry> calls = {
             entry("1", "14.12.26 09:12", "Jürgen Müßig", "030123456", "0:03"),
             entry("2", "14.12.26 08:40", "", "01701234567", "0:00"),
-            entry("3", "13.12.26 18:05", "Café Größe", "0309876543", "1:02"),
+            // Outgoing as the list page writes it (the older named file reads a 4 the same).
+            entry("4", "13.12.26 18:05", "Café Größe", "0309876543", "1:02"),
         };
         calls[0].extension = QStringLiteral("Küche");
         FakeBoxConfig config = boxWith(FirmwareKind(firmware), calls, 2);

@@ -307,7 +307,7 @@ private slots:
         fixture.insertCall(1, 1, when, QStringLiteral("4"), QString(), QStringLiteral("0301234"));
         fixture.insertCall(2, 1, when, QStringLiteral("5"), QString(), QStringLiteral("999"));
         QCOMPARE(fixture.store().getLinesForProfile(QStringLiteral("1")),
-            (QStringList { QStringLiteral("0301234"), QStringLiteral("5551"), QStringLiteral("5551") }));
+            (QStringList { QStringLiteral("0301234"), QStringLiteral("5551") }));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "CallStatistics.h"
 #include "CallinglistFixture.h"
 #include "LocalizedStrings.h"
+#include "SqliteDatabase.h"
 
 #include <QLocale>
 #include <QScopeGuard>
@@ -113,6 +114,62 @@ private slots:
         const CallStatistic byTime
             = CallStatistics::getLineStatisticForProfile(f.store(), P, {}, {}, 0, QStringLiteral("time"));
         QCOMPARE(byTime.rows, figures({ { 7, 655 }, { 4, 255 } }));
+    }
+
+    // Current firmware writes an own number with the kind of its line in front.
+    void ownNumberWithoutLineKind_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("Internet") << QStringLiteral("Internet: 030123456") << QStringLiteral("030123456");
+        QTest::newRow("number alone") << QStringLiteral("030123456") << QStringLiteral("030123456");
+        QTest::newRow("German kind, two blanks") << QStringLiteral("Festnetz:  030123456") << QStringLiteral("030123456");
+        QTest::newRow("kind of two words") << QStringLiteral("Büro Nord: 0301") << QStringLiteral("0301");
+        QTest::newRow("SIP address, no blank after the colon")
+            << QStringLiteral("sip:5551@example.org") << QStringLiteral("sip:5551@example.org");
+        QTest::newRow("digits before the colon") << QStringLiteral("030: 123") << QStringLiteral("030: 123");
+        QTest::newRow("nothing before the colon") << QStringLiteral(": 0301") << QStringLiteral(": 0301");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    // The program's reading and the store's (in grouping and matching) agree.
+    void ownNumberWithoutLineKind()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, number);
+        QCOMPARE(quorvel::ownNumberWithoutLineKind(line), number);
+        CallinglistFixture f;
+        SqliteDatabase db = f.db();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM (SELECT ? AS line)").arg(ownNumberWithoutLineKindSql(QStringLiteral("line"))),
+                     { line.isNull() ? QString(QLatin1String("")) : line })
+                     .toString(),
+            number);
+    }
+
+    void ownNumbersWithTheKindOfTheirLine()
+    {
+        CallinglistFixture f;
+        const auto add = [&f](int day, const char *line, const char *duration) {
+            f.insertCall(1, 1, CallinglistFixture::local(2026, 3, day), QStringLiteral("0301"), QStringLiteral("Fon"),
+                QString::fromUtf8(line), QString::fromLatin1(duration));
+        };
+        add(1, "Internet: 030123456", "0:10");
+        add(2, "030123456", "0:20");
+        add(3, "Internet: 030123456", "0:30");
+        add(4, "Festnetz: 0307777", "0:05");
+        add(5, "0307777", "0:05");
+        add(6, "Internet: 0309999", "1:30");
+        const CallStatistic s
+            = CallStatistics::getLineStatisticForProfile(f.store(), P, {}, {}, 0, QStringLiteral("callcnt"));
+        QCOMPARE(s.rows, figures({ { 3, 60 }, { 2, 10 }, { 1, 90 } }));
+        QCOMPARE(s.text(),
+            QStringLiteral("1. 3 calls (1 h 0 min)\n    \u2205 20.0 min\n    030123456\n "
+                           "\n2. 2 calls (0 h 10 min)\n    \u2205 5.0 min\n    0307777\n "
+                           "\n3. 1 call (1 h 30 min)\n    \u2205 90.0 min\n    0309999\n "));
+        const CallStatistic byTime
+            = CallStatistics::getLineStatisticForProfile(f.store(), P, {}, {}, 0, QStringLiteral("time"));
+        QCOMPARE(byTime.rows, figures({ { 1, 90 }, { 3, 60 }, { 2, 10 } }));
+        // The own numbers offered in the preferences: each once.
+        QCOMPARE(f.store().getLinesForProfile(P), strings({ "030123456", "0307777", "0309999" }));
     }
 
     void totals_data()

@@ -38,8 +38,9 @@ private:
             QStringLiteral("5551"), QStringLiteral("0:05"));
         fixture.insertCall(1, 2, F::local(2025, 6, 14, 20, 0), QStringLiteral("0302"), QStringLiteral("Küche"),
             QStringLiteral("5552"), QStringLiteral("0:00"));
+        // Current firmware writes the kind of the line in front of the own number.
         fixture.insertCall(1, 3, F::local(2025, 6, 13, 10, 0), QStringLiteral("0303"), QStringLiteral("Fon 1"),
-            QStringLiteral("5551"), QStringLiteral("1:10"));
+            QStringLiteral("Internet: 5551"), QStringLiteral("1:10"));
         fixture.insertCall(1, 1, F::local(2025, 5, 5, 10, 0), QStringLiteral("0304"), QStringLiteral("Büro"),
             QStringLiteral("5553"), QStringLiteral("0:02"));
         fixture.insertCall(1, 3, F::local(2024, 6, 5, 10, 0), QStringLiteral("0305"), QStringLiteral("Fon 1"),
@@ -118,6 +119,13 @@ private slots:
         QTest::newRow("extension contains")
             << L { { 3, 2, QStringLiteral("on") } } << strings({ "0301", "0303", "0305" });
         QTest::newRow("line is") << L { { 4, 0, QStringLiteral("5553") } } << strings({ "0304" });
+        QTest::newRow("line is, with or without the kind of line")
+            << L { { 4, 0, QStringLiteral("5551") } } << strings({ "0301", "0303", "0305" });
+        QTest::newRow("line is, given with the kind of line")
+            << L { { 4, 0, QStringLiteral("Internet: 5551") } } << strings({ "0301", "0303", "0305" });
+        QTest::newRow("line is not") << L { { 4, 1, QStringLiteral("5551") } } << strings({ "0302", "0304" });
+        QTest::newRow("line contains the kind of line")
+            << L { { 4, 2, QStringLiteral("Internet") } } << strings({ "0303" });
         QTest::newRow("line contains") << L { { 4, 2, QStringLiteral("5551") } } << strings({ "0301", "0303", "0305" });
         QTest::newRow("line does not contain") << L { { 4, 3, QStringLiteral("5551") } } << strings({ "0302", "0304" });
         QTest::newRow("duration is") << L { { 5, 0, QStringLiteral("0:00") } } << strings({ "0302" });

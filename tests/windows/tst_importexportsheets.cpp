@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,21 @@ std::shared_ptr<QVPreferences> location()
 {
     return QVPreferencesManager::sharedManager().currentPreferences();
 }
+
+// The import sheet over its controller, in a window of its own.
+struct ImportSheetRun
+{
+    explicit ImportSheetRun(QVCallinglist &store)
+        : controller(store, location()), sheet(controller, &parent), finished(&controller, &ImportSheetController::importFinished)
+    {
+        parent.resize(800, 500);
+        sheet.openImport();
+    }
+    QWidget parent;
+    ImportSheetController controller;
+    ImportSheet sheet;
+    QSignalSpy finished;
+};
 
 } // namespace
 
@@ -109,6 +125,12 @@ private slots:
 
     void importAnswers_data()
     {
+        // What the import reads, so that the user knows why a file is refused.
+        const QString notAList = QStringLiteral(
+            "This file is not a call list. %1\nQuorvel imports the router's call list as saved from the router's web "
+            "pages: a CSV file whose header line reads \u201cTyp;Datum;Name;Rufnummer;\u2026\u201d "
+            "(\u201cType;Date;Name;Number;\u2026\u201d on an English router). Files exported from Quorvel have another "
+            "form and cannot be imported.");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("state");
@@ -121,12 +143,12 @@ private slots:
             << false << QStringLiteral("Calls imported: 2") << 1 << 2;
         QTest::newRow("no call list")
             << QByteArray("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n1;14.12.26 09:12;Erika\n")
-            << false << QStringLiteral("This file is not a call list. %1") << 0 << 0;
+            << false << notAList << 0 << 0;
         QTest::newRow("a web page")
             << QByteArray("<!DOCTYPE html>\n<html><head><title>FRITZ!Box</title></head>\n<body>Anrufliste</body></html>\n")
-            << false << QStringLiteral("This file is not a call list. %1") << 0 << 0;
+            << false << notAList << 0 << 0;
         QTest::newRow("text without a call-list header")
-            << QByteArray("Name;Rufnummer\nErika;030123456\n") << false << QStringLiteral("This file is not a call list. %1")
+            << QByteArray("Name;Rufnummer\nErika;030123456\n") << false << notAList
             << 0 << 0;
         QTest::newRow("import running") << QByteArray("1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n")
                                         << true
@@ -171,16 +193,15 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("calls.csv"));
         QVERIFY(writeFile(path, "1;14.12.26 09:12;<b>Erika</b>;030123456;Kitchen;987654;0:03\n"));
-        QWidget parent;
-        parent.resize(800, 500);
-        ImportSheetController controller(fixture.store(), location());
-        ImportSheet sheet(controller, &parent);
-        sheet.openImport();
-        QSignalSpy finished(&controller, &ImportSheetController::importFinished);
+        ImportSheetRun run(fixture.store());
+        ImportSheetController &controller = run.controller;
+        ImportSheet &sheet = run.sheet;
+        QSignalSpy &finished = run.finished;
         controller.startImport(dir.filePath(QStringLiteral("missing <i>list</i>.csv")));
         QVERIFY(finished.wait(20000));
         QCOMPARE(sheet.stateField()->textFormat(), Qt::PlainText);
-        QVERIFY(sheet.stateField()->text().endsWith(QStringLiteral("missing <i>list</i>.csv")));
+        QCOMPARE(sheet.stateField()->text(),
+            QStringLiteral("This file cannot be read: ") + dir.filePath(QStringLiteral("missing <i>list</i>.csv")));
         QVERIFY(sheet.chooseButton()->isEnabled());
         QCOMPARE(quorvel::test::saveScreenshot(&sheet, m_output, QStringLiteral("import-sheet-error"), 3), QString());
         controller.startImport(path);
@@ -188,6 +209,43 @@ private slots:
         QCOMPARE(sheet.stateField()->text(), QStringLiteral("Calls imported: 1"));
         QVERIFY(!sheet.progress()->isVisible());
         QCOMPARE(quorvel::test::saveScreenshot(&sheet, m_output, QStringLiteral("import-sheet"), 3), QString());
+    }
+
+    // A list exported by Quorvel is not the router's: the import refuses it and says what it reads.
+    void ownExportIsRefusedWithTheReason_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reasonStart");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Quorvel imports the router's call list");
+        QTest::newRow("de") << QStringLiteral("de") << QStringLiteral("Quorvel importiert die Anrufliste des Routers");
+    }
+    void ownExportIsRefusedWithTheReason()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, reasonStart);
+        LocalizedStrings::setLanguage(language);
+        const auto restore = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        CallerlistWindowFixture fixture;
+        fixture.insertCall(1, 1, CallerlistWindowFixture::local(2025, 3, 2), QStringLiteral("030555"));
+        fixture.insertCaller(QStringLiteral("030555"), QStringLiteral("Erika"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.csv"));
+        {
+            ExportSheetController exporter(fixture.store(), location());
+            exporter.openExport();
+            QVERIFY(exporter.exportCSVFileToPath(path).ok());
+        }
+        ImportSheetRun run(fixture.store());
+        QVERIFY(run.controller.startImport(path));
+        QVERIFY(run.finished.wait(20000));
+        QCOMPARE(run.finished.first().first().toInt(), -1);
+        const QStringList lines = run.sheet.stateField()->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).endsWith(path));
+        QVERIFY2(lines.at(1).startsWith(reasonStart), qPrintable(lines.at(1)));
+        QCOMPARE(fixture.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 1);
+        QCOMPARE(quorvel::test::saveScreenshot(&run.sheet, m_output, QStringLiteral("import-sheet-own-export-") + language, 3),
+            QString());
     }
 
     void exportListChoicesAndDefaults()

@@ -237,7 +237,8 @@ std::unique_ptr<QMenu> TokenSearchField::tokenMenu()
     auto menu = std::make_unique<QMenu>(this);
     menu->setTitle(QStringLiteral("TokenMenu"));
     for (const TokenMenuItem &item : m_delegate->menuForRepresentedObject(m_objectValue.first())) {
-        QAction *action = menu->addAction(item.title);
+        // Numbers and labels from the address book: an "&" in them is no shortcut mark.
+        QAction *action = menu->addAction(QString(item.title).replace(QLatin1Char('&'), QLatin1String("&&")));
         action->setCheckable(item.checked);
         action->setChecked(item.checked);
         connect(action, &QAction::triggered, this, [this, item] {

@@ -43,7 +43,15 @@ ImportSheet::ImportSheet(ImportSheetController &controller, QWidget *parent)
 
     connect(m_choose, &QPushButton::clicked, this, &ImportSheet::startImport);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&m_controller, &ImportSheetController::importStateChanged, m_state, &QLabel::setText);
+    connect(&m_controller, &ImportSheetController::importStateChanged, this, [this](const QString &text) {
+        m_state->setText(text);
+        // A refusal says why over a few lines: the sheet grows to show them whole.
+        QWidget::layout()->activate();
+        const int needed = QWidget::layout()->hasHeightForWidth() ? QWidget::layout()->totalHeightForWidth(width())
+                                                                 : sizeHint().height();
+        if (needed > height())
+            resize(width(), needed);
+    });
     connect(&m_controller, &ImportSheetController::importingChanged, this, [this](bool running) {
         m_progress->setVisible(running);
         m_choose->setEnabled(!running);

@@ -5,6 +5,7 @@
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
 
+#include <QFile>
 #include <QThread>
 
 namespace quorvel {
@@ -29,8 +30,15 @@ void ImportSheetController::openImport()
 
 QString ImportSheetController::stateTextForResult(int result, const QString &path)
 {
-    if (result == -1)
-        return QStringLiteral("%1 %2").arg(tr_(QStringLiteral("import_error")), path);
+    if (result == -1) {
+        // A file that cannot be opened is no wrong kind of file; for any other the user learns
+        // what the import reads (its own export, say, is not that).
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1 %2").arg(tr_(QStringLiteral("import_unreadable")), path);
+        return QStringLiteral("%1 %2\n%3").arg(tr_(QStringLiteral("import_error")), path,
+            tr_(QStringLiteral("import_error_reason")));
+    }
     if (result == -2)
         return tr_(QStringLiteral("import_busy"));
     return QStringLiteral("%1 %2").arg(tr_(QStringLiteral("import_success")), QString::number(result));
@@ -47,18 +55,20 @@ bool ImportSheetController::startImport(const QString &path)
     const QString profile = m_location ? m_location->activeProfile() : QString();
     m_thread.reset(QThread::create([this, path, profile] {
         const int result = profile.isEmpty() ? -1 : CallListImport::getCSVListFromHost(m_store, path, profile);
-        QMetaObject::invokeMethod(this, [this, result, path] { finishImport(result, path); });
+        // Worked out here: it may look at the file once more.
+        const QString state = stateTextForResult(result, path);
+        QMetaObject::invokeMethod(this, [this, result, state] { finishImport(result, state); });
     }));
     m_thread->start();
     return true;
 }
 
-void ImportSheetController::finishImport(int result, const QString &path)
+void ImportSheetController::finishImport(int result, const QString &state)
 {
     // A store that could not take the calls (a full disk) says why, not that the file is wrong.
     m_state = result == CallListImport::storeFailure && m_location
         ? CallListImport::lastFetchProblem(m_location->activeProfile())
-        : stateTextForResult(result, path);
+        : state;
     m_importing = false;
     emit importStateChanged(m_state);
     if (result >= 0 && m_listReload)

@@ -38,7 +38,8 @@ public:
     QString importState() const { return m_state; }
     bool isImporting() const { return m_importing; }
 
-    // The state text for an import's answer: the calls inserted, -1 not a call list, -2 busy.
+    // The state text for an import's answer: the calls inserted, -1 not a call list (or a file
+    // that cannot be read), -2 busy.
     static QString stateTextForResult(int result, const QString &path);
 
 signals:
@@ -47,7 +48,7 @@ signals:
     void importFinished(int result);
 
 private:
-    void finishImport(int result, const QString &path);
+    void finishImport(int result, const QString &state);
 
     QVCallinglist &m_store;
     std::shared_ptr<QVPreferences> m_location;
