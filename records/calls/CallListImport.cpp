@@ -13,6 +13,7 @@
 #include "QVSessionManager.h"
 #include "QVStatusMenu.h"
 #include "RouterExchange.h"
+#include "RouterOutage.h"
 #include "RouterTypes.h"
 #include "SqliteDatabase.h"
 #include "UserNotificationCenter.h"
@@ -646,13 +647,18 @@ void setFetchProblem(const QString &profile, const QString &text)
 // A fetch from the router that brought no list says so, whoever started it: the router did not
 // answer at all, or answered with something else than a call list. The caller list's status line
 // reads it from lastFetchProblem when the import's "RELOADCALLINGLIST" arrives.
-void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const QString &profile)
+void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const QString &profile, bool networkFailed)
 {
     const auto session = location->sessionManager();
-    const bool silent = session && session->sessionResult() == QVSessionNetworkError;
+    const bool silent = networkFailed || (session && session->sessionResult() == QVSessionNetworkError);
     const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
     const QString body = tr_(silent ? QStringLiteral("callListRouterSilent") : QStringLiteral("callListNoList")).arg(router);
     setFetchProblem(profile, body);
+    if (silent) {
+        // Said once per outage, not at every Refresh or download that finds it still away.
+        RouterOutage::routerSilent(profile, router);
+        return;
+    }
     runOnMainThread([body] {
         UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
         if (!notifications.isAvailable())
@@ -698,6 +704,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     std::unique_ptr<QVAction> action;
     QFile file;
     CallListBytes text;
+    bool downloadFailedOnNetwork = false;
     if (fromRouter) {
         if (location) {
             // Number and port are empty texts, not missing ones: a missing port means extension 50,
@@ -708,6 +715,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             action->setCancelOnString(QStringLiteral(";%1;").arg(marker));
             // The answer as it came: UTF-8 from the list page, ISO-8859-1 from the older named file.
             QVAction::Download download = action->downloadWithAction(QStringLiteral("csv"), none, none, location);
+            // A session still valid does not say that the router went away since.
+            downloadFailedOnNetwork = download.bytes == RouterAnswerMarkers::networkError().toUtf8();
             text = CallListBytes(std::move(download.bytes),
                 download.encoding == RouterExchange::Encoding::Utf8 ? CallListBytes::Encoding::Utf8
                                                                     : CallListBytes::Encoding::Latin1);
@@ -730,7 +739,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         if (action)
             action->finish();
         if (fromRouter && location && fromTheAnswer)
-            reportListNotFetched(location, profile);
+            reportListNotFetched(location, profile, downloadFailedOnNetwork);
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
         store.removeUpdatingProfile(profile);
         return -1;
@@ -968,8 +977,10 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (newIncoming)
         center.post(QStringLiteral("RELOADABFAXLIST"), &store);
-    if (fromRouter)
+    if (fromRouter) {
         setFetchProblem(profile, QString());
+        RouterOutage::routerAnswered(profile);
+    }
     center.post(QStringLiteral("RELOADCALLINGLIST"), &store);
     center.post(QStringLiteral("REFRESHLATESTCALLSMENU"));
     store.removeUpdatingProfile(profile);
