@@ -3,6 +3,7 @@
 #include "SecretPrompt.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -83,6 +84,18 @@ const QString kSecretsInterface = QStringLiteral("org.freedesktop.Secret.Service
 // A person answers the prompt: give them longer than the service gets for an answer.
 constexpr int kPromptTimeoutMs = 120000;
 
+// The keyring's own connection to the session bus. The program's shared one hands signals over
+// through a thread that may be waiting for this very keyring (a read from the main thread), so
+// the end of a prompt would never arrive on it. A prompt belongs to the connection that made it.
+QDBusConnection keyringBus()
+{
+    static const QString name = QStringLiteral("quorvel-keyring");
+    QDBusConnection bus(name);
+    if (!bus.isConnected())
+        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    return bus;
+}
+
 QDBusMessage serviceCall(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kSecretsService, kSecretsPath, kSecretsInterface, method);
@@ -98,7 +111,7 @@ QList<QDBusObjectPath> lockedItems(const QString &service, const QString &accoun
         { QStringLiteral("user"), account },
         { QStringLiteral("server"), service },
     };
-    const QDBusMessage answer = QDBusConnection::sessionBus().call(
+    const QDBusMessage answer = keyringBus().call(
         serviceCall(QStringLiteral("SearchItems"), { QVariant::fromValue(attributes) }), QDBus::Block, timeoutMs);
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() != 2)
         return {};
@@ -108,7 +121,7 @@ QList<QDBusObjectPath> lockedItems(const QString &service, const QString &accoun
 // The keyring new items go to, when it is locked.
 QList<QDBusObjectPath> lockedDefaultCollection(int timeoutMs)
 {
-    const QDBusMessage alias = QDBusConnection::sessionBus().call(
+    const QDBusMessage alias = keyringBus().call(
         serviceCall(QStringLiteral("ReadAlias"), { QStringLiteral("default") }), QDBus::Block, timeoutMs);
     if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
         return {};
@@ -118,7 +131,7 @@ QList<QDBusObjectPath> lockedDefaultCollection(int timeoutMs)
     QDBusMessage get = QDBusMessage::createMethodCall(
         kSecretsService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get.setArguments({ QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked") });
-    const QDBusMessage locked = QDBusConnection::sessionBus().call(get, QDBus::Block, timeoutMs);
+    const QDBusMessage locked = keyringBus().call(get, QDBus::Block, timeoutMs);
     if (locked.type() != QDBusMessage::ReplyMessage || locked.arguments().isEmpty())
         return {};
     if (!qdbus_cast<QDBusVariant>(locked.arguments().constFirst()).variant().toBool())
@@ -130,7 +143,7 @@ QList<QDBusObjectPath> lockedDefaultCollection(int timeoutMs)
 // open afterwards.
 bool unlock(const QList<QDBusObjectPath> &objects, int timeoutMs)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = keyringBus();
     const QDBusMessage answer
         = bus.call(serviceCall(QStringLiteral("Unlock"), { QVariant::fromValue(objects) }), QDBus::Block, timeoutMs);
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() != 2) {
@@ -141,35 +154,37 @@ bool unlock(const QList<QDBusObjectPath> &objects, int timeoutMs)
     if (promptPath.isEmpty() || promptPath == QLatin1String("/"))
         return !qdbus_cast<QList<QDBusObjectPath>>(answer.arguments().at(0)).isEmpty();
 
-    SecretPrompt prompt(promptPath, bus);
+    SecretPromptWatch watch;
     QEventLoop loop;
-    bool completed = false;
-    bool dismissed = true;
-    QObject::connect(&prompt, &SecretPrompt::Completed, &loop, [&](bool wasDismissed, const QDBusVariant &) {
-        completed = true;
-        dismissed = wasDismissed;
-        loop.quit();
-    });
+    QObject::connect(&watch, &SecretPromptWatch::finished, &loop, &QEventLoop::quit);
+    // A D-Bus signal reaches a slot named by its signature; there is no other way to connect it.
+    const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+    if (!bus.connect(kSecretsService, promptPath, promptInterface, QStringLiteral("Completed"), &watch,
+            SLOT(completed(bool, QDBusVariant))))
+        qCWarning(lcKeyring).noquote() << "the end of the keyring's prompt cannot be followed:" << bus.lastError().message();
     QTimer::singleShot(kPromptTimeoutMs, &loop, &QEventLoop::quit);
     qCInfo(lcKeyring) << "the keyring is locked; asking to open it";
     const QDBusMessage shown = bus.call(
-        QDBusMessage::createMethodCall(kSecretsService, promptPath, QStringLiteral("org.freedesktop.Secret.Prompt"),
-            QStringLiteral("Prompt"))
+        QDBusMessage::createMethodCall(kSecretsService, promptPath, promptInterface, QStringLiteral("Prompt"))
             << QString(),
         QDBus::Block, timeoutMs);
     if (shown.type() != QDBusMessage::ReplyMessage) {
         qCWarning(lcKeyring).noquote() << "the keyring's prompt could not be shown:" << shown.errorMessage();
+        bus.disconnect(kSecretsService, promptPath, promptInterface, QStringLiteral("Completed"), &watch,
+            SLOT(completed(bool, QDBusVariant)));
         return false;
     }
-    if (!completed)
+    if (!watch.isCompleted())
         loop.exec();
-    if (!completed) {
+    bus.disconnect(kSecretsService, promptPath, promptInterface, QStringLiteral("Completed"), &watch,
+        SLOT(completed(bool, QDBusVariant)));
+    if (!watch.isCompleted()) {
         // Nobody answered: the prompt goes, and the keyring counts as not opened.
-        bus.call(QDBusMessage::createMethodCall(kSecretsService, promptPath,
-                     QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Dismiss")),
+        bus.call(QDBusMessage::createMethodCall(kSecretsService, promptPath, promptInterface, QStringLiteral("Dismiss")),
             QDBus::Block, timeoutMs);
+        return false;
     }
-    return completed && !dismissed;
+    return !watch.wasDismissed();
 }
 
 // QtKeychain queues its jobs on an executor that stays on the thread that first used it, so
