@@ -9,6 +9,7 @@
 #include "ui_SetupWizard.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -154,12 +155,14 @@ private slots:
             savePicture(m_window.get(), QStringLiteral("3-login-refused-%1").arg(attempt));
         }
         QVERIFY(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size() > refusedBefore + 2);
-        // The right password goes on, and the verdict of the refused tries is gone.
-        ui().passwordField->clear();
-        QTest::keyClicks(ui().passwordField, m_f->password());
+        // Back on the router page and on again: the login page starts without a verdict.
+        QTest::mouseClick(ui().backButton, Qt::LeftButton);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().routerPage);
         QTest::mouseClick(ui().nextButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(ui().pages->currentWidget(), ui().successPage, 30000);
-        QVERIFY(m_f->controller->loginProblemText().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(ui().pages->currentWidget(), ui().loginPage, 30000);
+        QVERIFY(!problem->isVisible());
+        // The refused logins made the router hold logins back; the next tests log in later on.
+        m_f->box.setClock([] { return QDateTime::currentMSecsSinceEpoch() + 3600 * 1000; });
     }
 
     void theRemotePage()

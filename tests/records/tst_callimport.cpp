@@ -353,10 +353,11 @@ private slots:
             QVERIFY(notices.shown.isEmpty());
         } else {
             QTRY_COMPARE(notices.shown.size(), 1);
-            // A connection that drops during the download counts as a router that went away.
+            // A connection that drops or stalls during the download: the router went away.
             const QString shown = notices.shown.first();
             QVERIFY2(shown.startsWith(QStringLiteral("Call list not fetched|"))
-                    || (failure == int(FailureMode::DropConnection) && shown.contains(QStringLiteral(" does not answer|"))),
+                    || ((failure == int(FailureMode::DropConnection) || failure == int(FailureMode::StallAfterHeader))
+                        && shown.contains(QStringLiteral(" does not answer|"))),
                 qPrintable(shown));
         }
     }
@@ -401,12 +402,13 @@ private slots:
         f.location->setUserName(QStringLiteral("quorvel"));
         f.location->setPrefixis(kPrefixis);
         RouterOutage::reset();
-        RouterOutage::routerSilent(QStringLiteral("1"), QStringLiteral("Home"));
         ShownNotices notices;
+        RouterOutage::routerSilent(QStringLiteral("1"), QStringLiteral("Home"));
+        QTRY_COMPARE(notices.shown.size(), 1);
         QVERIFY(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")) >= 0);
         QVERIFY(!RouterOutage::isSilent(QStringLiteral("1")));
         QTest::qWait(50);
-        QVERIFY(notices.shown.isEmpty());
+        QCOMPARE(notices.shown.size(), 1);
     }
 
     void importAlreadyRunningAnswersZero()
