@@ -335,7 +335,11 @@ void AppController::checkRouterAnswers()
     const auto location = currentLocation();
     const QString profile = location->activeProfile();
     if (m_listener.isConnected()) {
+        const bool wasSilent = RouterOutage::isSilent(profile);
         RouterOutage::routerAnswered(profile);
+        // The calls of the outage are fetched now, as its notification said.
+        if (wasSilent)
+            startCallListImport();
         return;
     }
     const QString host = location->remoteAccess() ? location->remoteHostName() : location->hostName();

@@ -652,13 +652,15 @@ void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const 
     const auto session = location->sessionManager();
     const bool silent = networkFailed || (session && session->sessionResult() == QVSessionNetworkError);
     const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
-    const QString body = tr_(silent ? QStringLiteral("callListRouterSilent") : QStringLiteral("callListNoList")).arg(router);
-    setFetchProblem(profile, body);
     if (silent) {
-        // Said once per outage, not at every Refresh or download that finds it still away.
+        // Said once per outage, not at every Refresh or download that finds it still away; the
+        // status line says it for as long as the outage lasts, and no longer.
+        setFetchProblem(profile, QString());
         RouterOutage::routerSilent(profile, router);
         return;
     }
+    const QString body = tr_(QStringLiteral("callListNoList")).arg(router);
+    setFetchProblem(profile, body);
     runOnMainThread([body] {
         UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
         if (!notifications.isAvailable())

@@ -376,8 +376,9 @@ private slots:
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
         const QStringList once { QStringLiteral("Home does not answer|") + tr_(QStringLiteral("routerSilentBody")) };
         QTRY_COMPARE(notices.shown, once);
-        QCOMPARE(CallListImport::lastFetchProblem(QStringLiteral("1")), QStringLiteral("Home does not answer."));
         QCOMPARE(RouterOutage::statusText(QStringLiteral("1")), QStringLiteral("Home does not answer."));
+        // The outage carries the status line, so that it goes when the router answers again.
+        QVERIFY(CallListImport::lastFetchProblem(QStringLiteral("1")).isEmpty());
         // Refresh after Refresh while it stays away: the status line keeps saying it, and the
         // notification is not repeated.
         for (int again = 0; again < 3; ++again)
