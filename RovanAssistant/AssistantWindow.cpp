@@ -56,6 +56,13 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     m_successLayoutText = m_ui->successText->text();
     m_ui->welcomeText->setTextFormat(Qt::PlainText);
     m_ui->successText->setTextFormat(Qt::PlainText);
+    // Why the last login try failed, on the page where the user types the password again.
+    m_loginProblem = new QLabel(m_ui->loginPage);
+    m_loginProblem->setObjectName(QStringLiteral("loginProblemLabel"));
+    m_loginProblem->setTextFormat(Qt::PlainText);
+    m_loginProblem->setWordWrap(true);
+    m_loginProblem->hide();
+    m_ui->loginLayout->insertWidget(m_ui->loginLayout->indexOf(m_ui->loginIndicator) + 1, m_loginProblem);
     m_ui->routerTable->horizontalHeader()->setStretchLastSection(true);
     m_ui->routerTable->setColumnWidth(0, 140);
 
@@ -226,6 +233,9 @@ void AssistantWindow::syncState()
     m_ui->noRouterLabel->setVisible(m_controller.datasource() && !m_controller.isSearching() && m_controller.devices().isEmpty());
     m_ui->loginIndicator->setVisible(m_controller.isCheckingLogin());
     m_ui->remoteIndicator->setVisible(false);
+    const QString problem = m_controller.loginProblemText();
+    m_loginProblem->setText(problem);
+    m_loginProblem->setVisible(!problem.isEmpty());
     if (!m_controller.remotePasswordTitle().isEmpty())
         m_ui->remotePassTitle->setText(m_controller.remotePasswordTitle());
     m_ui->saveProgress->setValue(static_cast<int>(m_controller.progress() * 100 + 0.5));

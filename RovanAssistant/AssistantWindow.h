@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QLabel;
+
 namespace Ui {
 class SetupWizard;
 }
@@ -44,6 +46,7 @@ private:
     QVAssistantViewController &m_controller;
     std::unique_ptr<Ui::SetupWizard> m_ui;
     QPointer<HelpBubble> m_bubble;
+    QLabel *m_loginProblem = nullptr;
     QString m_welcomeLayoutText;
     QString m_successLayoutText;
 };

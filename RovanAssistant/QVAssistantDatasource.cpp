@@ -220,11 +220,21 @@ bool QVAssistantDatasource::assistantDataForHost(const QString &host, const QStr
     if (const auto definitions = RVBoxSystemHelper::configDefinitionsForPreferences(location))
         location->setConfigDefinition(*definitions);
 
+    m_loginProblem = LoginProblem::None;
+    m_loginBlockSeconds = 0;
     const QStringList values = RVBoxConnectionHelper::componentsArrayForVariables(settingVariables(), location);
     const auto session = location->sessionManager();
-    if (!session || session->sessionResult() != QVSessionLoggedIn)
+    if (!session || session->sessionResult() != QVSessionLoggedIn) {
+        const int result = session ? session->sessionResult() : QVSessionNotTried;
+        m_loginBlockSeconds = session ? session->blockSecondsLeft() : 0;
+        m_loginProblem = session && session->loginAnswerUnreadable() ? LoginProblem::Unreadable
+            : result == QVSessionBlocked                             ? LoginProblem::Blocked
+            : result == QVSessionNetworkError                        ? LoginProblem::NoAnswer
+                                                                     : LoginProblem::Refused;
         return false;
+    }
     if (session->userRights() & RightBoxAdminNone) {
+        m_loginProblem = LoginProblem::NoAdminRights;
         AlertParams alert;
         alert.title = tr_(QStringLiteral("Error"));
         alert.body = tr_(QStringLiteral("missingUserRightsAssistant")).arg(RVApplicationHelper::applicationBundleName());
@@ -235,8 +245,10 @@ bool QVAssistantDatasource::assistantDataForHost(const QString &host, const QStr
     m_useMyFRITZ = false;
     m_useUserLogin = false;
     // A host that cannot tell its settings is not taken for a router.
-    if (!RVBoxConnectionHelper::isValidQueryResult(values, static_cast<int>(settingVariables().size())))
+    if (!RVBoxConnectionHelper::isValidQueryResult(values, static_cast<int>(settingVariables().size()))) {
+        m_loginProblem = LoginProblem::NoValues;
         return false;
+    }
 
     m_preferences.prefixis = { values[1], values[0], values[3], values[2] };
     m_preferences.dialPort = values[4];
@@ -263,8 +275,10 @@ bool QVAssistantDatasource::assistantDataForHost(const QString &host, const QStr
 
     if (searchUser) {
         const QStringList users = RVBoxConnectionHelper::componentsArrayForVariables(userVariables(), location);
-        if (!RVBoxConnectionHelper::isValidQueryResult(users, static_cast<int>(userVariables().size())))
+        if (!RVBoxConnectionHelper::isValidQueryResult(users, static_cast<int>(userVariables().size()))) {
+            m_loginProblem = LoginProblem::NoValues;
             return false;
+        }
         remoteUser = remoteUserFromUserValues(users);
     }
     m_preferences.remoteUser = remoteUser;

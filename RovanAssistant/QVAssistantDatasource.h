@@ -80,6 +80,12 @@ public:
     // Logs in and reads the dialing and remote-access values; true when both worked.
     bool assistantDataForHost(const QString &host, const QString &user, const QString &pass);
 
+    // Why the last login check failed.
+    enum class LoginProblem { None, Refused, Blocked, NoAnswer, Unreadable, NoAdminRights, NoValues };
+    LoginProblem loginProblem() const { return m_loginProblem; }
+    // Seconds the router holds logins back after the last check; 0 when it does not.
+    int loginBlockSeconds() const { return m_loginBlockSeconds; }
+
     QList<DiscoveredRouter> devices() const { return m_devices; }
     const AssistantSettings &preferences() const { return m_preferences; }
     bool remoteAccessEnabled() const { return m_remoteAccessEnabled; }
@@ -118,6 +124,8 @@ private:
     bool m_useMyFRITZ = false;
     bool m_useUserLogin = false;
     bool m_needsRemoteHost = false;
+    LoginProblem m_loginProblem = LoginProblem::None;
+    int m_loginBlockSeconds = 0;
 };
 
 } // namespace quorvel

@@ -150,6 +150,8 @@ void QVAssistantViewController::openAssistant(bool useXibWelcomeText)
     m_userName.clear();
     m_password.clear();
     m_remotePassword.clear();
+    m_loginProblemText.clear();
+    m_loginTries = 0;
     m_progress = 0;
     showPage(AssistantWelcome, true);
     setButtons(std::nullopt, std::nullopt);
@@ -251,6 +253,8 @@ void QVAssistantViewController::chooseAssistant()
                     showError(QStringLiteral("assistantErrorConfig"));
                     return;
                 }
+                m_loginProblemText.clear();
+                m_loginTries = 0;
                 showPage(AssistantLogin, true);
                 setButtons(back, next);
                 ++m_currentStep;
@@ -262,13 +266,19 @@ void QVAssistantViewController::chooseAssistant()
         const QString host = m_choosenHost;
         const QString user = m_userName;
         const QString password = m_password;
+        // The page shows no old verdict while the new try runs.
+        m_loginProblemText.clear();
+        ++m_loginTries;
         runCheck(
             [host, user, password](QVAssistantDatasource &datasource) {
                 return datasource.assistantDataForHost(host, user, password);
             },
-            [this, back, next](bool read) {
-                if (!read)
+            [this, back, next, host](bool read) {
+                if (!read) {
+                    m_loginProblemText = loginProblemFor(host);
+                    emit changed();
                     return;
+                }
                 if (m_datasource->remoteAccessEnabled() && !m_skipRemoteAccess) {
                     m_remotePasswordTitle = tr_(m_datasource->useMyFRITZ() ? QStringLiteral("myfritzPassTitle")
                                                                             : QStringLiteral("remotePassTitle"));
@@ -375,10 +385,12 @@ void QVAssistantViewController::runCheck(std::function<bool(QVAssistantDatasourc
         bool answer = false;
         {
             const RouterExchange::CancelScope scope(flag);
-            // The user types the password on this very page, not in the preferences.
+            // The user types the password on this very page, not in the preferences. The alerts
+            // are about this try, not about the current location: each try may raise its own.
             const RVApplicationHelper::AlertScope alerts([](AlertParams alert) {
                 if (alert.body == tr_(QStringLiteral("errorWrongPass")))
                     alert.body = tr_(QStringLiteral("assistantWrongPass"));
+                alert.ignoreErrorMessageShown = true;
                 return alert;
             });
             answer = check(*datasource);
@@ -400,6 +412,37 @@ void QVAssistantViewController::runCheck(std::function<bool(QVAssistantDatasourc
         --m_runningChecks;
     });
     job->start();
+}
+
+QString QVAssistantViewController::loginProblemFor(const QString &host) const
+{
+    if (!m_datasource)
+        return QString();
+    using Problem = QVAssistantDatasource::LoginProblem;
+    QString text;
+    switch (m_datasource->loginProblem()) {
+    case Problem::None:
+        return QString();
+    case Problem::Refused:
+        text = tr_(QStringLiteral("assistantWrongPass"));
+        break;
+    case Problem::Blocked:
+        text = tr_(QStringLiteral("errorBlockTime")).arg(m_datasource->loginBlockSeconds());
+        break;
+    case Problem::NoAnswer:
+        text = tr_(QStringLiteral("assistantLoginNoAnswer")).arg(host);
+        break;
+    case Problem::Unreadable:
+        text = tr_(QStringLiteral("assistantLoginUnreadable")).arg(host);
+        break;
+    case Problem::NoAdminRights:
+        text = tr_(QStringLiteral("missingUserRightsAssistant")).arg(RVApplicationHelper::applicationBundleName());
+        break;
+    case Problem::NoValues:
+        text = tr_(QStringLiteral("assistantLoginNoValues")).arg(host);
+        break;
+    }
+    return tr_(QStringLiteral("assistantLoginTry")).arg(m_loginTries).arg(text);
 }
 
 QString QVAssistantViewController::foundRouterText() const

@@ -89,6 +89,9 @@ public:
     // What the save will store, for the last page: location name, router, area code, dial port.
     QString summaryText() const;
     QString remotePasswordTitle() const { return m_remotePasswordTitle; }
+    // Why the last login check on the login page failed, for the page itself; "" when it did not.
+    // Each failed try says so anew, with its number.
+    QString loginProblemText() const { return m_loginProblemText; }
     bool useXibWelcomeText() const { return m_useXibWelcomeText; }
     bool skipRemoteAccess() const { return m_skipRemoteAccess; }
     void setSkipRemoteAccess(bool skip) { m_skipRemoteAccess = skip; }
@@ -154,6 +157,11 @@ private:
     QString m_password;
     QString m_remotePassword;
     QString m_remotePasswordTitle;
+    QString loginProblemFor(const QString &host) const;
+
+    QString m_loginProblemText;
+    // Login checks tried on the login page since it was reached.
+    int m_loginTries = 0;
     Button m_back;
     Button m_next;
     bool m_checking = false;

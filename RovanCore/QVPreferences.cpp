@@ -82,6 +82,11 @@ std::pair<QString, QVPreferences::PasswordSource> readRouterPassword(const QStri
         qCWarning(lcPreferences).noquote() << "no password is stored in the keyring for location" << uid;
         return {QString(), QVPreferences::PasswordSource::MissingInKeyring};
     }
+    if (read.error().code == Keyring::Refused) {
+        qCWarning(lcPreferences).noquote() << "the keyring is locked and was not opened; the password of location"
+                                           << uid << "cannot be read";
+        return {QString(), QVPreferences::PasswordSource::KeyringRefused};
+    }
     qCWarning(lcPreferences).noquote() << "the keyring is not available; the password of location" << uid
                                        << "cannot be read:" << read.error().message;
     const auto source = read.error().code == Keyring::Unavailable ? QVPreferences::PasswordSource::KeyringUnavailable
@@ -396,6 +401,21 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
 
     m_dateFormatString = localeDateFormatString();
     resetRunTimeLocked();
+}
+
+void QVPreferences::reloadPasswords()
+{
+    const QString uid = this->uid();
+    if (uid.isEmpty())
+        return;
+    const auto [passWord, passWordSource] = readRouterPassword(uid);
+    const QString remotePassWord = readPassword(remotePassService(uid));
+    const QString ftpPassWord = readPassword(ftpPassService(uid));
+    QMutexLocker lock(&m_mutex);
+    m_passWord = passWord;
+    m_passWordSource = passWordSource;
+    m_remotePassWord = remotePassWord;
+    m_FTPPassWord = ftpPassWord;
 }
 
 std::pair<QString, QString> QVPreferences::routerPasswordItem(const QString &uid)

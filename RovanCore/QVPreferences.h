@@ -49,6 +49,9 @@ public:
     // (Re)loads this object in place from the stored entry and the keyring; resets the run-time
     // fields except useLUA, configDefinition and the session manager.
     void loadPreferencesWithLocationUID(const QString &uid);
+    // Reads the three passwords of the stored location from the keyring again (after the keyring
+    // was opened), leaving every other field as it is.
+    void reloadPasswords();
     // The built-in defaults; uid and session manager stay.
     void loadNonConfiguredPreferences();
     // Writes this location into its entry and its passwords into the keyring. A location without
@@ -80,6 +83,7 @@ public:
         Keyring,            // read from the keyring
         MissingInKeyring,   // the keyring has no item for the location
         KeyringUnavailable, // no keyring answered
+        KeyringRefused,     // the keyring is locked and was not opened when asked
     };
     PasswordSource passWordSource() const { return get(m_passWordSource); }
 

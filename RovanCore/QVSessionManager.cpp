@@ -551,12 +551,18 @@ QString QVSessionManager::startWithRequest(const std::shared_ptr<QVPreferences> 
 void QVSessionManager::refuseEmptyPassword(const std::shared_ptr<QVPreferences> &location, bool remote)
 {
     // Never a login with an empty password: say why there is none instead.
-    const bool keyringDown = location->passWordSource() == QVPreferences::PasswordSource::KeyringUnavailable;
+    const auto source = location->passWordSource();
+    const bool keyringDown = source == QVPreferences::PasswordSource::KeyringUnavailable;
+    const bool keyringRefused = source == QVPreferences::PasswordSource::KeyringRefused;
     const QString key = remote ? QStringLiteral("errorWrongPassEmptyRemote")
+        : keyringRefused       ? QStringLiteral("errorKeyringRefused")
         : keyringDown          ? QStringLiteral("errorKeyringUnavailable")
                                : QStringLiteral("errorNoStoredPassword");
     qCWarning(lcSession).noquote() << "not logging in to" << location->hostName() << "without a password:"
-                                   << (remote ? "no remote password" : keyringDown ? "keyring not available" : "none stored");
+                                   << (remote           ? "no remote password"
+                                          : keyringRefused ? "the keyring was not opened"
+                                          : keyringDown    ? "keyring not available"
+                                                           : "none stored");
     location->setLoginError(true);
     RVApplicationHelper::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")), tr_(key)));
 }

@@ -6,7 +6,10 @@
 #include "LateBoundServices.h"
 #include "NotificationCenter.h"
 #include "RVNetworkHelper.h"
+#include "QVSessionManager.h"
 #include "RegexAdditions.h"
+#include "RouterOutage.h"
+#include "RouterTypes.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -191,6 +194,13 @@ void RVBoxSystemHelper::threadcheckWLANStatus(const std::shared_ptr<QVPreference
         given ? given : QVPreferencesManager::sharedManager().currentPreferences();
     if (location) {
         const QStringList values = RVBoxConnectionHelper::componentsArrayForVariables(kStateVariables, location);
+        // The regular poll also tells whether the router answers at all.
+        const auto session = location->sessionManager();
+        if (session && session->sessionResult() == QVSessionNetworkError)
+            RouterOutage::routerSilent(location->activeProfile(),
+                location->locationName().isEmpty() ? location->hostName() : location->locationName());
+        else if (!values.isEmpty())
+            RouterOutage::routerAnswered(location->activeProfile());
         location->setWLANStatus(getWLANStatus(values));
         location->setDECTStatus(getDECTStatus(values));
         if (values.size() >= 5) {

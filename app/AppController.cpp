@@ -10,8 +10,11 @@
 #include "QVStatusMenu.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxSystemHelper.h"
+#include "RVNetworkHelper.h"
 #include "Reachability.h"
+#include "RouterAddress.h"
 #include "RouterExchange.h"
+#include "RouterOutage.h"
 #include "ShellMenus.h"
 #include "ShellRegistry.h"
 #include "ShellViews.h"
@@ -74,6 +77,9 @@ AppController::AppController(ShellMenus &menus, ShellViews &views, Reachability 
 AppController::~AppController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // A probe still waiting for the router ends within its time-out.
+    if (m_routerProbe)
+        m_routerProbe->wait();
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
 }
@@ -126,7 +132,10 @@ void AppController::awakeFromNib()
     // "WLANSTATUS" and "REFRESHLATESTCALLSMENU" come from worker threads (the WLAN read, the
     // import); the others from the main thread. Either way the menus change on the main thread.
     observe("WLANSTATUS", [this] { m_menus.setWLANStatus(); });
-    observe("CALLMONITORSTATUS", [this] { m_menus.setCallmonitorStatus(); });
+    observe("CALLMONITORSTATUS", [this] {
+        m_menus.setCallmonitorStatus();
+        checkRouterAnswers();
+    });
     observe("REFRESHLATESTCALLSMENU", [this] { m_menus.expandLatestCallsMenu(); });
     observe("REFRESHLOCATIONSMENU", [this] { m_menus.expandLocationMenuItems(); });
     observe("ACTIVATESETTINGS", [this] { activateSettings(); });
@@ -323,6 +332,37 @@ void AppController::checkInternetConnection()
     m_listener.connect(host);
     startCallListImport();
     NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
+}
+
+void AppController::checkRouterAnswers()
+{
+    if (!QVPreferencesManager::sharedManager().isConfigured())
+        return;
+    const auto location = currentLocation();
+    const QString profile = location->activeProfile();
+    if (m_listener.isConnected()) {
+        const bool wasSilent = RouterOutage::isSilent(profile);
+        RouterOutage::routerAnswered(profile);
+        // The calls of the outage are fetched now, as its notification said.
+        if (wasSilent)
+            startCallListImport();
+        return;
+    }
+    const QString host = location->remoteAccess() ? location->remoteHostName() : location->hostName();
+    if (!location->useCallmonitor() || host.isEmpty() || m_routerProbe)
+        return;
+    // The feed is gone or did not come up: the router may be away, or only its feed switched off.
+    const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
+    const quint16 port = location->remoteAccess() ? quint16(location->remotesslPort()) : RouterAddress::webPort(host);
+    QThread *probe = QThread::create([host = RouterExchange::hostOf(host), port, profile, router] {
+        if (RVNetworkHelper::probePort(port, host))
+            RouterOutage::routerAnswered(profile);
+        else
+            RouterOutage::routerSilent(profile, router);
+    });
+    m_routerProbe = probe;
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    probe->start();
 }
 
 void AppController::reachabilityChanged(HostWatch *watch)

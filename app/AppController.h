@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringConverter>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -98,6 +99,9 @@ private:
     void startWLANTimer();
     // Runs fn on the main thread: at once when called there, else handed over without waiting.
     void onMainThread(std::function<void()> fn);
+    // After the call-monitor feed's state changed: a connected feed means the router answers;
+    // without one, a probe of its web port tells whether it answers at all.
+    void checkRouterAnswers();
 
     ShellMenus &m_menus;
     ShellViews &m_views;
@@ -110,6 +114,8 @@ private:
     bool m_awaitingFirstLocation = false;
     std::unique_ptr<HostWatch> m_hostReach;
     QTimer m_wlanTimer;
+    // The probe of checkRouterAnswers while it runs.
+    QPointer<QThread> m_routerProbe;
 };
 
 } // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include "CallMemos.h"
 #include "LocalizedStrings.h"
+#include "OutsideText.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "QVSessionManager.h"
@@ -119,8 +120,9 @@ MenuEntry ShellMenuModel::menuItemForTitle(
     if (title.isEmpty())
         return MenuEntry::makeSeparator();
     MenuEntry item;
-    item.title = title;
-    item.subtitle = subtitle;
+    // Caller names and numbers: shown without their direction controls.
+    item.title = OutsideText::shown(title);
+    item.subtitle = OutsideText::shown(subtitle);
     if (kind == QLatin1String("in"))
         item.image = QStringLiteral("in_menu");
     else if (kind == QLatin1String("out"))

@@ -1,6 +1,7 @@
 #include "StatusToolTip.h"
 
 #include "LocalizedStrings.h"
+#include "OutsideText.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "QVSessionManager.h"
@@ -25,6 +26,8 @@ Facts current(const StreamListener &listener, const QString &newCalls)
     const int login = session ? session->sessionResult() : QVSessionNotTried;
     if (location->passWordSource() == QVPreferences::PasswordSource::KeyringUnavailable)
         facts.state = State::KeyringMissing;
+    else if (location->passWordSource() == QVPreferences::PasswordSource::KeyringRefused)
+        facts.state = State::KeyringRefused;
     else if (session && session->loginAnswerUnreadable())
         facts.state = State::LoginUnreadable;
     else if (session && session->certificateChanged())
@@ -46,6 +49,8 @@ QString text(const Facts &facts)
     QString router = facts.locationName.isEmpty() ? facts.host : facts.locationName;
     if (!facts.locationName.isEmpty() && !facts.host.isEmpty() && facts.host != facts.locationName)
         router += QStringLiteral(" (%1)").arg(facts.host);
+    // The location's name may be the router's own product name.
+    router = OutsideText::shown(router);
 
     QString line;
     switch (facts.state) {
@@ -54,6 +59,9 @@ QString text(const Facts &facts)
         break;
     case State::KeyringMissing:
         line = tr_(QStringLiteral("StatusToolTipKeyringMissing")).arg(router);
+        break;
+    case State::KeyringRefused:
+        line = tr_(QStringLiteral("StatusToolTipKeyringRefused")).arg(router);
         break;
     case State::PasswordRefused:
         line = tr_(QStringLiteral("StatusToolTipPasswordRefused")).arg(router);

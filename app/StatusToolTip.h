@@ -13,6 +13,7 @@ namespace StatusToolTip {
 enum class State {
     NotSetUp,         // no location yet
     KeyringMissing,   // the password cannot be read: no keyring
+    KeyringRefused,   // the keyring is locked and was not opened when asked
     PasswordRefused,  // the router refused the stored password (or holds logins back)
     LoginUnreadable,  // the router's answer to the login could not be read: nothing said about the password
     CertificateChanged, // remote access refused: the router showed another certificate than the pinned one

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "DataProblems.h"
 #include "LauncherEntry.h"
+#include "OutsideText.h"
 #include "notifications_interface.h"
 
 #include <QDBusConnectionInterface>
@@ -143,7 +144,13 @@ quint64 FreedesktopNotificationCenter::deliverNotification(const UserNotificatio
         return 0;
     }
     const quint64 handle = m_nextHandle++;
-    m_entries.insert(handle, Entry{notification, State::Queued, 0, false});
+    // Every notification carries names or numbers from outside; their direction controls would
+    // turn what the service shows around.
+    UserNotification shown = notification;
+    shown.title = OutsideText::shown(shown.title);
+    shown.subtitle = OutsideText::shown(shown.subtitle);
+    shown.informativeText = OutsideText::shown(shown.informativeText);
+    m_entries.insert(handle, Entry{shown, State::Queued, 0, false});
     m_queue.append(handle);
     if (m_readsMarkup.has_value())
         flushQueue();

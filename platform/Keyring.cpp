@@ -39,6 +39,13 @@ public:
         return keyring ? keyring->deletePassword(service, account) : Result<void>(missing);
     }
 
+    void askAgain() override
+    {
+        Error missing;
+        if (Keyring *keyring = secretService(missing))
+            keyring->askAgain();
+    }
+
 private:
     Keyring *secretService(Error &missing)
     {

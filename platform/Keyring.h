@@ -16,6 +16,7 @@ public:
         NotFound = 1,    // no item under that service and account
         Unavailable = 2, // no secret service answered, or it refused access
         Failed = 3,      // any other failure
+        Refused = 4,     // the item is in a locked keyring that was not opened when asked
     };
 
     virtual ~Keyring() = default;
@@ -26,6 +27,10 @@ public:
                                        const QString &password) = 0;
     // Deleting an item that does not exist succeeds.
     virtual Result<void> deletePassword(const QString &service, const QString &account) = 0;
+
+    // A locked keyring is asked to open once; after a refusal, items in it are refused without
+    // asking again until this is called (the user asks to try again).
+    virtual void askAgain() {}
 
     // The keyring the program uses: the secret service unless another was installed.
     static Keyring &shared();

@@ -1,6 +1,7 @@
 #include "QVPreferencesController.h"
 
 #include "AlertPresenter.h"
+#include "Keyring.h"
 #include "LocalizedStrings.h"
 #include "LocationListModel.h"
 #include "NotificationCenter.h"
@@ -40,40 +41,6 @@ void post(const char *name, QObject *sender)
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name), sender);
 }
 
-// Fields whose text reaches the location only when editing ends: a half-typed host or password
-// must not be used by a timer's login meanwhile.
-bool isCommittedOnEnd(QVPreferencesController::Field field)
-{
-    using F = QVPreferencesController::Field;
-    switch (field) {
-    case F::Host:
-    case F::User:
-    case F::Password:
-    case F::RemoteHost:
-    case F::RemoteUser:
-    case F::RemotePassword:
-        return true;
-    default:
-        return false;
-    }
-}
-
-int prefixPosition(QVPreferencesController::Field field)
-{
-    using F = QVPreferencesController::Field;
-    switch (field) {
-    case F::ExitCode:
-        return 0;
-    case F::CountryCode:
-        return 1;
-    case F::TrunkCode:
-        return 2;
-    case F::AreaCode:
-        return 3;
-    default:
-        return -1;
-    }
-}
 
 // The text of the model and firmware from the router's definitions: "model (firmware)".
 QString firmwareDescription(const ConfigDefinition &definitions)
@@ -323,9 +290,8 @@ void QVPreferencesController::showAssistant()
 {
     if (!m_showAssistant || m_sheet != Sheet::None || isBusy())
         return;
-    // The location's unsaved edits stay marked and wait for the window's return; the
+    // The location's unsaved edits stay in the window, marked, and wait for its return; the
     // application-wide settings are saved as when the window closes.
-    commitPendingFields();
     if (m_general.hasChanges && m_general.hasChanges() && m_general.saveGlobalSettings)
         m_general.saveGlobalSettings();
     emit windowHideRequested();
@@ -400,7 +366,7 @@ void QVPreferencesController::saveQuestionAnswered(SaveRequest request, int choi
         setSettingsChanged(false);
         m_isNewProfile = false;
         removeObservations();
-        m_pending.clear();
+        m_forgetPin = false;
         // The edits are dropped: the location is what was stored before.
         if (m_editPreferences && !m_editPreferences->uid().isEmpty())
             m_editPreferences->loadPreferencesWithLocationUID(m_editPreferences->uid());
@@ -470,7 +436,6 @@ void QVPreferencesController::validate()
 {
     if (!m_editPreferences)
         return;
-    commitPendingFields();
     bool mandatoryMissing = false;
     const QString text = missingValuesText(&mandatoryMissing);
     const auto goOn = [this, missing = !text.isEmpty()] {
@@ -553,13 +518,11 @@ bool QVPreferencesController::saveSettings()
     const SaveRequest request = m_saveRequest;
     m_saveRequest = {};
 
-    commitPendingFields();
+    // What was typed reaches the location only now.
+    applyFields();
     if (m_telephony.cbcUse)
         location->setCbcUse(m_telephony.cbcUse());
     location->setUseCallmonitor(true);
-    location->setPassWord(m_fields.value(Field::Password));
-    location->setRemotePassWord(m_fields.value(Field::RemotePassword));
-    location->setFTPPassWord(m_fields.value(Field::FTPPassword));
     if (location->hostName().isEmpty())
         location->setHostName(kDefaultRouterHost);
     // A pin belongs to the address it was made for: another remote address asks again.
@@ -693,7 +656,7 @@ void QVPreferencesController::updateReverseSearchDefinitions()
 
 void QVPreferencesController::loadFields()
 {
-    m_pending.clear();
+    m_forgetPin = false;
     const auto &location = m_editPreferences;
     if (!location) {
         m_fields.clear();
@@ -717,6 +680,7 @@ void QVPreferencesController::loadFields()
     m_fields[Field::FTPPassword] = location->FTPPassWord();
     m_fields[Field::RemoteIP] = location->broadcastaddress();
     m_fields[Field::RemoteMAC] = location->macaddress();
+    m_autoRemoteAccess = location->autoRemoteAccess();
 }
 
 bool QVPreferencesController::isFieldValid(Field field) const
@@ -741,112 +705,85 @@ void QVPreferencesController::setFieldText(Field field, const QString &text)
         return;
     if (m_fields.value(field) == text)
         return;
+    // The text stays in the window until Save: no router request may use a half-typed or
+    // unsaved host, user or password (a login with it counts toward the router's lock-out).
     m_fields[field] = text;
     markChanged();
-    if (isCommittedOnEnd(field)) {
-        m_pending.insert(field);
-        return;
-    }
-    const int position = prefixPosition(field);
-    if (position >= 0) {
-        setPrefix(position, text);
-        return;
-    }
-    switch (field) {
-    case Field::RemotePort:
-        if (RouterAddress::isValidPort(text))
-            m_editPreferences->setRemotesslPort(text.trimmed().toInt());
-        break;
-    case Field::FTPUser:
-        m_editPreferences->setFTPUsername(text);
-        break;
-    case Field::FTPPassword:
-        m_editPreferences->setFTPPassWord(text);
-        break;
-    default:
-        break;
-    }
 }
 
 void QVPreferencesController::finishEditing(Field field)
 {
-    if (m_pending.contains(field))
-        commitField(field);
+    if (field != Field::Host && field != Field::RemoteHost)
+        return;
+    const QString text = m_fields.value(field);
+    const QString host = RouterAddress::normalized(text);
+    if (host != text && (host.isEmpty() || RouterAddress::isValidHost(host))) {
+        m_fields[field] = host;
+        emit fieldChanged(field);
+    }
 }
 
-void QVPreferencesController::commitPendingFields()
+bool QVPreferencesController::hasUnsavedRouterFields() const
 {
-    const auto pending = m_pending;
-    for (const Field field : pending)
-        commitField(field);
+    const auto &location = m_editPreferences;
+    if (!location)
+        return false;
+    const QString host = RouterAddress::normalized(m_fields.value(Field::Host));
+    return (host != location->hostName() && !(location->hostName().isEmpty() && host == kDefaultRouterHost))
+        || m_fields.value(Field::User) != location->userName() || m_fields.value(Field::Password) != location->passWord()
+        || RouterAddress::normalized(m_fields.value(Field::RemoteHost)) != location->remoteHostName()
+        || m_fields.value(Field::RemoteUser) != location->remoteUserName()
+        || m_fields.value(Field::RemotePassword) != location->remotePassWord()
+        || m_fields.value(Field::RemotePort).trimmed() != QString::number(location->remotesslPort());
 }
 
-void QVPreferencesController::commitField(Field field)
+void QVPreferencesController::applyFields()
 {
-    m_pending.remove(field);
     const auto &location = m_editPreferences;
     if (!location)
         return;
-    const QString text = m_fields.value(field);
-    QString current;
-    std::function<void(const QString &)> store;
-    switch (field) {
-    case Field::Host:
-    case Field::RemoteHost: {
-        const QString host = RouterAddress::normalized(text);
+    bool loginChanged = false;
+    const auto apply = [&loginChanged](const QString &now, const QString &typed, auto store, bool login) {
+        if (typed == now)
+            return;
+        store(typed);
+        loginChanged = loginChanged || login;
+    };
+    for (const Field field : { Field::Host, Field::RemoteHost }) {
+        const QString host = RouterAddress::normalized(m_fields.value(field));
         // A host of the wrong form stays out of the location; the field shows it as invalid.
         if (!host.isEmpty() && !RouterAddress::isValidHost(host))
-            return;
-        if (host != text) {
+            continue;
+        if (host != m_fields.value(field)) {
             m_fields[field] = host;
             emit fieldChanged(field);
         }
-        if (field == Field::Host) {
-            current = location->hostName();
-            store = [&location](const QString &v) { location->setHostName(v); };
-        } else {
-            current = location->remoteHostName();
-            store = [&location](const QString &v) { location->setRemoteHostName(v); };
-        }
-        if (host == current)
-            return;
-        resetSessionID();
-        store(host);
-        return;
+        if (field == Field::Host)
+            apply(location->hostName(), host, [&location](const QString &v) { location->setHostName(v); }, true);
+        else
+            apply(location->remoteHostName(), host, [&location](const QString &v) { location->setRemoteHostName(v); }, true);
     }
-    case Field::User:
-        current = location->userName();
-        store = [&location](const QString &v) { location->setUserName(v); };
-        break;
-    case Field::Password:
-        current = location->passWord();
-        store = [&location](const QString &v) { location->setPassWord(v); };
-        break;
-    case Field::RemoteUser:
-        current = location->remoteUserName();
-        store = [&location](const QString &v) { location->setRemoteUserName(v); };
-        break;
-    case Field::RemotePassword:
-        current = location->remotePassWord();
-        store = [&location](const QString &v) { location->setRemotePassWord(v); };
-        break;
-    default:
-        return;
-    }
-    if (text == current)
-        return;
+    apply(location->userName(), m_fields.value(Field::User), [&location](const QString &v) { location->setUserName(v); }, true);
+    apply(location->passWord(), m_fields.value(Field::Password), [&location](const QString &v) { location->setPassWord(v); }, true);
+    apply(location->remoteUserName(), m_fields.value(Field::RemoteUser),
+        [&location](const QString &v) { location->setRemoteUserName(v); }, true);
+    apply(location->remotePassWord(), m_fields.value(Field::RemotePassword),
+        [&location](const QString &v) { location->setRemotePassWord(v); }, true);
+    if (RouterAddress::isValidPort(m_fields.value(Field::RemotePort)))
+        location->setRemotesslPort(m_fields.value(Field::RemotePort).trimmed().toInt());
+    location->setFTPUsername(m_fields.value(Field::FTPUser));
+    location->setFTPPassWord(m_fields.value(Field::FTPPassword));
+    location->setPrefixis({ m_fields.value(Field::ExitCode), m_fields.value(Field::CountryCode),
+        m_fields.value(Field::TrunkCode), m_fields.value(Field::AreaCode) });
+    location->setBroadcastaddress(m_fields.value(Field::RemoteIP));
+    location->setMacaddress(m_fields.value(Field::RemoteMAC));
+    location->setAutoRemoteAccess(m_autoRemoteAccess);
+    if (m_forgetPin)
+        location->setRemoteCertSHA256(QString());
+    m_forgetPin = false;
     // The old session belongs to the old credentials.
-    resetSessionID();
-    store(text);
-}
-
-void QVPreferencesController::setPrefix(int position, const QString &text)
-{
-    QStringList prefixis = m_editPreferences->prefixis();
-    while (prefixis.size() < 4)
-        prefixis.append(QString());
-    prefixis[position] = text;
-    m_editPreferences->setPrefixis(prefixis);
+    if (loginChanged)
+        resetSessionID();
 }
 
 void QVPreferencesController::toogleConfirmDialog(bool on)
@@ -869,7 +806,8 @@ void QVPreferencesController::toogleRemoteSwitch(bool on)
 {
     if (!m_editPreferences || m_isSettingUp)
         return;
-    m_editPreferences->setAutoRemoteAccess(on);
+    // How the router is reached: kept in the window until Save, like the remote fields.
+    m_autoRemoteAccess = on;
     markChanged();
 }
 
@@ -909,7 +847,6 @@ void QVPreferencesController::changeCountryCode(int index)
     m_fields[Field::ExitCode] = row.exitCode;
     m_fields[Field::CountryCode] = row.countryCode;
     m_fields[Field::TrunkCode] = row.trunkCode;
-    m_editPreferences->setPrefixis({ row.exitCode, row.countryCode, row.trunkCode, m_fields.value(Field::AreaCode) });
     for (const Field field : { Field::ExitCode, Field::CountryCode, Field::TrunkCode })
         emit fieldChanged(field);
     markChanged();
@@ -954,23 +891,67 @@ void QVPreferencesController::onMainThreadFor(const std::shared_ptr<QVPreference
         Qt::QueuedConnection);
 }
 
+std::shared_ptr<QVPreferences> QVPreferencesController::trialLocation(const QString &host) const
+{
+    const auto &edited = m_editPreferences;
+    auto trial = QVPreferences::initWithProfileID(-1);
+    trial->setLocationName(edited->locationName());
+    trial->setHostName(host);
+    trial->setUserName(m_fields.value(Field::User));
+    trial->setPassWord(m_fields.value(Field::Password));
+    const QString remoteHost = RouterAddress::normalized(m_fields.value(Field::RemoteHost));
+    trial->setRemoteHostName(RouterAddress::isValidHost(remoteHost) ? remoteHost : edited->remoteHostName());
+    trial->setRemoteUserName(m_fields.value(Field::RemoteUser));
+    trial->setRemotePassWord(m_fields.value(Field::RemotePassword));
+    trial->setRemotesslPort(RouterAddress::isValidPort(m_fields.value(Field::RemotePort))
+            ? m_fields.value(Field::RemotePort).trimmed().toInt()
+            : edited->remotesslPort());
+    trial->setRemoteAccess(edited->remoteAccess());
+    trial->setRemoteCertSHA256(remoteCertificatePin());
+    trial->setBoxLanguage(edited->boxLanguage());
+    trial->setUseLUA(edited->useLUA());
+    if (edited->hasConfigDefinition())
+        trial->setConfigDefinition(edited->configDefinition());
+    return trial;
+}
+
 void QVPreferencesController::checkLocalConnection()
 {
-    const auto location = m_editPreferences;
-    if (!location)
+    const auto edited = m_editPreferences;
+    if (!edited)
         return;
-    commitPendingFields();
     setStates(StateImage::Spacer, StateImage::Spacer);
-    if (location->hostName().isEmpty())
-        location->setHostName(m_fields.value(Field::Host).isEmpty() ? kDefaultRouterHost : m_fields.value(Field::Host));
-    const QString host = location->hostName();
-    resetSessionID();
-    startJob([this, location, host] {
+    const QString fieldHost = RouterAddress::normalized(m_fields.value(Field::Host));
+    const QString host = fieldHost.isEmpty() ? kDefaultRouterHost : fieldHost;
+    // With nothing typed the location itself is checked, and its login counts for the whole
+    // program. What was typed and not saved is tried on a trial location: the location in use
+    // keeps its stored values, and its session and refused password stay as they are.
+    const bool trial = hasUnsavedRouterFields() || edited->hostName().isEmpty();
+    const auto location = trial ? trialLocation(host) : edited;
+    // The user asks to try again: a keyring that stayed locked is asked once more.
+    const auto source = edited->passWordSource();
+    const bool askKeyring = !trial
+        && (source == QVPreferences::PasswordSource::KeyringRefused
+            || source == QVPreferences::PasswordSource::KeyringUnavailable);
+    if (!trial)
+        resetSessionID();
+    startJob([this, location, edited, host, trial, askKeyring] {
+        if (askKeyring) {
+            Keyring::shared().askAgain();
+            location->reloadPasswords();
+            onMainThreadFor(edited, [this, edited] {
+                // The field showed no password only because none could be read.
+                if (!m_fields.value(Field::Password).isEmpty())
+                    return;
+                m_fields[Field::Password] = edited->passWord();
+                emit fieldChanged(Field::Password);
+            });
+        }
         if (!RVNetworkHelper::probePort(RouterAddress::webPort(host), host)) {
-            onMainThreadFor(location, [this] { setStates(StateImage::False, m_passwordState); });
+            onMainThreadFor(edited, [this] { setStates(StateImage::False, m_passwordState); });
             return;
         }
-        onMainThreadFor(location, [this] { setStates(StateImage::Ok, m_passwordState); });
+        onMainThreadFor(edited, [this] { setStates(StateImage::Ok, m_passwordState); });
         location->setLoginError(false);
         location->setSessionID(QStringLiteral(""));
         location->setRemoteSessionID(QStringLiteral(""));
@@ -990,10 +971,13 @@ void QVPreferencesController::checkLocalConnection()
             // No answer to the login says nothing about the password either.
             else if (session && session->sessionResult() == QVSessionNetworkError)
                 state = StateImage::False;
-            onMainThreadFor(location, [this, state] { setStates(m_hostState, state); });
+            onMainThreadFor(edited, [this, state] { setStates(m_hostState, state); });
             return;
         }
-        onMainThreadFor(location, [this] { setStates(m_hostState, StateImage::Ok); });
+        onMainThreadFor(edited, [this] { setStates(m_hostState, StateImage::Ok); });
+        // What the router tells is read for the location once its values are saved.
+        if (trial)
+            return;
         if (location->boxLanguage().isEmpty())
             location->setBoxLanguage(RVBoxSystemHelper::requestBoxLanguageUsePreferences(location));
         RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
@@ -1042,7 +1026,6 @@ void QVPreferencesController::getCurrentMACAddress()
 {
     if (!m_editPreferences || isBusy())
         return;
-    commitPendingFields();
     const auto location = m_editPreferences;
     const QString host = m_fields.value(Field::Host).trimmed();
     // The name look-up may take long with a slow or absent name server: a job does it, and
@@ -1070,10 +1053,9 @@ void QVPreferencesController::getCurrentMACAddress()
                 endBusyWork();
                 if (!isEdited(location.get()) || broadcast.isEmpty())
                     return;
+                // Stored with the other fields at Save.
                 m_fields[Field::RemoteIP] = broadcast;
                 m_fields[Field::RemoteMAC] = mac;
-                location->setBroadcastaddress(broadcast);
-                location->setMacaddress(mac);
                 emit fieldChanged(Field::RemoteIP);
                 emit fieldChanged(Field::RemoteMAC);
                 markChanged();
@@ -1099,14 +1081,15 @@ void QVPreferencesController::toogleFTPPermissions()
 
 QString QVPreferencesController::remoteCertificatePin() const
 {
-    return m_editPreferences ? m_editPreferences->remoteCertSHA256() : QString();
+    return m_editPreferences && !m_forgetPin ? m_editPreferences->remoteCertSHA256() : QString();
 }
 
 void QVPreferencesController::forgetRemoteCertificate()
 {
-    if (!m_editPreferences || m_editPreferences->remoteCertSHA256().isEmpty())
+    if (remoteCertificatePin().isEmpty())
         return;
-    m_editPreferences->setRemoteCertSHA256(QString());
+    // Forgotten at Save: until then the router is reached as before.
+    m_forgetPin = true;
     markChanged();
     emit remotePinChanged();
 }

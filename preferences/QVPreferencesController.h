@@ -23,8 +23,10 @@ class QuestionPresenter;
 // router and remote-access fields, the edit cycle (asking to save, validating, saving), adding,
 // deleting and renaming locations, the connection check and the router facts shown.
 //
-// Edits go into the manager's own location object (other parts see them before they are saved);
-// host, user and password fields reach it when their editing ends, every other field at once.
+// The text fields, the remote switch, the MAC detection and a forgotten certificate stay in the
+// window until Save: no router request uses them before (a login with an unsaved user counts
+// toward the router's lock-out). The other switches and panes edit the manager's own location
+// object at once. The connection check tries what the fields hold on a trial location.
 // Lives on the main thread; its router jobs run on threads of their own and hand their results
 // back, which are shown only while the same location is still edited.
 class QVPreferencesController final : public QObject
@@ -170,10 +172,12 @@ public:
     QString fieldText(Field field) const { return m_fields.value(field); }
     // Host, remote host and remote port must have a valid form; an empty field counts as valid.
     bool isFieldValid(Field field) const;
-    // A text edit (each keystroke): marks the window changed.
+    // A text edit (each keystroke): marks the window changed; the text stays in the window.
     void setFieldText(Field field, const QString &text);
-    // The end of editing a field (focus out, Return): host, user and password reach the location.
+    // The end of editing a field (focus out, Return): a host is shown in its normal form.
     void finishEditing(Field field);
+    // The automatic remote access switch as the window shows it.
+    bool autoRemoteAccess() const { return m_autoRemoteAccess; }
     void toogleConfirmDialog(bool on);
     void toogleReverseSearch(bool on);
     void toogleRemoteSwitch(bool on);
@@ -252,9 +256,10 @@ private:
     RouterExchange::CancelFlag startBusyWork();
     void endBusyWork();
     void loadFields();
-    void commitField(Field field);
-    void commitPendingFields();
-    void setPrefix(int position, const QString &text);
+    // Puts the fields and the held switches into the edited location (at Save only).
+    void applyFields();
+    // Host, user, password or remote fields differ from the edited location.
+    bool hasUnsavedRouterFields() const;
     void setStates(StateImage host, StateImage password);
     void reloadList();
     int rowOfUID(const QString &uid) const;
@@ -265,6 +270,8 @@ private:
     // Hands a result to the main thread, shown only while location is still edited.
     void onMainThreadFor(const std::shared_ptr<QVPreferences> &location, std::function<void()> apply);
     void startFirmwareJob(bool checkEnvironment);
+    // A location not stored anywhere with the router fields as typed, for the connection check.
+    std::shared_ptr<QVPreferences> trialLocation(const QString &host) const;
 
     QuestionPresenter *m_questions = nullptr;
     AlertPresenter *m_alerts = nullptr;
@@ -297,8 +304,9 @@ private:
     SaveRequest m_saveRequest;
 
     QHash<Field, QString> m_fields;
-    // Fields typed into whose text has not reached the location yet.
-    QSet<Field> m_pending;
+    bool m_autoRemoteAccess = false;
+    // The pinned certificate is forgotten at Save.
+    bool m_forgetPin = false;
     // The remote address the stored pin belongs to.
     QString m_pinnedRemoteHost;
     int m_pinnedRemotePort = 0;

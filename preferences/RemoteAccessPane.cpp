@@ -64,7 +64,7 @@ void RemoteAccessPane::refresh()
     const auto location = m_controller.editPreferences();
     {
         const QSignalBlocker block(m_ui.remoteSwitch);
-        m_ui.remoteSwitch->setChecked(location && location->autoRemoteAccess());
+        m_ui.remoteSwitch->setChecked(location && m_controller.autoRemoteAccess());
     }
     m_ui.remoteSwitch->setEnabled(location != nullptr);
     m_ui.detectMAC->setEnabled(location != nullptr);

@@ -1,5 +1,7 @@
 #include "MessageBoxAlertPresenter.h"
 
+#include "MessageBoxQuestionPresenter.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -62,14 +64,17 @@ void MessageBoxAlertPresenter::showNext()
         if (!m_shown)
             showNext();
     });
-    // Shown once the caller has returned to the event loop.
+    // Shown once the caller has returned to the event loop, and only when no question waits for
+    // an answer: an alert on top of it would hide what the user is asked.
     QTimer::singleShot(0, box, [box] {
-        if (QCoreApplication::closingDown())
-            return;
-        qCInfo(lcAlertBox).noquote() << "alert shown:" << box->text() << "-" << box->informativeText();
-        box->show();
-        box->raise();
-        box->activateWindow();
+        MessageBoxQuestionPresenter::whenNoQuestionIsOpen(box, [box] {
+            if (QCoreApplication::closingDown())
+                return;
+            qCInfo(lcAlertBox).noquote() << "alert shown:" << box->text() << "-" << box->informativeText();
+            box->show();
+            box->raise();
+            box->activateWindow();
+        });
     });
 }
 

@@ -1,13 +1,34 @@
 #include "MessageBoxQuestionPresenter.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
+#include <utility>
 
 namespace quorvel {
 
 namespace {
+
+int g_openQuestions = 0;
+QList<QPair<QPointer<QObject>, std::function<void()>>> g_waitingForQuestions;
+
+void questionOpened()
+{
+    ++g_openQuestions;
+}
+
+void questionClosed()
+{
+    if (--g_openQuestions > 0)
+        return;
+    const auto waiting = std::exchange(g_waitingForQuestions, {});
+    for (const auto &[context, work] : waiting) {
+        if (context)
+            work();
+    }
+}
 
 QMessageBox::Icon iconFor(const Question &question)
 {
@@ -51,7 +72,9 @@ int MessageBoxQuestionPresenter::ask(const Question &question)
 {
     QList<QAbstractButton *> buttons;
     std::unique_ptr<QMessageBox> box(makeBox(question, nullptr, buttons));
+    questionOpened();
     box->exec();
+    questionClosed();
     return static_cast<int>(buttons.indexOf(box->clickedButton()));
 }
 
@@ -61,11 +84,28 @@ void MessageBoxQuestionPresenter::askAsSheet(const Question &question, QObject *
     QMessageBox *box = makeBox(question, qobject_cast<QWidget *>(window), buttons);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    questionOpened();
     QObject::connect(box, &QMessageBox::finished, box, [box, buttons, completion = std::move(completion)] {
+        // The answer goes on first; alerts held back for the question follow it.
         if (completion)
             completion(static_cast<int>(buttons.indexOf(box->clickedButton())));
+        questionClosed();
     });
     box->open();
+}
+
+bool MessageBoxQuestionPresenter::isQuestionOpen()
+{
+    return g_openQuestions > 0;
+}
+
+void MessageBoxQuestionPresenter::whenNoQuestionIsOpen(QObject *context, std::function<void()> work)
+{
+    if (g_openQuestions <= 0) {
+        work();
+        return;
+    }
+    g_waitingForQuestions.append({ QPointer<QObject>(context), std::move(work) });
 }
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "Keyring.h"
 
+#include <atomic>
 #include <functional>
 
 namespace quorvel {
@@ -21,11 +22,17 @@ public:
     Result<QString> readPassword(const QString &service, const QString &account) override;
     Result<void> writePassword(const QString &service, const QString &account, const QString &password) override;
     Result<void> deletePassword(const QString &service, const QString &account) override;
+    void askAgain() override;
 
 private:
     void runOnKeyringThread(const std::function<void()> &work);
+    // Before a job on the keyring thread: whether the item (or, for writing, the keyring new
+    // items go to) is locked, and if so asks once to open it. False when it stays locked.
+    bool openIfLocked(const QString &service, const QString &account, bool forWriting);
 
     int m_timeoutMs;
+    // A locked keyring was not opened when asked: its items are refused without asking again.
+    std::atomic<bool> m_refused{false};
 };
 
 } // namespace quorvel

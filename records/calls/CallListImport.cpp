@@ -14,6 +14,7 @@
 #include "QVSessionManager.h"
 #include "QVStatusMenu.h"
 #include "RouterExchange.h"
+#include "RouterOutage.h"
 #include "RouterTypes.h"
 #include "SqliteDatabase.h"
 #include "UserNotificationCenter.h"
@@ -647,16 +648,22 @@ void setFetchProblem(const QString &profile, const QString &text)
 // A fetch from the router that brought no list says so, whoever started it: the router did not
 // answer at all, or answered with something else than a call list. The caller list's status line
 // reads it from lastFetchProblem when the import's "RELOADCALLINGLIST" arrives.
-void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const QString &profile)
+void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const QString &profile, bool networkFailed)
 {
     const auto session = location->sessionManager();
-    const bool silent = session && session->sessionResult() == QVSessionNetworkError;
+    const bool silent = networkFailed || (session && session->sessionResult() == QVSessionNetworkError);
     const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
     // A refused certificate is no silence: the user has something to check or confirm.
-    const QString key = session && session->certificateChanged() ? QStringLiteral("callListCertificateChanged")
-        : silent                                                 ? QStringLiteral("callListRouterSilent")
-                                                                 : QStringLiteral("callListNoList");
-    const QString body = tr_(key).arg(router);
+    if (silent && !(session && session->certificateChanged())) {
+        // Said once per outage, not at every Refresh or download that finds it still away; the
+        // status line says it for as long as the outage lasts, and no longer.
+        setFetchProblem(profile, QString());
+        RouterOutage::routerSilent(profile, router);
+        return;
+    }
+    const QString body = tr_(session && session->certificateChanged() ? QStringLiteral("callListCertificateChanged")
+                                                                      : QStringLiteral("callListNoList"))
+                             .arg(router);
     setFetchProblem(profile, body);
     runOnMainThread([body] {
         UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
@@ -705,6 +712,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     CallListBytes text;
     // The current list page is the only one written in UTF-8; the older named file is ISO-8859-1.
     bool fromListPage = false;
+    bool downloadFailedOnNetwork = false;
     if (fromRouter) {
         if (location) {
             // Number and port are empty texts, not missing ones: a missing port means extension 50,
@@ -716,6 +724,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             // The answer as it came: UTF-8 from the list page, ISO-8859-1 from the older named file.
             QVAction::Download download = action->downloadWithAction(QStringLiteral("csv"), none, none, location);
             fromListPage = download.encoding == RouterExchange::Encoding::Utf8;
+            // A session still valid does not say that the router went away since.
+            downloadFailedOnNetwork = download.bytes == RouterAnswerMarkers::networkError().toUtf8();
             text = CallListBytes(std::move(download.bytes),
                 download.encoding == RouterExchange::Encoding::Utf8 ? CallListBytes::Encoding::Utf8
                                                                     : CallListBytes::Encoding::Latin1);
@@ -738,7 +748,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         if (action)
             action->finish();
         if (fromRouter && location && fromTheAnswer)
-            reportListNotFetched(location, profile);
+            reportListNotFetched(location, profile, downloadFailedOnNetwork);
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
         store.removeUpdatingProfile(profile);
         return -1;
@@ -1018,8 +1028,10 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (newIncoming)
         center.post(QStringLiteral("RELOADABFAXLIST"), &store);
-    if (fromRouter)
+    if (fromRouter) {
         setFetchProblem(profile, QString());
+        RouterOutage::routerAnswered(profile);
+    }
     center.post(QStringLiteral("RELOADCALLINGLIST"), &store);
     center.post(QStringLiteral("REFRESHLATESTCALLSMENU"));
     store.removeUpdatingProfile(profile);

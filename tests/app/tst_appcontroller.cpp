@@ -13,6 +13,7 @@
 #include "RVBoxSystemHelper.h"
 #include "RecordingPresenter.h"
 #include "RouterExchange.h"
+#include "RouterOutage.h"
 #include "RouterPorts.h"
 #include "ShellDoubles.h"
 #include "SleepWatcher.h"
@@ -20,6 +21,7 @@
 #include "StreamListener.h"
 #include "Timeouts.h"
 #include "UserDefaults.h"
+#include "UserNotificationCenter.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +41,23 @@ const QString kAddress = FakeBox::processLoopbackAddress(13).toString();
 const QString kUid = QStringLiteral("SHELL-LOCATION");
 // WLAN reads started; tests that need the router's answer put the real read back.
 std::atomic<int> g_wlanReads{0};
+
+// Desktop notifications kept instead of shown.
+class KeptNotices final : public UserNotificationCenter
+{
+public:
+    KeptNotices() { setDefaultCenter(this); }
+    ~KeptNotices() override { setDefaultCenter(nullptr); }
+    bool isAvailable() const override { return true; }
+    quint64 deliverNotification(const UserNotification &notification) override
+    {
+        titles.append(notification.title);
+        return quint64(titles.size());
+    }
+    void removeDeliveredNotification(quint64) override {}
+    void removeAllDeliveredNotifications() override {}
+    QStringList titles;
+};
 
 QString key(const char *text)
 {
@@ -157,6 +176,7 @@ private slots:
 
     void init()
     {
+        RouterOutage::reset();
         g_wlanReads = 0;
         LateBoundServices::setWLANStatusCheck([] { ++g_wlanReads; });
         defaults().resetDomain();
@@ -685,6 +705,33 @@ private slots:
             QVERIFY(!m_listener->isConnected());
             QVERIFY(!m_listener->isReconnecting());
         }
+    }
+
+    // The feed lost and the router's web port silent: one notification for the outage, however
+    // often the feed's state changes meanwhile; the feed back: the outage ends and the calls of
+    // the outage are fetched, without another notification.
+    void routerThatGoesAwayIsSaidOnce()
+    {
+        if (!feedReady())
+            QSKIP("the router's ports 80 and 1012 are not available on loopback");
+        KeptNotices notices;
+        const auto location = storeLocation();
+        QVERIFY(location);
+        // Nobody listens on this address of the process's own.
+        location->setHostName(FakeBox::processLoopbackAddress(14).toString());
+        for (int change = 0; change < 3; ++change) {
+            NotificationCenter::defaultCenter().post(key("CALLMONITORSTATUS"));
+            QTRY_VERIFY(RouterOutage::isSilent(location->activeProfile()));
+        }
+        QTRY_COMPARE(notices.titles, QStringList { QStringLiteral("Home does not answer") });
+        QCOMPARE(m_imports, 0);
+
+        location->setHostName(m_host);
+        connectListener();
+        QTRY_VERIFY(!RouterOutage::isSilent(location->activeProfile()));
+        QCOMPARE(m_imports, 1);
+        QTest::qWait(50);
+        QCOMPARE(notices.titles.size(), 1);
     }
 
     void onlyTheCurrentWatchCounts()

@@ -145,6 +145,11 @@ private slots:
                                              << QStringLiteral("Quorvel: Home (fritz.box) showed a changed certificate; the connection was refused");
         QTest::newRow("keyring missing") << int(State::KeyringMissing) << QStringLiteral("Home") << QString()
                                          << QStringLiteral("Quorvel: no keyring to read the password for Home (fritz.box)");
+        QTest::newRow("keyring refused") << int(State::KeyringRefused) << QStringLiteral("Home") << QString()
+                                         << QStringLiteral("Quorvel: the keyring stayed locked and refused the password for Home (fritz.box)");
+        // The location's name may be the router's own: a direction control in it shows nothing.
+        QTest::newRow("name with a direction control") << int(State::Connected) << QStringLiteral("Ho\u202Eme") << QString()
+                                                       << QStringLiteral("Quorvel: connected to Home (fritz.box)");
         QTest::newRow("call monitor off, new calls") << int(State::CallMonitorOff) << QStringLiteral("Home")
                                                      << QStringLiteral("3")
                                                      << QStringLiteral("Quorvel: Home (fritz.box), call monitor off\n3 new calls");

@@ -9,6 +9,7 @@
 #include "ui_SetupWizard.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -129,6 +130,39 @@ private slots:
         QVERIFY(finished.first().first().toBool());
         QVERIFY(!m_window->isVisible());
         QCOMPARE(ui().saveProgress->value(), 100);
+    }
+
+    // Each refused password says so on the login page, the second as well as the first: the
+    // page names the try, so a second refusal does not look like nothing happened.
+    void everyRefusedTryIsSaid()
+    {
+        QVERIFY(m_f->toLoginPage());
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().loginPage);
+        auto *problem = m_window->findChild<QLabel *>(QStringLiteral("loginProblemLabel"));
+        QVERIFY(problem);
+        QVERIFY(!problem->isVisible());
+        QTest::keyClicks(ui().userField, m_f->user());
+        QTest::keyClicks(ui().passwordField, QStringLiteral("wrong"));
+        const int refusedBefore = static_cast<int>(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size());
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            QTest::mouseClick(ui().nextButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isChecking(), 30000);
+            QCOMPARE(ui().pages->currentWidget(), ui().loginPage);
+            QVERIFY(problem->isVisible());
+            QCOMPARE(problem->text(),
+                QStringLiteral("Try %1: %2").arg(attempt).arg(tr_(QStringLiteral("assistantWrongPass"))));
+            QCOMPARE(problem->textFormat(), Qt::PlainText);
+            savePicture(m_window.get(), QStringLiteral("3-login-refused-%1").arg(attempt));
+        }
+        QVERIFY(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size() > refusedBefore + 2);
+        // Back on the router page and on again: the login page starts without a verdict.
+        QTest::mouseClick(ui().backButton, Qt::LeftButton);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().routerPage);
+        QTest::mouseClick(ui().nextButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ui().pages->currentWidget(), ui().loginPage, 30000);
+        QVERIFY(!problem->isVisible());
+        // The refused logins made the router hold logins back; the next tests log in later on.
+        m_f->box.setClock([] { return QDateTime::currentMSecsSinceEpoch() + 3600 * 1000; });
     }
 
     void theRemotePage()

@@ -90,6 +90,19 @@ private slots:
         QCOMPARE(server.notifications().last().expireTimeout, -1);
     }
 
+    // A right-to-left override in a caller's name or number would turn what the service shows:
+    // the stored "0301234" read as "0304321". The service gets the text without it.
+    void directionControlsNeverReachTheService()
+    {
+        RecordingNotificationServer server({QStringLiteral("body"), QStringLiteral("actions")});
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus());
+        center.deliverNotification({QStringLiteral("Call from \u202EAnna"), QStringLiteral("Anna \u2067Schmidt\u2069"),
+                                    QStringLiteral("030\u202E1234"), false, {}});
+        QTRY_COMPARE(server.notifications().size(), 1);
+        QCOMPARE(server.notifications().first().summary, QStringLiteral("Call from Anna"));
+        QCOMPARE(server.notifications().first().body, QStringLiteral("Anna Schmidt\n0301234"));
+    }
+
     void plainBodyForServerWithoutMarkup()
     {
         RecordingNotificationServer server({QStringLiteral("body"), QStringLiteral("actions")});

@@ -1,6 +1,8 @@
 #include "LocationListModel.h"
 #include "PreferencesFixture.h"
 #include "QVCallinglist.h"
+#include "QVSessionManager.h"
+#include "RVBoxConnectionHelper.h"
 #include "StreamListener.h"
 
 #include <QAbstractItemModelTester>
@@ -68,8 +70,9 @@ private slots:
 
         QTest::newRow("no: stored values back, row switched")
             << int(QVPreferencesController::AnswerNo) << 1 << QStringLiteral("ftpuser") << QStringLiteral("ftpuser") << false;
+        // What was typed stays in the window, not in the location, until it is saved.
         QTest::newRow("cancel: stays edited on the row")
-            << int(QVPreferencesController::AnswerCancel) << 0 << QStringLiteral("edited") << QStringLiteral("ftpuser") << true;
+            << int(QVPreferencesController::AnswerCancel) << 0 << QStringLiteral("ftpuser") << QStringLiteral("ftpuser") << true;
         QTest::newRow("yes: saves and stays on the row")
             << int(QVPreferencesController::AnswerYes) << 0 << QStringLiteral("edited") << QStringLiteral("edited") << false;
     }
@@ -250,11 +253,10 @@ private slots:
             hostsBefore.insert(location->uid(), location->hostName());
         }
         typeInto(Field::Host, QStringLiteral("10.9.8.7"));
+        QCOMPARE(controller().fieldText(Field::Host), QStringLiteral("10.9.8.7"));
         for (const auto &location : locations) {
-            if (location->uid() == added) {
-                QCOMPARE(location->hostName(), QStringLiteral("10.9.8.7"));
+            if (location->uid() == added)
                 continue;
-            }
             QCOMPARE(location->hostName(), hostsBefore.value(location->uid()));
             QCOMPARE(PreferencesFixture::storedEntry(location->uid()), before.value(location->uid()));
         }
@@ -472,46 +474,116 @@ private slots:
         QCOMPARE(stored.value(2), trunkCode);
     }
 
-    void editingCredentialsEndsTheSession_data()
+    void typedLoginFieldsWaitForSave_data()
     {
         QTest::addColumn<Field>("field");
         QTest::addColumn<QString>("text");
-        QTest::newRow("user") << Field::User << QStringLiteral("another");
-        QTest::newRow("password") << Field::Password << QStringLiteral("another");
-        QTest::newRow("remote user") << Field::RemoteUser << QStringLiteral("another");
-        QTest::newRow("remote password") << Field::RemotePassword << QStringLiteral("another");
-        QTest::newRow("host") << Field::Host << QStringLiteral(" 127.0.0.2:8080 ");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("user") << Field::User << QStringLiteral("another") << QStringLiteral("another");
+        QTest::newRow("password") << Field::Password << QStringLiteral("another") << QStringLiteral("another");
+        QTest::newRow("remote user") << Field::RemoteUser << QStringLiteral("another") << QStringLiteral("another");
+        QTest::newRow("remote password") << Field::RemotePassword << QStringLiteral("another") << QStringLiteral("another");
+        QTest::newRow("host") << Field::Host << QStringLiteral(" 127.0.0.2:8080 ") << QStringLiteral("127.0.0.2:8080");
+        QTest::newRow("remote port") << Field::RemotePort << QStringLiteral("8443") << QStringLiteral("8443");
+        QTest::newRow("area code") << Field::AreaCode << QStringLiteral("69") << QStringLiteral("69");
     }
 
-    void editingCredentialsEndsTheSession()
+    // What is typed stays in the window until Save, also after its editing ended: the running
+    // program (its timers, an import, Quit) never uses it. Save puts it in and ends the session.
+    void typedLoginFieldsWaitForSave()
     {
         QFETCH(Field, field);
         QFETCH(QString, text);
+        QFETCH(QString, stored);
         QVERIFY(openWithTwoLocations());
         const auto home = controller().editPreferences();
         home->setSessionID(QStringLiteral("0123456789abcdef"));
-        home->setRemoteSessionID(QStringLiteral("fedcba9876543210"));
         home->setUpdateTime(100);
-        home->setRemoteUpdateTime(200);
 
         const auto value = [&] {
             return field == Field::User       ? home->userName()
                 : field == Field::Password       ? home->passWord()
                 : field == Field::RemoteUser     ? home->remoteUserName()
                 : field == Field::RemotePassword ? home->remotePassWord()
+                : field == Field::RemotePort     ? QString::number(home->remotesslPort())
+                : field == Field::AreaCode       ? home->prefixis().value(3)
                                                  : home->hostName();
         };
         const QString before = value();
-        controller().setFieldText(field, text);
+        typeInto(field, text);
         QVERIFY(controller().settingsChanged());
-        QCOMPARE(value(), before); // a half-typed text stays out of the location
+        QCOMPARE(value(), before);
         QCOMPARE(home->sessionID(), QStringLiteral("0123456789abcdef"));
-        controller().finishEditing(field);
-        QCOMPARE(home->sessionID(), QString());
-        QCOMPARE(home->remoteSessionID(), QString());
-        QCOMPARE(home->updateTime(), 0.0);
-        QCOMPARE(home->remoteUpdateTime(), 0.0);
-        QCOMPARE(value(), text.trimmed());
+        QCOMPARE(home->updateTime(), 100.0);
+
+        controller().validateSettings();
+        QVERIFY(m_f->settle());
+        QVERIFY(!controller().settingsChanged());
+        QCOMPARE(value(), stored);
+        QVERIFY(home->sessionID() != QLatin1String("0123456789abcdef"));
+    }
+
+    // Preferences ▸ FRITZ!Box, "x" added to the user, not saved, then Quit: while the save
+    // question waits, the running program's requests still log in as the stored user, and no
+    // request anywhere carries the edited one.
+    void unsavedUserReachesNoRouter()
+    {
+        QVERIFY(openWithTwoLocations());
+        const auto home = controller().editPreferences();
+        const QString edited = m_f->user() + QStringLiteral("x");
+        typeInto(Field::User, edited);
+        typeInto(Field::Password, QStringLiteral("typed but not saved"));
+        const int earlier = m_f->box.requestLog().count();
+
+        // Quit asks whether to save; meanwhile a background request of the location runs.
+        QVERIFY(!controller().windowShouldClose());
+        QCOMPARE(controller().sheet(), Sheet::SaveQuestion);
+        home->setSessionID(QString());
+        home->setUpdateTime(0);
+        RVBoxConnectionHelper::dialWithAction(QStringLiteral("getWLANDECT"), QString(), QString(), home);
+        QVERIFY(m_f->questions.respond(QVPreferencesController::AnswerNo));
+        QVERIFY(m_f->settle());
+
+        const QList<fakebox::LoggedRequest> requests = m_f->box.requestLog().all().mid(earlier);
+        int logins = 0;
+        for (const fakebox::LoggedRequest &request : requests) {
+            QVERIFY2(!request.body.contains(edited.toUtf8()), qPrintable(request.maskedSummary()));
+            QVERIFY2(!request.query.contains(edited.toUtf8()), qPrintable(request.maskedSummary()));
+            if (request.fields.contains(QStringLiteral("response"))) {
+                ++logins;
+                QCOMPARE(request.fields.value(QStringLiteral("username")), m_f->user());
+            }
+        }
+        QVERIFY(logins >= 1);
+        QCOMPARE(home->userName(), m_f->user());
+        QCOMPARE(home->passWord(), m_f->password());
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+    }
+
+    // Check connection tries what the fields hold, on a trial: the location in use keeps its
+    // stored login, its session and its login state, whatever the router says to the trial.
+    void checkTriesTheTypedLoginAside()
+    {
+        QVERIFY(openWithTwoLocations());
+        const auto home = controller().editPreferences();
+        home->setSessionID(QStringLiteral("0123456789abcdef"));
+        home->setUpdateTime(QVSessionManager::now());
+        typeInto(Field::Password, QStringLiteral("wrong"));
+        const int logins = static_cast<int>(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size());
+        controller().checkLocalConnection();
+        QVERIFY(m_f->settle());
+        QCOMPARE(controller().hostState(), QVPreferencesController::StateImage::Ok);
+        QCOMPARE(controller().passwordState(), QVPreferencesController::StateImage::InvalidData);
+        QVERIFY(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size() > logins);
+        QCOMPARE(home->passWord(), m_f->password());
+        QCOMPARE(home->sessionID(), QStringLiteral("0123456789abcdef"));
+        QVERIFY(!home->loginError());
+
+        // The right password typed in: the trial logs in.
+        typeInto(Field::Password, m_f->password());
+        controller().checkLocalConnection();
+        QVERIFY(m_f->settle());
+        QCOMPARE(controller().passwordState(), QVPreferencesController::StateImage::Ok);
     }
 
     void changedRemoteAddressForgetsThePin_data()

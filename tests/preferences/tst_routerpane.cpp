@@ -142,8 +142,14 @@ private slots:
         QVERIFY(controller().selectedCountry() >= 0);
         QCOMPARE(countries.at(controller().selectedCountry()).name, selected);
         QCOMPARE(controller().settingsChanged(), changed);
+        // The codes are the window's until Save; the location keeps its stored ones meanwhile.
+        QCOMPARE((QStringList { controller().fieldText(Field::ExitCode), controller().fieldText(Field::CountryCode),
+                     controller().fieldText(Field::TrunkCode), controller().fieldText(Field::AreaCode) }),
+            prefixis);
+        QCOMPARE(home->prefixis().value(1), countryCode);
+        controller().validateSettings();
+        QVERIFY(m_f->settle());
         QCOMPARE(home->prefixis(), prefixis);
-        QCOMPARE(controller().fieldText(Field::CountryCode), prefixis.at(1));
     }
 
     void choosingACountryFillsItsCodes()
@@ -153,10 +159,14 @@ private slots:
         const int austria = CountryList::indexForName(controller().countries(), QStringLiteral("Austria"));
         QVERIFY(austria >= 0);
         controller().changeCountryCode(austria);
+        QCOMPARE(controller().fieldText(Field::ExitCode), QStringLiteral("00"));
+        QCOMPARE(controller().fieldText(Field::CountryCode), QStringLiteral("43"));
+        QVERIFY(controller().settingsChanged());
+        QCOMPARE(home->prefixis().value(1), QStringLiteral("49"));
+        controller().validateSettings();
+        QVERIFY(m_f->settle());
         QCOMPARE(home->prefixis(),
             QStringList({ QStringLiteral("00"), QStringLiteral("43"), QStringLiteral("0"), QStringLiteral("30") }));
-        QCOMPARE(controller().fieldText(Field::ExitCode), QStringLiteral("00"));
-        QVERIFY(controller().settingsChanged());
     }
 
     void firmwareText_data()
@@ -383,11 +393,17 @@ private slots:
         controller().getCurrentMACAddress();
         QVERIFY(controller().isBusy());
         QVERIFY(m_f->settle());
-        QCOMPARE(home->broadcastaddress(), broadcast);
-        QCOMPARE(home->macaddress(), mac);
         QCOMPARE(controller().fieldText(Field::RemoteIP), broadcast);
         QCOMPARE(controller().fieldText(Field::RemoteMAC), mac);
         QCOMPARE(controller().settingsChanged(), resolves);
+        // What was found reaches the location with the other fields at Save.
+        QCOMPARE(home->broadcastaddress(), QStringLiteral("10.1.1.255"));
+        if (resolves) {
+            controller().validateSettings();
+            QVERIFY(m_f->settle());
+        }
+        QCOMPARE(home->broadcastaddress(), broadcast);
+        QCOMPARE(home->macaddress(), mac);
         QVERIFY(m_f->settle());
     }
 };

@@ -6,6 +6,7 @@
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "RouterFixture.h"
+#include "RouterOutage.h"
 #include "ShownNotices.h"
 #include "StatementTrace.h"
 #include "UserDefaults.h"
@@ -321,6 +322,7 @@ private slots:
         Timeouts::routerCommandMs = 1000;
         if (times != 0)
             f.box.failNext(FailureMode(failure), QStringLiteral("/fon_num/foncalls_list.lua"), times);
+        RouterOutage::reset();
         NotificationRecorder notes;
         ShownNotices notices;
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
@@ -334,8 +336,12 @@ private slots:
             QVERIFY(notices.shown.isEmpty());
         } else {
             QTRY_COMPARE(notices.shown.size(), 1);
-            QVERIFY2(notices.shown.first().startsWith(QStringLiteral("Call list not fetched|")),
-                qPrintable(notices.shown.first()));
+            // A connection that drops or stalls during the download: the router went away.
+            const QString shown = notices.shown.first();
+            QVERIFY2(shown.startsWith(QStringLiteral("Call list not fetched|"))
+                    || ((failure == int(FailureMode::DropConnection) || failure == int(FailureMode::StallAfterHeader))
+                        && shown.contains(QStringLiteral(" does not answer|"))),
+                qPrintable(shown));
         }
     }
 
@@ -348,9 +354,45 @@ private slots:
         f.location->setLocationName(QStringLiteral("Home"));
         f.location->setPrefixis(kPrefixis);
         f.box.stop();
+        RouterOutage::reset();
         ShownNotices notices;
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
-        QTRY_COMPARE(notices.shown, QStringList { QStringLiteral("Call list not fetched|Home does not answer.") });
+        const QStringList once { QStringLiteral("Home does not answer|") + tr_(QStringLiteral("routerSilentBody")) };
+        QTRY_COMPARE(notices.shown, once);
+        QCOMPARE(RouterOutage::statusText(QStringLiteral("1")), QStringLiteral("Home does not answer."));
+        // The outage carries the status line, so that it goes when the router answers again.
+        QVERIFY(CallListImport::lastFetchProblem(QStringLiteral("1")).isEmpty());
+        // Refresh after Refresh while it stays away: the status line keeps saying it, and the
+        // notification is not repeated.
+        for (int again = 0; again < 3; ++again)
+            QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
+        QTest::qWait(100);
+        QCOMPARE(notices.shown, once);
+        // It answered (a poll found it) and went away again: a new outage, said once more.
+        RouterOutage::routerAnswered(QStringLiteral("1"));
+        QVERIFY(RouterOutage::statusText(QStringLiteral("1")).isEmpty());
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), -1);
+        QTRY_COMPARE(notices.shown.size(), 2);
+        RouterOutage::reset();
+    }
+
+    // A download that brings the list ends the outage: the status line is clear, and nothing
+    // more is said.
+    void answeringRouterEndsTheOutage()
+    {
+        CallinglistFixture store;
+        RouterFixture f(kAddress, FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        RouterOutage::reset();
+        ShownNotices notices;
+        RouterOutage::routerSilent(QStringLiteral("1"), QStringLiteral("Home"));
+        QTRY_COMPARE(notices.shown.size(), 1);
+        QVERIFY(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")) >= 0);
+        QVERIFY(!RouterOutage::isSilent(QStringLiteral("1")));
+        QTest::qWait(50);
+        QCOMPARE(notices.shown.size(), 1);
     }
 
     void importAlreadyRunningAnswersZero()

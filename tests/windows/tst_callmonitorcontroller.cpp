@@ -172,6 +172,24 @@ private slots:
         QCOMPARE(d.addContactVisible, call.contact.abid.isEmpty() && !call.number.isEmpty());
     }
 
+    // The feed's number and the book's name with direction controls: the window shows them as
+    // stored, only without the controls, and the call keeps what came.
+    void directionControlsAreNotShown()
+    {
+        using namespace CallMonitorCommand;
+        MonitorCall call = withContact(record(RING, 1), QString(), QStringLiteral("\u202EAnna"), QString());
+        call.number = QStringLiteral("030\u202E1234");
+        call.line = QStringLiteral("\u2066") + call.line;
+        const QDateTime now = call.dateStart.addSecs(5);
+        QCOMPARE(CallmonitorTexts::cellText(call, CallmonitorColumn::Number, now), kNumber);
+        QCOMPARE(CallmonitorTexts::cellText(call, CallmonitorColumn::Name, now), QStringLiteral("Anna"));
+        const CallmonitorDetails d = CallmonitorTexts::detailsForCall(call, true, now);
+        QCOMPARE(d.name, QStringLiteral("Anna"));
+        QCOMPARE(d.subLine, kNumber);
+        QVERIFY(d.stateLine.endsWith(QStringLiteral(" 5551")));
+        QCOMPARE(call.number, QStringLiteral("030\u202E1234"));
+    }
+
     void previousCallsTextsAreCleared()
     {
         CallmonitorFixture f;

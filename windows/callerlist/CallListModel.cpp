@@ -4,6 +4,7 @@
 #include "CallerlistRoles.h"
 #include "CallinglistTypes.h"
 #include "LocalizedStrings.h"
+#include "OutsideText.h"
 #include "QVCallinglistDataSource.h"
 
 #include <QSize>
@@ -37,11 +38,12 @@ QVariant CallListModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return m_source.listText(row, column);
+        // Names and numbers come from the router and the feed: shown without direction controls.
+        return OutsideText::shown(m_source.listText(row, column));
     case Qt::ToolTipRole: {
         if (column == CallListColumns::CallStateImage && m_source.listImage(row) == QString::number(CallStateRejected))
             return tr_(QStringLiteral("rejectedCall"));
-        const QString text = m_source.listText(row, column);
+        const QString text = OutsideText::shown(m_source.listText(row, column));
         return text.isEmpty() ? QVariant() : QVariant(Qt::convertFromPlainText(text));
     }
     case Qt::DecorationRole:

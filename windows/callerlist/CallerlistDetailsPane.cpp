@@ -3,6 +3,7 @@
 #include "CallerlistImages.h"
 #include "DataProblems.h"
 #include "LocalizedStrings.h"
+#include "OutsideText.h"
 #include "PersonImages.h"
 #include "QVCallinglistDataSource.h"
 #include "QVContextButton.h"
@@ -125,8 +126,8 @@ QAction *CallerlistDetailsPane::moreMenuItem(int item) const
 void CallerlistDetailsPane::showDetails()
 {
     const CallerlistDetails &details = m_source.shownDetails();
-    m_callLabel->setText(details.callLabel);
-    m_phoneNumber->setText(details.phoneNumber);
+    m_callLabel->setText(OutsideText::shown(details.callLabel));
+    m_phoneNumber->setText(OutsideText::shown(details.phoneNumber));
     m_date->setText(details.date);
     m_duration->setText(details.duration);
     m_stateImage->setPixmap(CallerlistImages::icon(details.stateImage).pixmap(32, 32));

@@ -11,6 +11,7 @@
 #include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
 #include "RVBoxPhoneHelper.h"
+#include "RouterOutage.h"
 #include "SideTableModel.h"
 #include "SideTableRows.h"
 #include "StreamListener.h"
@@ -82,6 +83,7 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPData
     m_sideModel = std::make_unique<SideTableModel>(*this);
     m_listModel = std::make_unique<CallListModel>(*this);
     observe(QStringLiteral("RELOADCALLINGLIST"), &QVCallinglistDataSource::updateCallinglist);
+    observe(QStringLiteral("ROUTEROUTAGE"), &QVCallinglistDataSource::updateFetchProblem);
     observe(QStringLiteral("RELOADCURRENTCALLS"), &QVCallinglistDataSource::updateCurrentCalls);
     observe(QStringLiteral("UPDATESIDETABLE"), &QVCallinglistDataSource::updateSideTable);
     // Loading the voicemail and fax lists starts with the controller.
@@ -519,7 +521,10 @@ void QVCallinglistDataSource::setQuerying(bool running)
 
 void QVCallinglistDataSource::updateFetchProblem()
 {
-    const QString problem = CallListImport::lastFetchProblem(profile());
+    // While the router does not answer, that is what the line says, whatever the last fetch was.
+    QString problem = RouterOutage::statusText(profile());
+    if (problem.isEmpty())
+        problem = CallListImport::lastFetchProblem(profile());
     if (problem != m_fetchProblem) {
         m_fetchProblem = problem;
         emit fetchProblemChanged(problem);

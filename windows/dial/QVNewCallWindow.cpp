@@ -3,6 +3,7 @@
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
+#include "OutsideText.h"
 #include "PaletteTones.h"
 #include "PersonImages.h"
 #include "PhoneBook.h"
@@ -227,11 +228,12 @@ void QVNewCallWindow::refreshChoices()
 
 void QVNewCallWindow::refreshContents()
 {
-    const QString marqueeText = m_controller.marqueeText();
+    // Names and numbers from the address book and the router: without their direction controls.
+    const QString marqueeText = OutsideText::shown(m_controller.marqueeText());
     if (m_ui->scrollingText->string() != marqueeText)
         m_ui->scrollingText->setString(marqueeText);
-    m_ui->scrollingText->setToolTip(m_controller.toolTip().toHtmlEscaped());
-    m_ui->_contactName->setText(m_controller.contactNameText());
+    m_ui->scrollingText->setToolTip(OutsideText::shown(m_controller.toolTip()).toHtmlEscaped());
+    m_ui->_contactName->setText(OutsideText::shown(m_controller.contactNameText()));
     QPalette palette = m_ui->_contactName->palette();
     palette.setColor(QPalette::WindowText, m_controller.contactNameIsWarning()
                                                ? PaletteTones::adapt(this->palette(), QColor(0xb0, 0x20, 0x20), PaletteTones::Surface::Window)

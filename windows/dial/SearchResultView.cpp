@@ -2,6 +2,7 @@
 
 #include "PaletteTones.h"
 #include "PersonImages.h"
+#include "OutsideText.h"
 #include "PhoneEntriesController.h"
 
 #include <QFontDatabase>
@@ -210,11 +211,12 @@ void SearchResultView::paintEvent(QPaintEvent *event)
             painter.setFont(bold);
             painter.setPen(ink);
             const QFontMetrics metrics(bold);
-            const QString first = entry.firstName.isEmpty() ? entry.companyName : entry.firstName;
+            // Address-book texts: shown without their direction controls.
+            const QString first = OutsideText::shown(entry.firstName.isEmpty() ? entry.companyName : entry.firstName);
             painter.drawText(QRect(kImageColumn, groupStart + 2, nameColumn, 18), Qt::AlignLeft | Qt::AlignVCenter,
                              metrics.elidedText(first, Qt::ElideMiddle, nameColumn));
             painter.drawText(QRect(kImageColumn, groupStart + 18, nameColumn, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(entry.lastName, Qt::ElideMiddle, nameColumn));
+                             metrics.elidedText(OutsideText::shown(entry.lastName), Qt::ElideMiddle, nameColumn));
         }
         const int top = groupStart + position * rowHeight;
         const QRect row(0, top, width(), rowHeight);
@@ -233,12 +235,12 @@ void SearchResultView::paintEvent(QPaintEvent *event)
             painter.setFont(label);
             painter.setPen(PaletteTones::grey(palette(), 0.5));
             painter.drawText(QRect(right, top, labelColumn, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                             QFontMetrics(label).elidedText(entry.phoneLabel, Qt::ElideMiddle, labelColumn));
+                             QFontMetrics(label).elidedText(OutsideText::shown(entry.phoneLabel), Qt::ElideMiddle, labelColumn));
             painter.setFont(number);
             painter.setPen(ink);
             const int numberX = right + labelColumn + 5;
             painter.drawText(QRect(numberX, top, width() - numberX, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetrics(number).elidedText(entry.unifiedPhoneNumber, Qt::ElideMiddle,
+                             QFontMetrics(number).elidedText(OutsideText::shown(entry.unifiedPhoneNumber), Qt::ElideMiddle,
                                                              width() - numberX));
         }
         return true;

@@ -1,5 +1,6 @@
 #include "TokenSearchField.h"
 
+#include "OutsideText.h"
 #include "PaletteTones.h"
 #include "PhoneEntriesController.h"
 #include "ResultChildWindow.h"
@@ -58,7 +59,9 @@ PhoneEntriesController *TokenSearchField::resultsController() const
 void TokenSearchField::setObjectValue(const QStringList &value)
 {
     m_objectValue = value;
-    m_tokenDisplay = value.isEmpty() || !m_delegate ? QString() : m_delegate->displayStringForRepresentedObject(value.first());
+    m_tokenDisplay = value.isEmpty() || !m_delegate
+        ? QString()
+        : OutsideText::shown(m_delegate->displayStringForRepresentedObject(value.first()));
     setText(value.isEmpty() ? QString() : m_tokenDisplay);
     setToolTip(m_tokenDisplay.toHtmlEscaped());
     update();

@@ -2,6 +2,7 @@
 
 #include "CallDateFormatter.h"
 #include "LocalizedStrings.h"
+#include "OutsideText.h"
 
 
 namespace quorvel {
@@ -70,7 +71,9 @@ QVariant MemoTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         // Views show display texts as plain text; tool tips guess, so they are escaped.
-        return role == Qt::ToolTipRole ? text(memo, index.column()).toHtmlEscaped() : text(memo, index.column());
+        // Names and numbers come from outside: without their direction controls.
+        return role == Qt::ToolTipRole ? OutsideText::shown(text(memo, index.column())).toHtmlEscaped()
+                                       : OutsideText::shown(text(memo, index.column()));
     case RawValueRole:
         if (index.column() == Date)
             return memo.callDate;

@@ -6,6 +6,7 @@
 #include "MemoSheet.h"
 #include "MemoTableModel.h"
 #include "MemoToolbar.h"
+#include "OutsideText.h"
 #include "PaletteTones.h"
 #include "PersonImages.h"
 #include "QVMemoDataSource.h"
@@ -97,9 +98,9 @@ void QVMemoWindow::showDetails()
 {
     const MemoDetails &details = m_source.shownDetails();
     m_ui->_memoDate->setText(details.date);
-    m_ui->_memoName->setText(details.name);
-    m_ui->_memoNumber->setText(details.number);
-    m_ui->_memoSubject->setText(details.subject);
+    m_ui->_memoName->setText(OutsideText::shown(details.name));
+    m_ui->_memoNumber->setText(OutsideText::shown(details.number));
+    m_ui->_memoSubject->setText(OutsideText::shown(details.subject));
     PersonImages::setImageForPersonID(details.personId, m_ui->_memoImage, true);
     m_ui->_memoNote->setPlainText(details.body);
     m_ui->_memoNote->repaint();

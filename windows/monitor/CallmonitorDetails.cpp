@@ -2,6 +2,7 @@
 
 #include "CallDuration.h"
 #include "LocalizedStrings.h"
+#include "OutsideText.h"
 
 #include <QLocale>
 
@@ -44,7 +45,7 @@ QString callTime(const QDateTime &when)
 QString nameForCall(const MonitorCall &call)
 {
     if (!call.contact.name.isEmpty())
-        return call.contact.name;
+        return OutsideText::shown(call.contact.name);
     return tr_(call.number.isEmpty() ? QStringLiteral("unknownnumber") : QStringLiteral("unknowncaller"));
 }
 
@@ -62,7 +63,9 @@ QString buttonToolTipKey(int mode)
     }
 }
 
-QString cellText(const MonitorCall &call, CallmonitorColumn column, const QDateTime &now)
+namespace {
+
+QString cellTextOf(const MonitorCall &call, CallmonitorColumn column, const QDateTime &now)
 {
     using namespace CallMonitorCommand;
     switch (column) {
@@ -90,6 +93,14 @@ QString cellText(const MonitorCall &call, CallmonitorColumn column, const QDateT
         break;
     }
     return {};
+}
+
+} // namespace
+
+QString cellText(const MonitorCall &call, CallmonitorColumn column, const QDateTime &now)
+{
+    // Numbers, names and lines come from the feed and the address book.
+    return OutsideText::shown(cellTextOf(call, column, now));
 }
 
 CallmonitorDetails detailsForCall(const MonitorCall &call, bool isCurrent, const QDateTime &now)
@@ -145,7 +156,9 @@ CallmonitorDetails detailsForCall(const MonitorCall &call, bool isCurrent, const
         d.subLine = translatedLabel(call);
         d.callStateToolTip = tr_(QStringLiteral("outgoingcall"));
     }
-    d.stateLine = d.stateLine.trimmed();
+    d.stateLine = OutsideText::shown(d.stateLine).trimmed();
+    d.subLine = OutsideText::shown(d.subLine);
+    d.duration = OutsideText::shown(d.duration);
     d.buttonToolTip = tr_(buttonToolTipKey(d.buttonMode));
     return d;
 }
