@@ -507,6 +507,7 @@ void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
     setQuerying(false);
     reloadSideTable();
     m_isLoadingMore = false;
+    qCDebug(lcCallerlistWindow) << "list page shown:" << m_page.count << "calls";
 }
 
 void QVCallinglistDataSource::setQuerying(bool running)
