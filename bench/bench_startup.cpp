@@ -445,7 +445,7 @@ void BM_StartToCallerList(benchmark::State &state)
                 return;
             }
             QProcessEnvironment environment = environmentFor(home, bus.address());
-            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.debug=true"));
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
             const auto sample = measure(program(), environment, "list page shown", false);
             if (!sample) {
                 state.SkipWithError("the program did not show its caller list");

@@ -11,8 +11,8 @@
 namespace quorvel {
 
 // Draws the list table's rows: group rows as headers (a light gradient band with bold dark
-// text over a white shadow), other rows striped white and light blue from the nearest header,
-// and a grey line under every row.
+// text over a white shadow), other rows striped white and light blue from the nearest header.
+// The grey line under every call row is the view's (IPhoneTableView), drawn once per row.
 //
 // A cell of one line of text is drawn from glyphs shaped once and kept by text, font, size and
 // alignment: a list shows the same names, lines and extensions again and again, and shaping
