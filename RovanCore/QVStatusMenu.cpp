@@ -109,7 +109,8 @@ QRect QVStatusMenu::statusFrame()
         frame = m_frameProvider();
     if (!frame.isValid())
         frame = QRect();
-    release_status_item();
+    // Made anew in its starting state as one change: an item that left the status bar on the way
+    // would be registered with the desktop's tray a second time.
     alloc_status_item(m_menu);
     return frame;
 }

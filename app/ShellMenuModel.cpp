@@ -17,6 +17,8 @@
 #include "methods.h"
 
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcMenus, "quorvel.app.menus")
 
@@ -54,6 +56,7 @@ QStringList toStrings(const QVariant &value)
 ShellMenuModel::ShellMenuModel(QuestionPresenter &questions, QObject *parent)
     : QObject(parent), m_questions(questions), m_wlanSwitch(&RVBoxSystemHelper::setWLANStatusInBackground)
 {
+    connect(&m_recentCalls, &QFutureWatcher<QList<RecentCallEntry>>::finished, this, &ShellMenuModel::recentCallsFound);
 }
 
 ShellMenuModel::~ShellMenuModel() = default;
@@ -135,27 +138,61 @@ MenuEntry ShellMenuModel::menuItemForTitle(
 
 void ShellMenuModel::expandLatestCallsMenu()
 {
-    QList<MenuEntry> menu;
+    // One look-up at a time; a request meanwhile asks for one more after it, whose answer is
+    // the one shown (the store or the dialled numbers may have changed since the first began).
+    if (m_recentCallsRunning) {
+        m_recentCallsAgain = true;
+        return;
+    }
     const QVariantList outgoing = methods::getDefaultsArrayForKey(kOutgoingCalls);
+    QVCallinglist *store = QVCallinglist::sharedInstance();
+    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    if (!store || !location) {
+        showLatestCalls(outgoing, {});
+        return;
+    }
+    // The store's part reads a file that may hold years of calls: off the main thread, so that
+    // neither the start, an import nor a location switch waits for it.
+    auto promise = std::make_shared<QPromise<QList<RecentCallEntry>>>();
+    m_recentCallsRunning = true;
+    m_recentCallsOutgoing = outgoing;
+    m_recentCalls.setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, store, profile = location->activeProfile(), outgoing] {
+        promise->start();
+        promise->addResult(CallMemos::getLastRecentCallsForProfile(*store, profile, outgoing));
+        promise->finish();
+    });
+}
+
+void ShellMenuModel::recentCallsFound()
+{
+    const QList<RecentCallEntry> rows = m_recentCalls.future().resultCount() > 0 ? m_recentCalls.result()
+                                                                                   : QList<RecentCallEntry>();
+    m_recentCallsRunning = false;
+    if (m_recentCallsAgain) {
+        m_recentCallsAgain = false;
+        expandLatestCallsMenu();
+        return;
+    }
+    showLatestCalls(m_recentCallsOutgoing, rows);
+}
+
+void ShellMenuModel::showLatestCalls(const QVariantList &outgoing, const QList<RecentCallEntry> &rows)
+{
+    QList<MenuEntry> menu;
     for (const QVariant &call : outgoing) {
         const QStringList entry = toStrings(call);
         const auto [title, subtitle] = titleAndSubtitle(entry, [](QString label) { return label.remove(QLatin1Char('\t')); });
         menu.append(menuItemForTitle(title, subtitle, entry, QStringLiteral("out")));
     }
-
-    QVCallinglist *store = QVCallinglist::sharedInstance();
-    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
-    if (store && location) {
-        QString previousKind;
-        for (const RecentCallEntry &row :
-            CallMemos::getLastRecentCallsForProfile(*store, location->activeProfile(), outgoing)) {
-            const QStringList entry { row.phoneNumber, row.name, row.abid, row.label, row.kind };
-            const auto [title, subtitle] = titleAndSubtitle(entry, [](const QString &label) { return label.trimmed(); });
-            if (row.kind != previousKind)
-                menu.append(MenuEntry::makeSeparator());
-            menu.append(menuItemForTitle(title, subtitle, entry, row.kind));
-            previousKind = row.kind;
-        }
+    QString previousKind;
+    for (const RecentCallEntry &row : rows) {
+        const QStringList entry { row.phoneNumber, row.name, row.abid, row.label, row.kind };
+        const auto [title, subtitle] = titleAndSubtitle(entry, [](const QString &label) { return label.trimmed(); });
+        if (row.kind != previousKind)
+            menu.append(MenuEntry::makeSeparator());
+        menu.append(menuItemForTitle(title, subtitle, entry, row.kind));
+        previousKind = row.kind;
     }
     m_latestCalls = menu;
     emit latestCallsChanged();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CallMemos.h"
 #include "MenuEntry.h"
 #include "ShellMenus.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 
@@ -51,7 +53,8 @@ public:
     const QList<MenuEntry> &extensions() const { return m_extensions; }
     MenuSwitchState switchState(Switch which) const;
 
-    // ShellMenus
+    // ShellMenus. The latest-calls entries are rebuilt once the store has answered, on a worker
+    // thread; latestCallsChanged() then announces them.
     void expandLatestCallsMenu() override;
     void expandLocationMenuItems() override;
     void expandExtensionMenu() override;
@@ -100,6 +103,8 @@ signals:
     void switchChanged(ShellMenuModel::Switch which);
 
 private:
+    void recentCallsFound();
+    void showLatestCalls(const QVariantList &outgoing, const QList<RecentCallEntry> &rows);
     void switchToLocation(const QString &uid);
     static void forgetRefusedPassword(const std::shared_ptr<QVPreferences> &location);
     void setSwitch(Switch which, MenuSwitchState state);
@@ -112,6 +117,10 @@ private:
     std::function<void(const WLANSwitchRequest &)> m_wlanSwitch;
 
     QList<MenuEntry> m_latestCalls;
+    QFutureWatcher<QList<RecentCallEntry>> m_recentCalls;
+    QVariantList m_recentCallsOutgoing;
+    bool m_recentCallsRunning = false;
+    bool m_recentCallsAgain = false;
     QList<MenuEntry> m_locations;
     QList<MenuEntry> m_extensions;
     // Until the router answers, the WLAN switch cannot be used.

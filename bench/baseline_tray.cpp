@@ -1,10 +1,14 @@
 // The yardstick of bench_startup: the least a Qt tray program does. It connects to the session
-// bus, shows a tray icon from inside the event loop and then says so on stderr, as Quorvel does.
+// bus, shows a tray icon drawn from an SVG picture with a context menu from inside the event
+// loop and then says so on stderr, as Quorvel does.
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -16,8 +20,18 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     const bool onBus = QDBusConnection::sessionBus().isConnected();
     QPixmap picture(22, 22);
-    picture.fill(Qt::darkGreen);
+    picture.fill(Qt::transparent);
+    {
+        QSvgRenderer svg(QStringLiteral(BASELINE_TRAY_PICTURE));
+        QPainter painter(&picture);
+        svg.render(&painter, QRectF(0, 0, 22, 22));
+    }
+    QMenu menu;
+    menu.addAction(QStringLiteral("Open"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Quit"), &app, &QApplication::quit);
     QSystemTrayIcon tray{QIcon(picture)};
+    tray.setContextMenu(&menu);
     QTimer::singleShot(0, &tray, [&tray, onBus] {
         tray.show();
         qCInfo(lcBaseline) << "Baseline started" << (onBus ? "on the session bus" : "without a session bus");

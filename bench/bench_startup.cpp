@@ -5,7 +5,11 @@
 // without a location, one configured location (the caller list opens at start) and the same
 // location in tray-only mode. Beside them the absolute figures and the number of shared objects:
 // linked (loaded before main) and mapped once idle.
+// BM_StartToCallerList times a configured start until the caller list shows its first page, with
+// a store of 1,000,000 calls against the same start with a store of five calls (`ratio`).
+#include "BenchStores.h"
 #include "FakeBox.h"
+#include "QVCallinglist.h"
 #include "QVPreferences.h"
 #include "UserDefaults.h"
 
@@ -23,8 +27,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QMap>
+
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <optional>
 
 using namespace quorvel;
@@ -248,8 +255,10 @@ struct Sample
 };
 
 // Starts program, times it to its ready line, waits until it is idle (no processor time used over
-// three samples in a row, at most ten seconds), takes its memory and ends it with SIGTERM.
-std::optional<Sample> measure(const QString &program, const QProcessEnvironment &environment, const char *ready)
+// three samples in a row, at most ten seconds; unless settle is false), takes its memory and ends
+// it with SIGTERM.
+std::optional<Sample> measure(
+    const QString &program, const QProcessEnvironment &environment, const char *ready, bool settle = true)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -280,6 +289,8 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
     int quiet = 0;
     spinUntil(
         [&] {
+            if (!settle)
+                return true;
             const qint64 now = cpuTicks(process.processId());
             quiet = now == last ? quiet + 1 : 0;
             last = now;
@@ -388,6 +399,71 @@ BENCHMARK_CAPTURE(BM_StartToTray, location, Setting::Location)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK_CAPTURE(BM_StartToTray, tray_only, Setting::TrayOnly)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// A store file of count calls for the benchmark's location (profile 1), made once per count.
+QString storeWithCalls(int count)
+{
+    static QTemporaryDir dir;
+    static QMap<int, QString> made;
+    if (made.contains(count))
+        return made.value(count);
+    const QString path = dir.filePath(QStringLiteral("calls-%1.db").arg(count));
+    { QVCallinglist schema(path); }
+    bench::fillCallHistory(path, count);
+    made.insert(count, path);
+    return path;
+}
+
+// The start of the configured location until its caller list shows a page, with a store of
+// 1,000,000 calls and with one of five; the store file is copied into each home anew, as the
+// start's import adds the router's calls to it.
+void BM_StartToCallerList(benchmark::State &state)
+{
+    fakebox::FakeBox box;
+    if (!box.start(fakebox::FakeBox::processLoopbackAddress(41), fakebox::FakeBoxPorts::any())) {
+        state.SkipWithError("the router simulator did not start");
+        return;
+    }
+    PrivateBus bus;
+    const auto [passwordService, passwordAccount] = QVPreferences::routerPasswordItem(kLocationUid);
+    if (bus.address().isEmpty()
+        || !bus.offerSecretService(passwordService, passwordAccount, box.config().users.first().password)) {
+        state.SkipWithError("no private session bus with a secret service");
+        return;
+    }
+    const QString many = storeWithCalls(1'000'000);
+    const QString few = storeWithCalls(5);
+    std::vector<double> manySeconds, fewSeconds;
+    for (auto _ : state) {
+        std::map<QString, double> taken;
+        for (const QString &store : { few, many }) {
+            QTemporaryDir home;
+            if (!home.isValid() || !prepareHome(home, box, Setting::Location)
+                || !QDir(home.path()).mkpath(QStringLiteral("data/Quorvel"))
+                || !QFile::copy(store, home.filePath(QStringLiteral("data/Quorvel/Quorvel.db")))) {
+                state.SkipWithError("no home for the program");
+                return;
+            }
+            QProcessEnvironment environment = environmentFor(home, bus.address());
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
+            const auto sample = measure(program(), environment, "list page shown", false);
+            if (!sample) {
+                state.SkipWithError("the program did not show its caller list");
+                return;
+            }
+            taken[store] = sample->seconds;
+        }
+        state.SetIterationTime(taken[many]);
+        manySeconds.push_back(taken[many] * 1e3);
+        fewSeconds.push_back(taken[few] * 1e3);
+    }
+    const double manyMs = median(manySeconds);
+    const double fewMs = median(fewSeconds);
+    state.counters["ratio"] = fewMs > 0 ? manyMs / fewMs : 0;
+    state.counters["million_ms"] = manyMs;
+    state.counters["five_ms"] = fewMs;
+}
+BENCHMARK(BM_StartToCallerList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // What passes before main(): "--version" answers before the application object exists.
 void BM_VersionOnly(benchmark::State &state)

@@ -7,8 +7,10 @@
 // - BM_ImportSameListAgain: the 100,000-line list downloaded from the router simulator into the
 //   store that already holds it, so every call is a duplicate and the import stops at the first
 //   one. Its reference is the same work done bare, not a bulk insert: a login at the same
-//   simulator, the download of the list's first chunk (200 lines), and the duplicate check as one
-//   indexed SELECT of the first call on an open connection to the store;
+//   simulator, the request that has the router refresh its list (as the program sends it before
+//   every download), the download of the list's first chunk (200 lines), and the duplicate check
+//   as one indexed SELECT of the first call on an open connection to the store. "requests" and
+//   "bare_requests" count what each sent the simulator per iteration;
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
 //   the process held before ("peak_to_file": that peak over the file's size).
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
@@ -223,9 +225,9 @@ std::pair<double, double> bareBulkInsert(const QString &path, const std::vector<
     return { elapsed, cpu };
 }
 
-// The re-import done bare: a plain HTTP client logs in at the simulator, downloads the call
-// list until its first chunk is in and drops the rest, and the store is asked once, by its
-// (profile, calldate) index, whether the first call of the download is known.
+// The re-import done bare: a plain HTTP client logs in at the simulator, asks it to refresh the
+// call list, downloads the list until its first chunk is in and drops the rest, and the store is
+// asked once, by its (profile, calldate) index, whether the first call of the download is known.
 class BareReimport
 {
 public:
@@ -246,7 +248,12 @@ public:
         const QString sid = login();
         if (sid.isEmpty() || sid == QLatin1String("0000000000000000"))
             return false;
-        QUrl list = m_router.resolved(QUrl(QStringLiteral("/fon_num/foncalls_list.lua")));
+        const QUrl page = m_router.resolved(QUrl(QStringLiteral("/fon_num/foncalls_list.lua")));
+        QNetworkRequest refresh(page);
+        refresh.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        if (post(refresh, "usejournal=on&refresh=&callstab=all&sid=" + sid.toUtf8()).isEmpty())
+            return false;
+        QUrl list = page;
         list.setQuery(QStringLiteral("csv=&sid=") + sid);
         if (get(list, m_firstChunkBytes).size() < m_firstChunkBytes)
             return false;
@@ -263,9 +270,11 @@ public:
 
 private:
     // The body of a GET; with enough > 0, the download ends once that many bytes are in.
-    QByteArray get(const QUrl &url, qsizetype enough = 0)
+    QByteArray get(const QUrl &url, qsizetype enough = 0) { return read(m_http.get(QNetworkRequest(url)), enough); }
+    QByteArray post(const QNetworkRequest &request, const QByteArray &form) { return read(m_http.post(request, form)); }
+
+    QByteArray read(QNetworkReply *reply, qsizetype enough = 0)
     {
-        QNetworkReply *reply = m_http.get(QNetworkRequest(url));
         QByteArray body;
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
@@ -440,15 +449,23 @@ void BM_ImportSameListAgain(benchmark::State &state)
     Totals totals;
     int inserted = 0;
     bool bareDone = true;
+    int requests = 0;
+    int bareRequests = 0;
     for (auto _ : state) {
+        int before = box.requestLog().count();
         const double importTime
             = timeImport(totals, [&] { inserted = CallListImport::getCSVListFromHost(store, QString(), profile); });
+        requests += box.requestLog().count() - before;
+        before = box.requestLog().count();
         double bareTime = 0;
         totals.bareCpu += bench::processorSeconds([&] { bareTime = bench::seconds([&] { bareDone &= bare.run(); }); });
         totals.bare += bareTime;
+        bareRequests += box.requestLog().count() - before;
         state.SetIterationTime(importTime);
     }
     report(state, totals, inserted);
+    state.counters["requests"] = double(requests) / double(state.iterations());
+    state.counters["bare_requests"] = double(bareRequests) / double(state.iterations());
     if (!bareDone)
         state.SkipWithError("the bare login, download or duplicate check failed");
     if (inserted != 0)

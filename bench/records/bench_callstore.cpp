@@ -1,11 +1,13 @@
 // The caller-list store on 1,000,000 calls of 100,000 callers: the first page of all calls, a
-// search and the counters, each against the bare indexed query that answers the same question
-// on an open connection (a page ordered by date with LIMIT 50, the same page of a search, and a
-// count of the location's calls).
+// search, the counters and the latest callers of the status menu, each against the bare indexed
+// query that answers the same question on an open connection (a page ordered by date with LIMIT
+// 50, the same page of a search, a count of the location's calls, and a walk down the (profile,
+// callstate, calldate) index that stops at the fifth new number of each kind, with their names).
 // Each benchmark times the store operation as its iteration time; "ratio" is store time over
 // bare time.
 
 #include "BenchStores.h"
+#include "CallMemos.h"
 #include "QVCallinglist.h"
 
 #include <QDateTime>
@@ -18,6 +20,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_set>
 
 using namespace quorvel;
 
@@ -160,8 +163,71 @@ void BM_CountersOfAMillionCalls(benchmark::State &state)
     state.counters["all"] = fixture.store().callsCounter() ? fixture.store().callsCounter()->all : 0;
 }
 
+// The latest callers found bare: per kind (incoming, then missed) the calls newest first from the
+// index until five numbers not met before, each number's cached name read as it is found.
+int bareLatestCallers(sqlite3 *db)
+{
+    sqlite3_stmt *walk = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT phonenumber FROM callinglist WHERE profile = 1 AND callstate = ? AND phonenumber != '' "
+        "ORDER BY calldate DESC",
+        -1, &walk, nullptr);
+    sqlite3_stmt *name = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1", -1, &name, nullptr);
+    std::unordered_set<std::string> taken;
+    int found = 0;
+    for (const int state : { 1, 2 }) {
+        sqlite3_reset(walk);
+        sqlite3_bind_int(walk, 1, state);
+        int ofState = 0;
+        while (ofState < CallMemos::recentCallsPerKind && sqlite3_step(walk) == SQLITE_ROW) {
+            const auto *number = reinterpret_cast<const char *>(sqlite3_column_text(walk, 0));
+            if (!taken.insert(number).second)
+                continue;
+            ++ofState;
+            sqlite3_reset(name);
+            sqlite3_bind_text(name, 1, number, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(name) == SQLITE_ROW) {
+                for (int c = 0; c < 3; ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(name, c));
+            }
+        }
+        found += ofState;
+    }
+    sqlite3_finalize(walk);
+    sqlite3_finalize(name);
+    return found;
+}
+
+// The status menu's latest callers. "grouped_ms" is the earlier way, once: every call of each
+// kind grouped by number and ordered by its latest call.
+void BM_LatestCallersOfAMillionCalls(benchmark::State &state)
+{
+    StoreFixture &fixture = StoreFixture::instance();
+    qsizetype entries = 0;
+    int bareFound = 0;
+    compare(
+        state, [&] { entries = CallMemos::getLastRecentCallsForProfile(fixture.store(), profile, {}).size(); },
+        [&] { bareFound = bareLatestCallers(fixture.bare()); });
+    state.counters["entries"] = static_cast<double>(entries);
+    if (entries != bareFound)
+        state.SkipWithError("the store and the bare walk found different numbers of callers");
+    state.counters["grouped_ms"] = bench::seconds([&] {
+        for (const int callState : { 1, 2 }) {
+            const std::string sql = "SELECT callinglist.phonenumber, COALESCE(caller.name, '') FROM callinglist LEFT "
+                                    "JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
+                                    "callinglist.profile = 1 AND callinglist.callstate = "
+                + std::to_string(callState)
+                + " AND callinglist.phonenumber != '' GROUP BY callinglist.phonenumber ORDER BY "
+                  "MAX(callinglist.calldate) DESC LIMIT 5";
+            bareQuery(fixture.bare(), sql.c_str());
+        }
+    }) * 1000.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_LatestCallersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchInAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 // The phone index over an address book of 10,000 people with 3 numbers each: how long a build
-// from the vCard folder takes, and what a lookup by number costs next to a plain hash lookup
-// of the same normalised keys ("ratio": its time over the hash's).
+// from the vCard folder takes, and what a lookup by number costs next to a plain hash that is
+// handed the same typed text and folds it the same way first ("ratio": the lookup's time over
+// that reference's). "hash_ratio" compares with the bare hash look-up of keys folded beforehand,
+// outside the clock.
 #include "PhoneBook.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
@@ -104,19 +106,27 @@ void BM_LookupByNumber(benchmark::State &state)
             benchmark::DoNotOptimize(index.entryForNumber(q));
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const auto baseline = [&] {
+    const auto folded = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString &q : std::as_const(queries))
+            benchmark::DoNotOptimize(plain.value(SearchingAdditions::unifiedPhoneNumber(q)));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto bareHash = [&] {
         const auto start = std::chrono::steady_clock::now();
         for (const QString &k : std::as_const(normalised))
             benchmark::DoNotOptimize(plain.value(k));
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    double oursBest = 1e9, baseBest = 1e9;
+    double oursBest = 1e9, foldedBest = 1e9, hashBest = 1e9;
     for (int i = 0; i < 20; ++i) {
         oursBest = std::min(oursBest, ours());
-        baseBest = std::min(baseBest, baseline());
+        foldedBest = std::min(foldedBest, folded());
+        hashBest = std::min(hashBest, bareHash());
     }
     state.SetItemsProcessed(state.iterations() * queries.size());
-    state.counters["ratio"] = oursBest / baseBest;
+    state.counters["ratio"] = oursBest / foldedBest;
+    state.counters["hash_ratio"] = oursBest / hashBest;
 }
 BENCHMARK(BM_LookupByNumber);
 

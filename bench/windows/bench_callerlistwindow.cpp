@@ -1,15 +1,21 @@
-// The caller-list window on 100,000 calls over five years: its first page (query, hand-over
-// to the main thread, model, and every visible cell read) and a paging click, each reported
-// against the same rows read by a bare prepared statement on an open connection, as the store
-// benchmark measures them; and one scroll step (three rows, repainted) over 1,000 loaded calls.
+// The caller-list window on 100,000 calls over five years (and the held steps also on 1,000,000):
+// its first page (query, hand-over to the main thread, model, and every visible cell read) and
+// a paging click, each reported against the same rows read by a bare prepared statement on an
+// open connection, as the store benchmark measures them; and one scroll step (three rows,
+// repainted) over 1,000 loaded calls.
 //
 // BM_FirstPage and BM_PagingClick stop once the visible cells are read: the window's updates
-// are held for the step and it draws afterwards, outside the clock. BM_FirstPageDrawn and
-// BM_PagingClickDrawn also wait for the drawing, which the bare query does not do; besides the
-// ratios they report the processor time spent drawing and the ratio without it. The store's
+// are held for the step and it draws afterwards, outside the clock ("ratio": over the bare
+// query). BM_FirstPageDrawn and BM_PagingClickDrawn also wait for the drawing; their "ratio" is
+// over a floor that draws too: the bare query, its rows put into a QStandardItemModel shown by a
+// plain QTableView of the list's size and columns, and that table drawn the same way (the
+// events processed until it is idle). BM_ScrollStep's "ratio" is over the same scroll step of
+// that plain table holding the same rows' texts. Besides, the drawn steps report the processor
+// time spent drawing and how often the list was drawn per step ("list_paints"). The store's
 // page alone, as the window's worker ran it, is "page_cpu_ms".
 
 #include "BenchStores.h"
+#include "CallListColumns.h"
 #include "CallListModel.h"
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
@@ -23,7 +29,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -31,6 +40,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sqlite3.h>
@@ -111,10 +121,13 @@ PaintClock *paintClock()
 class WindowFixture
 {
 public:
-    static WindowFixture &instance()
+    // The window on a store of that many calls (one window at a time).
+    static WindowFixture &instance(int calls = callCount)
     {
-        if (!s_instance)
-            s_instance.reset(new WindowFixture);
+        if (!s_instance || s_instance->m_calls != calls) {
+            s_instance.reset();
+            s_instance.reset(new WindowFixture(calls));
+        }
         return *s_instance;
     }
     // Widgets must go before the application object does.
@@ -195,11 +208,11 @@ private:
         loop.exec();
     }
 
-    WindowFixture()
+    explicit WindowFixture(int calls) : m_calls(calls)
     {
         const QString path = m_dir.filePath(QStringLiteral("Quorvel.db"));
         m_store = std::make_unique<QVCallinglist>(path);
-        bench::fillCallHistory(path, callCount);
+        bench::fillCallHistory(path, calls);
         m_store->refreshCallsCounterForProfile(profile);
         m_bare = SqliteDatabase(path);
 
@@ -229,6 +242,7 @@ private:
 
     static inline std::unique_ptr<WindowFixture> s_instance;
 
+    int m_calls = 0;
     QTemporaryDir m_dir;
     std::unique_ptr<QVCallinglist> m_store;
     SqliteDatabase m_bare;
@@ -239,7 +253,7 @@ private:
 
 
 // The page query as the store benchmark answers it bare.
-const char *const listSql
+const char *const listSqlText
     = "SELECT callinglist.rowid AS rowid, callinglist.*, caller.name, caller.abid, caller.label FROM "
       "callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
       "callinglist.profile = 1 ORDER BY callinglist.calldate DESC LIMIT ?";
@@ -248,7 +262,7 @@ const char *const listSql
 void bareQuery(sqlite3 *db, int limit)
 {
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, listSql, -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, listSqlText, -1, &stmt, nullptr);
     sqlite3_bind_int(stmt, 1, limit);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const int columns = sqlite3_column_count(stmt);
@@ -258,15 +272,82 @@ void bareQuery(sqlite3 *db, int limit)
     sqlite3_finalize(stmt);
 }
 
+// The floor of the drawn steps: a plain table of the list's size and column widths over a
+// QStandardItemModel, filled from the bare query's rows and drawn as the window is.
+class PlainTable
+{
+public:
+    explicit PlainTable(IPhoneTableView &list)
+    {
+        m_view.setModel(&m_model);
+        m_view.verticalHeader()->hide();
+        m_view.verticalHeader()->setDefaultSectionSize(IPhoneTableView::callRowHeight);
+        m_view.setWordWrap(false);
+        m_view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_view.setFont(list.font());
+        m_view.resize(list.size());
+        m_model.setColumnCount(CallListColumns::Count);
+        for (int column = 0; column < CallListColumns::Count; ++column)
+            m_view.setColumnWidth(column, list.columnWidth(column));
+        m_view.show();
+    }
+
+    QTableView &view() { return m_view; }
+
+    // The rows of the bare query, in the list's columns: state, date, name, number, extension,
+    // line, duration.
+    void fill(sqlite3 *db, int limit)
+    {
+        static constexpr int sourceColumns[] = { 2, 3, 8, 4, 5, 6, 7 };
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, listSqlText, -1, &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, limit);
+        QList<QList<QStandardItem *>> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QList<QStandardItem *> row;
+            for (const int column : sourceColumns)
+                row.append(new QStandardItem(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)))));
+            rows.append(row);
+        }
+        sqlite3_finalize(stmt);
+        m_model.removeRows(0, m_model.rowCount());
+        for (const QList<QStandardItem *> &row : std::as_const(rows))
+            m_model.appendRow(row);
+    }
+
+    // The same texts the list shows, row for row.
+    void fillFrom(QAbstractItemModel &source)
+    {
+        m_model.removeRows(0, m_model.rowCount());
+        for (int row = 0; row < source.rowCount(); ++row) {
+            QList<QStandardItem *> items;
+            for (int column = 0; column < CallListColumns::Count; ++column)
+                items.append(new QStandardItem(source.index(row, column).data().toString()));
+            m_model.appendRow(items);
+        }
+    }
+
+    // Lets the table draw what the fill changed, as the window's steps settle.
+    void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+    }
+
+private:
+    QStandardItemModel m_model;
+    QTableView m_view;
+};
+
 // Besides the ratios: "paint_cpu_ms", the part of the window's processor time spent drawing,
 // "nodraw_cpu_ms" and "nodraw_cpu_ratio", the window's work without drawing (the main thread's
 // processor time outside painting plus the store's page on the worker; Qt's helper threads
 // for large fills are drawing too) and its ratio to the bare query's, "page_cpu_ms", the
 // store's page on the worker, and "list_paints", how often the list was drawn per measured step.
-void compare(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &windowWork,
-    int bareLimit)
+void compare(benchmark::State &state, const std::function<void()> &prepare,
+    const std::function<void()> &windowWork, const std::function<void()> &bare)
 {
-    WindowFixture &fixture = WindowFixture::instance();
     double paintSeconds = 0;
     double pages = 0;
     double mainThread = 0;
@@ -283,7 +364,7 @@ void compare(benchmark::State &state, const std::function<void()> &prepare, cons
             paintSeconds += paintClock()->seconds();
             listPaints += paintClock()->listPaints();
         },
-        [&] { bareQuery(fixture.bare(), bareLimit); });
+        bare);
     const double iterations = static_cast<double>(state.iterations());
     state.counters["paint_cpu_ms"] = paintSeconds / iterations * 1000.0;
     state.counters["list_paints"] = listPaints / iterations;
@@ -298,10 +379,9 @@ void compare(benchmark::State &state, const std::function<void()> &prepare, cons
 // thread (the store's page on the worker and both hand-overs), and "install_ms", from there until
 // the visible cells are read; "dispatch_ms", from the request until the worker starts the page,
 // and "handback_ms", from the page's end on the worker until the list model takes it.
-void held(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &step,
-    int bareLimit)
+void held(benchmark::State &state, WindowFixture &fixture, const std::function<void()> &prepare,
+    const std::function<void()> &step, int bareLimit)
 {
-    WindowFixture &fixture = WindowFixture::instance();
     double arrival = 0;
     double install = 0;
     double dispatch = 0;
@@ -322,7 +402,7 @@ void held(benchmark::State &state, const std::function<void()> &prepare, const s
             handBack += std::chrono::duration<double>(pageArrived - pageFinished.load()).count();
             install += std::chrono::duration<double>(end - pageArrived).count();
         },
-        bareLimit);
+        [&] { bareQuery(fixture.bare(), bareLimit); });
     fixture.drawAfterwards();
     state.counters["calls"] = fixture.source().page().count;
     const double iterations = static_cast<double>(state.iterations());
@@ -337,7 +417,7 @@ enum class Step { FirstPage, PagingClick };
 
 void measureStep(benchmark::State &state, Step step, bool drawn)
 {
-    WindowFixture &fixture = WindowFixture::instance();
+    WindowFixture &fixture = WindowFixture::instance(drawn ? callCount : int(state.range(0)));
     const auto run = [&fixture](Step which, bool draw) {
         if (which == Step::FirstPage)
             fixture.firstPage(draw);
@@ -348,7 +428,7 @@ void measureStep(benchmark::State &state, Step step, bool drawn)
     const int rows = step == Step::FirstPage ? 50 : 100;
     if (!drawn) {
         held(
-            state,
+            state, fixture,
             [&] {
                 fixture.holdDrawing();
                 run(before, false);
@@ -357,13 +437,17 @@ void measureStep(benchmark::State &state, Step step, bool drawn)
             [&] { run(step, false); }, rows);
         return;
     }
+    PlainTable floor(*fixture.window().listTable());
     compare(
         state, [&] { run(before, true); },
         [&] {
             run(step, true);
             fixture.readVisibleCells();
         },
-        rows);
+        [&] {
+            floor.fill(fixture.bare(), rows);
+            floor.settle();
+        });
     state.counters["calls"] = fixture.source().page().count;
 }
 
@@ -394,15 +478,34 @@ void BM_ScrollStep(benchmark::State &state)
     while (fixture.source().page().count < 1000)
         fixture.clickPagingRow();
     IPhoneTableView *list = fixture.window().listTable();
-    QScrollBar *bar = list->verticalScrollBar();
-    bar->setValue(bar->maximum() / 2);
+    PlainTable floor(*list);
+    floor.fillFrom(*list->model());
+    floor.settle();
     const int step = 3 * IPhoneTableView::callRowHeight;
-    int direction = 1;
+    // One step down or back up, drawn at once.
+    const auto scroller = [step](QAbstractItemView &view) {
+        QScrollBar *bar = view.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        return [&view, bar, step, direction = 1]() mutable {
+            bar->setValue(bar->value() + direction * step);
+            view.viewport()->repaint();
+            direction = -direction;
+        };
+    };
+    auto listStep = scroller(*list);
+    auto floorStep = scroller(floor.view());
+    paintClock()->reset();
+    double listSeconds = 0;
+    double floorSeconds = 0;
     for (auto _ : state) {
-        bar->setValue(bar->value() + direction * step);
-        list->viewport()->repaint();
-        direction = -direction;
+        const double seconds = bench::seconds(listStep);
+        listSeconds += seconds;
+        floorSeconds += bench::seconds(floorStep);
+        state.SetIterationTime(seconds);
     }
+    state.counters["list_paints"] = double(paintClock()->listPaints()) / double(state.iterations());
+    state.counters["ratio"] = floorSeconds > 0 ? listSeconds / floorSeconds : 0;
+    state.counters["floor_us"] = floorSeconds / double(state.iterations()) * 1e6;
     state.counters["calls"] = fixture.source().page().count;
     state.counters["rows"] = list->model()->rowCount();
 }
@@ -446,13 +549,16 @@ void BM_StorePageAfterDrawing(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_FirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PagingClick)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPage)->Arg(callCount)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagingClick)->Arg(callCount)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPageDrawn)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagingClickDrawn)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StorePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StorePageAfterDrawing)->Unit(benchmark::kMillisecond);
+// The held steps again on a store ten times the size (filled once, after the rest).
+BENCHMARK(BM_FirstPage)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagingClick)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

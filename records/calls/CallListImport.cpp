@@ -560,6 +560,141 @@ struct NameChoice
     bool fromList = false;
 };
 
+// A call line as the store keeps it: its fields, the number completed with the location's trunk
+// prefix and area code (valid until the next line is read), and the call time.
+struct StoredCallLine
+{
+    CallListFields fields;
+    QByteArrayView number;
+    qint64 when = 0;
+};
+
+class CallLineReader
+{
+public:
+    CallLineReader(const CallListColumns &columns, QByteArray trunkAndArea)
+        : m_columns(columns), m_trunkAndArea(std::move(trunkAndArea))
+    { }
+
+    // Skip for a line that is no call (also the router's test number in the first lines);
+    // Malformed for one shorter than the header.
+    FieldsResult read(QByteArrayView text, qsizetype index, StoredCallLine *call)
+    {
+        const FieldsResult parsed = parseFields(text, m_columns, &call->fields);
+        if (parsed != FieldsResult::Call)
+            return parsed;
+        if (index < testNumberLines && call->fields.number == testNumber)
+            return FieldsResult::Skip;
+        call->number = call->fields.number;
+        if (!call->number.isEmpty() && !call->number.startsWith('0')) {
+            m_completed.resize(m_trunkAndArea.size() + call->number.size());
+            std::memcpy(m_completed.data(), m_trunkAndArea.constData(), size_t(m_trunkAndArea.size()));
+            std::memcpy(m_completed.data() + m_trunkAndArea.size(), call->number.data(), size_t(call->number.size()));
+            call->number = m_completed;
+        }
+        const std::optional<qint64> when = m_localTime.secsSinceEpoch(call->fields.date);
+        if (!when) {
+            qCInfo(lcCallImport).noquote() << "Skipped a call line without a valid date:"
+                                           << QString::fromUtf8(call->fields.date);
+            return FieldsResult::Skip;
+        }
+        call->when = *when;
+        return FieldsResult::Call;
+    }
+
+private:
+    CallListColumns m_columns;
+    QByteArray m_trunkAndArea;
+    QByteArray m_completed;
+    LocalMinutes m_localTime;
+};
+
+// Where a download meets the store. Lines later than the newest stored call (to the minute) are
+// new; from the first line that is not (the overlap) each is looked up, and a line more than a
+// day older than that call ends the reading. Without a newest call every line is new.
+class OverlapCheck
+{
+public:
+    enum class Verdict { New, Stored, End };
+
+    OverlapCheck(SqliteDatabase &db, qint64 profile, std::optional<qint64> newestStored)
+        : m_profile(profile), m_last(newestStored ? std::optional<qint64>(*newestStored / 60 * 60) : std::nullopt)
+    {
+        if (m_last)
+            m_duplicate = db.prepare(
+                QStringLiteral("SELECT rowid,calldate from callinglist WHERE profile = ? AND calldate = ? AND "
+                               "phonenumber = ? ORDER BY calldate DESC LIMIT 1"));
+    }
+
+    Verdict check(const StoredCallLine &call)
+    {
+        if (!m_last)
+            return Verdict::New;
+        if (!m_overlap && call.when <= *m_last)
+            m_overlap = true;
+        if (!m_overlap)
+            return Verdict::New;
+        if (call.when < *m_last - overlapSeconds)
+            return Verdict::End;
+        m_duplicate.reset();
+        m_duplicate.bindInt64(1, m_profile);
+        m_duplicate.bindInt64(2, call.when);
+        m_duplicate.bindUtf8(3, call.number);
+        return m_duplicate.step() == SqliteStatement::Step::Row ? Verdict::Stored : Verdict::New;
+    }
+
+private:
+    qint64 m_profile;
+    std::optional<qint64> m_last;
+    bool m_overlap = false;
+    SqliteStatement m_duplicate;
+};
+
+CallListBytes::Encoding encodingOf(const QVAction::Download &download)
+{
+    return download.encoding == RouterExchange::Encoding::Utf8 ? CallListBytes::Encoding::Utf8
+                                                               : CallListBytes::Encoding::Latin1;
+}
+
+// Calls older than this many days before now go with a download.
+qint64 purgeBefore(const QDateTime &now, int days)
+{
+    return now.toSecsSinceEpoch() - qint64(days) * 86400;
+}
+
+bool purgeDue(SqliteDatabase &db, qint64 profile, int days, const QDateTime &now)
+{
+    return days >= 1
+        && db.scalar(QStringLiteral("SELECT 1 FROM callinglist WHERE profile = ? AND calldate < ? LIMIT 1"),
+                 { profile, purgeBefore(now, days) })
+               .isValid();
+}
+
+bool callListRefreshRowExists(SqliteDatabase &db, qint64 profile)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM callinglist WHERE profile = -? AND callstate = 0 LIMIT 1"), { profile })
+        .isValid();
+}
+
+// Whether the rest of a download holds a call the store lacks, found by reading alone. A line
+// that does not fit the header counts as news here: the import proper then refuses the list.
+bool bringsNewCalls(CallListBytes &text, CallLineReader &reader, OverlapCheck &overlap)
+{
+    QByteArrayView lineText;
+    while (text.nextLine(&lineText)) {
+        StoredCallLine call;
+        const FieldsResult parsed = reader.read(lineText, text.lineIndex(), &call);
+        if (parsed == FieldsResult::Malformed)
+            return true;
+        if (parsed == FieldsResult::Skip)
+            continue;
+        const OverlapCheck::Verdict verdict = overlap.check(call);
+        if (verdict != OverlapCheck::Verdict::Stored)
+            return verdict == OverlapCheck::Verdict::New;
+    }
+    return false;
+}
+
 } // namespace
 
 void CallListImport::setAddressBookSearch(AddressBookSearch search)
@@ -699,17 +834,21 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
 
     // The newest stored call: where the router's list starts to overlap the store.
     QString marker;
+    std::optional<qint64> newestStored;
     {
         SqliteStatement newest = db.prepare(
             QStringLiteral("SELECT rowid,* FROM callinglist WHERE profile = ? ORDER BY calldate DESC LIMIT 1"));
         newest.bindAll({ p });
-        if (newest.step() == SqliteStatement::Step::Row)
-            marker = QDateTime::fromSecsSinceEpoch(newest.int64("calldate")).toString(QStringLiteral("dd.MM.yy HH:mm"));
+        if (newest.step() == SqliteStatement::Step::Row) {
+            newestStored = newest.int64("calldate");
+            marker = QDateTime::fromSecsSinceEpoch(*newestStored).toString(QStringLiteral("dd.MM.yy HH:mm"));
+        }
     }
 
     std::unique_ptr<QVAction> action;
     QFile file;
     CallListBytes text;
+    QVAction::Download download;
     // The current list page is the only one written in UTF-8; the older named file is ISO-8859-1.
     bool fromListPage = false;
     bool downloadFailedOnNetwork = false;
@@ -722,13 +861,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             action->dialWithAction(QStringLiteral("refreshFoncalls"), none, none, location);
             action->setCancelOnString(QStringLiteral(";%1;").arg(marker));
             // The answer as it came: UTF-8 from the list page, ISO-8859-1 from the older named file.
-            QVAction::Download download = action->downloadWithAction(QStringLiteral("csv"), none, none, location);
+            download = action->downloadWithAction(QStringLiteral("csv"), none, none, location);
             fromListPage = download.encoding == RouterExchange::Encoding::Utf8;
             // A session still valid does not say that the router went away since.
             downloadFailedOnNetwork = download.bytes == RouterAnswerMarkers::networkError().toUtf8();
-            text = CallListBytes(std::move(download.bytes),
-                download.encoding == RouterExchange::Encoding::Utf8 ? CallListBytes::Encoding::Utf8
-                                                                    : CallListBytes::Encoding::Latin1);
+            text = CallListBytes(download.bytes, encodingOf(download));
         }
     } else {
         file.setFileName(path);
@@ -762,11 +899,33 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         return notAList("the answer is no call list (nothing came back, or a login or error page)");
 
     const QByteArray trunkAndArea = (prefixis.at(2) + prefixis.at(3)).toUtf8();
+    const int purgeDays = fromRouter ? methods::getDefaultsNumberForKey(QStringLiteral("ListDeleteInterval")) : -1;
+    // A download that brings no call the store lacks, and leaves nothing to purge, changes
+    // nothing: the store is left unwritten (no transaction, no sync to disk). The time of this
+    // import is kept by the store until a later import writes it with its own.
+    if (fromRouter && newestStored && !purgeDue(db, p, purgeDays, Clock::current().now())
+        && callListRefreshRowExists(db, p)) {
+        CallListBytes again(download.bytes, encodingOf(download));
+        again.dropUnfinishedLastLine();
+        again.readHeader(fromRouter);
+        CallLineReader reader(*columns, trunkAndArea);
+        OverlapCheck overlap(db, p, newestStored);
+        if (!bringsNewCalls(again, reader, overlap)) {
+            db = SqliteDatabase();
+            store.keepCallingListRefreshDateForProfile(profile, Clock::current().now());
+            setFetchProblem(profile, QString());
+            NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
+            store.removeUpdatingProfile(profile);
+            action->finish();
+            return 0;
+        }
+    }
     const AddressBookSearch searchAddressBook = currentAddressBookSearch();
     int inserted = 0;
     int missed = 0;
     bool newIncoming = false;
     bool malformed = false;
+    int purged = 0;
     // Why the store could not take the list (a full disk, a damaged file); empty while it can.
     QString storeError;
     // A failed statement that leaves the transaction ended, or that the file itself caused, ends
@@ -803,22 +962,18 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         }
 
         // Read again under the lock, so that an import elsewhere since the download counts too.
-        bool haveLast = false;
-        qint64 last = 0;
-        {
+        std::optional<qint64> newestLocked;
+        if (fromRouter) {
             SqliteStatement newest = db.prepare(
                 QStringLiteral("SELECT rowid,* FROM callinglist WHERE profile = ? ORDER BY calldate DESC LIMIT 1"));
             newest.bindAll({ p });
-            if (newest.step() == SqliteStatement::Step::Row) {
-                haveLast = true;
-                last = newest.int64("calldate") / 60 * 60;
-            }
+            if (newest.step() == SqliteStatement::Step::Row)
+                newestLocked = newest.int64("calldate");
         }
 
         // Every statement of the loop is prepared once for the whole list.
-        SqliteStatement duplicate = db.prepare(
-            QStringLiteral("SELECT rowid,calldate from callinglist WHERE profile = ? AND calldate = ? AND phonenumber "
-                           "= ? ORDER BY calldate DESC LIMIT 1"));
+        OverlapCheck overlap(db, p, newestLocked);
+        CallLineReader reader(*columns, trunkAndArea);
         SqliteStatement insert
             = db.prepare(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
                                         "line, duration) VALUES (?, ?, ?, ?, ?, ?, ?)"));
@@ -831,9 +986,6 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         // asked once per number: one look-up in this table per line, without a copy of the number.
         NumberFacts known;
         using enum NumberFacts::Fact;
-        QByteArray completedNumber;
-        LocalMinutes localTime;
-        bool overlap = false;
         // Current firmware writes outgoing calls as type 4 and rejected or blocked ones as 3;
         // older firmware has no 4 and uses 3 for outgoing. A location whose router was seen to
         // write a 4, or whose list came from the current list page, is remembered as one that
@@ -848,45 +1000,22 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         QList<qint64> typeThreeRows;
         QByteArrayView lineText;
         while (storeError.isEmpty() && text.nextLine(&lineText)) {
-            const qsizetype i = text.lineIndex();
-            CallListFields call;
-            const FieldsResult parsed = parseFields(lineText, *columns, &call);
+            StoredCallLine line;
+            const FieldsResult parsed = reader.read(lineText, text.lineIndex(), &line);
             if (parsed == FieldsResult::Malformed) {
                 malformed = true;
                 break;
             }
             if (parsed == FieldsResult::Skip)
                 continue;
-            if (i < testNumberLines && call.number == testNumber)
+            const OverlapCheck::Verdict verdict = overlap.check(line);
+            if (verdict == OverlapCheck::Verdict::End)
+                break;
+            if (verdict == OverlapCheck::Verdict::Stored)
                 continue;
-            QByteArrayView number = call.number;
-            if (!number.isEmpty() && !number.startsWith('0')) {
-                completedNumber.resize(trunkAndArea.size() + number.size());
-                std::memcpy(completedNumber.data(), trunkAndArea.constData(), size_t(trunkAndArea.size()));
-                std::memcpy(completedNumber.data() + trunkAndArea.size(), number.data(), size_t(number.size()));
-                number = completedNumber;
-            }
-            const std::optional<qint64> when = localTime.secsSinceEpoch(call.date);
-            if (!when) {
-                qCInfo(lcCallImport).noquote() << "Skipped a call line without a valid date:"
-                                               << QString::fromUtf8(call.date);
-                continue;
-            }
-
-            if (fromRouter && haveLast) {
-                if (!overlap && *when <= last)
-                    overlap = true;
-                if (overlap) {
-                    if (*when < last - overlapSeconds)
-                        break;
-                    duplicate.reset();
-                    duplicate.bindInt64(1, p);
-                    duplicate.bindInt64(2, *when);
-                    duplicate.bindUtf8(3, number);
-                    if (duplicate.step() == SqliteStatement::Step::Row)
-                        continue;
-                }
-            }
+            const CallListFields &call = line.fields;
+            const QByteArrayView number = line.number;
+            const qint64 when = line.when;
 
             NameChoice choice;
             quint8 &facts = known[number];
@@ -927,7 +1056,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             insert.reset();
             insert.bindInt64(1, p);
             insert.bindInt64(2, state);
-            insert.bindInt64(3, *when);
+            insert.bindInt64(3, when);
             insert.bindUtf8(4, number);
             insert.bindUtf8(5, call.extension);
             insert.bindUtf8(6, call.line);
@@ -990,11 +1119,10 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             // is kept, and the import does not count as done. The same when the store failed.
             transaction.rollback();
         } else {
-            if (fromRouter) {
-                const int days = methods::getDefaultsNumberForKey(QStringLiteral("ListDeleteInterval"));
-                if (days >= 1)
-                    db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ? AND calldate < ?"),
-                        { p, now.toSecsSinceEpoch() - qint64(days) * 86400 });
+            if (purgeDays >= 1) {
+                db.execute(QStringLiteral("DELETE FROM callinglist WHERE profile = ? AND calldate < ?"),
+                    { p, purgeBefore(now, purgeDays) });
+                purged = db.changes();
             }
             if (!transaction.commit())
                 storeError = transaction.errorMessage();
@@ -1033,7 +1161,9 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         RouterOutage::routerAnswered(profile);
     }
     center.post(QStringLiteral("RELOADCALLINGLIST"), &store);
-    center.post(QStringLiteral("REFRESHLATESTCALLSMENU"));
+    // The latest calls change only with the calls.
+    if (inserted >= 1 || purged >= 1)
+        center.post(QStringLiteral("REFRESHLATESTCALLSMENU"));
     store.removeUpdatingProfile(profile);
 
     if (inserted >= 1 && current && methods::getDefaultsBoolForKey(QStringLiteral("iPhoneExportState")) == 1)

@@ -11,6 +11,7 @@
 #include "methods.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 
 namespace quorvel {
 
@@ -194,36 +195,44 @@ QList<QVariantMap> CallMemos::searchMemosAsDictionaryForProfile(
 QList<RecentCallEntry> CallMemos::getLastRecentCallsForProfile(
     QVCallinglist &store, const QString &profile, const QVariantList &excludeCalls)
 {
-    QVariantList excluded;
+    // Numbers already in the answer or among the given entries, as the store keeps them.
+    QSet<QByteArray> taken;
     for (const QVariant &call : excludeCalls) {
         const QVariantList entry = call.toList();
-        excluded.append(entry.isEmpty() ? call.toString() : entry.first().toString());
+        taken.insert((entry.isEmpty() ? call.toString() : entry.first().toString()).toUtf8());
     }
     const SqlFragment hidden = store.hiddenLinesConditionForProfile(profile);
     SqliteDatabase db = store.openDatabase();
+    SqliteStatement name = db.prepare(
+        QStringLiteral("SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1"));
     QList<RecentCallEntry> entries;
     for (const auto &[state, kind] : { std::pair { 1, "in" }, std::pair { 2, "missed" } }) {
-        SqlFragment query(QStringLiteral("SELECT callinglist.phonenumber AS phonenumber, COALESCE( caller.name,  '' ) "
-                                         "AS name, COALESCE( caller.abid,  '' ) AS abid, COALESCE( caller.label,  '' ) "
-                                         "AS label FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = "
-                                         "caller.phonenumber WHERE callinglist.profile = ? AND callinglist.callstate = "
-                                         "? AND callinglist.phonenumber != ''"),
+        // The calls of the state newest first, as the (profile, callstate, calldate) index holds
+        // them: the walk ends at the fifth new number, where grouping all calls by number read
+        // every call of the state.
+        SqlFragment query(QStringLiteral("SELECT callinglist.phonenumber FROM callinglist WHERE callinglist.profile = ? "
+                                         "AND callinglist.callstate = ? AND callinglist.phonenumber != ''"),
             { QVCallinglist::profileNumber(profile), state });
-        if (!excluded.isEmpty()) {
-            QStringList marks(excluded.size(), QStringLiteral("?"));
-            query.append(QStringLiteral(" AND callinglist.phonenumber NOT IN (%1) ").arg(marks.join(QLatin1String(", "))),
-                excluded);
-        }
         query.append(hidden);
-        query.append(QStringLiteral(
-            " GROUP BY callinglist.phonenumber ORDER BY MAX(callinglist.calldate) DESC LIMIT 5"));
-        SqliteStatement select = db.prepare(query.sql);
-        select.bindAll(query.values);
-        while (select.step() == SqliteStatement::Step::Row) {
-            const QString number = select.text("phonenumber");
-            entries.append({ number, select.text("name"), select.text("abid"), select.text("label"),
-                QString::fromLatin1(kind) });
-            excluded.append(number);
+        query.append(QStringLiteral(" ORDER BY callinglist.calldate DESC"));
+        SqliteStatement walk = db.prepare(query.sql);
+        walk.bindAll(query.values);
+        int found = 0;
+        while (found < recentCallsPerKind && walk.step() == SqliteStatement::Step::Row) {
+            const QByteArrayView number = walk.utf8At(0);
+            if (taken.contains(QByteArray::fromRawData(number.data(), number.size())))
+                continue;
+            taken.insert(number.toByteArray());
+            ++found;
+            RecentCallEntry entry { QString::fromUtf8(number), {}, {}, {}, QString::fromLatin1(kind) };
+            name.reset();
+            name.bindUtf8(1, number);
+            if (name.step() == SqliteStatement::Step::Row) {
+                entry.name = name.textAt(0);
+                entry.abid = name.textAt(1);
+                entry.label = name.textAt(2);
+            }
+            entries.append(entry);
         }
     }
     return entries;

@@ -82,6 +82,7 @@ public:
     // latest call, each number once, leaving out the numbers at position 0 of the given entries.
     static QList<RecentCallEntry> getLastRecentCallsForProfile(
         QVCallinglist &store, const QString &profile, const QVariantList &excludeCalls);
+    static constexpr int recentCallsPerKind = 5;
 
     // Records a dialled number with its contact [id, name, label] at the front of the user default
     // "OutgoingCalls" and posts "REFRESHLATESTCALLSMENU".

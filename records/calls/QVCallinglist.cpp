@@ -410,6 +410,10 @@ void QVCallinglist::deleteProfile(const QString &profile)
         qCWarning(lcCallinglist) << "Not deleting the data of profile" << profile;
         return;
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_keptRefreshDates.remove(p);
+    }
     SqliteDatabase db = openDatabase();
     {
         SqliteTransaction transaction(db);
@@ -471,9 +475,17 @@ QStringList QVCallinglist::updatingProfiles() const
 
 QDateTime QVCallinglist::getCallingListRefreshDateForProfile(const QString &profile)
 {
+    const qint64 p = profileNumber(profile);
     bool found = false;
-    const qint64 secs = readLoadTime(profileNumber(profile), RefreshTimeCallList, &found);
-    return QDateTime::fromSecsSinceEpoch(found ? secs : 0);
+    const qint64 secs = readLoadTime(p, RefreshTimeCallList, &found);
+    QMutexLocker lock(&m_mutex);
+    return QDateTime::fromSecsSinceEpoch(std::max(found ? secs : 0, m_keptRefreshDates.value(p)));
+}
+
+void QVCallinglist::keepCallingListRefreshDateForProfile(const QString &profile, const QDateTime &when)
+{
+    QMutexLocker lock(&m_mutex);
+    m_keptRefreshDates.insert(profileNumber(profile), when.toSecsSinceEpoch());
 }
 
 qint64 QVCallinglist::getLastDateForVoicemailForProfile(const QString &profile)

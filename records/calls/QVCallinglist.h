@@ -7,6 +7,7 @@
 #include "SqlFragment.h"
 #include "SqliteDatabase.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -89,6 +90,9 @@ public:
 
     // Time of the last call-list import; the epoch when there was none.
     QDateTime getCallingListRefreshDateForProfile(const QString &profile);
+    // Notes the time of an import that found nothing to store, without writing: the time above
+    // answers it (for this store object) until an import writes a later one.
+    void keepCallingListRefreshDateForProfile(const QString &profile, const QDateTime &when);
     // Whole seconds of the last voicemail/fax list load; 0 when there was none.
     qint64 getLastDateForVoicemailForProfile(const QString &profile);
     qint64 getLastDateForFaxForProfile(const QString &profile);
@@ -215,6 +219,7 @@ private:
     int m_currentListCounter = 0;
     std::optional<CallsCounterArray> m_callsCounter;
     QStringList m_updatingProfiles;
+    QHash<qint64, qint64> m_keptRefreshDates;
 };
 
 } // namespace quorvel

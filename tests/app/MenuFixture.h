@@ -5,10 +5,12 @@
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "RVUserDefaults.h"
+#include "ShellMenuModel.h"
 #include "SqliteDatabase.h"
 #include "UserDefaults.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace quorvel::testing {
@@ -81,6 +83,15 @@ inline void writeStore(qint64 profile, const QList<StoreCall> &calls, const QLis
         db.execute(QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"),
             { caller.number, caller.name, caller.abid, caller.label });
     }
+}
+
+// Rebuilds the latest-calls entries and waits until they are announced (the store is read on a
+// worker thread); false when they never were.
+inline bool expandLatestCalls(ShellMenuModel &model)
+{
+    QSignalSpy changed(&model, &ShellMenuModel::latestCallsChanged);
+    model.expandLatestCallsMenu();
+    return !changed.isEmpty() || changed.wait(10000);
 }
 
 // A dialled-numbers entry [number, name, id, label] (or shorter) as "OutgoingCalls" keeps it.

@@ -223,12 +223,12 @@ private slots:
         LocalizedStrings::setLanguage(language);
 
         QSignalSpy changed(m_model.get(), &ShellMenuModel::latestCallsChanged);
-        m_model->expandLatestCallsMenu();
+        QVERIFY(expandLatestCalls(*m_model));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(describe(m_model->latestCalls()), expected);
 
         // Rebuilt whole, not added to.
-        m_model->expandLatestCallsMenu();
+        QVERIFY(expandLatestCalls(*m_model));
         QCOMPARE(describe(m_model->latestCalls()), expected);
     }
 
@@ -250,7 +250,7 @@ private slots:
         QFETCH(QStringList, contact);
         addLocation(QStringLiteral("Home"));
         defaults().setValue(QStringLiteral("OutgoingCalls"), outgoing);
-        m_model->expandLatestCallsMenu();
+        QVERIFY(expandLatestCalls(*m_model));
         QCOMPARE(m_model->latestCalls().size(), 1);
 
         m_model->dialLatestNumberFromMenuItem(m_model->latestCalls().first());
@@ -264,7 +264,7 @@ private slots:
         addLocation(QStringLiteral("Home"));
         writeStore(manager().currentPreferences()->activeProfileInt(), { { 2, u"0404444"_s, 1 } },
             { { u"0404444"_s, u"Carla Cee"_s, u"AB-3"_s, u"mobile"_s } });
-        m_model->expandLatestCallsMenu();
+        QVERIFY(expandLatestCalls(*m_model));
         QCOMPARE(m_model->latestCalls().size(), 2);
         m_model->dialLatestNumberFromMenuItem(m_model->latestCalls().at(1));
         QCOMPARE(m_dialled.size(), 1);
@@ -425,6 +425,8 @@ private slots:
             m_model->setActiveProfile(*entry);
         }
         QCOMPARE(seen, (QStringList { u"activate"_s, u"disconnected"_s, target, target, u""_s, u"0"_s, u"0"_s }));
+        // The latest calls follow once the store has answered, off the main thread.
+        QVERIFY(latest.count() == 1 || latest.wait(10000));
         QCOMPARE(latest.count(), 1);
         QCOMPARE(manager().currentUID(), target);
     }

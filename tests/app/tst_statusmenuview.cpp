@@ -101,7 +101,7 @@ private:
         m_listener->changeState(3, u"3"_s);
         manager().currentPreferences()->setWLANStatus(RVBoxSystemHelper::Band24On | RVBoxSystemHelper::Band5Off);
 
-        m_model->expandLatestCallsMenu();
+        QVERIFY(expandLatestCalls(*m_model));
         m_model->expandLocationMenuItems();
         m_model->expandExtensionMenu();
         m_model->setWLANStatus();
@@ -262,7 +262,7 @@ private slots:
 
         // A rebuild replaces the items.
         defaults().setValue(u"OutgoingCalls"_s, QVariantList());
-        m_model->expandLatestCallsMenu();
+        QVERIFY(expandLatestCalls(*m_model));
         QCOMPARE(texts(latest).first(), u"---"_s);
         QCOMPARE(latest->actions().size(), 5);
     }

@@ -40,6 +40,13 @@ CallListEntry entry(const char *type, const char *date, const char *name, const 
         QStringLiteral("Kitchen"), QString::fromUtf8(line), QString::fromUtf8(duration) };
 }
 
+// The store file's bytes: an import that writes nothing leaves them as they were.
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 FakeBoxConfig boxWith(FirmwareKind firmware, const QList<CallListEntry> &calls, int chunkLines = 1)
 {
     FakeBoxConfig config = FakeBoxConfig::demo();
@@ -104,6 +111,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<CallListEntry>)
 
 class TestCallImport : public QObject
 {
@@ -195,12 +204,65 @@ private slots:
         QVERIFY(store.store().updatingProfiles().isEmpty());
 
         // The same list again: nothing new, and the download asked to stop at the newest call.
+        // Nothing is written (the file stays as it was, byte for byte), the latest calls are not
+        // asked for again, and the time of the import is still the one shown.
+        const QByteArray before = fileBytes(store.path());
+        notes.names.clear();
         f.clock.advance(60000);
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
         QCOMPARE(storedCalls(store).size(), 5);
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 0")), 1);
         QCOMPARE(store.store().getCallingListRefreshDateForProfile(QStringLiteral("1")).toSecsSinceEpoch(),
             f.clock.now().toSecsSinceEpoch());
+        QVERIFY(fileBytes(store.path()) == before);
+        QCOMPARE(notes.names, QStringList { QStringLiteral("RELOADCALLINGLIST") });
+        QVERIFY(store.store().updatingProfiles().isEmpty());
+    }
+
+    // A download that looks like the last one still writes when it changes the store: a newer
+    // call, a call of the newest stored minute that the store lacks, or old calls due for the
+    // purge.
+    void downloadWithLittleNewStillWrites_data()
+    {
+        QTest::addColumn<QList<CallListEntry>>("second");
+        QTest::addColumn<int>("purgeDays");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("left");
+        const CallListEntry newest = entry("1", "14.12.26 09:12", "", "0301");
+        const CallListEntry older = entry("2", "13.12.26 18:00", "", "0302");
+        QTest::newRow("another call in the newest minute")
+            << QList<CallListEntry> { entry("1", "14.12.26 09:12", "", "0309"), newest, older } << 0 << 1 << 4;
+        QTest::newRow("a newer call")
+            << QList<CallListEntry> { entry("2", "14.12.26 10:00", "", "0308"), newest, older } << 0 << 1 << 4;
+        QTest::newRow("nothing new, but calls due for the purge")
+            << QList<CallListEntry> { newest, older } << 30 << 0 << 2;
+    }
+
+    void downloadWithLittleNewStillWrites()
+    {
+        QFETCH(QList<CallListEntry>, second);
+        QFETCH(int, purgeDays);
+        QFETCH(int, inserted);
+        QFETCH(int, left);
+        CallinglistFixture store;
+        store.insertCall(1, 1, QDateTime(QDate(2026, 10, 1), QTime(9, 0)), QStringLiteral("0300"));
+        RouterFixture f(kAddress,
+            boxWith(FirmwareKind::Lua, { entry("1", "14.12.26 09:12", "", "0301"), entry("2", "13.12.26 18:00", "", "0302") }));
+        QVERIFY(f.started);
+        f.clock.set(QDateTime(QDate(2026, 12, 15), QTime(12, 0)));
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 2);
+
+        f.box.config().callList = second;
+        if (purgeDays > 0)
+            UserDefaults::standard().setValue(QStringLiteral("ListDeleteInterval"), purgeDays);
+        NotificationRecorder notes;
+        const QByteArray before = fileBytes(store.path());
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), inserted);
+        QCOMPARE(storedCalls(store).size(), left);
+        QVERIFY(fileBytes(store.path()) != before);
+        QVERIFY(notes.names.contains(QStringLiteral("REFRESHLATESTCALLSMENU")));
     }
 
     void importForAStoredLocationThatIsNotTheCurrentOne()

@@ -133,8 +133,13 @@ private slots:
         QVERIFY(menu.alloc_status_item(&m_menu));
         QVERIFY(menu.setStatusItemState(true));
         QVERIFY(menu.setStatusItemTitle(QStringLiteral("12")));
+        // The item stays in the status bar throughout: one change, never a removal in between.
+        QList<bool> inStatusBarAtEachChange;
+        connect(&menu, &QVStatusMenu::statusItemChanged, this,
+            [&] { inStatusBarAtEachChange << menu.isInStatusBar(); });
 
         QCOMPARE(menu.statusFrame(), expected);
+        QCOMPARE(inStatusBarAtEachChange, QList<bool> { true });
         QCOMPARE(*menu.statusItem(), item(QStringLiteral("fritzboxg"), QString(), 25));
         QVERIFY(menu.isInStatusBar());
         QCOMPARE(menu.theMenu(), &m_menu);

@@ -329,6 +329,20 @@ private slots:
             QVERIFY2(qAbs(drawn.red() - colour.red()) < 3 && qAbs(drawn.blue() - colour.blue()) < 3,
                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(drawn.name())));
         }
+        // A grey line under each call row, across the whole row; none under a day header.
+        const QImage drawn = list->viewport()->grab().toImage();
+        const qreal scale = qreal(drawn.width()) / list->viewport()->width();
+        const auto pixel = [&](int x, int y) { return drawn.pixelColor(int(x * scale), int(y * scale)); };
+        const int lastColumn = CallListColumns::Count - 1;
+        const int rightEdge = list->columnViewportPosition(lastColumn) + list->columnWidth(lastColumn) - 2;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const int bottom = list->rowViewportPosition(row) + list->rowHeight(row) - 1;
+            for (const int x : { 1, list->columnViewportPosition(CallListColumns::Name) + 3, rightEdge }) {
+                const bool grid = pixel(x, bottom).rgb() == CallListDelegate::gridColor().rgb();
+                QVERIFY2(grid != list->isGroupRow(row),
+                    qPrintable(QStringLiteral("row %1, x %2: %3").arg(row).arg(x).arg(pixel(x, bottom).name())));
+            }
+        }
         QCOMPARE(list->rowHeight(0), IPhoneTableView::groupRowHeight);
         QCOMPARE(list->rowHeight(1), IPhoneTableView::callRowHeight);
         // Without any header the first row counts as odd: white.

@@ -27,6 +27,8 @@
 namespace quorvel {
 
 Q_LOGGING_CATEGORY(lcCallerlistWindow, "quorvel.callerlist")
+// When each page reaches the list; off unless asked for (start-up measurements).
+Q_LOGGING_CATEGORY(lcCallerlistPages, "quorvel.callerlist.pages", QtInfoMsg)
 
 namespace {
 
@@ -509,6 +511,7 @@ void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
     setQuerying(false);
     reloadSideTable();
     m_isLoadingMore = false;
+    qCDebug(lcCallerlistPages) << "list page shown:" << m_page.count << "calls";
 }
 
 void QVCallinglistDataSource::setQuerying(bool running)

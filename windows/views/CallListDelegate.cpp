@@ -150,10 +150,6 @@ void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     }
-    painter->save();
-    painter->setPen(gridColor(option.palette));
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->restore();
 }
 
 // A text-only cell as the common item drawing paints it, from kept glyphs. False when the cell

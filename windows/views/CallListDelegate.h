@@ -11,8 +11,9 @@
 namespace quorvel {
 
 // Draws the list table's rows: group rows as headers (a gradient band with bold text over a
-// shadow), other rows striped from the nearest header, and a grey line under every row; all in
-// the palette's tones (light on a light palette, dark on a dark one).
+// shadow), other rows striped from the nearest header; all in the palette's tones (light on a
+// light palette, dark on a dark one). The grey line under every call row is the view's
+// (IPhoneTableView), drawn once per row.
 //
 // A cell of one line of text is drawn from glyphs shaped once and kept by text, font, size and
 // alignment: a list shows the same names, lines and extensions again and again, and shaping

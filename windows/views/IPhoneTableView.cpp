@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QVarLengthArray>
 
 namespace quorvel {
 
@@ -18,7 +19,13 @@ namespace quorvel {
 class PinnedRowOverlay final : public QWidget
 {
 public:
-    explicit PinnedRowOverlay(IPhoneTableView &view) : QWidget(view.viewport()), m_view(view) { hide(); }
+    explicit PinnedRowOverlay(IPhoneTableView &view) : QWidget(view.viewport()), m_view(view)
+    {
+        // It covers its place whole: redrawing it (at every scroll step and new page) leaves
+        // the list beneath alone instead of drawing the list's rows there first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
 
     int row = -1;
 
@@ -30,14 +37,20 @@ protected:
             return;
         QPainter painter(this);
         const QHeaderView *header = m_view.horizontalHeader();
+        QStyleOptionViewItem option;
+        option.initFrom(&m_view);
+        option.font = m_view.font();
         for (int column = 0; column < model->columnCount(); ++column) {
             if (header->isSectionHidden(column))
                 continue;
-            QStyleOptionViewItem option;
-            option.initFrom(&m_view);
-            option.font = m_view.font();
             option.rect = QRect(m_view.columnViewportPosition(column), 0, m_view.columnWidth(column), height());
             CallListDelegate::paintGroupRow(&painter, option, model->index(row, column));
+        }
+        // The band goes on where the columns end short of the edge.
+        const int end = header->length() - header->offset();
+        if (end < width()) {
+            option.rect = QRect(end, 0, width() - end, height());
+            CallListDelegate::paintGroupRow(&painter, option, QModelIndex());
         }
     }
 
@@ -158,7 +171,7 @@ protected:
 IPhoneTableView::IPhoneTableView(QWidget *parent)
     : QTableView(parent), m_overlay(new PinnedRowOverlay(*this)), m_columns(new ColumnHeaderModel(this))
 {
-    // Horizontal lines only, drawn by the delegate.
+    // Horizontal lines only, one under each call row (paintEvent).
     setShowGrid(false);
     setItemDelegate(new CallListDelegate(this));
     setSelectionBehavior(SelectRows);
@@ -274,6 +287,37 @@ void IPhoneTableView::updatePinnedRow()
     m_overlay->setGeometry(place);
     m_overlay->show();
     m_overlay->raise();
+}
+
+void IPhoneTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    QAbstractItemModel *m = model();
+    if (!m)
+        return;
+    // The line under each call row, drawn once across the row after its cells (a line per cell
+    // cost a quarter of drawing a page). Headers draw their own edges.
+    const QRect area = event->rect();
+    int first = rowAt(area.top());
+    int last = rowAt(area.bottom());
+    if (first < 0)
+        return;
+    if (last < 0)
+        last = m->rowCount() - 1;
+    const int left = -horizontalOffset();
+    const int right = left + horizontalHeader()->length() - 1;
+    QVarLengthArray<QLine, 64> lines;
+    for (int row = first; row <= last; ++row) {
+        if (isRowHidden(row) || isGroupRow(row))
+            continue;
+        const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+        lines.append(QLine(left, y, right, y));
+    }
+    if (lines.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(CallListDelegate::gridColor(palette()));
+    painter.drawLines(lines.constData(), int(lines.size()));
 }
 
 void IPhoneTableView::scrollContentsBy(int dx, int dy)
