@@ -338,7 +338,7 @@ private slots:
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             const int bottom = list->rowViewportPosition(row) + list->rowHeight(row) - 1;
             for (const int x : { 1, list->columnViewportPosition(CallListColumns::Name) + 3, rightEdge }) {
-                const bool grid = pixel(x, bottom).rgb() == CallListDelegate::gridColor().rgb();
+                const bool grid = pixel(x, bottom).rgb() == CallListDelegate::gridColor(list->palette()).rgb();
                 QVERIFY2(grid != list->isGroupRow(row),
                     qPrintable(QStringLiteral("row %1, x %2: %3").arg(row).arg(x).arg(pixel(x, bottom).name())));
             }
