@@ -252,7 +252,9 @@ private slots:
             QVERIFY2(entry.value(QLatin1String(key)).toList().isEmpty(), key);
         QCOMPARE(entry.value(QStringLiteral("Host")).toString(), m_box->host());
         QCOMPARE(m_box->eventCount(QStringLiteral("callmonitor")), 0);
-        QVERIFY(m_box->alerts.bodies().contains(tr_(QStringLiteral("errorWrongPass"))));
+        // The router took the password: what went wrong is said, not a wrong password.
+        QVERIFY2(m_box->alerts.bodies().contains(tr_(QStringLiteral(refuseSessions ? "errorSessionEndedAtOnce" : "errorWrongPass"))),
+            qPrintable(m_box->alerts.bodies().join(QLatin1Char('\n'))));
     }
 
     void aFailedKeyringWriteStoresNothing()
