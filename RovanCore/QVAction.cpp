@@ -824,9 +824,9 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
     // answer is not of the kind the command asks for (also after the repeat, so that a session
     // that ends at once is told as such).
     bool isLoginPage = answer.isLoginPage();
-    if (!isLoginPage && !loginScreen && !d.tr064 && d.needsSession && session && !answer.failed() && !inLogin
-        && (!prefs.loginError() || t_request.loggedInAgain)
-        && isUnexpectedAnswer(d.answerKind, answer.size() > 8192 ? answer.head() : answer.text())) {
+    const bool unexpected = !isLoginPage && !loginScreen && !d.tr064 && d.needsSession && session && !answer.failed()
+        && isUnexpectedAnswer(d.answerKind, answer.size() > 8192 ? answer.head() : answer.text());
+    if (unexpected && !inLogin && (!prefs.loginError() || t_request.loggedInAgain)) {
         isLoginPage = session->sessionStillValid(location) == false;
         if (isLoginPage)
             qCInfo(lcAction).noquote() << QStringLiteral("%1: the router's session has ended").arg(action);
@@ -862,14 +862,14 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
             return answer;
         }
         const QString sessionID = remote ? prefs.remoteSessionID() : prefs.sessionID();
-        if (t_request.loggedInAgain && session && session->sessionResult() == QVSessionLoggedIn
-            && !sessionID.isEmpty() && sessionID != RouterAnswerMarkers::noSessionFirmware()) {
-            // The router took the password and ended the new session at once: no wrong password,
-            // and the next request may log in once more.
+        const bool tookPassword = session && session->sessionResult() == QVSessionLoggedIn && !sessionID.isEmpty()
+            && sessionID != RouterAnswerMarkers::noSessionFirmware();
+        if (tookPassword && (t_request.loggedInAgain || session->sessionEndedAtOnceTold())) {
+            // The router took the password and ended the new session at once: no wrong password.
+            // Told once; a later request may log in once more.
             qCInfo(lcAction).noquote() << QStringLiteral("%1: the router ended the new session at once").arg(action);
             if (session->noteSessionEndedAtOnce())
                 showError(tr_(QStringLiteral("errorSessionEndedAtOnce")), true);
-            prefs.setLoginError(false);
             return answer;
         }
         showError(tr_(prefs.passWord().isEmpty() ? QStringLiteral("errorWrongPassEmptyLocale")
@@ -883,7 +883,8 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
     }
     prefs.setLoginError(false);
     prefs.setErrorMessageShown(false);
-    if (session && !answer.failed() && !inLogin)
+    // Only an answer of the kind asked for says that sessions hold again.
+    if (session && !answer.failed() && !inLogin && !unexpected)
         session->clearSessionEndedAtOnce();
     return answer;
 }

@@ -72,6 +72,7 @@ public:
     // until a command goes through again (clearSessionEndedAtOnce).
     bool noteSessionEndedAtOnce() { return !m_sessionEndedAtOnce.exchange(true); }
     void clearSessionEndedAtOnce() { m_sessionEndedAtOnce = false; }
+    bool sessionEndedAtOnceTold() const { return m_sessionEndedAtOnce.load(); }
     // Whether a login of any session manager runs on the calling thread (its own lookups
     // included): commands sent from inside it never start another login.
     static bool loginRunningOnThisThread();

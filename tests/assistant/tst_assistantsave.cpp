@@ -252,7 +252,11 @@ private slots:
             QVERIFY2(entry.value(QLatin1String(key)).toList().isEmpty(), key);
         QCOMPARE(entry.value(QStringLiteral("Host")).toString(), m_box->host());
         QCOMPARE(m_box->eventCount(QStringLiteral("callmonitor")), 0);
-        QVERIFY(m_box->alerts.bodies().contains(tr_(QStringLiteral("errorWrongPass"))));
+        // The router took the password and still answered its login page: said as a session it
+        // ended at once, not as a wrong password.
+        QVERIFY2(m_box->alerts.bodies().contains(tr_(QStringLiteral("errorSessionEndedAtOnce"))),
+            qPrintable(m_box->alerts.bodies().join(QLatin1Char('\n'))));
+        QVERIFY(!m_box->alerts.bodies().contains(tr_(QStringLiteral("errorWrongPass"))));
     }
 
     void aFailedKeyringWriteStoresNothing()
