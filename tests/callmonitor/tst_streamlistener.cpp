@@ -1,3 +1,4 @@
+#include "CallDateFormatter.h"
 #include "CallMonitorFeed.h"
 #include "CallMonitorServices.h"
 #include "CallNotifier.h"
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -211,7 +213,10 @@ private slots:
         QTRY_COMPARE(m_server.notifications().size(), 2);
         const auto missed = m_server.notifications().at(1);
         QCOMPARE(missed.summary, QStringLiteral("Missed call"));
-        QCOMPARE(missed.body, QStringLiteral("Unknown caller\n0301234\n") + QString::fromLatin1(T));
+        // The time the call came in, written as the caller list's rows write a call's date.
+        QCOMPARE(missed.body,
+            QStringLiteral("Unknown caller\n0301234\n") + CallDateFormatter::formatCallDate(calls().first().dateStart));
+        QVERIFY(QRegularExpression(QStringLiteral("\\n\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(missed.body).hasMatch());
         QCOMPARE(missed.expireTimeout, 0);
         QTRY_COMPARE(m_services->imports, 1);
     }

@@ -623,9 +623,9 @@ private slots:
         QCOMPARE(source().badgeForRow(7), 1);
         using namespace CallListColumns;
         const QList<QStringList> rows {
-            strings({ "spacer", "14 Dec 2026", "1 message", "", "", "" }),
+            strings({ "spacer", "14.12.2026", "1 message", "", "", "" }),
             strings({ "voicemail", "18:30", "", "", "987654", "5:00" }),
-            strings({ "spacer", "13 Dec 2026", "2 messages", "", "", "" }),
+            strings({ "spacer", "13.12.2026", "2 messages", "", "", "" }),
             strings({ "voicemail", "10:00", "Erika Muster", "0301234567", "987654", "0:20" }),
             strings({ "voicemail", "09:05", "Erika Muster", "0301234567", "987654", "1:30" }),
         };
