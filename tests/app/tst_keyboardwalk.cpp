@@ -190,69 +190,6 @@ private slots:
         QVERIFY(!window.isVisible());
     }
 
-    // The pane bar is a stop of the Tab chain; arrows go along it, Ctrl with the page keys (or
-    // Tab) from anywhere; Escape closes, asking first about unsaved changes.
-    void everyPreferencePane()
-    {
-        ShellRegistry::shared().openPreferenceWindow();
-        auto *window = test::topLevelWindow<PreferencesWindow>();
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(activate(window));
-        QCOMPARE(window->activePane(), PreferencesWindow::Router);
-
-        const auto onBar = [window](QWidget *w) {
-            return qobject_cast<QToolButton *>(w) && qobject_cast<QToolBar *>(w->parentWidget())
-                && w->window() == window;
-        };
-        QVERIFY2(tabUntil(onBar, 120), "Tab never reaches the pane bar");
-        QCOMPARE(QApplication::focusWidget(), window->paneButton(PreferencesWindow::Router));
-        // Along the bar and round it: every pane once.
-        QList<int> seen;
-        for (int step = 0; step < 7; ++step) {
-            press(Qt::Key_Right);
-            seen << window->activePane();
-            QCOMPARE(QApplication::focusWidget(), window->paneButton(window->activePane()));
-            picture(window, QStringLiteral("2-pane-%1").arg(window->activePane()));
-        }
-        QCOMPARE(seen, (QList<int>{2, 3, 4, 5, 6, 0, 1}));
-        press(Qt::Key_Left);
-        QCOMPARE(window->activePane(), PreferencesWindow::Global);
-        press(Qt::Key_Right);
-
-        // From inside a pane, past the router pane's own tabs.
-        QVERIFY(tabUntil([window](QWidget *w) { return w == window->ui().localHostname; }, 120));
-        press(Qt::Key_PageDown, Qt::ControlModifier);
-        QCOMPARE(window->activePane(), PreferencesWindow::RemoteAccess);
-        QVERIFY(window->ui().paneStack->currentWidget()->isAncestorOf(QApplication::focusWidget()));
-        press(Qt::Key_PageUp, Qt::ControlModifier);
-        QCOMPARE(window->activePane(), PreferencesWindow::Router);
-        press(Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(window->activePane(), PreferencesWindow::RemoteAccess);
-        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(window->activePane(), PreferencesWindow::Router);
-        for (int step = 0; step < 7; ++step)
-            press(Qt::Key_PageDown, Qt::ControlModifier);
-        QCOMPARE(window->activePane(), PreferencesWindow::Router);
-
-        // A change, then Escape: the save question first; "Cancel" keeps the window, "No" closes it.
-        QVERIFY(tabUntil([window](QWidget *w) { return w == window->ui().localHostname; }, 120));
-        press(Qt::Key_End);
-        type(QStringLiteral("x"));
-        QVERIFY(window->isWindowModified());
-        m_questions.asked.clear();
-        m_questions.deferSheets = true;
-        press(Qt::Key_Escape);
-        QCOMPARE(m_questions.asked.size(), 1);
-        QVERIFY(m_questions.respond(2));
-        QVERIFY(window->isVisible());
-        press(Qt::Key_Escape);
-        QCOMPARE(m_questions.asked.size(), 2);
-        QVERIFY(m_questions.respond(1));
-        QTRY_VERIFY(!window->isVisible());
-        m_questions.deferSheets = false;
-    }
-
     // Find, Escape in the search, the menu bar by its mnemonics, calling back by its key.
     void callerList()
     {
@@ -352,6 +289,70 @@ private slots:
         QVERIFY(activate(memos));
         press(Qt::Key_W, Qt::ControlModifier);
         QVERIFY(!memos->isVisible());
+    }
+
+    // The pane bar is a stop of the Tab chain; arrows go along it, Ctrl with the page keys (or
+    // Tab) from anywhere; Escape closes, asking first about unsaved changes. Last: the unsaved
+    // router address typed here stays in the location until the next start.
+    void everyPreferencePane()
+    {
+        ShellRegistry::shared().openPreferenceWindow();
+        auto *window = test::topLevelWindow<PreferencesWindow>();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(activate(window));
+        QCOMPARE(window->activePane(), PreferencesWindow::Router);
+
+        const auto onBar = [window](QWidget *w) {
+            return qobject_cast<QToolButton *>(w) && qobject_cast<QToolBar *>(w->parentWidget())
+                && w->window() == window;
+        };
+        QVERIFY2(tabUntil(onBar, 120), "Tab never reaches the pane bar");
+        QCOMPARE(QApplication::focusWidget(), window->paneButton(PreferencesWindow::Router));
+        // Along the bar and round it: every pane once.
+        QList<int> seen;
+        for (int step = 0; step < 7; ++step) {
+            press(Qt::Key_Right);
+            seen << window->activePane();
+            QCOMPARE(QApplication::focusWidget(), window->paneButton(window->activePane()));
+            picture(window, QStringLiteral("2-pane-%1").arg(window->activePane()));
+        }
+        QCOMPARE(seen, (QList<int>{2, 3, 4, 5, 6, 0, 1}));
+        press(Qt::Key_Left);
+        QCOMPARE(window->activePane(), PreferencesWindow::Global);
+        press(Qt::Key_Right);
+
+        // From inside a pane, past the router pane's own tabs.
+        QVERIFY(tabUntil([window](QWidget *w) { return w == window->ui().localHostname; }, 120));
+        press(Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(window->activePane(), PreferencesWindow::RemoteAccess);
+        QVERIFY(window->ui().paneStack->currentWidget()->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(window->activePane(), PreferencesWindow::Router);
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(window->activePane(), PreferencesWindow::RemoteAccess);
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(window->activePane(), PreferencesWindow::Router);
+        for (int step = 0; step < 7; ++step)
+            press(Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(window->activePane(), PreferencesWindow::Router);
+
+        // A change, then Escape: the save question first; "Cancel" keeps the window, "No" closes it.
+        QVERIFY(tabUntil([window](QWidget *w) { return w == window->ui().localHostname; }, 120));
+        press(Qt::Key_End);
+        type(QStringLiteral("x"));
+        QVERIFY(window->isWindowModified());
+        m_questions.asked.clear();
+        m_questions.deferSheets = true;
+        press(Qt::Key_Escape);
+        QCOMPARE(m_questions.asked.size(), 1);
+        QVERIFY(m_questions.respond(2));
+        QVERIFY(window->isVisible());
+        press(Qt::Key_Escape);
+        QCOMPARE(m_questions.asked.size(), 2);
+        QVERIFY(m_questions.respond(1));
+        QTRY_VERIFY(!window->isVisible());
+        m_questions.deferSheets = false;
     }
 };
 
