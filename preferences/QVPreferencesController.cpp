@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPreferencesWindow, "quorvel.preferences.window")
 
 namespace quorvel {
@@ -193,6 +195,7 @@ void QVPreferencesController::editProfile(int row)
 
     m_editPreferences = locations.at(row);
     m_editProfile = row;
+    m_checkSession.reset();
     loadFields();
     m_pinnedRemoteHost = m_editPreferences->remoteHostName();
     m_pinnedRemotePort = m_editPreferences->remotesslPort();
@@ -928,6 +931,7 @@ void QVPreferencesController::checkLocalConnection()
     // keeps its stored values, and its session and refused password stay as they are.
     const bool trial = hasUnsavedRouterFields() || edited->hostName().isEmpty();
     const auto location = trial ? trialLocation(host) : edited;
+    m_checkSession = location->sessionManager();
     // The user asks to try again: a keyring that stayed locked is asked once more.
     const auto source = edited->passWordSource();
     const bool askKeyring = !trial
@@ -991,8 +995,9 @@ void QVPreferencesController::checkLocalConnection()
 
 int QVPreferencesController::loginLockSeconds() const
 {
+    // The router holds back every login, also after a refused try of typed values.
     const auto session = m_editPreferences ? m_editPreferences->sessionManager() : nullptr;
-    return session ? session->blockSecondsLeft() : 0;
+    return std::max(session ? session->blockSecondsLeft() : 0, m_checkSession ? m_checkSession->blockSecondsLeft() : 0);
 }
 
 void QVPreferencesController::loadFirmwareVersionFromBox()

@@ -17,6 +17,7 @@ namespace quorvel {
 class AlertPresenter;
 class LocationListModel;
 class QVPreferences;
+class QVSessionManager;
 class QuestionPresenter;
 
 // The preferences window's logic without widgets: which location is edited, the texts of the
@@ -305,6 +306,8 @@ private:
 
     QHash<Field, QString> m_fields;
     bool m_autoRemoteAccess = false;
+    // The session of the last connection check (a trial location's when it tried typed values).
+    std::shared_ptr<QVSessionManager> m_checkSession;
     // The pinned certificate is forgotten at Save.
     bool m_forgetPin = false;
     // The remote address the stored pin belongs to.

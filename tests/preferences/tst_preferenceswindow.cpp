@@ -172,7 +172,9 @@ private slots:
         QVERIFY(m_window->isWindowModified());
         QCOMPARE(home->userName(), m_f->user());
         QTest::keyClick(ui().localUsername, Qt::Key_Return);
-        QCOMPARE(home->userName(), m_f->user() + QLatin1Char('x'));
+        // What was typed stays in the window until Save.
+        QCOMPARE(home->userName(), m_f->user());
+        QCOMPARE(controller().fieldText(QVPreferencesController::Field::User), m_f->user() + QLatin1Char('x'));
 
         QTest::keyClicks(ui().localHostname, QStringLiteral("/x"));
         QVERIFY(!ui().localHostname->styleSheet().isEmpty()); // shown invalid
