@@ -120,7 +120,8 @@ private slots:
         // The first start opens the assistant with the layout's own texts.
         AssistantWindow *window = shownAssistant();
         QVERIFY(window);
-        QVERIFY(first->views.isWelcomeBubbleShown());
+        // The welcome points at the tray's icon; without a tray (offscreen) there is none.
+        QCOMPARE(first->views.isWelcomeBubbleShown(), first->views.isTrayAvailable());
         auto &ui = window->ui();
         QCOMPARE(ui.pages->currentWidget(), ui.welcomePage);
         QVERIFY(!ui.welcomeText->text().contains(RVApplicationHelper::applicationBundleName()));

@@ -26,6 +26,7 @@
 #include "VoicemailFixtures.h"
 #include "VoicemailPlayer.h"
 #include "Workspace.h"
+#include "WindowKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,7 +261,7 @@ private slots:
             QCOMPARE(toolbar.shownIdentifiers(), defaultItemIdentifiers());
             QStringList refresh;
             for (QAction *action : toolbar.refreshMenu()->actions())
-                refresh << action->text();
+                refresh << WindowKeys::withoutMnemonic(action->text());
             QCOMPARE(refresh, strings({ "Refresh Call List", "Refresh Answering Machine and Fax", "Renew Caller Names" }));
             QCOMPARE(toolbar.refreshMenu()->title(), QStringLiteral("Refresh"));
             // Text only: the refresh entries stay reachable under "Refresh".

@@ -65,7 +65,9 @@ struct OpenWindow
 QColor pixelOfRow(IPhoneTableView *view, int row)
 {
     const QImage image = view->viewport()->grab().toImage();
-    const int x = view->columnViewportPosition(CallListColumns::Line) + view->columnWidth(CallListColumns::Line) - 4;
+    // Within the viewport: on a small screen the window is shrunk to fit and the column may lie past it.
+    const int x = qMin(view->columnViewportPosition(CallListColumns::Line) + view->columnWidth(CallListColumns::Line),
+                      view->viewport()->width()) - 4;
     const int y = view->rowViewportPosition(row) + view->rowHeight(row) / 2;
     return image.pixelColor(
         x * image.width() / view->viewport()->width(), y * image.height() / view->viewport()->height());
