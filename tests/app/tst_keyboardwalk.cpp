@@ -127,8 +127,8 @@ private slots:
         if (auto *preferences = test::topLevelWindow<PreferencesWindow>()) {
             QTRY_COMPARE_WITH_TIMEOUT(QVPreferencesController::sharedController().runningJobs(), 0, 30000);
             QTRY_COMPARE_WITH_TIMEOUT(preferences->telephony().runningJobs(), 0, 30000);
-            delete preferences;
         }
+        // The registrations own the windows they made, the preferences among them.
         m_windows.reset();
         m_menuView.reset();
         m_model.reset();

@@ -274,7 +274,7 @@ private slots:
         addLocation(u"Home"_s, u"127.0.0.1"_s);
         const QString longName(20000, u'W');
         writeStore(1, { { 1, u"0301111"_s, 5 } }, { { u"0301111"_s, longName, u""_s, u""_s } });
-        m_model->expandLatestCallsMenu();
+        QVERIFY(expandLatestCalls(*m_model));
         QMenu *latest = m_view->latestCallsMenu();
         const QStringList lines = latest->actions().last()->text().split(u'\n');
         QCOMPARE(lines.size(), 2);

@@ -19,6 +19,8 @@
 #include "methods.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
@@ -383,7 +385,14 @@ private slots:
             m_feed->sendLine(CallMonitorFeed::ringLine(T, id, "0301234", "5551", "SIP0"));
             m_feed->sendLine(CallMonitorFeed::disconnectLine(T, id, 0));
         }
-        QTRY_COMPARE(m_messages, before + 18);
+        // What the windows are told is merged in a stream; the calls themselves all end.
+        QTRY_VERIFY(m_messages > before);
+        const auto ended = [this] {
+            const QList<MonitorCall> list = calls();
+            return std::count_if(list.cbegin(), list.cend(),
+                [](const MonitorCall &call) { return call.cmd == QStringLiteral("DISCONNECT"); });
+        };
+        QTRY_COMPARE(ended(), 9);
         QCOMPARE(m_services->imports, 0);
         QTRY_COMPARE(m_services->imports, 1);
         QTest::qWait(800);
@@ -428,6 +437,8 @@ private slots:
             QTest::qWait(50);
         }
         QVERIFY2(m_services->imports >= 2, qPrintable(QString::number(m_services->imports)));
+        // The summary of these many calls is replaced until the stream has been quiet a while.
+        QTest::qWait(2500);
     }
 
     void oneLineInTwoWrites()
