@@ -354,11 +354,18 @@ void AppController::checkRouterAnswers()
     // The feed is gone or did not come up: the router may be away, or only its feed switched off.
     const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
     const quint16 port = location->remoteAccess() ? quint16(location->remotesslPort()) : RouterAddress::webPort(host);
-    QThread *probe = QThread::create([host = RouterExchange::hostOf(host), port, profile, router] {
-        if (RVNetworkHelper::probePort(port, host))
-            RouterOutage::routerAnswered(profile);
-        else
-            RouterOutage::routerSilent(profile, router);
+    QThread *probe = QThread::create([this, host = RouterExchange::hostOf(host), port, profile, router] {
+        const bool answers = RVNetworkHelper::probePort(port, host);
+        // Told on the main thread, and only while the feed is still away: a feed that came back
+        // meanwhile has already said that the router answers.
+        QMetaObject::invokeMethod(this, [this, answers, profile, router] {
+            if (m_listener.isConnected())
+                return;
+            if (answers)
+                RouterOutage::routerAnswered(profile);
+            else
+                RouterOutage::routerSilent(profile, router);
+        }, Qt::QueuedConnection);
     });
     m_routerProbe = probe;
     connect(probe, &QThread::finished, probe, &QObject::deleteLater);
