@@ -6,7 +6,9 @@
 // location in tray-only mode. Beside them the absolute figures and the number of shared objects:
 // linked (loaded before main) and mapped once idle.
 // BM_StartToCallerList times a configured start until the caller list shows its first page, with
-// a store of 1,000,000 calls against the same start with a store of five calls (`ratio`).
+// a store of 1,000,000 calls against the same start with a store of five calls (`ratio`: the
+// everyday start, with the store as the program's last run left it; `first_ratio`: a store file
+// no run has left yet, read through for damage).
 #include "BenchStores.h"
 #include "FakeBox.h"
 #include "QVCallinglist.h"
@@ -415,8 +417,11 @@ QString storeWithCalls(int count)
 }
 
 // The start of the configured location until its caller list shows a page, with a store of
-// 1,000,000 calls and with one of five; the store file is copied into each home anew, as the
-// start's import adds the router's calls to it.
+// 1,000,000 calls and with one of five. Each home gets the store file anew (the start's import
+// adds the router's calls to it) and is started twice: the first start finds a file no run of
+// the program has left (a store copied in, or after a crash) and reads it through for damage;
+// the second is the everyday start, with the store as the first run left it when it ended.
+// `ratio` compares everyday starts, `first_ratio` the first ones.
 void BM_StartToCallerList(benchmark::State &state)
 {
     fakebox::FakeBox box;
@@ -433,9 +438,8 @@ void BM_StartToCallerList(benchmark::State &state)
     }
     const QString many = storeWithCalls(1'000'000);
     const QString few = storeWithCalls(5);
-    std::vector<double> manySeconds, fewSeconds;
+    std::map<QString, std::vector<double>> firstMs, everydayMs;
     for (auto _ : state) {
-        std::map<QString, double> taken;
         for (const QString &store : { few, many }) {
             QTemporaryDir home;
             if (!home.isValid() || !prepareHome(home, box, Setting::Location)
@@ -446,22 +450,28 @@ void BM_StartToCallerList(benchmark::State &state)
             }
             QProcessEnvironment environment = environmentFor(home, bus.address());
             environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
-            const auto sample = measure(program(), environment, "list page shown", false);
-            if (!sample) {
+            // measure() ends each start with SIGTERM, which the program takes as a normal end.
+            const auto first = measure(program(), environment, "list page shown", false);
+            const auto everyday = first ? measure(program(), environment, "list page shown", false) : first;
+            if (!first || !everyday) {
                 state.SkipWithError("the program did not show its caller list");
                 return;
             }
-            taken[store] = sample->seconds;
+            firstMs[store].push_back(first->seconds * 1e3);
+            everydayMs[store].push_back(everyday->seconds * 1e3);
         }
-        state.SetIterationTime(taken[many]);
-        manySeconds.push_back(taken[many] * 1e3);
-        fewSeconds.push_back(taken[few] * 1e3);
+        state.SetIterationTime(everydayMs[many].back() / 1e3);
     }
-    const double manyMs = median(manySeconds);
-    const double fewMs = median(fewSeconds);
+    const double manyMs = median(everydayMs[many]);
+    const double fewMs = median(everydayMs[few]);
+    const double firstManyMs = median(firstMs[many]);
+    const double firstFewMs = median(firstMs[few]);
     state.counters["ratio"] = fewMs > 0 ? manyMs / fewMs : 0;
     state.counters["million_ms"] = manyMs;
     state.counters["five_ms"] = fewMs;
+    state.counters["first_ratio"] = firstFewMs > 0 ? firstManyMs / firstFewMs : 0;
+    state.counters["first_million_ms"] = firstManyMs;
+    state.counters["first_five_ms"] = firstFewMs;
 }
 BENCHMARK(BM_StartToCallerList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 

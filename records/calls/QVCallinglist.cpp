@@ -15,7 +15,9 @@
 #include "RegexAdditions.h"
 #include "RepeatedTexts.h"
 #include "SmartListConditions.h"
+#include "SqliteFileSeal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -227,6 +229,11 @@ QVCallinglist *QVCallinglist::sharedInstance()
         if (store->isValid()) {
             instance = store;
             DataProblems::clear(dbPath());
+            // The program's end vouches for the file, so the next start need not read it through.
+            if (QCoreApplication *application = QCoreApplication::instance()) {
+                QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                    [store] { store->leaveInGoodOrder(); });
+            }
         } else {
             // Told once, not at every call that tries again.
             DataProblems::reportWriteFailure(dbPath(), store->openError());
@@ -249,6 +256,8 @@ QString QVCallinglist::dbPath()
 QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(databasePath)
 {
     PrivateFiles::makePrivateFolder(QFileInfo(databasePath).absolutePath());
+    // Taken before the file is opened at all, which could change its identity.
+    const bool leftWhole = SqliteFileSeal::takeSeal(m_databasePath);
     SqliteDatabase db(m_databasePath);
     if (!db.isOpen()) {
         m_openError = db.errorMessage();
@@ -257,8 +266,11 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
     }
     // A damaged file (cut short, overwritten, pages spoilt) would answer wrong or empty lists and
     // refuse every write: it is put aside for recovery, and a new store starts that the next
-    // import fills from the router again.
-    if (const QString damage = db.damage(); !damage.isEmpty()) {
+    // import fills from the router again. Reading it through takes about half a second per
+    // million calls, so a file that is still exactly as the last run left it is not read again.
+    if (leftWhole) {
+        qCDebug(lcCallinglist).noquote() << "the store" << m_databasePath << "is as the last run left it";
+    } else if (const QString damage = db.damage(); !damage.isEmpty()) {
         m_damage = damage;
         db = SqliteDatabase();
         putDamagedFileAside();
@@ -269,6 +281,11 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
         m_openError = db.errorMessage();
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
     }
+}
+
+bool QVCallinglist::leaveInGoodOrder() const
+{
+    return m_valid && SqliteFileSeal::seal(m_databasePath);
 }
 
 void QVCallinglist::putDamagedFileAside()

@@ -71,6 +71,10 @@ public:
     // aside ("Quorvel.db.damaged-<date>"). Both empty when the file was whole.
     QString damageFound() const { return m_damage; }
     QString damagedCopyPath() const { return m_damagedCopy; }
+    // Notes the file as left in good order (at the program's end): the next store opened on it
+    // skips reading it through for damage unless anything changed it meanwhile. False when a
+    // write is under way or damage was met in it.
+    bool leaveInGoodOrder() const;
     // This thread's connection to the store's file (opened on first use, and again when the file
     // was replaced or removed); logs "Could not open db." when that fails. A transaction still
     // open when the last handle goes is rolled back.

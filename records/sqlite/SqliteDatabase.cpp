@@ -1,6 +1,7 @@
 #include "SqliteDatabase.h"
 
 #include "PrivateFiles.h"
+#include "SqliteFileSeal.h"
 #include "SqliteStatementCache.h"
 
 #include <QStringList>
@@ -111,8 +112,11 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
         return SqliteStatement(m_db, kept.stmt, m_connection->statements, sql, std::move(kept.columns));
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+        rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
+        if (SqliteFileSeal::isDamage(rc))
+            SqliteFileSeal::noteDamage(sqlite3_db_filename(m_db, "main"));
         return SqliteStatement(m_db, nullptr);
     }
     if (!stmt)
@@ -177,7 +181,7 @@ QString SqliteDatabase::damage()
     if (!m_db)
         return QString();
     SqliteStatement check = prepare(QStringLiteral("PRAGMA quick_check"));
-    const auto damagedBy = [](int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; };
+    const auto damagedBy = &SqliteFileSeal::isDamage;
     if (!check.isValid())
         return damagedBy(errorCode()) ? errorMessage() : QString();
     QStringList problems;
@@ -191,6 +195,8 @@ QString SqliteDatabase::damage()
         if (line != QLatin1String("ok") && problems.size() < 3)
             problems.append(line);
     }
+    if (!problems.isEmpty())
+        SqliteFileSeal::noteDamage(sqlite3_db_filename(m_db, "main"));
     return problems.join(QLatin1String("; "));
 }
 

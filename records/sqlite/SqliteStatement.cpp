@@ -1,5 +1,6 @@
 #include "SqliteStatement.h"
 
+#include "SqliteFileSeal.h"
 #include "SqliteStatementCache.h"
 
 #include <QStringEncoder>
@@ -132,12 +133,15 @@ SqliteStatement::Step SqliteStatement::step()
 {
     if (!m_stmt)
         return Step::Error;
-    switch (sqlite3_step(m_stmt)) {
+    const int rc = sqlite3_step(m_stmt);
+    switch (rc) {
     case SQLITE_ROW:
         return Step::Row;
     case SQLITE_DONE:
         return Step::Done;
     default:
+        if (SqliteFileSeal::isDamage(rc))
+            SqliteFileSeal::noteDamage(sqlite3_db_filename(m_db, "main"));
         return Step::Error;
     }
 }

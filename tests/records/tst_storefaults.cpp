@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace quorvel;
 using quorvel::test::ShownNotices;
 using namespace quorvel::testing;
@@ -99,6 +102,49 @@ qint64 countOf(CallinglistFixture &fixture, const char *sql)
     return fixture.count(QString::fromLatin1(sql));
 }
 
+// Bytes this process has read from files so far (every thread).
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The four kinds of damage a store file meets: cut short, overwritten whole, pages spoilt in the
+// middle, header overwritten.
+void spoil(const QString &path, const QString &damage)
+{
+    QByteArray bytes = readAll(path);
+    QVERIFY(bytes.size() > 64 * 4096);
+    if (damage == QLatin1String("cut"))
+        bytes.truncate(bytes.size() / 2 + 100);
+    else if (damage == QLatin1String("random"))
+        bytes = randomBytes(bytes.size());
+    else if (damage == QLatin1String("middle"))
+        bytes.replace(20 * 4096, 6 * 4096, randomBytes(6 * 4096));
+    else
+        bytes.replace(0, 100, randomBytes(100));
+    // In place, as a disk or another program would: the file keeps its inode.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void addDamageRows()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut short") << QStringLiteral("cut");
+    QTest::newRow("random bytes") << QStringLiteral("random");
+    QTest::newRow("pages spoilt in the middle") << QStringLiteral("middle");
+    QTest::newRow("header overwritten") << QStringLiteral("header");
+}
+
 } // namespace
 
 class TestStoreFaults : public QObject
@@ -121,14 +167,7 @@ private slots:
         CallListImport::setAddressBookSearch(nullptr);
     }
 
-    void damagedStoreIsPutAsideAndANewOneStarts_data()
-    {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("cut short") << QStringLiteral("cut");
-        QTest::newRow("random bytes") << QStringLiteral("random");
-        QTest::newRow("pages spoilt in the middle") << QStringLiteral("middle");
-        QTest::newRow("header overwritten") << QStringLiteral("header");
-    }
+    void damagedStoreIsPutAsideAndANewOneStarts_data() { addDamageRows(); }
 
     void damagedStoreIsPutAsideAndANewOneStarts()
     {
@@ -140,17 +179,8 @@ private slots:
             fillStore(fixture, 3000);
             QVERIFY(QFile::copy(fixture.path(), path));
         }
-        QByteArray bytes = readAll(path);
-        QVERIFY(bytes.size() > 64 * 4096);
-        if (damage == QLatin1String("cut"))
-            bytes.truncate(bytes.size() / 2 + 100);
-        else if (damage == QLatin1String("random"))
-            bytes = randomBytes(bytes.size());
-        else if (damage == QLatin1String("middle"))
-            bytes.replace(20 * 4096, 6 * 4096, randomBytes(6 * 4096));
-        else
-            bytes.replace(0, 100, randomBytes(100));
-        writeAll(path, bytes);
+        spoil(path, damage);
+        const QByteArray bytes = readAll(path);
 
         QVCallinglist store(path);
         QVERIFY(store.isValid());
@@ -187,6 +217,98 @@ private slots:
         QCOMPARE(readAll(fixture.path()), before);
         QCOMPARE(QDir(QFileInfo(fixture.path()).absolutePath()).entryList({ QStringLiteral("*.damaged-*") }),
             QStringList());
+    }
+
+    // A store the last run left in good order opens without being read through; the next opening
+    // (this run may crash) reads it through again.
+    void storeLeftInGoodOrderIsNotReadThrough()
+    {
+        CallinglistFixture fixture;
+        fillStore(fixture, 3000);
+        const qint64 size = QFileInfo(fixture.path()).size();
+        QVERIFY(size > 64 * 4096);
+        QVERIFY(fixture.store().leaveInGoodOrder());
+
+        qint64 before = bytesRead();
+        {
+            QVCallinglist store(fixture.path());
+            QVERIFY(store.isValid());
+            QVERIFY(store.damageFound().isEmpty());
+            QVERIFY2(bytesRead() - before < size / 10, qPrintable(QString::number(bytesRead() - before)));
+            QCOMPARE(store.getMaxProfileNumber(), 1);
+        }
+        before = bytesRead();
+        QVCallinglist again(fixture.path());
+        QVERIFY(again.isValid());
+        QVERIFY2(bytesRead() - before >= size, qPrintable(QString::number(bytesRead() - before)));
+    }
+
+    // Whatever changed the file after the run that left it, its damage is found at the opening.
+    void damageAfterTheLastRunIsFound_data()
+    {
+        addDamageRows();
+        QTest::newRow("pages spoilt, times put back") << QStringLiteral("middle-times");
+    }
+
+    void damageAfterTheLastRunIsFound()
+    {
+        QFETCH(QString, damage);
+        CallinglistFixture fixture;
+        fillStore(fixture, 3000);
+        QVERIFY(fixture.store().leaveInGoodOrder());
+        const QByteArray name = QFile::encodeName(fixture.path());
+        struct stat left = {};
+        QCOMPARE(::stat(name.constData(), &left), 0);
+        if (damage == QLatin1String("middle-times")) {
+            spoil(fixture.path(), QStringLiteral("middle"));
+            // As a copy that keeps times would: size and times to the nanosecond as they were.
+            const timespec times[2] = { left.st_atim, left.st_mtim };
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            struct stat now = {};
+            QCOMPARE(::stat(name.constData(), &now), 0);
+            QCOMPARE(now.st_mtim.tv_nsec, left.st_mtim.tv_nsec);
+            QCOMPARE(now.st_size, left.st_size);
+        } else {
+            spoil(fixture.path(), damage);
+        }
+
+        QVCallinglist store(fixture.path());
+        QVERIFY(store.isValid());
+        QVERIFY2(!store.damageFound().isEmpty(), qPrintable(damage));
+        QVERIFY(QFile::exists(store.damagedCopyPath()));
+        QCOMPARE(store.getMaxProfileNumber(), 0);
+    }
+
+    // The end of a run vouches for the file only when nothing is being written and no damage was met.
+    void storeNotLeftInGoodOrder_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("a write under way") << QStringLiteral("writing");
+        QTest::newRow("damage met in the run") << QStringLiteral("damaged");
+        QTest::newRow("file gone") << QStringLiteral("gone");
+    }
+
+    void storeNotLeftInGoodOrder()
+    {
+        QFETCH(QString, state);
+        CallinglistFixture fixture;
+        fillStore(fixture, 3000);
+        SqliteDatabase writer = fixture.db();
+        if (state == QLatin1String("writing")) {
+            QVERIFY(writer.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;")));
+            QVERIFY(writer.execute(QStringLiteral("DELETE FROM caller")));
+        } else if (state == QLatin1String("damaged")) {
+            spoil(fixture.path(), QStringLiteral("middle"));
+            // A list read in this run comes across the spoilt pages.
+            QCOMPARE(writer.scalar(QStringLiteral("SELECT sum(length(name)) + (SELECT sum(calldate) FROM callinglist) "
+                                                  "FROM caller")),
+                QVariant());
+        } else {
+            QVERIFY(QFile::remove(fixture.path()));
+        }
+        QVERIFY(!fixture.store().leaveInGoodOrder());
+        QVERIFY(!QFile::exists(fixture.path() + QStringLiteral(".whole")));
+        QCOMPARE(QFile::exists(fixture.path()), state != QLatin1String("gone"));
     }
 
     void importIntoAFullStoreKeepsNothingAndSaysWhy()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// Tells whether an SQLite file is still exactly the one this program last left in good order,
+// so that its opening can skip reading the whole file for damage.
+//
+// When the program ends, seal() writes a note beside the file with the file's identity: device,
+// inode, size, modification and change times (to the nanosecond) and its 100-byte header, taken
+// while a write lock keeps every SQLite writer out. Opening takes the note away again
+// (takeSeal()): it matches only when nothing has written, replaced, renamed or cut the file
+// since, and no journal of an unfinished write lies beside it. A crash, a copied-in file, a
+// write by anyone and any damage that came through the file system all fail the match.
+namespace SqliteFileSeal {
+
+// The note's path for the SQLite file at path.
+QString notePath(const QString &path);
+
+// Notes the file at path as left in good order now. False, and no note, when a writer holds the
+// file (waited for at most lockWaitMs) or the note cannot be written.
+bool seal(const QString &path, int lockWaitMs = 200);
+
+// Whether the file at path is the one its note describes. The note is removed either way, so
+// it vouches for one opening only.
+bool takeSeal(const QString &path);
+
+// Notes that a statement on the file of that name met damage: it is not sealed in this run.
+void noteDamage(const char *fileName);
+
+// Whether an SQLite result code says the file is damaged.
+bool isDamage(int code);
+
+} // namespace SqliteFileSeal
+
+} // namespace quorvel
