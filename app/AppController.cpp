@@ -169,6 +169,10 @@ void AppController::applicationDidFinishLaunching()
         notifications.removeAllDeliveredNotifications();
     emit presenceShown();
 
+    // A store not left in good order by the last run is read through before its first use; that
+    // runs beside the locations' loading and the login instead of after them.
+    if (defaultExists(QStringLiteral("Locations")))
+        QVCallinglist::openSharedInstanceInBackground();
     QVPreferencesManager::sharedManager();
     if (defaultExists(QStringLiteral("Locations")))
         configuredStart();

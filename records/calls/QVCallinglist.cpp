@@ -243,6 +243,11 @@ QVCallinglist *QVCallinglist::sharedInstance()
     return instance;
 }
 
+void QVCallinglist::openSharedInstanceInBackground()
+{
+    QThreadPool::globalInstance()->start([] { sharedInstance(); });
+}
+
 void QVCallinglist::registerSharedStore()
 {
     CallinglistStore::registerStoreProvider([]() -> CallinglistStore * { return sharedInstance(); });

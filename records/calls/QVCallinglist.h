@@ -55,6 +55,9 @@ public:
     // Registers the shared store as the store the locations use (opened when a location first
     // needs it). Called once at start-up.
     static void registerSharedStore();
+    // Opens the shared store on a pooled thread, so that its opening (which may read the whole
+    // file for damage) overlaps other work; the first caller of sharedInstance() waits for it.
+    static void openSharedInstanceInBackground();
 
     // "Quorvel.db" in the application's folder.
     static QString dbPath();
