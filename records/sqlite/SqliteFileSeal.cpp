@@ -44,9 +44,9 @@ QByteArray identityOf(const QString &path)
     if (header.size() != kHeaderSize)
         return {};
     QByteArray identity = "1";
-    for (const qint64 value : { qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
-             qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
-             qint64(info.st_ctim.tv_nsec) })
+    for (const qint64 value :
+        { qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+            qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec) })
         identity += ' ' + QByteArray::number(value);
     return identity + ' ' + header.toHex() + '\n';
 }
