@@ -1,13 +1,12 @@
 #include "SqliteFileSeal.h"
 
-#include "PrivateFiles.h"
+#include "AtomicFile.h"
 #include "SqliteDatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -94,12 +93,8 @@ bool seal(const QString &path, int lockWaitMs)
     if (!db.isOpen() || !db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;")))
         return false;
     const QByteArray identity = journalBeside(path) ? QByteArray() : identityOf(path);
-    bool written = false;
-    if (!identity.isEmpty()) {
-        QSaveFile note(notePath(path));
-        written = note.open(QIODevice::WriteOnly) && PrivateFiles::restrictToOwner(note)
-            && note.write(identity) == identity.size() && note.commit();
-    }
+    const bool written
+        = !identity.isEmpty() && AtomicFile::write(notePath(path), identity, AtomicFile::Access::Private);
     db.execute(QStringLiteral("ROLLBACK TRANSACTION;"));
     return written;
 }
