@@ -261,8 +261,8 @@ QString QVCallinglist::dbPath()
 QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(databasePath)
 {
     PrivateFiles::makePrivateFolder(QFileInfo(databasePath).absolutePath());
-    // Taken before the file is opened at all, which could change its identity.
-    const bool leftWhole = SqliteFileSeal::takeSeal(m_databasePath);
+    // Asked before the file is opened at all, which could change its identity.
+    const bool leftWhole = SqliteFileSeal::isSealed(m_databasePath);
     SqliteDatabase db(m_databasePath);
     if (!db.isOpen()) {
         m_openError = db.errorMessage();

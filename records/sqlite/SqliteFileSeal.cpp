@@ -61,6 +61,13 @@ bool journalBeside(const QString &path)
     return false;
 }
 
+// The note's text; empty when there is none.
+QByteArray noteText(const QString &path)
+{
+    QFile note(notePath(path));
+    return note.open(QIODevice::ReadOnly) ? note.read(4096) : QByteArray();
+}
+
 } // namespace
 
 QString notePath(const QString &path)
@@ -79,8 +86,13 @@ void noteDamage(const char *fileName)
         = fileName && *fileName ? QFileInfo(QFile::decodeName(fileName)).canonicalFilePath() : QString();
     if (canonical.isEmpty())
         return;
-    QMutexLocker lock(&damagedMutex);
-    damagedFiles.insert(canonical);
+    {
+        QMutexLocker lock(&damagedMutex);
+        damagedFiles.insert(canonical);
+    }
+    // The note of an earlier run no longer vouches for the file, even if this run ends abruptly.
+    QFile::remove(notePath(canonical));
+    QFile::remove(notePath(QFile::decodeName(fileName)));
 }
 
 bool seal(const QString &path, int lockWaitMs)
@@ -93,24 +105,23 @@ bool seal(const QString &path, int lockWaitMs)
     if (!db.isOpen() || !db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;")))
         return false;
     const QByteArray identity = journalBeside(path) ? QByteArray() : identityOf(path);
-    const bool written
-        = !identity.isEmpty() && AtomicFile::write(notePath(path), identity, AtomicFile::Access::Private);
+    // A run that changed nothing finds its note as it left it and writes nothing.
+    const bool written = !identity.isEmpty()
+        && (noteText(path) == identity || AtomicFile::write(notePath(path), identity, AtomicFile::Access::Private));
     db.execute(QStringLiteral("ROLLBACK TRANSACTION;"));
     return written;
 }
 
-bool takeSeal(const QString &path)
+bool isSealed(const QString &path)
 {
-    QFile note(notePath(path));
-    if (!note.open(QIODevice::ReadOnly))
+    const QByteArray noted = noteText(path);
+    if (noted.isEmpty())
         return false;
-    const QByteArray noted = note.read(4096);
-    note.close();
-    // Vouches for this opening only: whatever this run does, the next one finds no note unless
-    // this run ends in good order too.
-    if (!note.remove())
-        return false;
-    return !noted.isEmpty() && !journalBeside(path) && noted == identityOf(path);
+    if (!journalBeside(path) && noted == identityOf(path))
+        return true;
+    // A note that no longer fits vouches for nothing; the end of this run writes a new one.
+    QFile::remove(notePath(path));
+    return false;
 }
 
 } // namespace quorvel::SqliteFileSeal

@@ -9,10 +9,11 @@ namespace quorvel {
 //
 // When the program ends, seal() writes a note beside the file with the file's identity: device,
 // inode, size, modification and change times (to the nanosecond) and its 100-byte header, taken
-// while a write lock keeps every SQLite writer out. Opening takes the note away again
-// (takeSeal()): it matches only when nothing has written, replaced, renamed or cut the file
-// since, and no journal of an unfinished write lies beside it. A crash, a copied-in file, a
-// write by anyone and any damage that came through the file system all fail the match.
+// while a write lock keeps every SQLite writer out. Opening asks isSealed(): it matches only when
+// nothing has written, replaced, renamed or cut the file since, and no journal of an unfinished
+// write lies beside it. A crash after a write, a copied-in file, a write by anyone and any damage
+// that came through the file system all fail the match; damage met by a statement removes the
+// note at once. A run that changes nothing leaves the note as it was.
 namespace SqliteFileSeal {
 
 // The note's path for the SQLite file at path.
@@ -22,11 +23,11 @@ QString notePath(const QString &path);
 // file (waited for at most lockWaitMs) or the note cannot be written.
 bool seal(const QString &path, int lockWaitMs = 200);
 
-// Whether the file at path is the one its note describes. The note is removed either way, so
-// it vouches for one opening only.
-bool takeSeal(const QString &path);
+// Whether the file at path is the one its note describes. A note that does not fit is removed.
+bool isSealed(const QString &path);
 
-// Notes that a statement on the file of that name met damage: it is not sealed in this run.
+// Notes that a statement on the file of that name met damage: its note is removed and it is not
+// sealed in this run.
 void noteDamage(const char *fileName);
 
 // Whether an SQLite result code says the file is damaged.

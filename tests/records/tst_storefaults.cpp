@@ -219,8 +219,9 @@ private slots:
             QStringList());
     }
 
-    // A store the last run left in good order opens without being read through; the next opening
-    // (this run may crash) reads it through again.
+    // A store the last run left in good order opens without being read through, as often as it is
+    // opened unchanged; a run that changed nothing leaves the note as it was; a run that wrote and
+    // ended without leaving the file in good order (a crash) has the next opening read it through.
     void storeLeftInGoodOrderIsNotReadThrough()
     {
         CallinglistFixture fixture;
@@ -228,16 +229,27 @@ private slots:
         const qint64 size = QFileInfo(fixture.path()).size();
         QVERIFY(size > 64 * 4096);
         QVERIFY(fixture.store().leaveInGoodOrder());
+        const QString note = fixture.path() + QStringLiteral(".whole");
+        struct stat noted = {};
+        QCOMPARE(::stat(QFile::encodeName(note).constData(), &noted), 0);
 
-        qint64 before = bytesRead();
-        {
+        for (int opening = 0; opening < 2; ++opening) {
+            const qint64 before = bytesRead();
             QVCallinglist store(fixture.path());
             QVERIFY(store.isValid());
             QVERIFY(store.damageFound().isEmpty());
             QVERIFY2(bytesRead() - before < size / 10, qPrintable(QString::number(bytesRead() - before)));
             QCOMPARE(store.getMaxProfileNumber(), 1);
+            QVERIFY(store.leaveInGoodOrder());
         }
-        before = bytesRead();
+        struct stat after = {};
+        QCOMPARE(::stat(QFile::encodeName(note).constData(), &after), 0);
+        QCOMPARE(after.st_ino, noted.st_ino);
+        QCOMPARE(after.st_mtim.tv_nsec, noted.st_mtim.tv_nsec);
+
+        // A write, and no end in good order.
+        QVERIFY(fixture.db().execute(QStringLiteral("DELETE FROM caller WHERE rowid = (SELECT min(rowid) FROM caller)")));
+        const qint64 before = bytesRead();
         QVCallinglist again(fixture.path());
         QVERIFY(again.isValid());
         QVERIFY2(bytesRead() - before >= size, qPrintable(QString::number(bytesRead() - before)));
@@ -298,6 +310,8 @@ private slots:
             QVERIFY(writer.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;")));
             QVERIFY(writer.execute(QStringLiteral("DELETE FROM caller")));
         } else if (state == QLatin1String("damaged")) {
+            // The note of the run before goes as soon as the damage is met.
+            QVERIFY(fixture.store().leaveInGoodOrder());
             spoil(fixture.path(), QStringLiteral("middle"));
             // A list read in this run comes across the spoilt pages.
             QCOMPARE(writer.scalar(QStringLiteral("SELECT sum(length(name)) + (SELECT sum(calldate) FROM callinglist) "
