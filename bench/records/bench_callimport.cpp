@@ -284,7 +284,9 @@ private:
         });
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        body += reply->readAll();
+        // A download stopped once enough was in has its reply closed: nothing more to read.
+        if (reply->isOpen())
+            body += reply->readAll();
         delete reply;
         return body;
     }

@@ -471,10 +471,21 @@ public:
 
     NumberFacts() : m_slots(1024) { }
 
-    // The facts of a number, 0 for one not met before; valid until the next call.
-    quint8 &operator[](QByteArrayView number)
+    // The hash of a number for at(). Its slot is fetched into the processor's cache meanwhile: a
+    // big list's table is larger than that cache, and the look-up would otherwise wait for it.
+    quint32 prefetch(QByteArrayView number) const
     {
         const auto hash = static_cast<quint32>(qHash(number, m_seed));
+        const char *slot = reinterpret_cast<const char *>(&m_slots[hash & (m_slots.size() - 1)]);
+        __builtin_prefetch(slot);
+        __builtin_prefetch(slot + sizeof(Slot) - 1);
+        return hash;
+    }
+
+    // The facts of a number, 0 for one not met before; valid until the next call. hash is the
+    // number's from prefetch().
+    quint8 &at(QByteArrayView number, quint32 hash)
+    {
         size_t index = hash & (m_slots.size() - 1);
         while (m_slots[index].used) {
             Slot &slot = m_slots[index];
@@ -484,7 +495,7 @@ public:
         }
         if ((m_count + 1) * 2 > m_slots.size()) {
             grow();
-            return (*this)[number];
+            return at(number, hash);
         }
         Slot &slot = m_slots[index];
         slot.used = true;
@@ -549,15 +560,68 @@ private:
     size_t m_seed = QHashSeed::globalSeed();
 };
 
-// The name to cache for a number: from the Address Book (with its id and label) or from the list.
-struct NameChoice
+// The names an import takes into the caller cache, for numbers the cache lacked: each number's
+// first name, from the Address Book (with its id and label) or from the list. They are stored
+// after the calls, in the order of their numbers, so that the cache's index grows at one end
+// instead of at a new place for every name (a big list's names would otherwise make SQLite
+// write and read back the index's pages again and again).
+class PendingNames
 {
-    QString name;
-    QString abid;
-    QString label;
-    QByteArrayView listName;
-    bool cacheIt = false;
-    bool fromList = false;
+public:
+    void addFromList(QByteArrayView number, QByteArrayView name) { add(number, name, -1); }
+    void addFromAddressBook(QByteArrayView number, const QStringList &contact)
+    {
+        add(number, {}, int(m_contacts.size()));
+        m_contacts.append(contact);
+    }
+
+    // Inserts every name, and stops at a failure that ends the import (fails says which do; one
+    // it lets pass leaves that number without a name).
+    void store(SqliteStatement &insert, const std::function<bool(const QString &)> &fails)
+    {
+        std::sort(m_names.begin(), m_names.end(),
+            [this](const Name &a, const Name &b) { return number(a) < number(b); });
+        for (const Name &name : std::as_const(m_names)) {
+            insert.reset();
+            insert.bindUtf8(1, number(name));
+            if (name.contact < 0) {
+                insert.bindUtf8(2, QByteArrayView(m_bytes.constData() + name.at + name.numberSize, name.nameSize));
+                insert.bindText(3, QStringView());
+                insert.bindText(4, QStringView());
+            } else {
+                const QStringList &contact = m_contacts.at(name.contact);
+                insert.bindText(2, contact.at(1));
+                insert.bindText(3, contact.at(0));
+                insert.bindText(4, contact.at(2));
+            }
+            if (!insert.execute() && fails(insert.errorMessage()))
+                return;
+        }
+    }
+
+private:
+    struct Name
+    {
+        qsizetype at;
+        int numberSize;
+        int nameSize;
+        int contact; // -1: the name is the list's, behind the number
+    };
+
+    void add(QByteArrayView number, QByteArrayView name, int contact)
+    {
+        m_names.push_back({ m_bytes.size(), int(number.size()), int(name.size()), contact });
+        m_bytes.append(number);
+        m_bytes.append(name);
+    }
+    QByteArrayView number(const Name &name) const
+    {
+        return QByteArrayView(m_bytes.constData() + name.at, name.numberSize);
+    }
+
+    std::vector<Name> m_names;
+    QByteArray m_bytes;
+    QList<QStringList> m_contacts;
 };
 
 // A call line as the store keeps it: its fields, the number completed with the location's trunk
@@ -977,10 +1041,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         SqliteStatement insert
             = db.prepare(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
                                         "line, duration) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        SqliteStatement cached
-            = db.prepare(QStringLiteral("SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1"));
-        SqliteStatement cacheName = db.prepare(
-            QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"));
+        SqliteStatement cached = db.prepare(QStringLiteral("SELECT 1 FROM caller WHERE phonenumber = ? LIMIT 1"));
+        // The names are stored after the calls, so the cache holds during the loop what it held
+        // before: when it was empty, no number needs to be asked of it.
+        const bool cacheEmpty = !db.scalar(QStringLiteral("SELECT max(rowid) FROM caller")).isValid();
+        PendingNames names;
 
         // What the cache and the Address Book answered for each number so far, so that each is
         // asked once per number: one look-up in this table per line, without a copy of the number.
@@ -1017,37 +1082,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             const QByteArrayView number = line.number;
             const qint64 when = line.when;
 
-            NameChoice choice;
-            quint8 &facts = known[number];
-            if (!(facts & InCache)) {
-                if (!(facts & NotInCache)) {
-                    cached.reset();
-                    cached.bindUtf8(1, number);
-                    facts |= cached.step() == SqliteStatement::Step::Row ? InCache : NotInCache;
-                }
-                if (facts & NotInCache) {
-                    bool fromAddressBook = false;
-                    if (!number.isEmpty() && !(facts & NotInAddressBook)) {
-                        const QStringList contact
-                            = searchAddressBook ? searchAddressBook(QString::fromUtf8(number), prefixis) : QStringList();
-                        if (contact.size() >= 3 && !contact.at(1).isEmpty()) {
-                            choice.name = contact.at(1);
-                            choice.abid = contact.at(0);
-                            choice.label = contact.at(2);
-                            choice.cacheIt = true;
-                            fromAddressBook = true;
-                        } else {
-                            facts |= NotInAddressBook;
-                        }
-                    }
-                    if (!fromAddressBook && !call.name.isEmpty()) {
-                        choice.listName = call.name;
-                        choice.fromList = true;
-                        choice.cacheIt = true;
-                    }
-                }
-            }
-
+            // Its slot arrives while the call is stored.
+            const quint32 numberHash = known.prefetch(number);
             if (call.type == 4)
                 listHasType4 = true;
             const int state = call.type == 4 ? int(CallStateOutgoing)
@@ -1069,25 +1105,42 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             }
             if (call.type == 3 && !listHasType4)
                 typeThreeRows.append(db.lastInsertRowId());
-            if (choice.cacheIt) {
-                // The number has no row (asked above, under this transaction's lock), so there
-                // is nothing to replace.
-                cacheName.reset();
-                cacheName.bindUtf8(1, number);
-                if (choice.fromList) {
-                    cacheName.bindUtf8(2, choice.listName);
-                    cacheName.bindText(3, QStringView());
-                    cacheName.bindText(4, QStringView());
-                } else {
-                    cacheName.bindText(2, choice.name);
-                    cacheName.bindText(3, choice.abid);
-                    cacheName.bindText(4, choice.label);
+
+            // The number's name for the cache, when it lacks one: the Address Book's contact
+            // [id, name, label], or else the list's name.
+            QStringList contact;
+            bool nameFromList = false;
+            quint8 &facts = known.at(number, numberHash);
+            if (!(facts & InCache)) {
+                if (!(facts & NotInCache)) {
+                    if (cacheEmpty) {
+                        facts |= NotInCache;
+                    } else {
+                        cached.reset();
+                        cached.bindUtf8(1, number);
+                        facts |= cached.step() == SqliteStatement::Step::Row ? InCache : NotInCache;
+                    }
                 }
-                // No entry was added since facts was found, so it still refers to this number's.
-                if (cacheName.execute())
-                    facts = InCache;
-                else if (storeFailed(cacheName.errorMessage()))
-                    break;
+                if (facts & NotInCache) {
+                    if (!number.isEmpty() && !(facts & NotInAddressBook)) {
+                        contact
+                            = searchAddressBook ? searchAddressBook(QString::fromUtf8(number), prefixis) : QStringList();
+                        if (contact.size() < 3 || contact.at(1).isEmpty()) {
+                            contact.clear();
+                            facts |= NotInAddressBook;
+                        }
+                    }
+                    nameFromList = contact.isEmpty() && !call.name.isEmpty();
+                }
+            }
+            // The cache has no row for the number (asked above, under this transaction's lock):
+            // its name joins the others that go in after the calls.
+            if (!contact.isEmpty()) {
+                names.addFromAddressBook(number, contact);
+                facts = InCache;
+            } else if (nameFromList) {
+                names.addFromList(number, call.name);
+                facts = InCache;
             }
             ++inserted;
             if (state == CallStateMissed)
@@ -1096,6 +1149,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 newIncoming = true;
         }
 
+        if (!malformed && storeError.isEmpty()) {
+            SqliteStatement cacheName = db.prepare(
+                QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"));
+            names.store(cacheName, storeFailed);
+        }
         if (!malformed && listHasType4 && !typeThreeRows.isEmpty()) {
             SqliteStatement rejected
                 = db.prepare(QStringLiteral("UPDATE callinglist SET callstate = ? WHERE rowid = ?"));
