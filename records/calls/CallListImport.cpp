@@ -32,6 +32,8 @@
 #include <array>
 #include <vector>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace quorvel {
 
@@ -579,17 +581,16 @@ public:
     // it lets pass leaves that number without a name).
     void store(SqliteStatement &insert, const std::function<bool(const QString &)> &fails)
     {
-        std::sort(m_names.begin(), m_names.end(),
-            [this](const Name &a, const Name &b) { return number(a) < number(b); });
+        std::sort(m_names.begin(), m_names.end(), [](const Name &a, const Name &b) { return a.number() < b.number(); });
         for (const Name &name : std::as_const(m_names)) {
             insert.reset();
-            insert.bindUtf8(1, number(name));
-            if (name.contact < 0) {
-                insert.bindUtf8(2, QByteArrayView(m_bytes.constData() + name.at + name.numberSize, name.nameSize));
+            insert.bindUtf8(1, name.number());
+            if (name.nameSize >= 0) {
+                insert.bindUtf8(2, QByteArrayView(name.bytes + name.numberSize, name.nameSize));
                 insert.bindText(3, QStringView());
                 insert.bindText(4, QStringView());
             } else {
-                const QStringList &contact = m_contacts.at(name.contact);
+                const QStringList &contact = m_contacts.at(-1 - name.nameSize);
                 insert.bindText(2, contact.at(1));
                 insert.bindText(3, contact.at(0));
                 insert.bindText(4, contact.at(2));
@@ -602,25 +603,33 @@ public:
 private:
     struct Name
     {
-        qsizetype at;
+        const char *bytes; // the number, then the list's name
         int numberSize;
-        int nameSize;
-        int contact; // -1: the name is the list's, behind the number
+        int nameSize; // below 0: the Address Book's contact -1 - nameSize
+        QByteArrayView number() const { return QByteArrayView(bytes, numberSize); }
     };
 
     void add(QByteArrayView number, QByteArrayView name, int contact)
     {
-        m_names.push_back({ m_bytes.size(), int(number.size()), int(name.size()), contact });
-        m_bytes.append(number);
-        m_bytes.append(name);
-    }
-    QByteArrayView number(const Name &name) const
-    {
-        return QByteArrayView(m_bytes.constData() + name.at, name.numberSize);
+        // Kept in blocks that never move: a growing array would copy all names at every step.
+        const size_t size = size_t(number.size() + name.size());
+        if (m_blocks.empty() || m_blockSize - m_blockUsed < size) {
+            m_blockSize = std::max(blockBytes, size);
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
+            m_blockUsed = 0;
+        }
+        char *bytes = m_blocks.back().get() + m_blockUsed;
+        m_blockUsed += size;
+        std::memcpy(bytes, number.data(), size_t(number.size()));
+        std::memcpy(bytes + number.size(), name.data(), size_t(name.size()));
+        m_names.push_back({ bytes, int(number.size()), contact < 0 ? int(name.size()) : -1 - contact });
     }
 
+    static constexpr size_t blockBytes = 64 * 1024;
     std::vector<Name> m_names;
-    QByteArray m_bytes;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_blockSize = 0;
+    size_t m_blockUsed = 0;
     QList<QStringList> m_contacts;
 };
 
