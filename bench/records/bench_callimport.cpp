@@ -22,6 +22,7 @@
 // the import costs beyond that reference is its own work: reading and parsing the lines, dates,
 // the numbers met, the Address Book and book-keeping.
 
+#include "AddressBook.h"
 #include "BenchStores.h"
 #include "CallListImport.h"
 #include "FakeBox.h"
@@ -30,6 +31,7 @@
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "SqliteDatabase.h"
+#include "VCardAddressBook.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -427,6 +429,51 @@ void BM_ImportIntoEmptyStore(benchmark::State &state)
         state.SkipWithError("the import did not take every call");
 }
 
+// The same import with an address book of 1,000 people (three numbers each, 300 of them numbers of
+// the list): every number the cache lacks is asked of the book.
+void BM_ImportWithAddressBook(benchmark::State &state)
+{
+    CallList &list = CallList::withLines(static_cast<int>(state.range(0)));
+    makeLocation();
+    QTemporaryDir cards;
+    for (int i = 0; i < 1000; ++i) {
+        // The list's mobile numbers are "0170" and 1000000 + 7n for n a multiple of 3.
+        const QByteArray mobile = "0170 " + QByteArray::number(1000000 + 7 * 3 * (i * 11 + 1));
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:person-" + QByteArray::number(i) + "\r\nN:Last"
+            + QByteArray::number(i) + ";First;;;\r\nFN:First Last" + QByteArray::number(i) + "\r\n"
+            + "TEL;TYPE=HOME:+49 30 " + QByteArray::number(2000000 + i) + "\r\nTEL;TYPE=WORK:(040) "
+            + QByteArray::number(3000000 + i) + "\r\nTEL;TYPE=CELL:" + (i % 10 < 3 ? mobile : "0171 " + QByteArray::number(i))
+            + "\r\nEND:VCARD\r\n";
+        QFile file(cards.filePath(QStringLiteral("person-%1.vcf").arg(i)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(card);
+    }
+    auto book = std::make_shared<VCardAddressBook>(cards.path());
+    book->people();
+    AddressBook::setShared(book);
+    Totals totals;
+    int inserted = 0;
+    qint64 fromBook = 0;
+    for (auto _ : state) {
+        QVCallinglist store(list.newStorePath());
+        const double importTime = timeImport(
+            totals, [&] { inserted = CallListImport::getCSVListFromHost(store, list.filePath(), profile); });
+        fromBook = SqliteDatabase(store.databasePath())
+                       .scalar(QStringLiteral("SELECT count(*) FROM caller WHERE abid != ''"))
+                       .toLongLong();
+        addBare(totals, list, false);
+        addBare(totals, list, true);
+        state.SetIterationTime(importTime);
+        QFile::remove(store.databasePath());
+    }
+    AddressBook::resetShared();
+    report(state, totals, inserted);
+    state.counters["import_us_per_line"] = totals.import / static_cast<double>(state.iterations()) / list.lines() * 1e6;
+    state.counters["names_from_book"] = double(fromBook);
+    if (inserted != list.lines())
+        state.SkipWithError("the import did not take every call");
+}
+
 void BM_ImportSameListAgain(benchmark::State &state)
 {
     CallList &list = CallList::withLines(reimportLines);
@@ -514,5 +561,6 @@ void BM_ImportPeakMemory(benchmark::State &state)
 BENCHMARK(BM_ImportIntoEmptyStore)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportIntoEmptyStore)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportIntoEmptyStore)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportWithAddressBook)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportSameListAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportPeakMemory)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -49,8 +49,13 @@ CallListImport::AddressBookSearch currentAddressBookSearch()
     QMutexLocker lock(&addressBookMutex);
     if (addressBookSearch)
         return addressBookSearch;
-    return [](const QString &number, const QStringList &prefixis) {
-        return adressbooksearch::searchAdressbookForPhoneNew(number, prefixis).toList();
+    // One import asks for every number the cache lacks: the book is indexed at the first question
+    // rather than read whole for each.
+    return [index = std::shared_ptr<AddressBookNumberIndex>()](
+               const QString &number, const QStringList &prefixis) mutable {
+        if (!index || index->prefixis() != prefixis)
+            index = std::make_shared<AddressBookNumberIndex>(prefixis);
+        return index->find(number).toList();
     };
 }
 
