@@ -588,7 +588,7 @@ public:
     {
         std::sort(m_names.begin(), m_names.end(), [](const Name &a, const Name &b) { return a.number() < b.number(); });
         for (const Name &name : std::as_const(m_names)) {
-            insert.reset();
+            insert.rewind();
             insert.bindUtf8(1, name.number());
             if (name.nameSize >= 0) {
                 insert.bindUtf8(2, QByteArrayView(name.bytes + name.numberSize, name.nameSize));
@@ -1103,7 +1103,7 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             const int state = call.type == 4 ? int(CallStateOutgoing)
                 : call.type == 3 && listHasType4 ? int(CallStateRejected)
                                                   : call.type;
-            insert.reset();
+            insert.rewind();
             insert.bindInt64(1, p);
             insert.bindInt64(2, state);
             insert.bindInt64(3, when);
