@@ -625,8 +625,11 @@ private:
         }
         char *bytes = m_blocks.back().get() + m_blockUsed;
         m_blockUsed += size;
-        std::memcpy(bytes, number.data(), size_t(number.size()));
-        std::memcpy(bytes + number.size(), name.data(), size_t(name.size()));
+        // (An empty view may have no bytes at all to copy from.)
+        if (!number.isEmpty())
+            std::memcpy(bytes, number.data(), size_t(number.size()));
+        if (!name.isEmpty())
+            std::memcpy(bytes + number.size(), name.data(), size_t(name.size()));
         m_names.push_back({ bytes, int(number.size()), contact < 0 ? int(name.size()) : -1 - contact });
     }
 
