@@ -14,12 +14,15 @@
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
 //   the process held before ("peak_to_file": that peak over the file's size).
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
-// time over the reference's (the bare insert, or for the re-import the bare download) ("cpu_ratio": the same in processor time, which swings less on a
-// busy machine). "bare_all_ms" and "ratio_to_all" take as reference all the SQL the import must
-// run besides the calls' insert: the same rows plus, once per distinct number, its look-up in
-// the caller cache and, for a number the list names, the cached name. What the import costs
-// beyond that reference is its own work: reading and parsing the lines, dates and book-keeping.
+// time over the reference's (the bare insert, or for the re-import the bare download)
+// ("cpu_ratio": the same in processor time, which swings less on a busy machine). "bare_all_ms"
+// and "ratio_to_all" take as reference all the SQL the import must run besides the calls'
+// insert, as the import runs it: the same rows, one question whether the caller cache holds any
+// number, and the list's name of each named number, stored after the rows in number order. What
+// the import costs beyond that reference is its own work: reading and parsing the lines, dates,
+// the numbers met, the Address Book and book-keeping.
 
+#include "AddressBook.h"
 #include "BenchStores.h"
 #include "CallListImport.h"
 #include "FakeBox.h"
@@ -28,6 +31,7 @@
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "SqliteDatabase.h"
+#include "VCardAddressBook.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -40,6 +44,7 @@
 #include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <utility>
 #include <functional>
 #include <malloc.h>
@@ -169,8 +174,10 @@ private:
 };
 
 // The reference: the same rows into a fresh store of the same schema, indexes included, with one
-// prepared statement in one transaction. With withCallers, also what the import asks of and
-// writes to the caller cache: one look-up per distinct number and the list's name of a named one.
+// prepared statement in one transaction. With withCallers, also what the import writes to the
+// caller cache, done the way the import does it: the cache is asked once whether it holds any
+// number (it is empty, so no number is looked up in it), and the list's name of each named
+// number goes in after the rows, in the order of the numbers.
 // Answers wall-clock and processor seconds.
 std::pair<double, double> bareBulkInsert(const QString &path, const std::vector<Row> &rows, bool withCallers = false)
 {
@@ -186,18 +193,14 @@ std::pair<double, double> bareBulkInsert(const QString &path, const std::vector<
                 "INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, duration) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?)",
                 -1, &insert, nullptr);
-            sqlite3_stmt *lookup = nullptr;
-            sqlite3_prepare_v2(db, "SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1", -1, &lookup,
-                nullptr);
-            sqlite3_stmt *cache = nullptr;
-            sqlite3_prepare_v2(db, "INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')", -1,
-                &cache, nullptr);
+            std::vector<const Row *> named;
+            if (withCallers) {
+                sqlite3_stmt *any = nullptr;
+                sqlite3_prepare_v2(db, "SELECT max(rowid) FROM caller", -1, &any, nullptr);
+                sqlite3_step(any);
+                sqlite3_finalize(any);
+            }
             for (const Row &row : rows) {
-                if (withCallers && row.firstOfNumber) {
-                    sqlite3_reset(lookup);
-                    sqlite3_bind_text(lookup, 1, row.number.c_str(), -1, SQLITE_STATIC);
-                    sqlite3_step(lookup);
-                }
                 sqlite3_reset(insert);
                 sqlite3_bind_int64(insert, 1, 1);
                 sqlite3_bind_int(insert, 2, row.state);
@@ -207,16 +210,23 @@ std::pair<double, double> bareBulkInsert(const QString &path, const std::vector<
                 sqlite3_bind_text(insert, 6, row.line.c_str(), -1, SQLITE_STATIC);
                 sqlite3_bind_text(insert, 7, row.duration.c_str(), -1, SQLITE_STATIC);
                 sqlite3_step(insert);
-                if (withCallers && row.firstOfNumber && !row.name.empty()) {
-                    sqlite3_reset(cache);
-                    sqlite3_bind_text(cache, 1, row.number.c_str(), -1, SQLITE_STATIC);
-                    sqlite3_bind_text(cache, 2, row.name.c_str(), -1, SQLITE_STATIC);
-                    sqlite3_step(cache);
-                }
+                if (withCallers && row.firstOfNumber && !row.name.empty())
+                    named.push_back(&row);
             }
             sqlite3_finalize(insert);
-            sqlite3_finalize(lookup);
-            sqlite3_finalize(cache);
+            if (withCallers) {
+                std::sort(named.begin(), named.end(), [](const Row *a, const Row *b) { return a->number < b->number; });
+                sqlite3_stmt *cache = nullptr;
+                sqlite3_prepare_v2(db, "INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, '', '')",
+                    -1, &cache, nullptr);
+                for (const Row *row : named) {
+                    sqlite3_reset(cache);
+                    sqlite3_bind_text(cache, 1, row->number.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_bind_text(cache, 2, row->name.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_step(cache);
+                }
+                sqlite3_finalize(cache);
+            }
             sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
         });
     });
@@ -284,7 +294,9 @@ private:
         });
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        body += reply->readAll();
+        // A download stopped once enough was in has its reply closed: nothing more to read.
+        if (reply->isOpen())
+            body += reply->readAll();
         delete reply;
         return body;
     }
@@ -417,6 +429,51 @@ void BM_ImportIntoEmptyStore(benchmark::State &state)
         state.SkipWithError("the import did not take every call");
 }
 
+// The same import with an address book of 1,000 people (three numbers each, 300 of them numbers of
+// the list): every number the cache lacks is asked of the book.
+void BM_ImportWithAddressBook(benchmark::State &state)
+{
+    CallList &list = CallList::withLines(static_cast<int>(state.range(0)));
+    makeLocation();
+    QTemporaryDir cards;
+    for (int i = 0; i < 1000; ++i) {
+        // The list's mobile numbers are "0170" and 1000000 + 7n for n a multiple of 3.
+        const QByteArray mobile = "0170 " + QByteArray::number(1000000 + 7 * 3 * (i * 11 + 1));
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:person-" + QByteArray::number(i) + "\r\nN:Last"
+            + QByteArray::number(i) + ";First;;;\r\nFN:First Last" + QByteArray::number(i) + "\r\n"
+            + "TEL;TYPE=HOME:+49 30 " + QByteArray::number(2000000 + i) + "\r\nTEL;TYPE=WORK:(040) "
+            + QByteArray::number(3000000 + i) + "\r\nTEL;TYPE=CELL:" + (i % 10 < 3 ? mobile : "0171 " + QByteArray::number(i))
+            + "\r\nEND:VCARD\r\n";
+        QFile file(cards.filePath(QStringLiteral("person-%1.vcf").arg(i)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(card);
+    }
+    auto book = std::make_shared<VCardAddressBook>(cards.path());
+    book->people();
+    AddressBook::setShared(book);
+    Totals totals;
+    int inserted = 0;
+    qint64 fromBook = 0;
+    for (auto _ : state) {
+        QVCallinglist store(list.newStorePath());
+        const double importTime = timeImport(
+            totals, [&] { inserted = CallListImport::getCSVListFromHost(store, list.filePath(), profile); });
+        fromBook = SqliteDatabase(store.databasePath())
+                       .scalar(QStringLiteral("SELECT count(*) FROM caller WHERE abid != ''"))
+                       .toLongLong();
+        addBare(totals, list, false);
+        addBare(totals, list, true);
+        state.SetIterationTime(importTime);
+        QFile::remove(store.databasePath());
+    }
+    AddressBook::resetShared();
+    report(state, totals, inserted);
+    state.counters["import_us_per_line"] = totals.import / static_cast<double>(state.iterations()) / list.lines() * 1e6;
+    state.counters["names_from_book"] = double(fromBook);
+    if (inserted != list.lines())
+        state.SkipWithError("the import did not take every call");
+}
+
 void BM_ImportSameListAgain(benchmark::State &state)
 {
     CallList &list = CallList::withLines(reimportLines);
@@ -504,5 +561,6 @@ void BM_ImportPeakMemory(benchmark::State &state)
 BENCHMARK(BM_ImportIntoEmptyStore)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportIntoEmptyStore)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportIntoEmptyStore)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportWithAddressBook)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportSameListAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportPeakMemory)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

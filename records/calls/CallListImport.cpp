@@ -32,6 +32,8 @@
 #include <array>
 #include <vector>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace quorvel {
 
@@ -47,8 +49,13 @@ CallListImport::AddressBookSearch currentAddressBookSearch()
     QMutexLocker lock(&addressBookMutex);
     if (addressBookSearch)
         return addressBookSearch;
-    return [](const QString &number, const QStringList &prefixis) {
-        return adressbooksearch::searchAdressbookForPhoneNew(number, prefixis).toList();
+    // One import asks for every number the cache lacks: the book is indexed at the first question
+    // rather than read whole for each.
+    return [index = std::shared_ptr<AddressBookNumberIndex>()](
+               const QString &number, const QStringList &prefixis) mutable {
+        if (!index || index->prefixis() != prefixis)
+            index = std::make_shared<AddressBookNumberIndex>(prefixis);
+        return index->find(number).toList();
     };
 }
 
@@ -471,10 +478,21 @@ public:
 
     NumberFacts() : m_slots(1024) { }
 
-    // The facts of a number, 0 for one not met before; valid until the next call.
-    quint8 &operator[](QByteArrayView number)
+    // The hash of a number for at(). Its slot is fetched into the processor's cache meanwhile: a
+    // big list's table is larger than that cache, and the look-up would otherwise wait for it.
+    quint32 prefetch(QByteArrayView number) const
     {
         const auto hash = static_cast<quint32>(qHash(number, m_seed));
+        const char *slot = reinterpret_cast<const char *>(&m_slots[hash & (m_slots.size() - 1)]);
+        __builtin_prefetch(slot);
+        __builtin_prefetch(slot + sizeof(Slot) - 1);
+        return hash;
+    }
+
+    // The facts of a number, 0 for one not met before; valid until the next call. hash is the
+    // number's from prefetch().
+    quint8 &at(QByteArrayView number, quint32 hash)
+    {
         size_t index = hash & (m_slots.size() - 1);
         while (m_slots[index].used) {
             Slot &slot = m_slots[index];
@@ -484,7 +502,7 @@ public:
         }
         if ((m_count + 1) * 2 > m_slots.size()) {
             grow();
-            return (*this)[number];
+            return at(number, hash);
         }
         Slot &slot = m_slots[index];
         slot.used = true;
@@ -549,15 +567,78 @@ private:
     size_t m_seed = QHashSeed::globalSeed();
 };
 
-// The name to cache for a number: from the Address Book (with its id and label) or from the list.
-struct NameChoice
+// The names an import takes into the caller cache, for numbers the cache lacked: each number's
+// first name, from the Address Book (with its id and label) or from the list. They are stored
+// after the calls, in the order of their numbers, so that the cache's index grows at one end
+// instead of at a new place for every name (a big list's names would otherwise make SQLite
+// write and read back the index's pages again and again).
+class PendingNames
 {
-    QString name;
-    QString abid;
-    QString label;
-    QByteArrayView listName;
-    bool cacheIt = false;
-    bool fromList = false;
+public:
+    void addFromList(QByteArrayView number, QByteArrayView name) { add(number, name, -1); }
+    void addFromAddressBook(QByteArrayView number, const QStringList &contact)
+    {
+        add(number, {}, int(m_contacts.size()));
+        m_contacts.append(contact);
+    }
+
+    // Inserts every name, and stops at a failure that ends the import (fails says which do; one
+    // it lets pass leaves that number without a name).
+    void store(SqliteStatement &insert, const std::function<bool(const QString &)> &fails)
+    {
+        std::sort(m_names.begin(), m_names.end(), [](const Name &a, const Name &b) { return a.number() < b.number(); });
+        for (const Name &name : std::as_const(m_names)) {
+            insert.rewind();
+            insert.bindUtf8(1, name.number());
+            if (name.nameSize >= 0) {
+                insert.bindUtf8(2, QByteArrayView(name.bytes + name.numberSize, name.nameSize));
+                insert.bindText(3, QStringView());
+                insert.bindText(4, QStringView());
+            } else {
+                const QStringList &contact = m_contacts.at(-1 - name.nameSize);
+                insert.bindText(2, contact.at(1));
+                insert.bindText(3, contact.at(0));
+                insert.bindText(4, contact.at(2));
+            }
+            if (!insert.execute() && fails(insert.errorMessage()))
+                return;
+        }
+    }
+
+private:
+    struct Name
+    {
+        const char *bytes; // the number, then the list's name
+        int numberSize;
+        int nameSize; // below 0: the Address Book's contact -1 - nameSize
+        QByteArrayView number() const { return QByteArrayView(bytes, numberSize); }
+    };
+
+    void add(QByteArrayView number, QByteArrayView name, int contact)
+    {
+        // Kept in blocks that never move: a growing array would copy all names at every step.
+        const size_t size = size_t(number.size() + name.size());
+        if (m_blocks.empty() || m_blockSize - m_blockUsed < size) {
+            m_blockSize = std::max(blockBytes, size);
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
+            m_blockUsed = 0;
+        }
+        char *bytes = m_blocks.back().get() + m_blockUsed;
+        m_blockUsed += size;
+        // (An empty view may have no bytes at all to copy from.)
+        if (!number.isEmpty())
+            std::memcpy(bytes, number.data(), size_t(number.size()));
+        if (!name.isEmpty())
+            std::memcpy(bytes + number.size(), name.data(), size_t(name.size()));
+        m_names.push_back({ bytes, int(number.size()), contact < 0 ? int(name.size()) : -1 - contact });
+    }
+
+    static constexpr size_t blockBytes = 64 * 1024;
+    std::vector<Name> m_names;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_blockSize = 0;
+    size_t m_blockUsed = 0;
+    QList<QStringList> m_contacts;
 };
 
 // A call line as the store keeps it: its fields, the number completed with the location's trunk
@@ -977,10 +1058,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         SqliteStatement insert
             = db.prepare(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
                                         "line, duration) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        SqliteStatement cached
-            = db.prepare(QStringLiteral("SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1"));
-        SqliteStatement cacheName = db.prepare(
-            QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"));
+        SqliteStatement cached = db.prepare(QStringLiteral("SELECT 1 FROM caller WHERE phonenumber = ? LIMIT 1"));
+        // The names are stored after the calls, so the cache holds during the loop what it held
+        // before: when it was empty, no number needs to be asked of it.
+        const bool cacheEmpty = !db.scalar(QStringLiteral("SELECT max(rowid) FROM caller")).isValid();
+        PendingNames names;
 
         // What the cache and the Address Book answered for each number so far, so that each is
         // asked once per number: one look-up in this table per line, without a copy of the number.
@@ -1017,43 +1099,14 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             const QByteArrayView number = line.number;
             const qint64 when = line.when;
 
-            NameChoice choice;
-            quint8 &facts = known[number];
-            if (!(facts & InCache)) {
-                if (!(facts & NotInCache)) {
-                    cached.reset();
-                    cached.bindUtf8(1, number);
-                    facts |= cached.step() == SqliteStatement::Step::Row ? InCache : NotInCache;
-                }
-                if (facts & NotInCache) {
-                    bool fromAddressBook = false;
-                    if (!number.isEmpty() && !(facts & NotInAddressBook)) {
-                        const QStringList contact
-                            = searchAddressBook ? searchAddressBook(QString::fromUtf8(number), prefixis) : QStringList();
-                        if (contact.size() >= 3 && !contact.at(1).isEmpty()) {
-                            choice.name = contact.at(1);
-                            choice.abid = contact.at(0);
-                            choice.label = contact.at(2);
-                            choice.cacheIt = true;
-                            fromAddressBook = true;
-                        } else {
-                            facts |= NotInAddressBook;
-                        }
-                    }
-                    if (!fromAddressBook && !call.name.isEmpty()) {
-                        choice.listName = call.name;
-                        choice.fromList = true;
-                        choice.cacheIt = true;
-                    }
-                }
-            }
-
+            // Its slot arrives while the call is stored.
+            const quint32 numberHash = known.prefetch(number);
             if (call.type == 4)
                 listHasType4 = true;
             const int state = call.type == 4 ? int(CallStateOutgoing)
                 : call.type == 3 && listHasType4 ? int(CallStateRejected)
                                                   : call.type;
-            insert.reset();
+            insert.rewind();
             insert.bindInt64(1, p);
             insert.bindInt64(2, state);
             insert.bindInt64(3, when);
@@ -1069,25 +1122,42 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             }
             if (call.type == 3 && !listHasType4)
                 typeThreeRows.append(db.lastInsertRowId());
-            if (choice.cacheIt) {
-                // The number has no row (asked above, under this transaction's lock), so there
-                // is nothing to replace.
-                cacheName.reset();
-                cacheName.bindUtf8(1, number);
-                if (choice.fromList) {
-                    cacheName.bindUtf8(2, choice.listName);
-                    cacheName.bindText(3, QStringView());
-                    cacheName.bindText(4, QStringView());
-                } else {
-                    cacheName.bindText(2, choice.name);
-                    cacheName.bindText(3, choice.abid);
-                    cacheName.bindText(4, choice.label);
+
+            // The number's name for the cache, when it lacks one: the Address Book's contact
+            // [id, name, label], or else the list's name.
+            QStringList contact;
+            bool nameFromList = false;
+            quint8 &facts = known.at(number, numberHash);
+            if (!(facts & InCache)) {
+                if (!(facts & NotInCache)) {
+                    if (cacheEmpty) {
+                        facts |= NotInCache;
+                    } else {
+                        cached.reset();
+                        cached.bindUtf8(1, number);
+                        facts |= cached.step() == SqliteStatement::Step::Row ? InCache : NotInCache;
+                    }
                 }
-                // No entry was added since facts was found, so it still refers to this number's.
-                if (cacheName.execute())
-                    facts = InCache;
-                else if (storeFailed(cacheName.errorMessage()))
-                    break;
+                if (facts & NotInCache) {
+                    if (!number.isEmpty() && !(facts & NotInAddressBook)) {
+                        contact
+                            = searchAddressBook ? searchAddressBook(QString::fromUtf8(number), prefixis) : QStringList();
+                        if (contact.size() < 3 || contact.at(1).isEmpty()) {
+                            contact.clear();
+                            facts |= NotInAddressBook;
+                        }
+                    }
+                    nameFromList = contact.isEmpty() && !call.name.isEmpty();
+                }
+            }
+            // The cache has no row for the number (asked above, under this transaction's lock):
+            // its name joins the others that go in after the calls.
+            if (!contact.isEmpty()) {
+                names.addFromAddressBook(number, contact);
+                facts = InCache;
+            } else if (nameFromList) {
+                names.addFromList(number, call.name);
+                facts = InCache;
             }
             ++inserted;
             if (state == CallStateMissed)
@@ -1096,6 +1166,11 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
                 newIncoming = true;
         }
 
+        if (!malformed && storeError.isEmpty()) {
+            SqliteStatement cacheName = db.prepare(
+                QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)"));
+            names.store(cacheName, storeFailed);
+        }
         if (!malformed && listHasType4 && !typeThreeRows.isEmpty()) {
             SqliteStatement rejected
                 = db.prepare(QStringLiteral("UPDATE callinglist SET callstate = ? WHERE rowid = ?"));

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -170,6 +172,40 @@ ContactTriple adressbooksearch::searchAdressbookForPhoneNew(const QString &numbe
             return *hit;
     }
     return {};
+}
+
+AddressBookNumberIndex::AddressBookNumberIndex(const QStringList &prefixis) : m_prefixis(prefixis)
+{
+    const auto book = AddressBook::shared();
+    if (!book)
+        return;
+    m_people = book->people();
+    for (qsizetype p = 0; p < m_people.size(); ++p) {
+        const QList<AddressBookPhone> &phones = m_people.at(p).phones;
+        for (qsizetype n = 0; n < phones.size(); ++n) {
+            const QString value = adressbooksearch::normalizedForLookup(phones.at(n).value, prefixis);
+            if (value.isEmpty())
+                continue;
+            // The first in the book's order wins, as in the pass over the book.
+            const quint64 at = (quint64(p) << 32) | quint64(n);
+            m_first.insert(value, std::min(m_first.value(value, at), at));
+            const QString local = withoutAreaCode(value, prefixis);
+            m_first.insert(local, std::min(m_first.value(local, at), at));
+        }
+    }
+}
+
+ContactTriple AddressBookNumberIndex::find(const QString &number) const
+{
+    if (number.isEmpty() || m_first.isEmpty())
+        return {};
+    constexpr quint64 none = ~quint64(0);
+    const quint64 at = std::min(m_first.value(number, none),
+        m_first.value(stripLeading(number, prefix(m_prefixis, 2)), none));
+    if (at == none)
+        return {};
+    const AddressBookPerson &person = m_people.at(qsizetype(at >> 32));
+    return contactFor(person, person.phones.at(qsizetype(at & 0xffffffffu)));
 }
 
 ContactTriple adressbooksearch::getPersonDataForID(const QString &uniqueId, const QString &number, const QStringList &prefixis)

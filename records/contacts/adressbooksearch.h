@@ -4,6 +4,7 @@
 #include "ContactTriple.h"
 #include "QVPreferences.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,25 @@ struct PhoneArrayMatch
     QString label;
 
     bool operator==(const PhoneArrayMatch &) const = default;
+};
+
+// The address book's numbers ready for many look-ups with the same prefixes (an import asks for
+// each new number of a list): the same answer as adressbooksearch::searchAdressbookForPhoneNew,
+// from two hash look-ups instead of a pass over the whole book per number. The book is read when
+// the index is made.
+class AddressBookNumberIndex
+{
+public:
+    explicit AddressBookNumberIndex(const QStringList &prefixis);
+    const QStringList &prefixis() const { return m_prefixis; }
+    ContactTriple find(const QString &number) const;
+
+private:
+    QStringList m_prefixis;
+    QList<AddressBookPerson> m_people;
+    // Each cleaned form of a book number, with and without the area code, to the first person
+    // and number that has it: (person << 32) | number.
+    QHash<QString, quint64> m_first;
 };
 
 // Reads the user's address book by number, by name, by group and by person. Class operations

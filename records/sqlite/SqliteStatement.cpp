@@ -161,6 +161,12 @@ void SqliteStatement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
+void SqliteStatement::rewind()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
 int SqliteStatement::columnCount() const
 {
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;

@@ -61,6 +61,9 @@ public:
     bool execute();
     // Makes the statement ready to run again with new values.
     void reset();
+    // The same, keeping the values bound so far: for a loop that binds every parameter anew
+    // before each run (a bulk insert), where clearing them first is wasted work.
+    void rewind();
 
     int columnCount() const;
     // -1 when the result has no such column.

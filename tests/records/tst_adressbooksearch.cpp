@@ -69,6 +69,7 @@ private slots:
         f.addCard(QStringLiteral("b.vcf"), QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("Acme"),
                   {QStringLiteral("WORK:0711 1"), QStringLiteral("CELL:") + stored});
         const ContactTriple hit = adressbooksearch::searchAdressbookForPhoneNew(searched, prefixis);
+        QCOMPARE(AddressBookNumberIndex(prefixis).find(searched), hit);
         if (found)
             QCOMPARE(hit, (ContactTriple{QStringLiteral("anna"), QStringLiteral("Anna Berg - Acme"), QStringLiteral("mobile")}));
         else
@@ -84,8 +85,12 @@ private slots:
         f.addCard(QStringLiteral("b.vcf"), QStringLiteral("b"), QStringLiteral("Second"), {}, {}, {QStringLiteral("HOME:+49 30 55")});
         // Nothing answers an empty number, not even a value that cleans to nothing.
         QVERIFY(adressbooksearch::searchAdressbookForPhoneNew(QString(), berlin).isEmpty());
+        const AddressBookNumberIndex index(berlin);
+        QVERIFY(index.find(QString()).isEmpty());
         // The first person in the book's order wins.
         QCOMPARE(adressbooksearch::searchAdressbookForPhoneNew(QStringLiteral("03055"), berlin).abid, QStringLiteral("a"));
+        QCOMPARE(index.find(QStringLiteral("03055")).abid, QStringLiteral("a"));
+        QCOMPARE(index.find(QStringLiteral("55")).abid, QStringLiteral("a"));
         QVERIFY(adressbooksearch::getPersonDataForID(QString(), QStringLiteral("03055"), berlin).isEmpty());
         QVERIFY(adressbooksearch::getPersonDataForID(QStringLiteral("gone"), QStringLiteral("03055"), berlin).isEmpty());
         AddressBook::setShared(nullptr);

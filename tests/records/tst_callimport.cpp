@@ -819,6 +819,8 @@ private slots:
                 return QStringList();
             if (number == QLatin1String("0302"))
                 return QStringList { QStringLiteral("ab-7"), QStringLiteral("Book Name"), QStringLiteral("mobile") };
+            if (number == QLatin1String("0300"))
+                return QStringList { QStringLiteral("ab-1"), QStringLiteral("Zero Book"), QStringLiteral("home") };
             return QStringList { QString(), QString(), QString() };
         });
         QTemporaryDir dir;
@@ -826,8 +828,9 @@ private slots:
         writeFile(path,
             "1;14.12.26 09:12;List A;0301;K;1;0:01\n1;14.12.26 09:11;List B;0302;K;1;0:01\n"
             "1;14.12.26 09:10;List C;0303;K;1;0:01\n1;14.12.26 09:09;List D;0303;K;1;0:01\n"
-            "1;14.12.26 09:08;;0304;K;1;0:01\n1;14.12.26 09:07;;0304;K;1;0:01\n");
-        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 6);
+            "1;14.12.26 09:08;;0304;K;1;0:01\n1;14.12.26 09:07;;0304;K;1;0:01\n"
+            "1;14.12.26 09:06;List E;0309;K;1;0:01\n1;14.12.26 09:05;List F;0300;K;1;0:01\n");
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 8);
         QCOMPARE(cachedName(store, QStringLiteral("0301")), QStringLiteral("Cached Name"));
         QCOMPARE(cachedName(store, QStringLiteral("0302")), QStringLiteral("Book Name"));
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller WHERE phonenumber = '0302' AND abid = "
@@ -836,8 +839,13 @@ private slots:
         // The list's name once the Address Book missed; then the cache answers.
         QCOMPARE(cachedName(store, QStringLiteral("0303")), QStringLiteral("List C"));
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller WHERE phonenumber = '0304'")), 0);
+        // Names of numbers met in another order than their own keep to their numbers.
+        QCOMPARE(cachedName(store, QStringLiteral("0309")), QStringLiteral("List E"));
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller WHERE phonenumber = '0300' AND name = "
+                                            "'Zero Book' AND abid = 'ab-1' AND label = 'home'")),
+            1);
         // Each number asked of the Address Book at most once, the cached one never.
-        QCOMPARE(asked, strings({ "0302", "0303", "0304" }));
+        QCOMPARE(asked, strings({ "0302", "0303", "0304", "0309", "0300" }));
     }
 
     void webAppExportAfterAnImportThatAddedCalls()
@@ -970,10 +978,23 @@ private slots:
         QVERIFY(store.store().updatingProfiles().isEmpty());
     }
 
+    void aNumberWithoutNameIsAskedOfTheCacheOnce_data()
+    {
+        QTest::addColumn<bool>("cacheHoldsOthers");
+        QTest::addColumn<int>("lookups");
+        // The names of an import go in after its calls: an empty cache has nothing to answer.
+        QTest::newRow("empty cache") << false << 0;
+        QTest::newRow("cache with other numbers") << true << 2;
+    }
+
     void aNumberWithoutNameIsAskedOfTheCacheOnce()
     {
+        QFETCH(bool, cacheHoldsOthers);
+        QFETCH(int, lookups);
         CallinglistFixture store;
         fileLocation();
+        if (cacheHoldsOthers)
+            store.insertCaller(QStringLiteral("0399"), QStringLiteral("Someone Else"));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.csv"));
         writeFile(path,
@@ -983,13 +1004,14 @@ private slots:
             "3;14.12.26 09:08;Named Later;0305;K;1;0:01\r\n1;14.12.26 09:07;;0305;K;1;0:01\r\n");
         StatementTrace trace;
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 6);
-        const QString lookup = QStringLiteral("SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1");
+        const QString lookup = QStringLiteral("SELECT 1 FROM caller WHERE phonenumber = ? LIMIT 1");
         const QString insert = QStringLiteral("INSERT INTO caller (phonenumber, name, abid, label) VALUES (?, ?, ?, ?)");
-        QCOMPARE(trace.runs(lookup), 2);
+        QCOMPARE(trace.runs(lookup), lookups);
         // A name that a later line brings is still taken, once.
         QCOMPARE(trace.runs(insert), 1);
         QCOMPARE(cachedName(store, QStringLiteral("0305")), QStringLiteral("Named Later"));
         QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM caller WHERE phonenumber = '0304'")), 0);
+        QCOMPARE(cachedName(store, QStringLiteral("0399")), cacheHoldsOthers ? QStringLiteral("Someone Else") : QString());
     }
 
     void everyStatementUsesAnIndex()
