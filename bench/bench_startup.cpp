@@ -1,10 +1,13 @@
 // How long the built program takes from its process start to "Quorvel started" (the tray icon is
 // up), and how much memory it holds once idle, each against a minimal Qt tray program
 // (baseline_tray) started the same way in the same run: `ratio` is the start time over the
-// baseline's, `rss_ratio` the idle resident memory over the baseline's. Three cases: a first start
-// without a location, one configured location (the caller list opens at start) and the same
-// location in tray-only mode. Beside them the absolute figures and the number of shared objects:
-// linked (loaded before main) and mapped once idle.
+// baseline's, `rss_ratio` the idle resident memory over the baseline's. Both run on an X display
+// of their own with a tray on their session bus (a StatusNotifierWatcher with a host, as desktops
+// have it), so each shows a real tray item and a tray-only start opens no window. Three cases: a
+// first start without a location, one configured location (the caller list opens at start) and
+// the same location in tray-only mode. Beside them the absolute figures and the number of shared
+// objects: linked (loaded before main) and mapped once idle; `tray_items` counts the tray items
+// the program registered (one per start), `list_shown` whether the caller list showed a page.
 // BM_StartToCallerList times a configured start until the caller list shows its first page, with
 // a store of 1,000,000 calls against the same start with a store of five calls (`ratio`).
 #include "BenchStores.h"
@@ -15,6 +18,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,6 +123,62 @@ int linkedSharedObjects(const QString &program)
     return count;
 }
 
+// The desktop's tray host as the programs meet it on their session bus: Qt shows a tray icon as a
+// StatusNotifierItem once a watcher with a registered host is there.
+class TrayWatcher final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+public:
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+    int count() const { return int(m_items.size()); }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
+    {
+        m_items.append(service.startsWith(QLatin1Char('/')) ? message.service() : service);
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+private:
+    QStringList m_items;
+};
+
+// An X display of the benchmark's own (Xvfb), for both programs.
+class Display
+{
+public:
+    Display()
+    {
+        // Xvfb picks a free display number and writes it once it accepts clients.
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x800x24")});
+        if (m_server.waitForStarted(10000) && m_server.waitForReadyRead(10000))
+            m_name = QLatin1Char(':') + QString::fromUtf8(m_server.readLine().trimmed());
+    }
+    ~Display()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+    }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
 // A session bus of the benchmark's own, so both programs connect to one and neither reaches a
 // Quorvel the user is running.
 class PrivateBus
@@ -134,6 +194,7 @@ public:
     }
     ~PrivateBus()
     {
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench-tray"));
         if (m_keyringPid > 0)
             ::kill(static_cast<pid_t>(m_keyringPid), SIGTERM);
         m_daemon.terminate();
@@ -144,6 +205,16 @@ public:
     PrivateBus &operator=(const PrivateBus &) = delete;
 
     QString address() const { return m_address; }
+
+    // A tray host on this bus; the watcher counts the items registered with it.
+    bool offerTray(TrayWatcher *watcher)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("bench-tray"));
+        return bus.isConnected()
+            && bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
+                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
+            && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
 
     // An unlocked secret service on this bus, as a desktop session has one, with the password of
     // the benchmark's location in it: a configured user's start reads it and logs in.
@@ -231,7 +302,7 @@ bool prepareHome(const QTemporaryDir &home, const fakebox::FakeBox &box, Setting
     return file.open(QIODevice::WriteOnly) && file.write(UserDefaults::encode(defaults)) > 0;
 }
 
-QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus)
+QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus, const QString &display = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -239,9 +310,14 @@ QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORMTHEME"})
         environment.remove(QString::fromLatin1(name));
+    if (display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    }
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
     return environment;
 }
@@ -345,7 +421,17 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.SkipWithError("no secret service on the private bus (gnome-keyring-daemon)");
         return;
     }
-    std::vector<double> seconds, baselineSeconds, resident, baselineResident, mapped, baselineMapped;
+    Display display;
+    if (display.name().isEmpty()) {
+        state.SkipWithError("no X display (Xvfb)");
+        return;
+    }
+    TrayWatcher tray;
+    if (!bus.offerTray(&tray)) {
+        state.SkipWithError("no tray host on the private bus");
+        return;
+    }
+    std::vector<double> seconds, baselineSeconds, resident, baselineResident, mapped, baselineMapped, trayItems, listShown;
     for (auto _ : state) {
         // The baseline first, then the program, each in a fresh home, so both meet the same load.
         QTemporaryDir baselineHome;
@@ -355,10 +441,15 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             state.SkipWithError("no home for the programs");
             return;
         }
-        const auto baseline = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address()),
-            "Baseline started");
-        const auto quorvel = measure(program(), environmentFor(home, bus.address()),
-            "Quorvel started");
+        const auto baseline = measure(QStringLiteral(BASELINE_EXECUTABLE),
+            environmentFor(baselineHome, bus.address(), display.name()), "Baseline started");
+        const int itemsBefore = tray.count();
+        // The caller list says when it shows its first page: a tray-only start must not show it.
+        QProcessEnvironment environment = environmentFor(home, bus.address(), display.name());
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
+        const auto quorvel = measure(program(), environment, "Quorvel started");
+        trayItems.push_back(tray.count() - itemsBefore);
+        listShown.push_back(quorvel && quorvel->log.contains("list page shown") ? 1 : 0);
         if (!baseline || !quorvel) {
             state.SkipWithError(baseline ? "the program did not report its start" : "the baseline did not start");
             return;
@@ -390,6 +481,8 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     state.counters["baseline_rss_kib"] = baselineKiB;
     state.counters["shared_objects"] = linkedSharedObjects(program());
     state.counters["baseline_shared_objects"] = linkedSharedObjects(QStringLiteral(BASELINE_EXECUTABLE));
+    state.counters["tray_items"] = median(trayItems);
+    state.counters["list_shown"] = median(listShown);
     state.counters["mapped_objects"] = median(mapped);
     state.counters["baseline_mapped_objects"] = median(baselineMapped);
 }
@@ -484,3 +577,5 @@ void BM_VersionOnly(benchmark::State &state)
 BENCHMARK(BM_VersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
+
+#include "bench_startup.moc"
