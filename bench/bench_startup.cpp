@@ -1,13 +1,15 @@
 // How long the built program takes from its process start to "Quorvel started" (the tray icon is
 // up), and how much memory it holds once idle, each against a minimal Qt tray program
 // (baseline_tray) started the same way in the same run: `ratio` is the start time over the
-// baseline's, `rss_ratio` the idle resident memory over the baseline's. Both run on an X display
-// of their own with a tray on their session bus (a StatusNotifierWatcher with a host, as desktops
-// have it), so each shows a real tray item and a tray-only start opens no window. Three cases: a
-// first start without a location, one configured location (the caller list opens at start) and
-// the same location in tray-only mode. Beside them the absolute figures and the number of shared
-// objects: linked (loaded before main) and mapped once idle; `tray_items` counts the tray items
-// the program registered (one per start), `list_shown` whether the caller list showed a page.
+// baseline's, `cpu_ratio` the processor time until the ready line over the baseline's (steadier
+// than wall time on a loaded machine), `rss_ratio` the idle resident memory over the baseline's.
+// Both run on an X display of their own with a tray on their session bus (a StatusNotifierWatcher
+// with a host, as desktops have it), so each shows a real tray item and a tray-only start opens
+// no window. Three cases: a first start without a location, one configured location (the caller
+// list opens at start) and the same location in tray-only mode. Beside them the absolute figures
+// and the number of shared objects: linked (loaded before main) and mapped once idle;
+// `tray_items` counts the tray items the program registered (one per start), `list_shown`
+// whether the caller list showed a page.
 // BM_StartToCallerList times a configured start until the caller list shows its first page, with
 // a store of 1,000,000 calls against the same start with a store of five calls (`ratio`).
 #include "BenchStores.h"
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <optional>
 
 using namespace quorvel;
@@ -73,6 +76,23 @@ qint64 cpuTicks(qint64 pid)
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// Processor time the process has used so far, in nanoseconds: the sum over its threads (as the
+// scheduler counts it, not in clock ticks); -1 when it is gone.
+qint64 cpuNanoseconds(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return -1;
+    qint64 total = 0;
+    for (const QString &thread : threads) {
+        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            total += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return total;
 }
 
 qint64 residentKiB(qint64 pid)
@@ -325,6 +345,7 @@ QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus
 struct Sample
 {
     double seconds = 0;
+    double cpuSeconds = 0; // processor time until the ready line
     qint64 residentKiB = 0;
     int mapped = 0;
     QByteArray log;
@@ -356,6 +377,9 @@ std::optional<Sample> measure(
         });
     Sample sample;
     sample.seconds = double(sinceStart.nsecsElapsed()) / 1e9;
+    // Read as soon as the line is in: what the program does after it still runs meanwhile, so
+    // this leans against the program, never for it.
+    sample.cpuSeconds = double(cpuNanoseconds(process.processId())) / 1e9;
     if (!started || process.state() != QProcess::Running) {
         process.kill();
         process.waitForFinished();
@@ -421,17 +445,25 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.SkipWithError("no secret service on the private bus (gnome-keyring-daemon)");
         return;
     }
-    Display display;
-    if (display.name().isEmpty()) {
-        state.SkipWithError("no X display (Xvfb)");
-        return;
-    }
+    // $QUORVEL_BENCH_OFFSCREEN=1: both offscreen without a tray, as on a desktop without one (a
+    // tray-only start then opens the caller list), for figures taken that way before.
+    const bool offscreen = qEnvironmentVariableIntValue("QUORVEL_BENCH_OFFSCREEN") == 1;
+    std::unique_ptr<Display> screen;
     TrayWatcher tray;
-    if (!bus.offerTray(&tray)) {
-        state.SkipWithError("no tray host on the private bus");
-        return;
+    if (!offscreen) {
+        screen = std::make_unique<Display>();
+        if (screen->name().isEmpty()) {
+            state.SkipWithError("no X display (Xvfb)");
+            return;
+        }
+        if (!bus.offerTray(&tray)) {
+            state.SkipWithError("no tray host on the private bus");
+            return;
+        }
     }
-    std::vector<double> seconds, baselineSeconds, resident, baselineResident, mapped, baselineMapped, trayItems, listShown;
+    const QString display = screen ? screen->name() : QString();
+    std::vector<double> seconds, baselineSeconds, cpu, baselineCpu, resident, baselineResident, mapped, baselineMapped,
+        trayItems, listShown;
     for (auto _ : state) {
         // The baseline first, then the program, each in a fresh home, so both meet the same load.
         QTemporaryDir baselineHome;
@@ -442,10 +474,10 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             return;
         }
         const auto baseline = measure(QStringLiteral(BASELINE_EXECUTABLE),
-            environmentFor(baselineHome, bus.address(), display.name()), "Baseline started");
+            environmentFor(baselineHome, bus.address(), display), "Baseline started");
         const int itemsBefore = tray.count();
         // The caller list says when it shows its first page: a tray-only start must not show it.
-        QProcessEnvironment environment = environmentFor(home, bus.address(), display.name());
+        QProcessEnvironment environment = environmentFor(home, bus.address(), display);
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
         const auto quorvel = measure(program(), environment, "Quorvel started");
         trayItems.push_back(tray.count() - itemsBefore);
@@ -463,6 +495,8 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.SetIterationTime(quorvel->seconds);
         seconds.push_back(quorvel->seconds * 1e3);
         baselineSeconds.push_back(baseline->seconds * 1e3);
+        cpu.push_back(quorvel->cpuSeconds * 1e3);
+        baselineCpu.push_back(baseline->cpuSeconds * 1e3);
         resident.push_back(double(quorvel->residentKiB));
         baselineResident.push_back(double(baseline->residentKiB));
         mapped.push_back(quorvel->mapped);
@@ -475,6 +509,11 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     const double baselineKiB = median(baselineResident);
     state.counters["ratio"] = baselineMs > 0 ? startMs / baselineMs : 0;
     state.counters["rss_ratio"] = baselineKiB > 0 ? residentKiB / baselineKiB : 0;
+    const double cpuMs = median(cpu);
+    const double baselineCpuMs = median(baselineCpu);
+    state.counters["cpu_ratio"] = baselineCpuMs > 0 ? cpuMs / baselineCpuMs : 0;
+    state.counters["cpu_ms"] = cpuMs;
+    state.counters["baseline_cpu_ms"] = baselineCpuMs;
     state.counters["start_ms"] = startMs;
     state.counters["baseline_ms"] = baselineMs;
     state.counters["rss_kib"] = residentKiB;
