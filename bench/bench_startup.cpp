@@ -170,6 +170,23 @@ private:
     QStringList m_items;
 };
 
+// Starts a server that prints where it is reached on its first line once it is ready; that line,
+// or nothing.
+QString startServer(QProcess &server, const QString &program, const QStringList &arguments)
+{
+    server.start(program, arguments);
+    if (server.waitForStarted(10000) && server.waitForReadyRead(10000))
+        return QString::fromUtf8(server.readLine().trimmed());
+    return {};
+}
+
+void stopServer(QProcess &server)
+{
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+}
+
 // An X display of the benchmark's own (Xvfb), for both programs.
 class Display
 {
@@ -177,18 +194,13 @@ public:
     Display()
     {
         // Xvfb picks a free display number and writes it once it accepts clients.
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x800x24")});
-        if (m_server.waitForStarted(10000) && m_server.waitForReadyRead(10000))
-            m_name = QLatin1Char(':') + QString::fromUtf8(m_server.readLine().trimmed());
+        const QString number = startServer(m_server, QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
+        if (!number.isEmpty())
+            m_name = QLatin1Char(':') + number;
     }
-    ~Display()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-    }
+    ~Display() { stopServer(m_server); }
     Display(const Display &) = delete;
     Display &operator=(const Display &) = delete;
 
@@ -206,20 +218,16 @@ class PrivateBus
 public:
     PrivateBus()
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
+        m_address = startServer(m_daemon, QStringLiteral("dbus-daemon"),
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                 QStringLiteral("--address=unix:dir=") + m_dir.path()});
-        if (m_daemon.waitForStarted(10000) && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
     }
     ~PrivateBus()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-tray"));
         if (m_keyringPid > 0)
             ::kill(static_cast<pid_t>(m_keyringPid), SIGTERM);
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
+        stopServer(m_daemon);
     }
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
