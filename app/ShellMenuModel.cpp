@@ -145,8 +145,11 @@ void ShellMenuModel::expandLatestCallsMenu()
         return;
     }
     const QVariantList outgoing = methods::getDefaultsArrayForKey(kOutgoingCalls);
-    QVCallinglist *store = QVCallinglist::sharedInstance();
-    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    // Before the first location (only a stand-in is current) there are no calls to show: the
+    // store, and SQLite with it, is not opened for that.
+    const QVPreferencesManager &locations = QVPreferencesManager::sharedManager();
+    const auto location = locations.currentUID().isEmpty() ? nullptr : locations.currentPreferences();
+    QVCallinglist *store = location ? QVCallinglist::sharedInstance() : nullptr;
     if (!store || !location) {
         showLatestCalls(outgoing, {});
         return;

@@ -37,9 +37,14 @@ QString shownLines(const QString &text, const QFont &font)
 {
     const QFontMetrics metrics(font);
     const int widest = metrics.averageCharWidth() * 60;
+    // A line that fits even in the font's widest character is left as it is without laying it
+    // out: that loads the text-shaping library, which a start that opens no window needs nowhere else.
+    const qsizetype fitsUnshaped = widest / std::max(1, metrics.maxWidth());
     QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = metrics.elidedText(line, Qt::ElideRight, widest);
+    for (QString &line : lines) {
+        if (line.size() > fitsUnshaped)
+            line = metrics.elidedText(line, Qt::ElideRight, widest);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

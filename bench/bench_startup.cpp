@@ -1,10 +1,15 @@
 // How long the built program takes from its process start to "Quorvel started" (the tray icon is
 // up), and how much memory it holds once idle, each against a minimal Qt tray program
 // (baseline_tray) started the same way in the same run: `ratio` is the start time over the
-// baseline's, `rss_ratio` the idle resident memory over the baseline's. Three cases: a first start
-// without a location, one configured location (the caller list opens at start) and the same
-// location in tray-only mode. Beside them the absolute figures and the number of shared objects:
-// linked (loaded before main) and mapped once idle.
+// baseline's, `cpu_ratio` the processor time until the ready line over the baseline's (steadier
+// than wall time on a loaded machine), `rss_ratio` the idle resident memory over the baseline's.
+// Both run on an X display of their own with a tray on their session bus (a StatusNotifierWatcher
+// with a host, as desktops have it), so each shows a real tray item and a tray-only start opens
+// no window. Three cases: a first start without a location, one configured location (the caller
+// list opens at start) and the same location in tray-only mode. Beside them the absolute figures
+// and the number of shared objects: linked (loaded before main) and mapped once idle;
+// `tray_items` counts the tray items the program registered (one per start), `list_shown`
+// whether the caller list showed a page.
 // BM_StartToCallerList times a configured start until the caller list shows its first page, with
 // a store of 1,000,000 calls against the same start with a store of five calls (`ratio`: the
 // everyday start, with the store as the program's last run left it; `first_ratio`: a store file
@@ -17,6 +22,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +40,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <optional>
 
 using namespace quorvel;
@@ -71,6 +78,23 @@ qint64 cpuTicks(qint64 pid)
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// Processor time the process has used so far, in nanoseconds: the sum over its threads (as the
+// scheduler counts it, not in clock ticks); -1 when it is gone.
+qint64 cpuNanoseconds(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return -1;
+    qint64 total = 0;
+    for (const QString &thread : threads) {
+        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            total += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return total;
 }
 
 qint64 residentKiB(qint64 pid)
@@ -121,6 +145,74 @@ int linkedSharedObjects(const QString &program)
     return count;
 }
 
+// The desktop's tray host as the programs meet it on their session bus: Qt shows a tray icon as a
+// StatusNotifierItem once a watcher with a registered host is there.
+class TrayWatcher final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+public:
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+    int count() const { return int(m_items.size()); }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
+    {
+        m_items.append(service.startsWith(QLatin1Char('/')) ? message.service() : service);
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+private:
+    QStringList m_items;
+};
+
+// Starts a server that prints where it is reached on its first line once it is ready; that line,
+// or nothing.
+QString startServer(QProcess &server, const QString &program, const QStringList &arguments)
+{
+    server.start(program, arguments);
+    if (server.waitForStarted(10000) && server.waitForReadyRead(10000))
+        return QString::fromUtf8(server.readLine().trimmed());
+    return {};
+}
+
+void stopServer(QProcess &server)
+{
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+}
+
+// An X display of the benchmark's own (Xvfb), for both programs.
+class Display
+{
+public:
+    Display()
+    {
+        // Xvfb picks a free display number and writes it once it accepts clients.
+        const QString number = startServer(m_server, QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
+        if (!number.isEmpty())
+            m_name = QLatin1Char(':') + number;
+    }
+    ~Display() { stopServer(m_server); }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
 // A session bus of the benchmark's own, so both programs connect to one and neither reaches a
 // Quorvel the user is running.
 class PrivateBus
@@ -128,24 +220,31 @@ class PrivateBus
 public:
     PrivateBus()
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
+        m_address = startServer(m_daemon, QStringLiteral("dbus-daemon"),
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                 QStringLiteral("--address=unix:dir=") + m_dir.path()});
-        if (m_daemon.waitForStarted(10000) && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
     }
     ~PrivateBus()
     {
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench-tray"));
         if (m_keyringPid > 0)
             ::kill(static_cast<pid_t>(m_keyringPid), SIGTERM);
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
+        stopServer(m_daemon);
     }
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
 
     QString address() const { return m_address; }
+
+    // A tray host on this bus; the watcher counts the items registered with it.
+    bool offerTray(TrayWatcher *watcher)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("bench-tray"));
+        return bus.isConnected()
+            && bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
+                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
+            && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
 
     // An unlocked secret service on this bus, as a desktop session has one, with the password of
     // the benchmark's location in it: a configured user's start reads it and logs in.
@@ -233,7 +332,7 @@ bool prepareHome(const QTemporaryDir &home, const fakebox::FakeBox &box, Setting
     return file.open(QIODevice::WriteOnly) && file.write(UserDefaults::encode(defaults)) > 0;
 }
 
-QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus)
+QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus, const QString &display = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -241,9 +340,14 @@ QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORMTHEME"})
         environment.remove(QString::fromLatin1(name));
+    if (display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    }
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
     return environment;
 }
@@ -251,6 +355,7 @@ QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus
 struct Sample
 {
     double seconds = 0;
+    double cpuSeconds = 0; // processor time until the ready line
     qint64 residentKiB = 0;
     int mapped = 0;
     QByteArray log;
@@ -282,6 +387,9 @@ std::optional<Sample> measure(
         });
     Sample sample;
     sample.seconds = double(sinceStart.nsecsElapsed()) / 1e9;
+    // Read as soon as the line is in: what the program does after it still runs meanwhile, so
+    // this leans against the program, never for it.
+    sample.cpuSeconds = double(cpuNanoseconds(process.processId())) / 1e9;
     if (!started || process.state() != QProcess::Running) {
         process.kill();
         process.waitForFinished();
@@ -347,7 +455,25 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.SkipWithError("no secret service on the private bus (gnome-keyring-daemon)");
         return;
     }
-    std::vector<double> seconds, baselineSeconds, resident, baselineResident, mapped, baselineMapped;
+    // $QUORVEL_BENCH_OFFSCREEN=1: both offscreen without a tray, as on a desktop without one (a
+    // tray-only start then opens the caller list), for figures taken that way before.
+    const bool offscreen = qEnvironmentVariableIntValue("QUORVEL_BENCH_OFFSCREEN") == 1;
+    std::unique_ptr<Display> screen;
+    TrayWatcher tray;
+    if (!offscreen) {
+        screen = std::make_unique<Display>();
+        if (screen->name().isEmpty()) {
+            state.SkipWithError("no X display (Xvfb)");
+            return;
+        }
+        if (!bus.offerTray(&tray)) {
+            state.SkipWithError("no tray host on the private bus");
+            return;
+        }
+    }
+    const QString display = screen ? screen->name() : QString();
+    std::vector<double> seconds, baselineSeconds, cpu, baselineCpu, resident, baselineResident, mapped, baselineMapped,
+        trayItems, listShown;
     for (auto _ : state) {
         // The baseline first, then the program, each in a fresh home, so both meet the same load.
         QTemporaryDir baselineHome;
@@ -357,10 +483,15 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             state.SkipWithError("no home for the programs");
             return;
         }
-        const auto baseline = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address()),
-            "Baseline started");
-        const auto quorvel = measure(program(), environmentFor(home, bus.address()),
-            "Quorvel started");
+        const auto baseline = measure(QStringLiteral(BASELINE_EXECUTABLE),
+            environmentFor(baselineHome, bus.address(), display), "Baseline started");
+        const int itemsBefore = tray.count();
+        // The caller list says when it shows its first page: a tray-only start must not show it.
+        QProcessEnvironment environment = environmentFor(home, bus.address(), display);
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
+        const auto quorvel = measure(program(), environment, "Quorvel started");
+        trayItems.push_back(tray.count() - itemsBefore);
+        listShown.push_back(quorvel && quorvel->log.contains("list page shown") ? 1 : 0);
         if (!baseline || !quorvel) {
             state.SkipWithError(baseline ? "the program did not report its start" : "the baseline did not start");
             return;
@@ -374,6 +505,8 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.SetIterationTime(quorvel->seconds);
         seconds.push_back(quorvel->seconds * 1e3);
         baselineSeconds.push_back(baseline->seconds * 1e3);
+        cpu.push_back(quorvel->cpuSeconds * 1e3);
+        baselineCpu.push_back(baseline->cpuSeconds * 1e3);
         resident.push_back(double(quorvel->residentKiB));
         baselineResident.push_back(double(baseline->residentKiB));
         mapped.push_back(quorvel->mapped);
@@ -386,12 +519,19 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     const double baselineKiB = median(baselineResident);
     state.counters["ratio"] = baselineMs > 0 ? startMs / baselineMs : 0;
     state.counters["rss_ratio"] = baselineKiB > 0 ? residentKiB / baselineKiB : 0;
+    const double cpuMs = median(cpu);
+    const double baselineCpuMs = median(baselineCpu);
+    state.counters["cpu_ratio"] = baselineCpuMs > 0 ? cpuMs / baselineCpuMs : 0;
+    state.counters["cpu_ms"] = cpuMs;
+    state.counters["baseline_cpu_ms"] = baselineCpuMs;
     state.counters["start_ms"] = startMs;
     state.counters["baseline_ms"] = baselineMs;
     state.counters["rss_kib"] = residentKiB;
     state.counters["baseline_rss_kib"] = baselineKiB;
     state.counters["shared_objects"] = linkedSharedObjects(program());
     state.counters["baseline_shared_objects"] = linkedSharedObjects(QStringLiteral(BASELINE_EXECUTABLE));
+    state.counters["tray_items"] = median(trayItems);
+    state.counters["list_shown"] = median(listShown);
     state.counters["mapped_objects"] = median(mapped);
     state.counters["baseline_mapped_objects"] = median(baselineMapped);
 }
@@ -494,3 +634,5 @@ void BM_VersionOnly(benchmark::State &state)
 BENCHMARK(BM_VersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
+
+#include "bench_startup.moc"

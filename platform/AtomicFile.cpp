@@ -206,9 +206,11 @@ int AtomicFile::removeLeftovers(const QString &path)
     const QString prefix = info.fileName() + QLatin1Char('.');
     const QDir folder = info.absoluteDir();
     int removed = 0;
-    const QStringList names = folder.entryList({ prefix + QStringLiteral("*") }, QDir::Files | QDir::Hidden | QDir::System);
+    // Matched by hand rather than by a name filter: a filter is a regular expression compiled per
+    // call, and this runs at every start.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
-        if (!isTemporarySuffix(QStringView(name).sliced(prefix.size())))
+        if (!name.startsWith(prefix, Qt::CaseInsensitive) || !isTemporarySuffix(QStringView(name).sliced(prefix.size())))
             continue;
         const QByteArray leftover = QFile::encodeName(folder.filePath(name));
         struct stat found = {};

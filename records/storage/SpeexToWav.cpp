@@ -7,6 +7,10 @@
 
 #include <speex/speex.h>
 
+#include <dlfcn.h>
+
+#include <type_traits>
+
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcSpeex, "quorvel.voicemail")
@@ -25,34 +29,94 @@ void putLE32(char *at, quint32 value)
     qToLittleEndian<quint32>(value, at);
 }
 
+// libspeex, loaded when the first recording is converted rather than with the program: most
+// runs play no message, and every library loaded at start costs start time.
+struct SpeexLibrary
+{
+    decltype(&speex_bits_init) bits_init = nullptr;
+    decltype(&speex_bits_destroy) bits_destroy = nullptr;
+    decltype(&speex_bits_read_from) bits_read_from = nullptr;
+    decltype(&speex_bits_remaining) bits_remaining = nullptr;
+    decltype(&speex_decoder_init) decoder_init = nullptr;
+    decltype(&speex_decoder_ctl) decoder_ctl = nullptr;
+    decltype(&speex_decoder_destroy) decoder_destroy = nullptr;
+    decltype(&speex_decode_int) decode_int = nullptr;
+    const SpeexMode *narrowband = nullptr;
+
+    bool isValid() const
+    {
+        return bits_init && bits_destroy && bits_read_from && bits_remaining && decoder_init && decoder_ctl
+            && decoder_destroy && decode_int && narrowband;
+    }
+
+    // Loaded once and kept; nullptr (with a warning) when the library or one of its symbols is missing.
+    static const SpeexLibrary *get()
+    {
+        static const SpeexLibrary library = load();
+        return library.isValid() ? &library : nullptr;
+    }
+
+private:
+    static SpeexLibrary load()
+    {
+        SpeexLibrary library;
+        void *handle = ::dlopen(QUORVEL_SPEEX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            qCWarning(lcSpeex) << "cannot load" << QUORVEL_SPEEX_LIBRARY << ::dlerror();
+            return library;
+        }
+        const auto find = [handle](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+        };
+        find(library.bits_init, "speex_bits_init");
+        find(library.bits_destroy, "speex_bits_destroy");
+        find(library.bits_read_from, "speex_bits_read_from");
+        find(library.bits_remaining, "speex_bits_remaining");
+        find(library.decoder_init, "speex_decoder_init");
+        find(library.decoder_ctl, "speex_decoder_ctl");
+        find(library.decoder_destroy, "speex_decoder_destroy");
+        find(library.decode_int, "speex_decode_int");
+        library.narrowband = static_cast<const SpeexMode *>(::dlsym(handle, "speex_nb_mode"));
+        if (!library.isValid())
+            qCWarning(lcSpeex) << QUORVEL_SPEEX_LIBRARY << "lacks a decoder function";
+        return library;
+    }
+};
+
 class Decoder
 {
 public:
     Decoder()
+        : m_speex(SpeexLibrary::get())
     {
-        speex_bits_init(&m_bits);
-        m_state = speex_decoder_init(&speex_nb_mode);
+        if (!m_speex)
+            return;
+        m_speex->bits_init(&m_bits);
+        m_state = m_speex->decoder_init(m_speex->narrowband);
         if (!m_state)
             return;
         int enhance = 1;
-        speex_decoder_ctl(m_state, SPEEX_SET_ENH, &enhance);
-        speex_decoder_ctl(m_state, SPEEX_GET_FRAME_SIZE, &m_frameSize);
+        m_speex->decoder_ctl(m_state, SPEEX_SET_ENH, &enhance);
+        m_speex->decoder_ctl(m_state, SPEEX_GET_FRAME_SIZE, &m_frameSize);
         int rate = SpeexToWav::sampleRate;
-        speex_decoder_ctl(m_state, SPEEX_SET_SAMPLING_RATE, &rate);
+        m_speex->decoder_ctl(m_state, SPEEX_SET_SAMPLING_RATE, &rate);
         if (m_frameSize > 0 && m_frameSize <= maxFrameSize)
             m_frame.resize(static_cast<size_t>(m_frameSize));
     }
     ~Decoder()
     {
+        if (!m_speex)
+            return;
         if (m_state)
-            speex_decoder_destroy(m_state);
-        speex_bits_destroy(&m_bits);
+            m_speex->decoder_destroy(m_state);
+        m_speex->bits_destroy(&m_bits);
     }
     Decoder(const Decoder &) = delete;
     Decoder &operator=(const Decoder &) = delete;
 
     bool isValid() const { return m_state && !m_frame.empty(); }
 
+    const SpeexLibrary *m_speex = nullptr;
     SpeexBits m_bits;
     void *m_state = nullptr;
     int m_frameSize = 0;
@@ -116,10 +180,10 @@ SpeexToWav::Result SpeexToWav::convert(QIODevice &input, QIODevice &output)
         if (got <= 0)
             break;
         // The decoder sees only the bytes that were read, also for a cut-off last packet.
-        speex_bits_read_from(&decoder.m_bits, packet, static_cast<int>(got));
+        decoder.m_speex->bits_read_from(&decoder.m_bits, packet, static_cast<int>(got));
 
         for (int frame = 0; frame < 2; ++frame) {
-            const int status = speex_decode_int(decoder.m_state, &decoder.m_bits, decoder.m_frame.data());
+            const int status = decoder.m_speex->decode_int(decoder.m_state, &decoder.m_bits, decoder.m_frame.data());
             if (status == -1)
                 break;
             if (status == -2) {
@@ -127,7 +191,7 @@ SpeexToWav::Result SpeexToWav::convert(QIODevice &input, QIODevice &output)
                 ++result.damagedPackets;
                 break;
             }
-            if (speex_bits_remaining(&decoder.m_bits) < 0) {
+            if (decoder.m_speex->bits_remaining(&decoder.m_bits) < 0) {
                 qCWarning(lcSpeex, "Decoding overflow: corrupted stream?");
                 ++result.damagedPackets;
                 break;

@@ -1,4 +1,7 @@
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -8,6 +11,37 @@ class TestSmoke : public QObject
     Q_OBJECT
 
 private slots:
+    // Before the first location there are no calls to show: a first start does not open (and so
+    // does not make) the call store; the first location set up does that.
+    void firstStartMakesNoCallStore()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess quorvel;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        quorvel.setProcessEnvironment(environment);
+        quorvel.start(QStringLiteral(QUORVEL_EXECUTABLE), {});
+        QVERIFY(quorvel.waitForStarted());
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += quorvel.readAllStandardError()).contains("Quorvel started"), 20000);
+        // The first start's settings are written in the same step that asks for the latest calls.
+        const auto firstStartWritten = [&home] {
+            QFile settings(home.filePath(QStringLiteral("config/Quorvel/defaults.json")));
+            return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("monitorAlwaysOnTop");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(firstStartWritten(), 20000);
+        QTest::qWait(1000);
+        QCOMPARE(quorvel.state(), QProcess::Running);
+        const QDir data(home.filePath(QStringLiteral("data/Quorvel")));
+        QVERIFY2(!data.exists(QStringLiteral("Quorvel.db")), qPrintable(data.entryList().join(u' ')));
+
+        ::kill(static_cast<pid_t>(quorvel.processId()), SIGTERM);
+        QVERIFY(quorvel.waitForFinished(20000));
+        QCOMPARE(quorvel.exitCode(), 0);
+    }
+
     // Windows opened in a run are gone before the program's event loop is: a view left to the
     // very end met its model's end there and started timers no thread could run any more.
     void startsAndEndsCleanly_data()
