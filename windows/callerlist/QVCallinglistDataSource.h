@@ -200,12 +200,15 @@ private:
     void reloadSideTable();
     void reloadList();
     void selectRowByCode(int row);
+    // Queries the shown store list again (a search, a reload).
+    void requeryList();
     void startQuery(int callState);
-    void installPage(quint64 request, CallerlistPage page);
+    void installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate);
     void setQuerying(bool running);
     // The match field: the count of what the search found, empty without a search.
     void showMatchCount(int count);
     void updateRefreshDateLabels();
+    void showRefreshDate(QDateTime date);
     void updateFetchProblem();
     void checkAndUpdateUnreadCallsForState(int row);
     bool showsCurrentCalls() const { return m_selCLGrp == 4; }
@@ -238,6 +241,8 @@ private:
     QDateTime m_refreshDate;
     QString m_fetchProblem;
     quint64 m_latestRequest = 0;
+    // The date of the last import may have changed since it was last read.
+    bool m_refreshDateDue = false;
 
     ListQuery m_query;
     CurrentCallsSource m_currentCallsSource;
