@@ -384,6 +384,31 @@ private slots:
         QCOMPARE(window.source->searchString(), QStringLiteral("03010001"));
     }
 
+    // Closing waits for the queries still running; their answers reach nothing.
+    void closingWhileAQueryRuns()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(3);
+        auto window = std::make_unique<Window>(fixture);
+        QVERIFY(window->open());
+        QSemaphore mayFinish;
+        std::atomic<int> finished { 0 };
+        QVCallinglist *store = &fixture.store();
+        window->source->setListQuery([&](const CallerlistRequest &request) {
+            mayFinish.acquire();
+            CallerlistPage page = QVCallinglistDataSource::queryStore(store, request);
+            ++finished;
+            return page;
+        });
+        window->source->startListSearch(QStringLiteral("0301"));
+        window->source->startListSearch(QStringLiteral("03010"));
+        window->source->startListSearch(QStringLiteral("030100"));
+        mayFinish.release(3);
+        window.reset();
+        QCOMPARE(finished.load(), 3);
+        QCoreApplication::processEvents();
+    }
+
     void reloadFromAWorker()
     {
         CallerlistWindowFixture fixture;

@@ -77,8 +77,8 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPData
     m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
     m_voicemailCounter = [storage] { return storage->voicemailCounter(); };
     m_faxCounter = [storage] { return storage->faxCounter(); };
-    // Queries of one window do not need more than two threads; later ones supersede earlier ones.
-    m_queries.setMaxThreadCount(2);
+    // The caller names are renewed one run at a time.
+    m_storeJobs.setMaxThreadCount(1);
 
     reloadSmartListNames();
     // The models read the state above, so they come last.
@@ -97,6 +97,7 @@ QVCallinglistDataSource::~QVCallinglistDataSource()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_queries.waitForDone();
+    m_storeJobs.waitForDone();
 }
 
 void QVCallinglistDataSource::observe(const QString &name, void (QVCallinglistDataSource::*handler)())

@@ -8,6 +8,7 @@
 #include "LocalizedStrings.h"
 #include "MonitorCall.h"
 #include "QVCallinglist.h"
+#include "QueryThreads.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -261,8 +262,11 @@ private:
     CallerlistDetails m_details;
     bool m_detailsShown = false;
 
-    // Last member: destroyed first, so no query outlives what it reports to.
-    QThreadPool m_queries;
+    // Last members: destroyed first, so no query outlives what it reports to. The list's pages
+    // have threads of their own; longer store work (the caller names renewed) goes to the pool.
+    QThreadPool m_storeJobs;
+    // Queries of one window do not need more than two threads; later ones supersede earlier ones.
+    QueryThreads m_queries { 2 };
 };
 
 } // namespace quorvel
