@@ -384,6 +384,31 @@ private slots:
         QCOMPARE(window.source->searchString(), QStringLiteral("03010001"));
     }
 
+    // Closing waits for the queries still running; their answers reach nothing.
+    void closingWhileAQueryRuns()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(3);
+        auto window = std::make_unique<Window>(fixture);
+        QVERIFY(window->open());
+        QSemaphore mayFinish;
+        std::atomic<int> finished { 0 };
+        QVCallinglist *store = &fixture.store();
+        window->source->setListQuery([&](const CallerlistRequest &request) {
+            mayFinish.acquire();
+            CallerlistPage page = QVCallinglistDataSource::queryStore(store, request);
+            ++finished;
+            return page;
+        });
+        window->source->startListSearch(QStringLiteral("0301"));
+        window->source->startListSearch(QStringLiteral("03010"));
+        window->source->startListSearch(QStringLiteral("030100"));
+        mayFinish.release(3);
+        window.reset();
+        QCOMPARE(finished.load(), 3);
+        QCoreApplication::processEvents();
+    }
+
     void reloadFromAWorker()
     {
         CallerlistWindowFixture fixture;
@@ -620,6 +645,47 @@ private slots:
         QCOMPARE(window.source->badgeForRow(7), 3);
         QVERIFY(window.choose(7));
         QVERIFY(!window.source->refreshDate().isValid());
+    }
+
+    // The date of the last import is read when an import, deletion or location switch may have
+    // changed it, on the list's worker with the next page; a search or a paging click leaves it.
+    void refreshDateFollowsImports()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(60);
+        UserDefaults::standard().setValue(selCLGrp, 3);
+        Window window(fixture);
+        QVERIFY(window.open());
+        QVERIFY(!window.source->refreshDate().isValid());
+        const auto writeImportTime = [&fixture](const QDateTime &when) {
+            fixture.db().execute(QStringLiteral("DELETE FROM callinglist WHERE profile = -1 AND callstate = 0"));
+            fixture.db().execute(QStringLiteral("INSERT INTO callinglist VALUES (-1, 0, ?, '', '', '', '')"), { when });
+        };
+
+        const QDateTime first = fixture.local(2025, 6, 16, 7, 45);
+        writeImportTime(first);
+        window.source->startListSearch(QStringLiteral("0"));
+        QVERIFY(window.settle());
+        QVERIFY(window.hasPagingRow());
+        QVERIFY(!window.source->chooseListRow(window.rows() - 1));
+        QVERIFY(window.settle());
+        QVERIFY(!window.source->refreshDate().isValid());
+
+        QSignalSpy changed(window.source.get(), &QVCallinglistDataSource::refreshDateChanged);
+        NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
+        QVERIFY(window.settle());
+        QTRY_COMPARE(window.source->refreshDate(), first);
+        QCOMPARE(changed.size(), 1);
+
+        // A search sent before the import's page arrived replaces that page; the date still comes.
+        const QDateTime second = fixture.local(2025, 6, 17, 8, 30);
+        writeImportTime(second);
+        NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
+        QVERIFY(window.source->isQuerying());
+        window.source->startListSearch(QString());
+        QVERIFY(window.settle());
+        QCOMPARE(window.source->refreshDate(), second);
+        QCOMPARE(changed.size(), 2);
     }
 
     void contextMenu()

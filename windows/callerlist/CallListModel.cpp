@@ -32,7 +32,9 @@ int CallListModel::columnCount(const QModelIndex &parent) const
 
 QVariant CallListModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    // Asked for every cell at every paint: a plain check, as checkIndex() with its virtual calls
+    // costs a quarter of answering a cell.
+    if (!index.isValid() || index.model() != this || index.row() >= m_rows || index.column() >= CallListColumns::Count)
         return {};
     const int row = index.row();
     const int column = index.column();

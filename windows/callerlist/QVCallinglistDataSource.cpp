@@ -77,8 +77,8 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPData
     m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
     m_voicemailCounter = [storage] { return storage->voicemailCounter(); };
     m_faxCounter = [storage] { return storage->faxCounter(); };
-    // Queries of one window do not need more than two threads; later ones supersede earlier ones.
-    m_queries.setMaxThreadCount(2);
+    // The caller names are renewed one run at a time.
+    m_storeJobs.setMaxThreadCount(1);
 
     reloadSmartListNames();
     // The models read the state above, so they come last.
@@ -97,6 +97,7 @@ QVCallinglistDataSource::~QVCallinglistDataSource()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_queries.waitForDone();
+    m_storeJobs.waitForDone();
 }
 
 void QVCallinglistDataSource::observe(const QString &name, void (QVCallinglistDataSource::*handler)())
@@ -409,7 +410,8 @@ void QVCallinglistDataSource::startListSearch(const QString &text)
         return;
     }
     m_listLimit = pageSize;
-    updateCallinglist();
+    // A search changes nothing the store keeps: the date of the last import stays as it is.
+    requeryList();
 }
 
 void QVCallinglistDataSource::showMatchCount(int count)
@@ -450,6 +452,14 @@ bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascendi
 
 void QVCallinglistDataSource::updateCallinglist()
 {
+    // An import, a deletion or a location switch may have changed the date of the last import:
+    // the next list query reads it along with its page.
+    m_refreshDateDue = true;
+    requeryList();
+}
+
+void QVCallinglistDataSource::requeryList()
+{
     // Whichever list is shown, a fetch that failed is said in the status line.
     updateFetchProblem();
     if (m_selCLGrp < 0)
@@ -473,30 +483,44 @@ void QVCallinglistDataSource::startQuery(int callState)
     const CallerlistRequest request { profile(), callState, m_searchString,
         CallinglistMethods::getSortDescriptorForCallinglist(), m_listLimit };
     const quint64 id = ++m_latestRequest;
+    // The date of the last import is read by the worker too, and only when it may have changed:
+    // every store read on this thread holds up the window (and the worker waiting to start).
+    QVCallinglist *const dateStore = m_refreshDateDue ? m_store : nullptr;
+    // Everything this thread has to do for the request is done before the worker is woken: a
+    // woken thread mostly waits for its waker's processor, so the worker starts once this
+    // thread is back in its event loop.
+    setQuerying(true);
+    updateFetchProblem();
     // The page the list last replaced goes along and is freed by the worker once its answer is
     // on its way: a long list's texts take a while to free, and the main thread freeing memory
     // the worker allocated would hold up the worker's own allocations.
-    m_queries.start(
-        [this, query = m_query, request, id, retired = std::exchange(m_retiredPage, CallerlistPage())]() mutable {
-            CallerlistPage page = query(request);
-            // Queued to this object: dropped if it is gone (the destructor waits for us anyway).
-            QMetaObject::invokeMethod(
-                this, [this, id, page = std::move(page)]() mutable { installPage(id, std::move(page)); },
-                Qt::QueuedConnection);
-            retired = CallerlistPage();
-        });
-    // Done while the worker runs (the answer comes through the event loop, after all of it).
-    // A later import starts a query of its own, which reads the date again.
-    setQuerying(true);
-    updateRefreshDateLabels();
+    m_queries.start([this, query = m_query, request, id, dateStore,
+                        retired = std::exchange(m_retiredPage, CallerlistPage())]() mutable {
+        CallerlistPage page = query(request);
+        std::optional<QDateTime> refreshDate;
+        if (dateStore)
+            refreshDate = dateStore->getCallingListRefreshDateForProfile(request.profile);
+        // Queued to this object: dropped if it is gone (the destructor waits for us anyway).
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, page = std::move(page), refreshDate]() mutable {
+                installPage(id, std::move(page), refreshDate);
+            },
+            Qt::QueuedConnection);
+        retired = CallerlistPage();
+    });
 }
 
-void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page)
+void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate)
 {
     // Only the answer to the latest request counts: an earlier, slower one would undo a newer
     // search or page.
     if (request != m_latestRequest)
         return;
+    if (refreshDate && m_selCLGrp != SideTableRows::Voicemail && m_selCLGrp != SideTableRows::Fax) {
+        m_refreshDateDue = false;
+        showRefreshDate(*refreshDate);
+    }
     // The page it replaces is freed once the next query is under way, not while this one is
     // waited for: a long list's texts take a while to free.
     m_retiredPage = std::exchange(m_page, std::move(page));
@@ -547,6 +571,11 @@ void QVCallinglistDataSource::updateRefreshDateLabels()
         else
             date = m_store->getCallingListRefreshDateForProfile(p);
     }
+    showRefreshDate(date);
+}
+
+void QVCallinglistDataSource::showRefreshDate(QDateTime date)
+{
     // The store's 0 (the start of 1970) means the list was never loaded: no date at all.
     if (date.isValid() && date.toSecsSinceEpoch() <= 0)
         date = QDateTime();

@@ -8,6 +8,7 @@
 #include "LocalizedStrings.h"
 #include "MonitorCall.h"
 #include "QVCallinglist.h"
+#include "QueryThreads.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -200,12 +201,15 @@ private:
     void reloadSideTable();
     void reloadList();
     void selectRowByCode(int row);
+    // Queries the shown store list again (a search, a reload).
+    void requeryList();
     void startQuery(int callState);
-    void installPage(quint64 request, CallerlistPage page);
+    void installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate);
     void setQuerying(bool running);
     // The match field: the count of what the search found, empty without a search.
     void showMatchCount(int count);
     void updateRefreshDateLabels();
+    void showRefreshDate(QDateTime date);
     void updateFetchProblem();
     void checkAndUpdateUnreadCallsForState(int row);
     bool showsCurrentCalls() const { return m_selCLGrp == 4; }
@@ -238,6 +242,8 @@ private:
     QDateTime m_refreshDate;
     QString m_fetchProblem;
     quint64 m_latestRequest = 0;
+    // The date of the last import may have changed since it was last read.
+    bool m_refreshDateDue = false;
 
     ListQuery m_query;
     CurrentCallsSource m_currentCallsSource;
@@ -256,8 +262,11 @@ private:
     CallerlistDetails m_details;
     bool m_detailsShown = false;
 
-    // Last member: destroyed first, so no query outlives what it reports to.
-    QThreadPool m_queries;
+    // Last members: destroyed first, so no query outlives what it reports to. The list's pages
+    // have threads of their own; longer store work (the caller names renewed) goes to the pool.
+    QThreadPool m_storeJobs;
+    // Queries of one window do not need more than two threads; later ones supersede earlier ones.
+    QueryThreads m_queries { 2 };
 };
 
 } // namespace quorvel

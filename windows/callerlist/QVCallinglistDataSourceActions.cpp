@@ -329,7 +329,7 @@ void QVCallinglistDataSource::renewContactCache()
         return;
     }
     // The store posts "RELOADCALLINGLIST" when done; its query stops the spinner.
-    m_queries.start([store, location] { store->updateCallerNamesUsePreferences(location); });
+    m_storeJobs.start([store, location] { store->updateCallerNamesUsePreferences(location); });
 }
 
 void QVCallinglistDataSource::reloadABFax()
