@@ -18,6 +18,7 @@
 #include "FakeBox.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
+#include "TrayWatcher.h"
 #include "UserDefaults.h"
 
 #include <QDBusConnection>
@@ -145,32 +146,7 @@ int linkedSharedObjects(const QString &program)
     return count;
 }
 
-// The desktop's tray host as the programs meet it on their session bus: Qt shows a tray icon as a
-// StatusNotifierItem once a watcher with a registered host is there.
-class TrayWatcher final : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
-public:
-    bool isHostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return m_items; }
-    int count() const { return int(m_items.size()); }
-
-public slots:
-    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
-    {
-        m_items.append(service.startsWith(QLatin1Char('/')) ? message.service() : service);
-    }
-    void RegisterStatusNotifierHost(const QString &) {}
-
-private:
-    QStringList m_items;
-};
+using tools::TrayWatcher;
 
 // Starts a server that prints where it is reached on its first line once it is ready; that line,
 // or nothing.
@@ -634,5 +610,3 @@ void BM_VersionOnly(benchmark::State &state)
 BENCHMARK(BM_VersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
-
-#include "bench_startup.moc"

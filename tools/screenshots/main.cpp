@@ -14,6 +14,7 @@
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "StreamListener.h"
+#include "TrayWatcher.h"
 #include "UserDefaults.h"
 
 #include <QDBusArgument>
@@ -72,33 +73,7 @@ void settle(int msecs)
     waitFor([] { return false; }, msecs);
 }
 
-// A stand-in for the desktop's tray host: Qt shows its tray icon as a StatusNotifierItem once a
-// watcher with a registered host is on the bus, and exports the icon's menu there, so the
-// pictures can open the status menu's items the way a click in a tray does.
-class TrayWatcher final : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
-public:
-    bool isHostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return m_items; }
-
-public slots:
-    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
-    {
-        // Qt passes its bus name, other programs may pass an object path.
-        m_items.append(service.startsWith(QLatin1Char('/')) ? message.service() : service);
-    }
-    void RegisterStatusNotifierHost(const QString &) {}
-
-private:
-    QStringList m_items;
-};
+using tools::TrayWatcher;
 
 // One entry of the tray menu's layout: its id and label.
 struct MenuEntry
@@ -419,5 +394,3 @@ int main(int argc, char *argv[])
     finish();
     return ok ? 0 : 1;
 }
-
-#include "main.moc"
