@@ -149,20 +149,21 @@ void ShellMenuModel::expandLatestCallsMenu()
     // store, and SQLite with it, is not opened for that.
     const QVPreferencesManager &locations = QVPreferencesManager::sharedManager();
     const auto location = locations.currentUID().isEmpty() ? nullptr : locations.currentPreferences();
-    QVCallinglist *store = location ? QVCallinglist::sharedInstance() : nullptr;
-    if (!store || !location) {
+    if (!location) {
         showLatestCalls(outgoing, {});
         return;
     }
     // The store's part reads a file that may hold years of calls: off the main thread, so that
-    // neither the start, an import nor a location switch waits for it.
+    // neither the start, an import nor a location switch waits for it. The store is asked for
+    // there too: its first opening may read the whole file through for damage.
     auto promise = std::make_shared<QPromise<QList<RecentCallEntry>>>();
     m_recentCallsRunning = true;
     m_recentCallsOutgoing = outgoing;
     m_recentCalls.setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, store, profile = location->activeProfile(), outgoing] {
+    QThreadPool::globalInstance()->start([promise, profile = location->activeProfile(), outgoing] {
         promise->start();
-        promise->addResult(CallMemos::getLastRecentCallsForProfile(*store, profile, outgoing));
+        if (QVCallinglist *store = QVCallinglist::sharedInstance())
+            promise->addResult(CallMemos::getLastRecentCallsForProfile(*store, profile, outgoing));
         promise->finish();
     });
 }
