@@ -77,6 +77,8 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPData
     m_currentCallsSource = [] { return StreamListener::sharedInstance().monitorCalls(); };
     m_voicemailCounter = [storage] { return storage->voicemailCounter(); };
     m_faxCounter = [storage] { return storage->faxCounter(); };
+    // Queries of one window do not need more than two threads; later ones supersede earlier ones.
+    m_queries.setMaxThreadCount(2);
     // The caller names are renewed one run at a time.
     m_storeJobs.setMaxThreadCount(1);
 

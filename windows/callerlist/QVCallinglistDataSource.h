@@ -8,7 +8,6 @@
 #include "LocalizedStrings.h"
 #include "MonitorCall.h"
 #include "QVCallinglist.h"
-#include "QueryThreads.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -263,10 +262,9 @@ private:
     bool m_detailsShown = false;
 
     // Last members: destroyed first, so no query outlives what it reports to. The list's pages
-    // have threads of their own; longer store work (the caller names renewed) goes to the pool.
+    // have threads of their own; longer store work (the caller names renewed) has its own.
     QThreadPool m_storeJobs;
-    // Queries of one window do not need more than two threads; later ones supersede earlier ones.
-    QueryThreads m_queries { 2 };
+    QThreadPool m_queries;
 };
 
 } // namespace quorvel
