@@ -1,52 +1,18 @@
 #pragma once
 
-#include "AlertParams.h"
+#include "ApplicationAlerts.h"
+#include "ApplicationNames.h"
 
 #include <QString>
 
-#include <functional>
-
 namespace quorvel {
 
-class AlertPresenter;
-
 // Application-wide helpers: error alerts under the first-alert-only rule, the application's
-// name and folder, and the naming of its keyring items.
-class RVApplicationHelper
+// name and folder, and the naming of its keyring items (those two live in the layers below,
+// which need them), the services started at launch, and a look into the user defaults.
+class RVApplicationHelper : public ApplicationNames, public ApplicationAlerts
 {
 public:
-    // Shows an alert on the main thread (called from another thread, it is handed over without
-    // waiting). An alert without ignoreErrorMessageShown YES is shown only while the current
-    // location's error-shown flag is clear, and sets it.
-    static void showAlertWithParams(const AlertParams &params);
-
-    // Where alerts go. Without a presenter they are only logged. The caller keeps ownership.
-    static void setAlertPresenter(AlertPresenter *presenter);
-    static AlertPresenter *alertPresenter();
-    // From the program's end on, alerts are only logged.
-    static void stopPresentingAlerts();
-
-    // While a scope lives on a thread, the alerts raised there pass through its function first,
-    // which may change their texts for the window that started the work.
-    class AlertScope
-    {
-    public:
-        explicit AlertScope(std::function<AlertParams(AlertParams)> rewrite);
-        ~AlertScope();
-        AlertScope(const AlertScope &) = delete;
-        AlertScope &operator=(const AlertScope &) = delete;
-
-    private:
-        std::function<AlertParams(AlertParams)> m_previous;
-    };
-
-    static QString applicationBundleName();
-    static QString keychainServicePrefix();
-    static QString keychainAccountForKey(const QString &key);
-
-    // $XDG_DATA_HOME/Quorvel: the database, scripts, definitions and temporary files live here.
-    static QString applicationSupportFolder();
-
     // Activates the current location unless skipActivation, then checks its network environment.
     static void startServicesOnLaunch(bool skipActivation);
 
