@@ -441,6 +441,52 @@ private slots:
             QVERIFY2(everybody.contains(name), name);
     }
 
+    // The group replaces every entry on the router: asked first with the number of entries; an
+    // empty group never goes up; the message after the send says what the router answered.
+    void replacingTheBookIsAskedFirst()
+    {
+        QList<std::pair<int, QString>> asked;
+        bool answer = false;
+        const auto ask = [&asked, &answer](int entries, const QString &group) {
+            asked.append({ entries, group });
+            return answer;
+        };
+        {
+            // Only a person without a number: nothing goes up, and nothing is asked.
+            Setup s;
+            QVERIFY(s.router.started);
+            s.contacts.addCard(QStringLiteral("n.vcf"), QStringLiteral("n"), QStringLiteral("Nina"), QString(), QString(), {});
+            PhonebookSheetController controller(s.router.location);
+            controller.setConfirmReplace(ask);
+            controller.openPhonebook();
+            QVERIFY(!controller.exportGroupToBox());
+            QCOMPARE(controller.message(), tr_(QStringLiteral("phonebook_group_empty")).arg(QStringLiteral("All Contacts")));
+            QVERIFY(asked.isEmpty());
+            QVERIFY(s.form.uploads().isEmpty());
+        }
+        Setup s;
+        QVERIFY(s.router.started);
+        s.contacts.addCard(QStringLiteral("f.vcf"), QStringLiteral("f"), QStringLiteral("Fay"), QStringLiteral("Fox"),
+            QString(), { QStringLiteral("HOME:089 1") });
+        s.contacts.addCard(QStringLiteral("g.vcf"), QStringLiteral("g"), QStringLiteral("Gil"), QStringLiteral("Gray"),
+            QString(), { QStringLiteral("HOME:089 2") });
+        PhonebookSheetController controller(s.router.location);
+        controller.setConfirmReplace(ask);
+        controller.openPhonebook();
+        QVERIFY(!controller.exportGroupToBox());
+        QCOMPARE(asked, (QList<std::pair<int, QString>> { { 2, QStringLiteral("All Contacts") } }));
+        QCOMPARE(controller.message(), tr_(QStringLiteral("phonebook_replace_kept")));
+        QVERIFY(!controller.isSending());
+        QVERIFY(s.form.uploads().isEmpty());
+
+        answer = true;
+        QVERIFY(controller.exportGroupToBox());
+        QVERIFY(finishSend(controller));
+        QCOMPARE(s.form.uploads().size(), 1);
+        QCOMPARE(controller.message(),
+            tr_(QStringLiteral("phonebook_group_sent")).arg(2).arg(QStringLiteral("Das Telefonbuch wurde wiederhergestellt.")));
+    }
+
     void nameFormatAtOpening()
     {
         ContactsFixture contacts;

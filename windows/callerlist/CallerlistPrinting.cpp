@@ -14,7 +14,7 @@ QString listHtml(const QVCallinglistDataSource &source)
     QString html = QStringLiteral("<html><body><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
                                   "border=\"0\"><tr>");
     for (int column = Date; column < Count; ++column) {
-        html += QStringLiteral("<th align=\"left\">")
+        html += QStringLiteral("<th align=\"left\" nowrap>")
             + model->headerData(column, Qt::Horizontal).toString().toHtmlEscaped() + QStringLiteral("</th>");
     }
     html += QStringLiteral("</tr>");
@@ -29,8 +29,11 @@ QString listHtml(const QVCallinglistDataSource &source)
             continue;
         }
         html += QStringLiteral("<tr>");
-        for (int column = Date; column < Count; ++column)
-            html += QStringLiteral("<td>") + source.listText(row, column).toHtmlEscaped() + QStringLiteral("</td>");
+        // Dates, numbers, lines and durations are read whole: only the name may break.
+        for (int column = Date; column < Count; ++column) {
+            html += (column == Name ? QStringLiteral("<td>") : QStringLiteral("<td nowrap>"))
+                + source.listText(row, column).toHtmlEscaped() + QStringLiteral("</td>");
+        }
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table></body></html>");

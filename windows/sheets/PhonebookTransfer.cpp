@@ -117,21 +117,27 @@ Result<void> PhonebookTransfer::checkAtHome(const std::shared_ptr<QVPreferences>
     return {};
 }
 
-Result<void> PhonebookTransfer::uploadAnswer(const QByteArray &page)
+Result<QString> PhonebookTransfer::uploadAnswer(const QByteArray &page)
 {
-    // The router's page says "... wurde wiederhergestellt" or "... was restored".
-    const QString text = QString::fromUtf8(page);
-    static const QRegularExpression taken(
-        QStringLiteral("wiederhergestellt|restored"), QRegularExpression::CaseInsensitiveOption);
-    if (text.contains(taken))
-        return {};
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression tags(QStringLiteral("<script[^>]*>.*</script>|<style[^>]*>.*</style>|<[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::InvertedGreedinessOption);
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QString message = QString(text).replace(tags, QStringLiteral(" ")).replace(blanks, QStringLiteral(" ")).trimmed();
+    QString message = QString::fromUtf8(page).replace(tags, QStringLiteral(" ")).replace(blanks, QStringLiteral(" ")).trimmed();
     if (message.size() > 300)
         message = message.left(300) + QChar(0x2026);
+    // The router's page says "... wurde wiederhergestellt" or "... was restored".
+    static const QRegularExpression taken(
+        QStringLiteral("wiederhergestellt|restored"), QRegularExpression::CaseInsensitiveOption);
+    if (message.contains(taken))
+        return message;
     qCWarning(lcPhonebook).noquote() << "the router did not take the phone book:" << message;
     return Error { NotTaken, tr_(QStringLiteral("phonebook_not_taken")).arg(message) };
+}
+
+int PhonebookTransfer::entryCount(const QString &book)
+{
+    return int(book.count(QStringLiteral("<contact>")));
 }
 
 Result<QString> PhonebookTransfer::loadPhoneBook(const std::shared_ptr<QVPreferences> &location)
@@ -142,7 +148,7 @@ Result<QString> PhonebookTransfer::loadPhoneBook(const std::shared_ptr<QVPrefere
     return decodeBook(answer.value());
 }
 
-Result<void> PhonebookTransfer::uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book)
+Result<QString> PhonebookTransfer::uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book)
 {
     const Result<QByteArray> answer = postForm(location, book);
     if (!answer)
