@@ -734,15 +734,24 @@ public:
         if (m_last)
             prepare(db);
     }
-    // A file's check, against the rows up to that row id.
+    // A file's check, against the rows up to that row id. A location without calls or deleted
+    // calls has nothing to match (a first import is not slowed down by looking).
     OverlapCheck(SqliteDatabase &db, qint64 profile, qint64 lastRowBefore)
         : m_profile(profile), m_everyLine(true), m_lastRow(lastRowBefore)
     {
-        prepare(db);
+        m_nothingStored = !db.scalar(QStringLiteral("SELECT 1 FROM callinglist WHERE profile = ? LIMIT 1"), { profile })
+                               .isValid()
+            && !db.scalar(QStringLiteral("SELECT 1 FROM callinglist WHERE profile = -? AND callstate = ? LIMIT 1"),
+                      { profile, int(RefreshTimeDeletedCall) })
+                    .isValid();
+        if (!m_nothingStored)
+            prepare(db);
     }
 
     Verdict check(const StoredCallLine &call)
     {
+        if (m_nothingStored)
+            return Verdict::New;
         if (!m_everyLine) {
             if (!m_last)
                 return Verdict::New;
@@ -773,6 +782,7 @@ private:
 
     qint64 m_profile;
     bool m_everyLine = false;
+    bool m_nothingStored = false;
     qint64 m_lastRow = std::numeric_limits<qint64>::max();
     std::optional<qint64> m_last;
     bool m_overlap = false;

@@ -487,6 +487,27 @@ private slots:
             tr_(QStringLiteral("phonebook_group_sent")).arg(2).arg(QStringLiteral("Das Telefonbuch wurde wiederhergestellt.")));
     }
 
+    // A session the router ended meanwhile (idle minutes, a restart) is no failed login: the
+    // send logs in again and goes through.
+    void endedSessionLogsInAgain()
+    {
+        Setup s;
+        QVERIFY(s.router.started);
+        s.contacts.addCard(QStringLiteral("f.vcf"), QStringLiteral("f"), QStringLiteral("Fay"), QStringLiteral("Fox"),
+            QString(), { QStringLiteral("HOME:089 1") });
+        PhonebookSheetController controller(s.router.location);
+        controller.openPhonebook();
+        QVERIFY(controller.exportGroupToBox());
+        QVERIFY(finishSend(controller));
+        const QString firstSession = s.router.location->sessionID();
+        QVERIFY(!firstSession.isEmpty());
+        s.router.box.login().expireAll();
+        QVERIFY(controller.exportGroupToBox());
+        QVERIFY2(finishSend(controller), qPrintable(controller.message()));
+        QCOMPARE(s.form.uploads().size(), 2);
+        QVERIFY(s.router.location->sessionID() != firstSession);
+    }
+
     void nameFormatAtOpening()
     {
         ContactsFixture contacts;

@@ -38,7 +38,8 @@ const QRegularExpression &declaration()
     return re;
 }
 
-Result<QByteArray> postForm(const std::shared_ptr<QVPreferences> &location, const std::optional<QString> &book)
+Result<QByteArray> postForm(
+    const std::shared_ptr<QVPreferences> &location, const std::optional<QString> &book, bool again = false)
 {
     if (Result<void> home = PhonebookTransfer::checkAtHome(location); !home)
         return home.error();
@@ -58,8 +59,17 @@ Result<QByteArray> postForm(const std::shared_ptr<QVPreferences> &location, cons
         qCWarning(lcPhonebook).noquote() << "phone-book transfer failed:" << outcome.status << outcome.errorString;
         return Error { PhonebookTransfer::NoAnswer, tr_(QStringLiteral("phonebook_no_answer")) };
     }
-    if (isRouterLoginPage(QString::fromLatin1(outcome.bytes)))
+    if (isRouterLoginPage(QString::fromLatin1(outcome.bytes))) {
+        // The router ended the session (it does after some idle minutes, or when it restarted):
+        // a new login, and the form once more, as for any other request.
+        if (!again) {
+            qCInfo(lcPhonebook) << "the router's session has ended; logging in again";
+            location->setSessionID(QStringLiteral(""));
+            location->setUpdateTime(0);
+            return postForm(location, book, true);
+        }
         return Error { PhonebookTransfer::Refused, tr_(QStringLiteral("phonebook_refused")) };
+    }
     return outcome.bytes;
 }
 
