@@ -718,8 +718,8 @@ private slots:
         // would have been UTF-8 on their own).
         QTest::newRow("ISO-8859-1 as the router saves it")
             << QByteArray("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n"
-                          "1;14.12.26 09:12;B\xE4ckerei Schulz;0301;K\xFCche;987654;0:03\n"
-                          "1;14.12.26 09:11;\xC3\xA4;0302;K;1;0:01\n")
+                          "1;14.12.26 09:12;B\xE4" "ckerei Schulz;0301;K\xFC" "che;987654;0:03\n"
+                          "1;14.12.26 09:11;\xC3\xA4" ";0302;K;1;0:01\n")
             << QStringList { QStringLiteral("0301|K\u00FCche|987654|0:03|B\u00E4ckerei Schulz"),
                    QStringLiteral("0302|K|1|0:01|\u00C3\u00A4") };
         QTest::newRow("no UTF-8 only in its last line, past the first piece")
@@ -865,7 +865,7 @@ private slots:
         QVERIFY(store.store().deleteCalls({ row }));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.csv"));
-        writeFile(path, "1;14.12.26 09:12;;301;K;1;0:03\n");
+        writeFile(path, "1;14.12.26 09:12;;0301;K;1;0:03\n");
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 0);
         auto second = QVPreferences::initWithProfileID(2);
         second->setPrefixis(kPrefixis);

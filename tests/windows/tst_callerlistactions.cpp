@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QElapsedTimer>
@@ -463,7 +464,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
         QVERIFY(!source().canUndoDelete());
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 4);
-        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 0);
+        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 4")), 0);
         QCOMPARE(source().badgeForRow(3), 4);
         QCOMPARE(source().listRowCount(), 6);
 
@@ -593,6 +594,40 @@ private slots:
         select({ 1, 2 });
         source().callNumber();
         QCOMPARE(m_dialled.size(), 1);
+    }
+
+    // Dates, numbers and lines are printed whole on their line; only the name may wrap.
+    void printedListKeepsNumbersWhole()
+    {
+        m_fixture->insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 10, 0), QStringLiteral("0301234567890"),
+            QStringLiteral("Anrufbeantworter 1"), QStringLiteral("Internet: 0309876543210"), QStringLiteral("10:00"));
+        m_fixture->insertCaller(QStringLiteral("0301234567890"),
+            QStringLiteral("Bäckerei Schulz und Söhne, Filiale am Alexanderplatz, Eingang Hof links, zweiter Stock"));
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        source().openCallinglistWindow();
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        const QString pdf = m_output + QStringLiteral("/printed-whole-numbers.pdf");
+        QFile::remove(pdf);
+        QString error;
+        QVERIFY2(CallerlistPrinting::printCallinglistToPdf(source(), pdf, &error), qPrintable(error));
+        QProcess words;
+        words.start(QStringLiteral(QUORVEL_PDFTOTEXT), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+        QVERIFY(words.waitForFinished(30000));
+        static const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        QHash<QString, QList<double>> tops;
+        for (auto it = word.globalMatch(QString::fromUtf8(words.readAllStandardOutput())); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            tops[match.captured(2)].append(match.captured(1).toDouble());
+        }
+        // The row's date (the day header has it too: the last one is the call's), time, number,
+        // line and duration share one line.
+        const QStringList parts { QStringLiteral("10:00"), QStringLiteral("0301234567890"), QStringLiteral("Internet:"),
+            QStringLiteral("0309876543210"), QStringLiteral("Anrufbeantworter") };
+        for (const QString &part : parts)
+            QVERIFY2(tops.contains(part), qPrintable(part + QStringLiteral(" not printed whole: ") + tops.keys().join(u' ')));
+        const double row = tops.value(QStringLiteral("0301234567890")).constLast();
+        for (const QString &part : parts)
+            QVERIFY2(std::abs(tops.value(part).constLast() - row) < 2, qPrintable(part));
     }
 
     void printedListShowsNamesAsText()

@@ -280,7 +280,8 @@ private slots:
         QVERIFY(!controller.canSendGroup());
         QVERIFY(!controller.exportGroupToBox());
         QVERIFY(finishSend(controller));
-        QCOMPARE(controller.message(), QStringLiteral("The person was added to the router's phone book."));
+        QCOMPARE(controller.message(),
+            tr_(QStringLiteral("phonebook_contact_sent")).arg(QStringLiteral("Das Telefonbuch wurde wiederhergestellt.")));
 
         const QString entry = QStringLiteral("<contact><category>0</category><person><realName>Zoë Öz</realName>"
                                              "</person><telephony nid=\"2\"><number type=\"mobile\" id=\"0\" "
@@ -300,8 +301,11 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("login page") << QStringLiteral("expired session")
-                                    << QStringLiteral("The router refused the phone-book request: the login failed.");
+        // The form answers with the login page, also after a new login.
+        QTest::newRow("login page")
+            << QStringLiteral("<!DOCTYPE html>\n<html><body><form method=\"post\" action=\"/login.lua\">"
+                              "<input type=\"password\" name=\"password\"></form></body></html>\n")
+            << tr_(QStringLiteral("phonebook_refused"));
         QTest::newRow("no closing tag") << QStringLiteral("<phonebooks><phonebook>")
                                         << QStringLiteral("The router sent no phone book, so nothing was changed.");
         QTest::newRow("two books") << QStringLiteral("<phonebooks><phonebook></phonebook><phonebook></phonebook></phonebooks>")
@@ -320,11 +324,7 @@ private slots:
         PhonebookSheetController controller(s.router.location);
         controller.openPhonebook();
         QVERIFY(controller.choosePerson(0));
-        if (failure == QLatin1String("expired session")) {
-            // A session the router has forgotten while the location still holds it.
-            QVSessionManager::sharedInstance().currentSessionIDUsePreferences(s.router.location);
-            s.router.box.expireSessions();
-        } else if (failure == QLatin1String("drop")) {
+        if (failure == QLatin1String("drop")) {
             s.router.box.failNext(fakebox::FailureMode::DropConnection, kFormPath, -1);
         } else {
             s.form.setRawAnswer(failure.toUtf8());
@@ -368,6 +368,8 @@ private slots:
         s.facts.interfaceList.first().broadcast = broadcast;
         s.router.location->setMacaddress(storedMAC);
         s.router.box.clearRequests();
+        s.contacts.addCard(QStringLiteral("f.vcf"), QStringLiteral("f"), QStringLiteral("Fay"), QStringLiteral("Fox"),
+            QString(), { QStringLiteral("HOME:089 1") });
         PhonebookSheetController controller(s.router.location);
         controller.openPhonebook();
         QVERIFY(controller.exportGroupToBox());

@@ -14,7 +14,7 @@ QString listHtml(const QVCallinglistDataSource &source)
     QString html = QStringLiteral("<html><body><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
                                   "border=\"0\"><tr>");
     for (int column = Date; column < Count; ++column) {
-        html += QStringLiteral("<th align=\"left\" nowrap>")
+        html += QStringLiteral("<th align=\"left\" style=\"white-space: nowrap\">")
             + model->headerData(column, Qt::Horizontal).toString().toHtmlEscaped() + QStringLiteral("</th>");
     }
     html += QStringLiteral("</tr>");
@@ -31,7 +31,7 @@ QString listHtml(const QVCallinglistDataSource &source)
         html += QStringLiteral("<tr>");
         // Dates, numbers, lines and durations are read whole: only the name may break.
         for (int column = Date; column < Count; ++column) {
-            html += (column == Name ? QStringLiteral("<td>") : QStringLiteral("<td nowrap>"))
+            html += (column == Name ? QStringLiteral("<td>") : QStringLiteral("<td style=\"white-space: nowrap\">"))
                 + source.listText(row, column).toHtmlEscaped() + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
