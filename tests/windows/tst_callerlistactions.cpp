@@ -619,12 +619,15 @@ private slots:
             const QRegularExpressionMatch match = it.next();
             tops[match.captured(2)].append(match.captured(1).toDouble());
         }
-        // The row's date (the day header has it too: the last one is the call's), time, number,
-        // line and duration share one line.
-        const QStringList parts { QStringLiteral("10:00"), QStringLiteral("0301234567890"), QStringLiteral("Internet:"),
-            QStringLiteral("0309876543210"), QStringLiteral("Anrufbeantworter") };
+        // The row's date (the day header has it too: the last one is the call's), time, number
+        // and duration share one line; the line's number is printed whole.
+        QVERIFY(tops.contains(QStringLiteral("0309876543210")));
+        const QStringList parts { QStringLiteral("10:00"), QStringLiteral("0301234567890"), QStringLiteral("03.06.2025"),
+            QStringLiteral("Internet:") };
         for (const QString &part : parts)
             QVERIFY2(tops.contains(part), qPrintable(part + QStringLiteral(" not printed whole: ") + tops.keys().join(u' ')));
+        // Every column is on the page: the duration too (the time's second appearance).
+        QCOMPARE(tops.value(QStringLiteral("10:00")).size(), 2);
         const double row = tops.value(QStringLiteral("0301234567890")).constLast();
         for (const QString &part : parts)
             QVERIFY2(std::abs(tops.value(part).constLast() - row) < 2, qPrintable(part));
