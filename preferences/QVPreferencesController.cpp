@@ -1,5 +1,7 @@
 #include "QVPreferencesController.h"
 
+#include "CallMonitorSwitch.h"
+
 #include "AlertPresenter.h"
 #include "Keyring.h"
 #include "LocalizedStrings.h"
@@ -574,19 +576,62 @@ void QVPreferencesController::storeSavedLocation(const std::shared_ptr<QVPrefere
     location->setRemoteSessionID(QStringLiteral(""));
     location->setUpdateTime(0);
     location->setRemoteUpdateTime(0);
-    startJob([this, location, request, flag] {
+    const bool feedConnected = CallMonitorSwitch::clientConnected(location);
+    startJob([this, location, request, flag, feedConnected] {
         const RouterExchange::CancelScope scope(flag);
         RVBoxSystemHelper::setboxLanguageUsePreferences(location);
-        if (!flag->load())
-            RVBoxConnectionHelper::dialWithAction(QStringLiteral("CALLon"), QString(), QString(), location);
+        const bool feedOff
+            = !flag->load() && CallMonitorSwitch::feedState(location, feedConnected) == CallMonitorSwitch::FeedState::Off;
         QMetaObject::invokeMethod(
             this,
-            [this, location, request, flag] {
+            [this, location, request, flag, feedOff] {
                 if (flag->load() || flag != m_busyFlag)
                     return;
-                finishSave(location, request.context == SaveContext::Window);
+                if (feedOff)
+                    askToSwitchCallMonitorOn(location, request, flag);
+                else
+                    finishSave(location, request.context == SaveContext::Window);
             },
             Qt::QueuedConnection);
+    });
+}
+
+void QVPreferencesController::askToSwitchCallMonitorOn(
+    const std::shared_ptr<QVPreferences> &location, SaveRequest request, const RouterExchange::CancelFlag &flag)
+{
+    // Switching the feed on dials a code through the router, which may ring a telephone first:
+    // the user hears of it before, and may leave the feed off.
+    if (!m_questions) {
+        finishSave(location, request.context == SaveContext::Window);
+        return;
+    }
+    Question question;
+    question.style = Question::Style::Informational;
+    question.text = tr_(QStringLiteral("callMonitorOffQuestion"));
+    question.informativeText = tr_(QStringLiteral("callMonitorOffInfo"));
+    question.buttons = { tr_(QStringLiteral("callMonitorSwitchOn")), tr_(QStringLiteral("callMonitorLeaveOff")) };
+    QPointer<QVPreferencesController> self(this);
+    m_questions->askAsSheet(question, m_sheetWindow, [self, location, request, flag](int choice) {
+        if (!self || flag->load() || flag != self->m_busyFlag)
+            return;
+        if (choice != 0) {
+            self->finishSave(location, request.context == SaveContext::Window);
+            return;
+        }
+        QVPreferencesController *controller = self.data();
+        controller->startJob([controller, location, request, flag] {
+            const RouterExchange::CancelScope scope(flag);
+            if (!flag->load())
+                RVBoxConnectionHelper::dialWithAction(QStringLiteral("CALLon"), QString(), QString(), location);
+            QMetaObject::invokeMethod(
+                controller,
+                [controller, location, request, flag] {
+                    if (flag->load() || flag != controller->m_busyFlag)
+                        return;
+                    controller->finishSave(location, request.context == SaveContext::Window);
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 

@@ -249,6 +249,8 @@ private:
     void removeObservations();
     void askToSave(SaveRequest request);
     void saveQuestionAnswered(SaveRequest request, int choice);
+    void askToSwitchCallMonitorOn(
+        const std::shared_ptr<QVPreferences> &location, SaveRequest request, const RouterExchange::CancelFlag &flag);
     void validate();
     void showWarningPanel();
     void storeSavedLocation(const std::shared_ptr<QVPreferences> &location, SaveRequest request,

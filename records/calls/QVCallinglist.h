@@ -107,6 +107,14 @@ public:
     void updateLastDateForFaxForProfile(const QString &profile) override;
 
     bool deleteItemFromCallingListwithID(qint64 rowId);
+    // Deletes the user's chosen calls (row ids of calls; other rows are left alone) in one
+    // transaction and remembers each of them for its location, so that no later import brings it
+    // back. Answers the calls deleted, as they were, for an undo; nothing when the store could
+    // not take the change (then no call is deleted).
+    std::optional<QList<DeletedCall>> deleteCalls(const QList<qint64> &rowIds);
+    // Puts deleted calls back and forgets that they were deleted. False when the store could not
+    // take the change (then nothing is put back).
+    bool restoreDeletedCalls(const QList<DeletedCall> &calls);
     // The column must be one of the table's own columns; any other is refused.
     bool deleteItemFromCallingListwithColumn(const QString &column, const QVariant &value);
     bool deleteItemFromCallerwithID(qint64 rowId);
