@@ -102,17 +102,16 @@ private slots:
         const QString at = QStringLiteral("at ") + time;
         const QString talked = QStringLiteral("01:02:05");
         const QString running = QStringLiteral("00:02:00");
-        const QString line = QStringLiteral(" · Line: 5551");
         // Every row names the other party and keeps the own number, the time it came and its
         // length apart: never the own number or the extension in place of the caller.
         QTest::newRow("ringing, known with label")
             << withContact(record(RING, 1), QStringLiteral("ab-1"), QStringLiteral("Anna Berg"), QStringLiteral("mobile"))
             << true << QStringList { QStringLiteral("Anna Berg"), QStringLiteral("5551"), time, QString() }
-            << QStringList { QStringLiteral("Anna Berg"), QStringLiteral("0301234 (mobile)"), QStringLiteral("Incoming call") + line, QString() }
+            << QStringList { QStringLiteral("Anna Berg"), QStringLiteral("0301234 (mobile)"), QStringLiteral("Line: 5551"), QString() }
             << 2 << QStringLiteral("Incoming call");
         QTest::newRow("ringing, unknown number")
             << record(RING, 1) << true << QStringList { kNumber, QStringLiteral("5551"), time, QString() }
-            << QStringList { kNumber, QString(), QStringLiteral("Incoming call") + line, QString() } << 2
+            << QStringList { kNumber, QString(), QStringLiteral("Line: 5551"), QString() } << 2
             << QStringLiteral("Incoming call");
         QTest::newRow("ringing, withheld, no own number")
             << withoutNumber(record(RING, 1)) << true << QStringList { QStringLiteral("Withheld"), QString(), time, QString() }
@@ -120,33 +119,33 @@ private slots:
             << QStringLiteral("Incoming call");
         QTest::newRow("answered at an extension, current")
             << record(CONNECT, 1, true) << true << QStringList { kNumber, QStringLiteral("5551"), time, running }
-            << QStringList { kNumber, QString(), QStringLiteral("Connected (Kitchen)") + line, QStringLiteral("Duration: ") + running }
+            << QStringList { kNumber, QString(), QStringLiteral("Connected (Kitchen)"), QStringLiteral("Duration: ") + running }
             << 2 << QString();
         QTest::newRow("answered, not current")
             << record(CONNECT, 1, true) << false << QStringList { kNumber, QStringLiteral("5551"), time, running }
-            << QStringList { kNumber, QString(), QStringLiteral("Connected (Kitchen)") + line, QString() } << 2 << QString();
+            << QStringList { kNumber, QString(), QStringLiteral("Connected (Kitchen)"), QString() } << 2 << QString();
         QTest::newRow("ended after talking, known")
             << withContact(record(DISCONNECT, 1, true), QStringLiteral("ab-1"), QStringLiteral("Anna"), QStringLiteral("work"))
             << true << QStringList { QStringLiteral("Anna"), QStringLiteral("5551"), time, talked }
-            << QStringList { QStringLiteral("Anna"), QStringLiteral("0301234 (work)"), QStringLiteral("Call finished (Kitchen)") + line,
+            << QStringList { QStringLiteral("Anna"), QStringLiteral("0301234 (work)"), QStringLiteral("Call finished (Kitchen)"),
                    QStringLiteral("Duration: ") + talked }
             << 0 << QString();
         QTest::newRow("missed from a mobile")
             << withNumber(record(DISCONNECT, 2), QStringLiteral("01725550123"), QStringLiteral("987654")) << true
             << QStringList { QStringLiteral("01725550123"), QStringLiteral("987654"), time, QString() }
-            << QStringList { QStringLiteral("01725550123"), QString(), QStringLiteral("Missed call · Line: 987654"), at } << 0
+            << QStringList { QStringLiteral("01725550123"), QString(), QStringLiteral("Missed call"), at } << 0
             << QString();
         QTest::newRow("outgoing, not reached")
             << record(DISCONNECT, 3) << true << QStringList { kNumber, QStringLiteral("5551"), time, QString() }
-            << QStringList { kNumber, QString(), QStringLiteral("Not reached") + line, at } << 0 << QString();
+            << QStringList { kNumber, QString(), QStringLiteral("Not reached"), at } << 0 << QString();
         QTest::newRow("call from a telephone")
             << record(CALL, 3, false, true) << true << QStringList { kNumber, QStringLiteral("5551"), time, QString() }
-            << QStringList { kNumber, QString(), QStringLiteral("Outgoing call (Kitchen)") + line, QString() } << 2
+            << QStringList { kNumber, QString(), QStringLiteral("Outgoing call (Kitchen)"), QString() } << 2
             << QStringLiteral("Outgoing call");
         QTest::newRow("call through the headset, known")
             << withContact(record(CALL, 3), QStringLiteral("ab-2"), QStringLiteral("Bob"), QStringLiteral("home"))
             << true << QStringList { QStringLiteral("Bob"), QStringLiteral("5551"), time, QString() }
-            << QStringList { QStringLiteral("Bob"), QStringLiteral("0301234 (home)"), QStringLiteral("Pick up the handset") + line, QString() }
+            << QStringList { QStringLiteral("Bob"), QStringLiteral("0301234 (home)"), QStringLiteral("Pick up the handset"), QString() }
             << 1 << QStringLiteral("Outgoing call");
         QTest::newRow("dialled here")
             << withNumber(record(DIAL, 3), kNumber, QString()) << true << QStringList { kNumber, QString(), time, QString() }
@@ -190,7 +189,7 @@ private slots:
         QStringList titles;
         for (int column = 1; column < int(CallmonitorColumn::Count); ++column)
             titles << f.controller.model().headerData(column, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList { QStringLiteral("Name or number"), QStringLiteral("Own number"),
+        QCOMPARE(titles, (QStringList { QStringLiteral("Name or number"), QStringLiteral("Line"),
                              QStringLiteral("Time"), QStringLiteral("Duration") }));
     }
 
@@ -242,11 +241,11 @@ private slots:
         QCOMPARE(f.controller.currentCall(), 1);
         f.disconnect(2);
         QCOMPARE(f.controller.currentCall(), 1);
-        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Missed call · Line: 5551"));
+        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Missed call"));
 
         // The user picks the first call; a name found for the other one moves nothing.
         f.controller.selectRow(0);
-        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Connected (%1) · Line: 5551").arg(f.call(0).extensionTitle));
+        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Connected (%1)").arg(f.call(0).extensionTitle));
         f.ring(3, QStringLiteral("0405555"));
         QCOMPARE(f.controller.currentCall(), 2);
         f.controller.selectRow(0);
@@ -263,7 +262,7 @@ private slots:
         // A call placed at a telephone is new: it is selected.
         f.callFromTelephone(4, QStringLiteral("0306666"));
         QCOMPARE(f.controller.currentCall(), 3);
-        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Outgoing call (%1) · Line: 5551").arg(f.call(3).extensionTitle));
+        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Outgoing call (%1)").arg(f.call(3).extensionTitle));
         // Rows beyond the list are ignored.
         f.controller.selectRow(9);
         QCOMPARE(f.controller.currentCall(), 3);

@@ -55,7 +55,7 @@ private slots:
         QVERIFY(window.isVisible());
         QCOMPARE(window.ui().nameView->string(), QStringLiteral("Anna Berg"));
         QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("0301234 (mobile)"));
-        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Incoming call · Line: 5551"));
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Line: 5551"));
         QCOMPARE(window.ui().callsTable->selectionModel()->selectedRows().value(0).row(), 0);
         QVERIFY(window.ui().addContactButton->isVisible());
         QVERIFY(!window.ui().showContactButton->isEnabled());
@@ -65,7 +65,7 @@ private slots:
         f.connect(1);
         f.clock.advance(83 * 1000);
         f.controller.refresh();
-        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connected (%1) · Line: 5551").arg(f.call(0).extensionTitle));
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connected (%1)").arg(f.call(0).extensionTitle));
         QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("Duration: 00:01:23"));
         QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("New Memo"));
         error = test::saveScreenshot(&window, m_output, QStringLiteral("answered"), 20);
@@ -73,7 +73,7 @@ private slots:
 
         f.disconnect(1, 83);
         f.disconnect(2);
-        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Call finished (%1) · Line: 5551").arg(f.call(0).extensionTitle));
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Call finished (%1)").arg(f.call(0).extensionTitle));
         QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("Duration: 00:01:23"));
         QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("0301234 (mobile)"));
         QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("Call back"));
@@ -141,9 +141,8 @@ private slots:
         QCOMPARE((QStringList { f.controller.model().headerData(3, Qt::Horizontal).toString(),
                      f.controller.model().headerData(4, Qt::Horizontal).toString() }),
             durationTitle);
-        // The missed call's pane: its caller's number, the own line, when it came.
+        // The missed call's pane: its caller's number and when it came.
         QCOMPARE(window.ui().nameView->string(), QStringLiteral("01725550123"));
-        QVERIFY(window.ui().stateLabel->text().endsWith(QStringLiteral(" 987654")));
         QVERIFY(window.ui().durationLabel->text().endsWith(at(0)));
         QString error = test::saveScreenshot(&window, m_output, QStringLiteral("three-calls-%1").arg(language), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));

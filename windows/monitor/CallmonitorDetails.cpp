@@ -27,12 +27,12 @@ qint64 secondsBetween(const QDateTime &from, const QDateTime &to)
     return from.isValid() && to.isValid() ? from.secsTo(to) : 0;
 }
 
-// The state text with the own number the call uses: "Missed call · Line: 5551".
-QString withOwnLine(const QString &state, const MonitorCall &call)
+// While a call rings, the own number it came in on ("Line: 5551"); the list shows every call's.
+QString ringingLine(const MonitorCall &call)
 {
     if (call.line.isEmpty())
-        return state;
-    return QStringLiteral("%1 · %2 %3").arg(state, tr_(QStringLiteral("line")), call.line);
+        return tr_(QStringLiteral("incomingcall"));
+    return QStringLiteral("%1 %2").arg(tr_(QStringLiteral("line")), call.line);
 }
 
 // The state text with the extension that took or started the call: "Connected (Kitchen)".
@@ -111,7 +111,7 @@ QString columnTitle(CallmonitorColumn column)
     case CallmonitorColumn::Party:
         return tr_(QStringLiteral("monitorParty"));
     case CallmonitorColumn::Line:
-        return tr_(QStringLiteral("title_line"));
+        return tr_(QStringLiteral("monitorLine"));
     case CallmonitorColumn::Time:
         return tr_(QStringLiteral("monitorTime"));
     case CallmonitorColumn::Duration:
@@ -167,32 +167,31 @@ CallmonitorDetails detailsForCall(const MonitorCall &call, bool isCurrent, const
                                             : numberWithLabel(call);
 
     if (hasCmd(call, RING)) {
-        d.stateLine = withOwnLine(tr_(QStringLiteral("incomingcall")), call);
+        d.stateLine = ringingLine(call);
         d.buttonMode = CallmonitorNewMemo;
         d.callStateToolTip = tr_(QStringLiteral("incomingcall"));
     } else if (hasCmd(call, CONNECT)) {
-        d.stateLine = withOwnLine(withExtension(tr_(QStringLiteral("connected")), call), call);
+        d.stateLine = withExtension(tr_(QStringLiteral("connected")), call);
         d.buttonMode = CallmonitorNewMemo;
         if (isCurrent)
             d.duration = durationText(secondsBetween(call.dateStart, now));
     } else if (hasCmd(call, DISCONNECT)) {
         d.buttonMode = CallmonitorCallBack;
         if (call.connected) {
-            d.stateLine = withOwnLine(withExtension(tr_(QStringLiteral("callfinished")), call), call);
+            d.stateLine = withExtension(tr_(QStringLiteral("callfinished")), call);
             d.duration = durationText(secondsBetween(call.dateStart, call.dateEnd));
         } else {
-            d.stateLine = withOwnLine(tr_(call.calltype == CallStateOutgoing ? QStringLiteral("callnotavailable")
-                                                                              : QStringLiteral("callabsentia")),
-                call);
+            d.stateLine = tr_(call.calltype == CallStateOutgoing ? QStringLiteral("callnotavailable")
+                                                                 : QStringLiteral("callabsentia"));
             d.duration = tr_(QStringLiteral("callTimeAt")).arg(callTime(beganAt(call)));
             d.problem = call.dialError;
         }
     } else if (hasCmd(call, CALL)) {
         if (call.externalStart) {
-            d.stateLine = withOwnLine(withExtension(tr_(QStringLiteral("outgoingcall")), call), call);
+            d.stateLine = withExtension(tr_(QStringLiteral("outgoingcall")), call);
             d.buttonMode = CallmonitorNewMemo;
         } else {
-            d.stateLine = withOwnLine(tr_(QStringLiteral("answerheadset")), call);
+            d.stateLine = tr_(QStringLiteral("answerheadset"));
             d.buttonMode = CallmonitorHangUp;
         }
         d.callStateToolTip = tr_(QStringLiteral("outgoingcall"));

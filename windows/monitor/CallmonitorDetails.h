@@ -27,7 +27,7 @@ struct CallmonitorDetails
     QString name;
     // The number (with the contact's label) when the name line shows a name; else the label.
     QString subLine;
-    // What happens with the call, and on which own number.
+    // What happens with the call; while it rings, the own number it came in on.
     QString stateLine;
     // The running or final duration, or when an unanswered call came.
     QString duration;

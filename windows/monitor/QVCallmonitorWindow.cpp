@@ -102,8 +102,10 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     m_ui->stateLabel->setFont(paneFont(12, false));
     // The state line carries the own number too; it never widens the window, its tool tip
     // shows what does not fit.
-    m_ui->stateLabel->setSizePolicy(QSizePolicy::Ignored, m_ui->stateLabel->sizePolicy().verticalPolicy());
-    m_ui->subLineLabel->setSizePolicy(QSizePolicy::Ignored, m_ui->subLineLabel->sizePolicy().verticalPolicy());
+    for (QLabel *label : { m_ui->stateLabel, m_ui->subLineLabel, m_ui->durationLabel }) {
+        label->setMinimumWidth(1);
+        label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
+    }
 
     // Why a call dialled here was not placed: under the details, in the palette's warning tone.
     m_problemLabel = new QLabel(m_ui->headerView);
