@@ -3,9 +3,14 @@
 #include "LocalizedStrings.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxConnectionHelper.h"
+#include "RouterExchange.h"
 #include "RouterTypes.h"
+#include "Timeouts.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -51,6 +56,11 @@ DialOutcome DialOutcome::forAnswer(const QString &answer, const QList<AlertParam
     return outcome;
 }
 
+int DialOutcome::timeLimitMs()
+{
+    return 2 * std::max(1, Timeouts::routerCommandMs.load());
+}
+
 DialOutcome DialOutcome::place(const QString &dialString, const QString &port,
     const std::shared_ptr<QVPreferences> &location)
 {
@@ -62,7 +72,18 @@ DialOutcome DialOutcome::place(const QString &dialString, const QString &port,
             raised.append(alert);
             return AlertParams();
         });
+        // The router answers a dial at once; one that trickles its answer or stalls would keep
+        // the call "connecting" for minutes, so the whole request has a bound of its own. The
+        // timer fires while the exchange spins this thread's event loop.
+        const RouterExchange::CancelFlag flag = RouterExchange::newCancelFlag();
+        const RouterExchange::CancelScope cancelScope(flag);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [flag] { RouterExchange::cancel(flag); });
+        limit.start(timeLimitMs());
         answer = RVBoxConnectionHelper::dialWithAction(QStringLiteral("call"), dialString, port, location);
+        if (flag->load())
+            answer = RouterAnswerMarkers::networkError();
     }
     DialOutcome outcome = forAnswer(answer, raised);
     if (!outcome.placed)

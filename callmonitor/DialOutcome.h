@@ -24,9 +24,11 @@ struct DialOutcome
     // The outcome of the router's answer to "call", given the alerts raised while it ran.
     static DialOutcome forAnswer(const QString &answer, const QList<AlertParams> &alerts);
     // Sends "call" for the location and waits for the answer (on a worker thread: the request
-    // spins this thread's event loop for up to the router's time limits).
+    // spins this thread's event loop), at most timeLimitMs() in all.
     static DialOutcome place(const QString &dialString, const QString &port,
         const std::shared_ptr<QVPreferences> &location);
+    // Twice a router command's wait for its first answer.
+    static int timeLimitMs();
 };
 
 } // namespace quorvel

@@ -7,12 +7,25 @@
 
 namespace quorvel::FloatingWindows {
 
-bool anyShown(const QWidget *except)
+QWidget *shown(const QWidget *except)
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(), [except](const QWidget *window) {
+    const auto found = std::find_if(windows.cbegin(), windows.cend(), [except](const QWidget *window) {
         return window != except && window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     });
+    return found == windows.cend() ? nullptr : *found;
+}
+
+bool anyShown(const QWidget *except)
+{
+    return shown(except) != nullptr;
+}
+
+void openOver(QWidget *window)
+{
+    if (!window || window->isVisible())
+        return;
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, anyShown(window));
 }
 
 void keepAbove(QWidget *box)

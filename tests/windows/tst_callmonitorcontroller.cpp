@@ -57,6 +57,12 @@ MonitorCall withNumber(MonitorCall call, const QString &number, const QString &o
     return call;
 }
 
+MonitorCall withExtensionTitle(MonitorCall call, const QString &title)
+{
+    call.extensionTitle = title;
+    return call;
+}
+
 MonitorCall withoutNumber(MonitorCall call)
 {
     call.number.clear();
@@ -121,6 +127,10 @@ private slots:
             << record(CONNECT, 1, true) << true << QStringList { kNumber, QStringLiteral("5551"), time, running }
             << QStringList { kNumber, QString(), QStringLiteral("Connected (Kitchen)"), QStringLiteral("Duration: ") + running }
             << 2 << QString();
+        QTest::newRow("answered at an extension without a name")
+            << withExtensionTitle(record(CONNECT, 1, true), QStringLiteral("unknown")) << false
+            << QStringList { kNumber, QStringLiteral("5551"), time, running }
+            << QStringList { kNumber, QString(), QStringLiteral("Connected"), QString() } << 2 << QString();
         QTest::newRow("answered, not current")
             << record(CONNECT, 1, true) << false << QStringList { kNumber, QStringLiteral("5551"), time, running }
             << QStringList { kNumber, QString(), QStringLiteral("Connected (Kitchen)"), QString() } << 2 << QString();

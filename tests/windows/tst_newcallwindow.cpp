@@ -712,9 +712,10 @@ private slots:
         QFETCH(bool, notifications);
         QFETCH(QString, reason);
         DialFixture f;
+        // A trickled answer is ended by the dial's own bound (twice this), not by the
+        // transport's minutes for a whole answer.
         Timeouts::routerCommandMs = 300;
         Timeouts::routerStallMs = 300;
-        Timeouts::routerAnswerMs = 1500;
         f.location->setUseNotifications(notifications);
         f.location->setDialPort(QStringLiteral("611"));
         if (fault == QLatin1String("password")) {

@@ -1,5 +1,6 @@
 #include "QVNewCallWindow.h"
 
+#include "FloatingWindows.h"
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
@@ -182,6 +183,8 @@ void QVNewCallWindow::showWindow()
     const bool fade = !isVisible() && animateWindows();
     if (fade)
         setWindowOpacity(0.0);
+    // Not hidden under the call monitor when that stays on top.
+    FloatingWindows::openOver(this);
     show();
     raise();
     activateWindow();

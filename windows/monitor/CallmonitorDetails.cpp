@@ -35,10 +35,13 @@ QString ringingLine(const MonitorCall &call)
     return QStringLiteral("%1 %2").arg(tr_(QStringLiteral("line")), call.line);
 }
 
-// The state text with the extension that took or started the call: "Connected (Kitchen)".
+// The state text with the extension that took or started the call: "Connected (Kitchen)". An
+// extension the location does not know by name is left out rather than called "unknown".
 QString withExtension(const QString &state, const MonitorCall &call)
 {
-    return call.extensionTitle.isEmpty() ? state : QStringLiteral("%1 (%2)").arg(state, call.extensionTitle);
+    if (call.extensionTitle.isEmpty() || call.extensionTitle == tr_(QStringLiteral("unknown")))
+        return state;
+    return QStringLiteral("%1 (%2)").arg(state, call.extensionTitle);
 }
 
 QString durationText(qint64 seconds)
