@@ -129,6 +129,9 @@ public:
     // Looks every number of the location's calls up in the address book again, rewrites the
     // names found and drops rows without a number; posts "RELOADCALLINGLIST".
     void updateCallerNamesUsePreferences(const std::shared_ptr<QVPreferences> &prefs);
+    // The names the cache holds that are not the address book's (the router's call list names
+    // them, or a reverse search found them): number and name, in the numbers' order.
+    QList<QPair<QString, QString>> callerNamesOutsideAddressBook();
     // Forgets the number's cached name; posts "RELOADCALLINGLIST".
     void resetCallerNamesForNumber(const QString &number);
 

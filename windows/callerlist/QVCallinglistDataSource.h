@@ -3,6 +3,7 @@
 #include "CallerlistDetails.h"
 #include "CallerlistMenu.h"
 #include "CallerlistToolbarItems.h"
+#include "CallMemos.h"
 #include "CallinglistTypes.h"
 #include "ContactTriple.h"
 #include "LocalizedStrings.h"
@@ -23,6 +24,7 @@
 namespace quorvel {
 
 class CallListModel;
+class CallMemoMarks;
 class QVFTPDatasource;
 class SideTableModel;
 class VoicemailFaxView;
@@ -64,6 +66,10 @@ public:
     ~QVCallinglistDataSource() override;
 
     SideTableModel *sideTableModel() const { return m_sideModel.get(); }
+    // Which calls of the list have a memo.
+    CallMemoMarks &memoMarks() const { return *m_memoMarks; }
+    // The memo of a call row of the list; nothing for other rows.
+    std::optional<MemoRow> memoForRow(int row) const;
     CallListModel *callListModel() const { return m_listModel.get(); }
     QVCallinglist *store() const { return m_store; }
 
@@ -231,6 +237,8 @@ private:
     int singleSelectedRow() const;
     void deleteSmartListAtRow(int row);
     void observe(const QString &name, void (QVCallinglistDataSource::*handler)());
+    void reloadMemoMarks();
+    void showMemoMarks();
 
     QVCallinglist *m_store;
     std::unique_ptr<SideTableModel> m_sideModel;
@@ -271,6 +279,7 @@ private:
     QString m_undoText;
 
     std::unique_ptr<VoicemailFaxView> m_voicemailFax;
+    std::unique_ptr<CallMemoMarks> m_memoMarks;
     QList<int> m_selectedRows;
     std::array<bool, 11> m_itemAvailable {};
     CallerlistDetails m_details;

@@ -3,6 +3,7 @@
 
 #include "AddressBookLinks.h"
 #include "CallListColumns.h"
+#include "CallListModel.h"
 #include "CallListImport.h"
 #include "LocalizedStrings.h"
 #include "MainThread.h"
@@ -176,6 +177,8 @@ std::optional<CallerlistDetails> QVCallinglistDataSource::detailsForRow(int row)
         break;
     }
     details.callLabel = callLabel(kind, call->name);
+    if (const auto memo = memoForRow(row))
+        details.memo = CallListModel::memoMarkText(*memo);
     const bool hasNumber = !call->phoneNumber.isEmpty();
     details.moreMenu = { hasNumber, !call->abid.isEmpty(), true, hasNumber, false };
     return details;

@@ -81,6 +81,8 @@ void ResultChildWindow::adjustFrameAndOrdering()
         layout()->activate();
         m_resultView->resizeToFit();
         if (!isVisible()) {
+            // Over its field also while the window it hangs from stays on top.
+            setWindowFlag(Qt::WindowStaysOnTopHint, parentWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             show();
             if (windowHandle() && parentWindow->windowHandle())
                 windowHandle()->setTransientParent(parentWindow->windowHandle());
