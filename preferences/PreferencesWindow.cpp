@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -142,9 +143,33 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
         controller.locationModel(), [this](int row) { return m_selectingQuietly || m_controller.selectRow(row); }, list);
     list->setSelectionModel(selection);
     // A model reset clears the selection; the controller says which row to show afterwards.
+    // The view sends the double click before it ends the edit a first click on the selected row
+    // has scheduled, and refuses a second edit meanwhile: the rename starts once it is through.
     connect(list, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && index.row() == m_controller.editProfile())
-            m_ui->locationList->edit(index);
+        if (!index.isValid() || index.row() != m_controller.editProfile())
+            return;
+        const QPersistentModelIndex row(index);
+        QTimer::singleShot(0, this, [this, row] {
+            if (row.isValid() && m_ui->locationList->state() != QAbstractItemView::EditingState)
+                m_ui->locationList->edit(row);
+        });
+    });
+    // Renaming also from the list's context menu and with F2 anywhere in the window, for the
+    // location shown.
+    auto *rename = new QAction(tr_(QStringLiteral("pref_renameLocation")), list);
+    rename->setShortcut(QKeySequence(Qt::Key_F2));
+    rename->setShortcutContext(Qt::WindowShortcut);
+    list->addAction(rename);
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(rename, &QAction::triggered, this, [this] {
+        const int row = m_controller.editProfile();
+        if (row < 0 || m_controller.isBusy())
+            return;
+        const QModelIndex index = m_controller.locationModel()->index(row, 0);
+        if (m_ui->locationList->state() == QAbstractItemView::EditingState)
+            return;
+        m_ui->locationList->setFocus();
+        m_ui->locationList->edit(index);
     });
 
     connect(m_ui->deleteButton, &QToolButton::clicked, this, [this] { m_controller.deleteProfile(selectedRow()); });
