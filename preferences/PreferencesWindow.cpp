@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
@@ -150,7 +151,7 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
             return;
         const QPersistentModelIndex row(index);
         QTimer::singleShot(0, this, [this, row] {
-            if (row.isValid() && m_ui->locationList->state() != QAbstractItemView::EditingState)
+            if (row.isValid() && !isRenaming())
                 m_ui->locationList->edit(row);
         });
     });
@@ -166,7 +167,7 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
         if (row < 0 || m_controller.isBusy())
             return;
         const QModelIndex index = m_controller.locationModel()->index(row, 0);
-        if (m_ui->locationList->state() == QAbstractItemView::EditingState)
+        if (isRenaming())
             return;
         m_ui->locationList->setFocus();
         m_ui->locationList->edit(index);
@@ -352,6 +353,12 @@ void PreferencesWindow::buildAddMenu()
     connect(m_assistantAction, &QAction::triggered, &m_controller, &QVPreferencesController::showAssistant);
     connect(menu, &QMenu::aboutToShow, this, [this] { m_assistantAction->setVisible(m_controller.hasAssistant()); });
     m_ui->addButton->setMenu(menu);
+}
+
+bool PreferencesWindow::isRenaming() const
+{
+    const auto *editor = m_ui->locationList->findChild<QLineEdit *>();
+    return editor && editor->isVisible();
 }
 
 void PreferencesWindow::setActivePane(Pane pane)

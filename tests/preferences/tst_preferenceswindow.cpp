@@ -371,13 +371,15 @@ private slots:
         QVERIFY(openWindow());
         QListView *list = ui().locationList;
         const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
-        const auto rename = [list](const QString &name) {
-            QTRY_COMPARE(list->state(), QAbstractItemView::EditingState);
-            auto *editor = list->findChild<QLineEdit *>();
-            QVERIFY(editor);
-            editor->setText(name);
-            QTest::keyClick(editor, Qt::Key_Return);
-            QTRY_COMPARE(list->state(), QAbstractItemView::NoState);
+        const auto editor = [list] {
+            auto *line = list->findChild<QLineEdit *>();
+            return line && line->isVisible() ? line : nullptr;
+        };
+        const auto rename = [&editor](const QString &name) {
+            QTRY_VERIFY(editor());
+            editor()->setText(name);
+            QTest::keyClick(editor(), Qt::Key_Return);
+            QTRY_VERIFY(!editor());
         };
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
