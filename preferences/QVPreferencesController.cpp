@@ -999,12 +999,17 @@ void QVPreferencesController::checkLocalConnection()
         onMainThreadFor(edited, [this] { setStates(m_hostState, StateImage::Ok); });
         // The router's own dialling codes fill what the location lacks, also for values typed
         // and not saved yet: a location made by hand gets them from this check.
-        const QStringList codes = RVBoxConnectionHelper::componentsArrayForVariables(kDiallingVariables, location);
-        onMainThreadFor(edited, [this, codes] { takeDiallingCodes(codes); });
+        const auto readDiallingCodes = [this, location, edited] {
+            const QStringList codes = RVBoxConnectionHelper::componentsArrayForVariables(kDiallingVariables, location);
+            onMainThreadFor(edited, [this, codes] { takeDiallingCodes(codes); });
+        };
         if (trial) {
-            // The model is shown at once; the rest of what the router tells is read for the
-            // location once its values are saved.
+            // The model is shown at once (its definitions also say which pages the router
+            // offers); the rest of what the router tells is read for the location once its
+            // values are saved.
             const auto definitions = RVBoxSystemHelper::configDefinitionsForPreferences(location);
+            if (definitions)
+                location->setConfigDefinition(*definitions);
             const QString text = definitions ? firmwareDescription(*definitions) : QString();
             onMainThreadFor(edited, [this, text] {
                 if (text.isEmpty())
@@ -1013,11 +1018,13 @@ void QVPreferencesController::checkLocalConnection()
                 m_loadingFirmware = false;
                 emit firmwareChanged();
             });
+            readDiallingCodes();
             return;
         }
         if (location->boxLanguage().isEmpty())
             location->setBoxLanguage(RVBoxSystemHelper::requestBoxLanguageUsePreferences(location));
         RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
+        readDiallingCodes();
         onMainThreadFor(location, [this, location] {
             startFirmwareJob(false);
             if (m_telephony.load)
@@ -1028,7 +1035,8 @@ void QVPreferencesController::checkLocalConnection()
 
 void QVPreferencesController::takeDiallingCodes(const QStringList &codes)
 {
-    if (codes.size() != kDiallingVariables.size())
+    // One value per name; a query answer may carry a line or two after them.
+    if (!RVBoxConnectionHelper::isValidQueryResult(codes, int(kDiallingVariables.size())))
         return;
     // Router values in the order of kDiallingVariables. A new location takes them all; a saved
     // one keeps what the user gave and gets only what is empty.
