@@ -71,6 +71,18 @@ public:
     // The last login met a certificate not confirmed yet: it was put to the user, and the
     // connection waits for the answer. Neither this nor a changed one is a silent router.
     bool certificateUnconfirmed() const { return m_certificateUnconfirmed.load(); }
+    // A command of the session (not its login) met a changed or an unconfirmed certificate: the
+    // session's state says so, as after a login that met it.
+    void noteCertificateRefused(bool changed)
+    {
+        (changed ? m_certificateChanged : m_certificateUnconfirmed) = true;
+    }
+    // A command of the session was answered: no certificate stands in the way (any more).
+    void noteCertificateAccepted()
+    {
+        m_certificateChanged = false;
+        m_certificateUnconfirmed = false;
+    }
     // The router ended a fresh session at once: true the first time, so that it is told once
     // until a command goes through again (clearSessionEndedAtOnce).
     bool noteSessionEndedAtOnce() { return !m_sessionEndedAtOnce.exchange(true); }
