@@ -1,10 +1,10 @@
 #include "RVConnection.h"
 
+#include "ApplicationAlerts.h"
 #include "AlertParams.h"
 #include "LocalizedStrings.h"
 #include "QVPreferences.h"
-#include "QVSessionManager.h"
-#include "RVApplicationHelper.h"
+#include "LocationSession.h"
 #include "Timeouts.h"
 
 namespace quorvel {
@@ -31,13 +31,13 @@ RouterExchange::Outcome RVConnection::exchange(const RouterExchange::Request &re
         if (status != 401 || !config || config->loginError())
             return;
         config->setLoginError(true);
-        RVApplicationHelper::showAlertWithParams(
+        ApplicationAlerts::showAlertWithParams(
             AlertParams::make(tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass"))));
     };
     const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
     // A command that met a refused certificate tells the session, so that nothing takes the
     // refusal for a router that does not answer.
-    if (const auto session = config ? config->sessionManager() : nullptr) {
+    if (const auto session = config ? config->session() : nullptr) {
         if (outcome.certificateChanged || outcome.certificateAsked)
             session->noteCertificateRefused(outcome.certificateChanged);
         else if (outcome.responded)
