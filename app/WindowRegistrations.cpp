@@ -23,6 +23,8 @@
 #include "UpdaterWindow.h"
 
 #include <QCoreApplication>
+#include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include "TrafficShell.h"
 
@@ -154,8 +156,26 @@ QVCallerlistWindow &WindowRegistrations::callinglistWindow()
     m_callinglistWindow = std::make_unique<QVCallerlistWindow>(*m_callinglist);
     m_callinglistWindow->setSharedMenus({ m_menuView.latestCallsMenu(), m_menuView.locationsMenu(),
         m_menuView.extensionsMenu(), m_menuView.wlanAction(), m_menuView.callMonitorAction(),
-        m_menuView.remoteAction(), m_menuView.applicationMenu(m_callinglistWindow.get()) });
+        m_menuView.remoteAction(), applicationMenu(m_callinglistWindow.get()) });
     return *m_callinglistWindow;
+}
+
+QMenu *WindowRegistrations::applicationMenu(QWidget *parent)
+{
+    QMenu *menu = m_menuView.applicationMenu(parent);
+    if (!m_traffic)
+        return menu;
+    // After the window items, before Preferences.
+    QAction *before = nullptr;
+    const QList<QAction *> items = menu->actions();
+    for (QAction *item : items) {
+        if (item->isSeparator()) {
+            before = item;
+            break;
+        }
+    }
+    menu->insertActions(before, { m_traffic->trafficPanelMenu(), m_traffic->trafficPrefsMenu() });
+    return menu;
 }
 
 void WindowRegistrations::registerAssistant()
@@ -216,7 +236,7 @@ void WindowRegistrations::registerMemoWindow()
         if (!m_memoWindow) {
             m_memoWindow = std::make_unique<QVMemoWindow>(shared);
             // Without a tray this menu is one of the ways to the rest of the program.
-            m_memoWindow->menuBar()->addMenu(m_menuView.applicationMenu(m_memoWindow.get()));
+            m_memoWindow->menuBar()->addMenu(applicationMenu(m_memoWindow.get()));
         }
         return shared;
     };

@@ -6,6 +6,7 @@
 #include "DesktopPieces.h"
 #include "DesktopShellViews.h"
 #include "ExternalCommands.h"
+#include "LastWindowClose.h"
 #include "LauncherEntry.h"
 #include "LocalizedStrings.h"
 #include "MessageBoxAlertPresenter.h"
@@ -38,6 +39,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -124,6 +126,32 @@ int main(int argc, char *argv[])
     quorvel::NetworkReachability reachability;
 
     quorvel::AppController controller(menus, views, reachability);
+    // Without a tray, the last window closing asks once whether to quit with it.
+    quorvel::LastWindowClose lastWindow(
+        questions, [&controller] { return controller.menuDockState().statusItem; }, [&quit] { quit.request(); },
+        [] {
+            auto &notifications = quorvel::UserNotificationCenter::defaultCenter();
+            if (!notifications.isAvailable())
+                return;
+            quorvel::UserNotification notice;
+            notice.title = quorvel::tr_(QStringLiteral("lastWindowRunningTitle"));
+            notice.informativeText = quorvel::tr_(QStringLiteral("lastWindowRunningText"));
+            notifications.deliverNotification(notice);
+        });
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &lastWindow, [&lastWindow, &quit] {
+        // Looked at once the closing is over: a quit closes every window, and a window may
+        // close only to open another.
+        QTimer::singleShot(0, &lastWindow, [&lastWindow, &quit] {
+            if (quit.isQuitting() || quit.isWaiting())
+                return;
+            for (const QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip
+                    && !window->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+                    return;
+            }
+            lastWindow.lastWindowClosed();
+        });
+    });
     menus.setActivation([&controller] { controller.activateSettingsAndCallMonitor(); });
     menus.setBringToFront([&views] { return views.bringToFront(); });
     QObject::connect(&statusMenu, &QMenu::aboutToShow, &controller,

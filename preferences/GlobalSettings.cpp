@@ -13,6 +13,7 @@
 #include "SchemeHandlers.h"
 #include "methods.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
@@ -161,7 +162,12 @@ void GlobalSettings::setDefaultAppMenu()
     m_calltoItems.clear();
     for (const QString &identifier : std::as_const(identifiers)) {
         const QString file = SchemeHandlers::applicationFile(identifier);
-        m_calltoItems.append({ identifier, file.isEmpty() ? QString() : SchemeHandlers::displayNameForFile(file) });
+        QString title = file.isEmpty() ? QString() : SchemeHandlers::displayNameForFile(file);
+        // This program by its name, also where its desktop file is not installed (run from
+        // the build): a file name says nothing to the user.
+        if (title.isEmpty() && identifier == kOwnCalltoIdentifier)
+            title = QCoreApplication::applicationName();
+        m_calltoItems.append({ identifier, title });
     }
     m_selectedCallto = static_cast<int>(identifiers.lastIndexOf(defaultHandler));
     emit controlsChanged();

@@ -937,25 +937,58 @@ void setFetchProblem(const QString &profile, const QString &text)
         g_fetchProblems.insert(profile, text);
 }
 
+// Why the login gave no session, when the login itself has told the user already (its alert):
+// a changed certificate, a locked or missing keyring, no password, a refused one, logins held
+// back. "" when the login is not the reason.
+QString loginProblem(const QVPreferences &location, const QVSessionManager *session, const QString &router)
+{
+    const auto key = [&]() -> QString {
+        if (session && session->certificateChanged())
+            return QStringLiteral("callListCertificateChanged");
+        if (session && session->certificateUnconfirmed())
+            return QStringLiteral("callListCertificateUnconfirmed");
+        switch (location.passWordSource()) {
+        case QVPreferences::PasswordSource::KeyringRefused:
+            return QStringLiteral("callListKeyringRefused");
+        case QVPreferences::PasswordSource::KeyringUnavailable:
+            return QStringLiteral("callListKeyringMissing");
+        default:
+            break;
+        }
+        if (!session)
+            return {};
+        if (session->sessionResult() == QVSessionBlocked)
+            return QStringLiteral("callListLoginBlocked");
+        if (session->sessionResult() == QVSessionRefused || session->isPasswordRefused(location))
+            return location.passWord().isEmpty() ? QStringLiteral("callListNoPassword")
+                                                 : QStringLiteral("callListPasswordRefused");
+        return {};
+    }();
+    return key.isEmpty() ? QString() : tr_(key).arg(router);
+}
+
 // A fetch from the router that brought no list says so, whoever started it: the router did not
 // answer at all, or answered with something else than a call list. The caller list's status line
 // reads it from lastFetchProblem when the import's "RELOADCALLINGLIST" arrives.
 void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const QString &profile, bool networkFailed)
 {
     const auto session = location->sessionManager();
-    const bool silent = networkFailed || (session && session->sessionResult() == QVSessionNetworkError);
     const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
-    // A refused certificate is no silence: the user has something to check or confirm.
-    if (silent && !(session && session->certificateChanged())) {
+    // The login's own message said what went wrong, once: the status line says the same, and no
+    // second notice claims that the router answered with something else or not at all.
+    if (const QString problem = loginProblem(*location, session.get(), router); !problem.isEmpty()) {
+        setFetchProblem(profile, problem);
+        return;
+    }
+    const bool silent = networkFailed || (session && session->sessionResult() == QVSessionNetworkError);
+    if (silent) {
         // Said once per outage, not at every Refresh or download that finds it still away; the
         // status line says it for as long as the outage lasts, and no longer.
         setFetchProblem(profile, QString());
         RouterOutage::routerSilent(profile, router);
         return;
     }
-    const QString body = tr_(session && session->certificateChanged() ? QStringLiteral("callListCertificateChanged")
-                                                                      : QStringLiteral("callListNoList"))
-                             .arg(router);
+    const QString body = tr_(QStringLiteral("callListNoList")).arg(router);
     setFetchProblem(profile, body);
     runOnMainThread([body] {
         UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
@@ -1066,7 +1099,9 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         if (!bringsNewCalls(again, reader, overlap)) {
             db = SqliteDatabase();
             store.keepCallingListRefreshDateForProfile(profile, Clock::current().now());
+            // The router answered with its list: whatever the status line said before is over.
             setFetchProblem(profile, QString());
+            RouterOutage::routerAnswered(profile);
             NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
             store.removeUpdatingProfile(profile);
             action->finish();

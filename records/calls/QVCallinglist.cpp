@@ -223,8 +223,11 @@ QVCallinglist *QVCallinglist::sharedInstance()
     if (!instance) {
         auto *store = new QVCallinglist(dbPath());
         if (!store->damagedCopyPath().isEmpty()) {
+            // Where the copy went is what the user needs; SQLite's page-by-page findings would
+            // fill the notice and cut the path off. They are in the log.
+            qCWarning(lcCallinglist).noquote() << "the store was damaged:" << store->damageFound();
             DataProblems::report(store->damagedCopyPath(), tr_(QStringLiteral("storeDamagedTitle")),
-                tr_(QStringLiteral("storeDamagedText")).arg(store->damageFound(), store->damagedCopyPath()));
+                tr_(QStringLiteral("storeDamagedText")).arg(store->damagedCopyPath()));
         }
         if (store->isValid()) {
             instance = store;
@@ -235,8 +238,13 @@ QVCallinglist *QVCallinglist::sharedInstance()
                     [store] { store->leaveInGoodOrder(); });
             }
         } else {
-            // Told once, not at every call that tries again.
-            DataProblems::reportWriteFailure(dbPath(), store->openError());
+            // Told once, not at every call that tries again. A store another program holds is
+            // busy, not unwritable.
+            if (store->openBusy())
+                DataProblems::report(dbPath(), tr_(QStringLiteral("storeBusyTitle")),
+                    tr_(QStringLiteral("storeBusyAtStart")).arg(dbPath()));
+            else
+                DataProblems::reportWriteFailure(dbPath(), store->openError());
             delete store;
         }
     }
@@ -266,6 +274,7 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
     SqliteDatabase db(m_databasePath);
     if (!db.isOpen()) {
         m_openError = db.errorMessage();
+        m_openBusy = SqliteDatabase::isBusy(db.errorCode());
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
         return;
     }
@@ -284,6 +293,7 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
     m_valid = CallinglistSchema::createOrUpgrade(db);
     if (!m_valid) {
         m_openError = db.errorMessage();
+        m_openBusy = SqliteDatabase::isBusy(db.errorCode());
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
     }
 }

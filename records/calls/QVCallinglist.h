@@ -70,6 +70,8 @@ public:
     QString databasePath() const { return m_databasePath; }
     // Why the file could not be opened as a store; empty when it could.
     QString openError() const { return m_openError; }
+    // The store could not be opened because another program holds its lock.
+    bool openBusy() const { return m_openBusy; }
     // A damaged file found when the store opened: what was wrong, and where the file was put
     // aside ("Quorvel.db.damaged-<date>"). Both empty when the file was whole.
     QString damageFound() const { return m_damage; }
@@ -226,6 +228,7 @@ private:
     QString m_databasePath;
     bool m_valid = false;
     QString m_openError;
+    bool m_openBusy = false;
     QString m_damage;
     QString m_damagedCopy;
     // Names this store in the threads' kept connections; they are dropped once it expires.

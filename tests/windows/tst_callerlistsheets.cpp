@@ -461,8 +461,10 @@ private slots:
         QFETCH(bool, started);
         QFETCH(QString, result);
         QFETCH(int, listQueries);
-        if (result == QLatin1String("noReverseMatch"))
-            result = tr_(result);
+        // The result field holds names only; no match is said beside it.
+        const QString status = result == QLatin1String("noReverseMatch") ? tr_(result) : QString();
+        if (!status.isEmpty())
+            result.clear();
         m_service->answerWith(answer);
         showOneCall(QStringLiteral("0301000000"));
         countQueries();
@@ -474,6 +476,7 @@ private slots:
         QVERIFY(sheets().waitForSearches(30000));
         QTRY_VERIFY(!sheets().isSearching());
         QCOMPARE(sheets().reverseSearchResult(), result);
+        QCOMPARE(sheets().reverseSearchStatus(), status);
         QCOMPARE(m_service->requests().size(), started ? 1 : 0);
         QTRY_COMPARE(queries(), listQueries);
         // A list query would have begun with the result.

@@ -182,7 +182,10 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(&source, &QVCallinglistDataSource::detailsViewChanged, m_details, &QWidget::setVisible);
 
     m_errorView = new QVErrorView(list);
-    connect(source.voicemailFax(), &VoicemailFaxView::errorViewChanged, m_errorView, &QWidget::setVisible);
+    connect(source.voicemailFax(), &VoicemailFaxView::errorViewChanged, m_errorView, [this, &source](bool shown) {
+        m_errorView->setReason(source.voicemailFax()->errorReason());
+        m_errorView->setVisible(shown);
+    });
 
     m_ui->menubar->hide();
 

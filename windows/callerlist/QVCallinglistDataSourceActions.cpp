@@ -35,7 +35,9 @@ bool needsOneCall(ToolbarItem item)
 
 QString callLabel(const QString &kind, const QString &name)
 {
-    return name.isEmpty() ? kind : kind + QStringLiteral(": ") + name;
+    if (kind.isEmpty() || name.isEmpty())
+        return kind.isEmpty() ? name : kind;
+    return kind + QStringLiteral(": ") + name;
 }
 
 } // namespace
@@ -172,6 +174,11 @@ std::optional<CallerlistDetails> QVCallinglistDataSource::detailsForRow(int row)
     case 1:
         details.stateImage = QStringLiteral("Callin");
         kind = tr_(QStringLiteral("incomingcall"));
+        break;
+    case CallStateRejected:
+        // The list's own picture and tool tip for it.
+        details.stateImage = QString::number(CallStateRejected);
+        kind = tr_(QStringLiteral("rejectedCall"));
         break;
     default:
         break;

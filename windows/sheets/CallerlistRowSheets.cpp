@@ -174,7 +174,9 @@ bool CallerlistRowSheets::startReverseSearch()
     if (m_searchNumber.size() < 2)
         return false;
     m_searchResult.clear();
+    m_searchStatus.clear();
     emit reverseSearchResultChanged(m_searchResult);
+    emit reverseSearchStatusChanged(m_searchStatus);
     runSearch(m_searchNumber, true);
     return true;
 }
@@ -209,13 +211,15 @@ void CallerlistRowSheets::runSearch(const QString &number, bool forSheet)
                     requeryList();
                     return;
                 }
-                if (result.name.isEmpty()) {
-                    m_searchResult = tr_(QStringLiteral("noReverseMatch"));
-                } else {
-                    m_searchResult = result.name;
+                // The result field holds a name only; why there is none is said beside it.
+                m_searchResult = result.name;
+                m_searchStatus = !result.name.isEmpty() ? QString()
+                    : result.noSearch                  ? tr_(QStringLiteral("noReverseSearch"))
+                                                       : tr_(QStringLiteral("noReverseMatch"));
+                if (!result.name.isEmpty())
                     requeryList();
-                }
                 emit reverseSearchResultChanged(m_searchResult);
+                emit reverseSearchStatusChanged(m_searchStatus);
             },
             Qt::QueuedConnection);
     });
