@@ -4,10 +4,15 @@
 
 #include <QObject>
 
+class QRect;
+
 namespace quorvel {
 
-// Whether the tray's panel is light or dark, followed as the application's palette changes,
-// unless a theme is set (tests).
+// Whether the tray's panel is light or dark. The panel, not the application, decides: an XEmbed
+// tray is looked at behind our icon; a StatusNotifierItem's panel draws the item by its themed
+// name and recolours it, and its pictures go by the desktop (GNOME's and sway's bars are dark,
+// other panels follow the desktop's scheme, which the application's palette follows too).
+// A theme set here wins (tests).
 class PanelTheme final : public QObject
 {
     Q_OBJECT
@@ -20,6 +25,9 @@ public:
     StatusIcon::Theme theme() const { return m_theme; }
     // Fixes the theme; the palette is no longer followed.
     void setTheme(StatusIcon::Theme theme);
+    // Looks at the panel behind the XEmbed tray slot at slot (screen coordinates); nothing
+    // changes when the slot shows nothing to go by.
+    bool lookAtPanel(const QRect &slot);
 
 signals:
     void changed();
@@ -28,8 +36,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    StatusIcon::Theme guess() const;
+    void follow(StatusIcon::Theme theme);
+
     StatusIcon::Theme m_theme = StatusIcon::Theme::Light;
     bool m_fixed = false;
+    bool m_panelSeen = false;
 };
 
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #include "TrafficStatusItemView.h"
 
+#include "StatusItemView.h"
+
 #include "QVTrafficChart.h"
 #include "TrafficColors.h"
 #include "TrafficTrayPicture.h"
@@ -11,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace quorvel {
 
@@ -22,8 +25,8 @@ TrafficStatusItemView::TrafficStatusItemView(
     connect(&m_panel, &PanelTheme::changed, this, &TrafficStatusItemView::updateView);
     m_statusItem->setContextMenu(menu);
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_menu)
-            m_menu->popup(QCursor::pos());
+        // The panel's own click does nothing more here: the chart is the item.
+        StatusItemView::answerClick(*m_statusItem, m_menu, reason, {});
     });
     if (menu) {
         connect(menu, &QMenu::aboutToShow, this, [this] { setMenuVisible(true); });
@@ -32,6 +35,8 @@ TrafficStatusItemView::TrafficStatusItemView(
     updateView();
     m_statusItem->show();
     StatusIcon::keepTraySlotsSquare();
+    if (!StatusIcon::isStatusNotifierTray())
+        QTimer::singleShot(500, this, [this] { m_panel.lookAtPanel(m_statusItem->geometry()); });
 }
 
 TrafficStatusItemView::~TrafficStatusItemView() = default;

@@ -135,6 +135,7 @@ int main(int argc, char *argv[])
     QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [] {
         QTimer::singleShot(0, [] { quorvel::DataProblems::launched(); });
     });
+    statusItemView.setPrimaryAction([&controller] { controller.applicationShouldHandleReopen(); });
     QObject::connect(&singleInstance, &quorvel::SingleInstance::reopenRequested, &controller,
                      [&controller] { controller.applicationShouldHandleReopen(); });
 
