@@ -13,6 +13,7 @@
 #include "MessageBoxQuestionPresenter.h"
 #include "NetworkReachability.h"
 #include "QVCallinglist.h"
+#include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
 #include "QtTranslations.h"
 #include "RVApplicationHelper.h"
@@ -135,7 +136,14 @@ int main(int argc, char *argv[])
     QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [] {
         QTimer::singleShot(0, [] { quorvel::DataProblems::launched(); });
     });
-    statusItemView.setPrimaryAction([&controller] { controller.applicationShouldHandleReopen(); });
+    // A click on a tray icon that the panel draws: the caller list, or the set-up assistant until
+    // a router is set up (the right button shows the menu).
+    statusItemView.setPrimaryAction([&menus] {
+        if (quorvel::QVPreferencesManager::sharedManager().isConfigured())
+            menus.openCallinglistWindow();
+        else
+            menus.openPreferenceWindow();
+    });
     QObject::connect(&singleInstance, &quorvel::SingleInstance::reopenRequested, &controller,
                      [&controller] { controller.applicationShouldHandleReopen(); });
 

@@ -60,8 +60,9 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts() = default;
 
 bool PortalGlobalShortcuts::isAvailable()
 {
-    if (m_available >= 0)
-        return m_available == 1;
+    // Asked again until a portal answers: one may start later in the session.
+    if (m_available == 1)
+        return true;
     m_available = 0;
     if (!m_bus.isConnected())
         return false;

@@ -62,6 +62,31 @@ void resetToUserSpaceForWindow(QWidget *window)
         topLevel->move(placed.topLeft());
 }
 
+void bringUp(QWidget *window, bool activate)
+{
+    if (!window)
+        return;
+    QWidget *topLevel = window->window();
+    // The window's own open decides whether it shows at all.
+    if (!topLevel->isVisible())
+        return;
+    if (topLevel->isMinimized())
+        topLevel->setWindowState(topLevel->windowState() & ~Qt::WindowMinimized);
+    if (programPlacesWindows()) {
+        if (const QScreen *screen = screenForWindow(topLevel)) {
+            const QRect area = screen->availableGeometry();
+            const QRect frame = topLevel->frameGeometry();
+            // Wholly inside where it fits; a larger window keeps its title bar on the screen.
+            const QRect fitted = fitFrame(frame, area, frame.size().boundedTo(area.size()));
+            if (!area.isEmpty() && fitted.topLeft() != frame.topLeft())
+                topLevel->move(fitted.topLeft());
+        }
+    }
+    topLevel->raise();
+    if (activate)
+        topLevel->activateWindow();
+}
+
 QRect fitFrame(const QRect &frame, const QRect &available, const QSize &minimum)
 {
     QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()).expandedTo(minimum));

@@ -31,6 +31,12 @@ QScreen *screenForWindow(const QWidget *window);
 // Moves the window (with its frame) vertically back into its screen's available area.
 void resetToUserSpaceForWindow(QWidget *window);
 
+// Ends a request to show a window that its open made visible: no longer minimised (a minimised
+// window stays "visible" to Qt, so show() alone leaves it where it is, and without a taskbar
+// nobody can bring it back), inside its screen's available area, raised, and with activate the
+// active window. A hidden window is left alone.
+void bringUp(QWidget *window, bool activate = true);
+
 // frame made to fit available: no larger than available (never below minimum, the frame's own
 // part of it included), then moved inside it, left and top edges winning where it still does not fit.
 QRect fitFrame(const QRect &frame, const QRect &available, const QSize &minimum = QSize());

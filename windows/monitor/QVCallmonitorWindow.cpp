@@ -233,9 +233,8 @@ void QVCallmonitorWindow::open(bool activate, bool fadeIn)
     m_ui->actionButton->setFocus();
     WindowPlacement::resetToUserSpaceForWindow(this);
     show();
-    raise();
-    if (activate)
-        activateWindow();
+    // Minimised before, it comes back too.
+    WindowPlacement::bringUp(this, activate);
     if (fadeIn) {
         if (!m_fade) {
             m_fade = new QPropertyAnimation(this, "windowOpacity", this);
