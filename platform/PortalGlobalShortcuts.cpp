@@ -74,9 +74,9 @@ bool PortalGlobalShortcuts::isAvailable()
     m_available = reply.type() == QDBusMessage::ReplyMessage ? 1 : 0;
     if (!m_available)
         qCInfo(lcPortalShortcuts).noquote() << "no global shortcuts portal:" << reply.errorName();
-    else
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-            SLOT(shortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    else if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+                 SLOT(shortcutActivated(QDBusMessage))))
+        qCWarning(lcPortalShortcuts) << "cannot listen to the portal's shortcut presses";
     return m_available == 1;
 }
 
@@ -229,13 +229,12 @@ void PortalGlobalShortcuts::requestAnswered(uint response, const QVariantMap &re
     }
 }
 
-void PortalGlobalShortcuts::shortcutActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp,
-                                              const QVariantMap &options)
+void PortalGlobalShortcuts::shortcutActivated(const QDBusMessage &message)
 {
-    Q_UNUSED(timestamp)
-    Q_UNUSED(options)
-    if (session.path() == m_session)
-        emit activated(id);
+    // (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() >= 2 && arguments.at(0).value<QDBusObjectPath>().path() == m_session)
+        emit activated(arguments.at(1).toString());
 }
 
 void PortalGlobalShortcuts::setState(State state)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusObjectPath>
+#include <QDBusMessage>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -54,8 +54,7 @@ signals:
 private slots:
     // The portal's signals, connected by name: Qt D-Bus has no other way to receive them.
     void requestAnswered(uint response, const QVariantMap &results);
-    void shortcutActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp,
-                           const QVariantMap &options);
+    void shortcutActivated(const QDBusMessage &message);
 
 private:
     enum class Step { None, CreateSession, BindShortcuts };

@@ -10,7 +10,7 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
+#include <QDBusVirtualObject>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,29 +19,28 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 using namespace quorvel;
 
 namespace {
 
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
-// The desktop's side: answers each request by its Response signal, as after the user's
-// confirmation (or refusal) in the desktop's dialog.
-class StandInPortal final : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
-    Q_PROPERTY(uint version READ version)
 
+// The desktop's side: answers each request by its Response signal, as after the user's
+// confirmation (or refusal) in the desktop's dialog. It reads the calls as they come, so that
+// what the program sends is what is checked.
+class StandInPortal final : public QDBusVirtualObject
+{
 public:
-    StandInPortal(QObject *object, QDBusConnection bus) : QDBusAbstractAdaptor(object), m_bus(bus) {}
-    uint version() const { return 1; }
+    explicit StandInPortal(QDBusConnection bus) : m_bus(bus) {}
 
     QString session;
-    // id -> preferred trigger of the last BindShortcuts.
+    // id -> preferred trigger and description of the last BindShortcuts.
     QMap<QString, QString> bound;
     QMap<QString, QString> descriptions;
-    uint answer = 0;
+    std::atomic<uint> answer = 0;
 
     void press(const QString &id)
     {
@@ -51,47 +50,62 @@ public:
         m_bus.send(signal);
     }
 
-public slots:
-    QDBusObjectPath CreateSession(const QVariantMap &options, const QDBusMessage &message)
+    QString introspect(const QString &) const override
     {
-        session = QStringLiteral("/org/freedesktop/portal/desktop/session/x/")
-            + options.value(QStringLiteral("session_handle_token")).toString();
-        return respond(message, options, { { QStringLiteral("session_handle"), session } });
+        return QStringLiteral("<interface name=\"org.freedesktop.portal.GlobalShortcuts\"/>");
     }
 
-    QDBusObjectPath BindShortcuts(const QDBusObjectPath &sessionHandle, const QDBusArgument &shortcuts,
-                                  const QString &, const QVariantMap &options, const QDBusMessage &message)
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        bound.clear();
-        if (sessionHandle.path() == session) {
-            shortcuts.beginArray();
-            while (!shortcuts.atEnd()) {
-                QString id;
-                QVariantMap properties;
-                shortcuts.beginStructure();
-                shortcuts >> id >> properties;
-                shortcuts.endStructure();
-                bound.insert(id, properties.value(QStringLiteral("preferred_trigger")).toString());
-                descriptions.insert(id, properties.value(QStringLiteral("description")).toString());
-            }
-            shortcuts.endArray();
+        const QString member = message.member();
+        const QList<QVariant> arguments = message.arguments();
+        if (member == QLatin1String("Get") && arguments.value(1).toString() == QLatin1String("version")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
+            return true;
         }
-        return respond(message, options, {});
+        if (member == QLatin1String("CreateSession")) {
+            const QVariantMap options = qdbus_cast<QVariantMap>(arguments.value(0));
+            session = QStringLiteral("/org/freedesktop/portal/desktop/session/x/")
+                + options.value(QStringLiteral("session_handle_token")).toString();
+            respond(message, connection, options, { { QStringLiteral("session_handle"), session } });
+            return true;
+        }
+        if (member == QLatin1String("BindShortcuts")) {
+            bound.clear();
+            if (arguments.value(0).value<QDBusObjectPath>().path() == session) {
+                const QDBusArgument list = arguments.value(1).value<QDBusArgument>();
+                list.beginArray();
+                while (!list.atEnd()) {
+                    QString id;
+                    QVariantMap properties;
+                    list.beginStructure();
+                    list >> id >> properties;
+                    list.endStructure();
+                    bound.insert(id, properties.value(QStringLiteral("preferred_trigger")).toString());
+                    descriptions.insert(id, properties.value(QStringLiteral("description")).toString());
+                }
+                list.endArray();
+            }
+            respond(message, connection, qdbus_cast<QVariantMap>(arguments.value(3)), {});
+            return true;
+        }
+        return false;
     }
 
 private:
-    QDBusObjectPath respond(const QDBusMessage &message, const QVariantMap &options, const QVariantMap &results)
+    void respond(const QDBusMessage &message, const QDBusConnection &connection, const QVariantMap &options,
+                 const QVariantMap &results)
     {
         QString sender = message.service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString request = kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/')
             + options.value(QStringLiteral("handle_token")).toString();
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        // After the method's reply, as a desktop answers once the user has chosen.
         QDBusMessage response = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
             QStringLiteral("Response"));
-        response << answer << results;
-        // After the method's reply, as a desktop answers once the user has chosen.
-        QMetaObject::invokeMethod(this, [this, response] { m_bus.send(response); }, Qt::QueuedConnection);
-        return QDBusObjectPath(request);
+        response << uint(answer) << results;
+        connection.send(response);
     }
 
     QDBusConnection m_bus;
@@ -108,7 +122,6 @@ private:
     // The portal answers on a thread of its own, as a separate process would: the program asks
     // it with a blocking call once.
     QThread m_desktopThread;
-    QObject *m_portalObject = nullptr;
     StandInPortal *m_portal = nullptr;
 
 private slots:
@@ -134,11 +147,10 @@ private slots:
 
     void thePortalBindsBothKeysAndReportsPresses()
     {
-        m_portalObject = new QObject;
-        m_portal = new StandInPortal(m_portalObject, m_desktop);
-        m_portalObject->moveToThread(&m_desktopThread);
+        m_portal = new StandInPortal(m_desktop);
+        m_portal->moveToThread(&m_desktopThread);
         m_desktopThread.start();
-        QVERIFY(m_desktop.registerObject(kPortalPath, m_portalObject, QDBusConnection::ExportAdaptors));
+        QVERIFY(m_desktop.registerVirtualObject(kPortalPath, m_portal));
         QVERIFY(m_desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
         QCOMPARE(GlobalHotKeys::mechanism(), GlobalHotKeys::Mechanism::Portal);
         QCOMPARE(GlobalSettings::hotKeysNote(), tr_(QStringLiteral("pref_hotKeysPortal")));
@@ -168,7 +180,7 @@ private slots:
     void aDeclinedKeyIsSaid()
     {
         m_portal->answer = 1;
-        HotKeys::registerHotKey();
+        HotKeys::registerHotKeyAtStart();
         QTRY_COMPARE_WITH_TIMEOUT(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Declined, 15000);
         QCOMPARE(GlobalSettings::hotKeyProblem(GlobalSettings::NewCallHotKey), tr_(QStringLiteral("pref_hotKeyDeclined")));
     }
@@ -176,9 +188,9 @@ private slots:
     void cleanupTestCase()
     {
         m_desktop.unregisterObject(kPortalPath);
+        QMetaObject::invokeMethod(m_portal, [this] { delete m_portal; }, Qt::BlockingQueuedConnection);
         m_desktopThread.quit();
         m_desktopThread.wait();
-        delete m_portalObject;
     }
 
     void triggersInThePortalsForm_data()

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
 
 using namespace quorvel;
 
@@ -72,7 +73,10 @@ class TestTrayItem : public QObject
 private:
     // The panel's own connection: calls into this process are answered while QTRY spins.
     QDBusConnection m_panel = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("panel"));
-    tools::TrayWatcher m_watcher;
+    // The watcher answers on a thread of its own, as the panel's process would: Qt asks it with
+    // blocking calls.
+    QThread m_panelThread;
+    tools::TrayWatcher *m_watcher = new tools::TrayWatcher;
 
     QDBusMessage ask(const QString &service, const QString &path, const QString &interface, const QString &method,
                      const QList<QVariant> &arguments = {})
@@ -95,10 +99,20 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_panel.isConnected());
-        QVERIFY(m_panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
+        m_watcher->moveToThread(&m_panelThread);
+        m_panelThread.start();
+        QVERIFY(m_panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         QVERIFY(m_panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         QVERIFY(StatusIcon::isStatusNotifierTray());
+    }
+
+    void cleanupTestCase()
+    {
+        m_panel.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        QMetaObject::invokeMethod(m_watcher, [this] { delete m_watcher; }, Qt::BlockingQueuedConnection);
+        m_panelThread.quit();
+        m_panelThread.wait();
     }
 
     void panelReadsTheIconNameAndTheMenu()
@@ -112,8 +126,8 @@ private slots:
         int primary = 0;
         view.setPrimaryAction([&primary] { ++primary; });
         QVERIFY(model.alloc_status_item(&menu));
-        QTRY_COMPARE_WITH_TIMEOUT(m_watcher.count(), 1, 15000);
-        const QString service = m_watcher.items().constFirst().section(QLatin1Char('/'), 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watcher->count(), 1, 15000);
+        const QString service = m_watcher->items().constFirst().section(QLatin1Char('/'), 0, 0);
 
         // Not connected, connected: names a panel finds in the icon theme, with pixmaps beside them.
         QTRY_COMPARE(property(service, QStringLiteral("IconName")).toString(),
