@@ -41,6 +41,24 @@ bool PanelTheme::lookAtPanel(const QRect &slot)
     return true;
 }
 
+void PanelTheme::lookAtTraySlot(std::function<QRect()> slot)
+{
+    if (m_slot || m_fixed || StatusIcon::isStatusNotifierTray())
+        return;
+    m_slot = std::move(slot);
+    // The icon's window starts off the tray (at the screen's corner) and moves into its slot
+    // when the tray takes it in; only there does it show the panel.
+    m_firstSlot = m_slot();
+    m_look.setInterval(250);
+    connect(&m_look, &QTimer::timeout, this, [this] {
+        const QRect slot = m_slot();
+        const bool inTray = slot.isValid() && slot.topLeft() != m_firstSlot.topLeft();
+        if ((inTray && lookAtPanel(slot)) || ++m_looks >= 40)
+            m_look.stop();
+    });
+    m_look.start();
+}
+
 StatusIcon::Theme PanelTheme::guess() const
 {
     if (StatusIcon::isStatusNotifierTray()) {

@@ -3,8 +3,11 @@
 #include "StatusIcon.h"
 
 #include <QObject>
+#include <QRect>
+#include <QTimer>
 
-class QRect;
+#include <functional>
+
 
 namespace quorvel {
 
@@ -28,6 +31,10 @@ public:
     // Looks at the panel behind the XEmbed tray slot at slot (screen coordinates); nothing
     // changes when the slot shows nothing to go by.
     bool lookAtPanel(const QRect &slot);
+    // Once, after the tray icon is first shown: looks at the panel once an XEmbed tray has taken
+    // the icon into its slot (slot gives the icon's place on the screen). Nothing on a panel
+    // that draws the item itself.
+    void lookAtTraySlot(std::function<QRect()> slot);
 
 signals:
     void changed();
@@ -42,6 +49,10 @@ private:
     StatusIcon::Theme m_theme = StatusIcon::Theme::Light;
     bool m_fixed = false;
     bool m_panelSeen = false;
+    std::function<QRect()> m_slot;
+    QRect m_firstSlot;
+    QTimer m_look;
+    int m_looks = 0;
 };
 
 } // namespace quorvel

@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace quorvel {
 
@@ -32,11 +31,6 @@ StatusItemView::StatusItemView(QVStatusMenu &model, QObject *parent, ToolTip too
         });
 
     connect(&m_panel, &PanelTheme::changed, this, &StatusItemView::refresh);
-    m_panelLook.setInterval(250);
-    connect(&m_panelLook, &QTimer::timeout, this, [this] {
-        if (m_panel.lookAtPanel(m_tray->geometry()) || ++m_panelLooks >= 20)
-            m_panelLook.stop();
-    });
 
     connect(&m_model, &QVStatusMenu::statusItemChanged, this, &StatusItemView::refresh);
     connect(&m_model, &QVStatusMenu::connectionEntryCheckedChanged, this, [this](bool checked) {
@@ -84,11 +78,7 @@ void StatusItemView::refresh()
         m_tray->setContextMenu(menu);
     m_tray->show();
     StatusIcon::keepTraySlotsSquare();
-    // An XEmbed tray places the icon a moment after it is shown; then the panel behind it is seen.
-    if (!StatusIcon::isStatusNotifierTray() && m_panelLooks == 0) {
-        m_panelLooks = 1;
-        m_panelLook.start();
-    }
+    m_panel.lookAtTraySlot([this] { return m_tray->geometry(); });
 }
 
 StatusItemView::Answer StatusItemView::answerFor(int reason, bool statusNotifier, bool pointerKnown)

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 
@@ -64,8 +63,6 @@ private:
     ToolTip m_toolTip;
     std::function<void()> m_primaryAction;
     PanelTheme m_panel;
-    QTimer m_panelLook;
-    int m_panelLooks = 0;
 };
 
 } // namespace quorvel

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace quorvel {
 
@@ -35,8 +34,7 @@ TrafficStatusItemView::TrafficStatusItemView(
     updateView();
     m_statusItem->show();
     StatusIcon::keepTraySlotsSquare();
-    if (!StatusIcon::isStatusNotifierTray())
-        QTimer::singleShot(500, this, [this] { m_panel.lookAtPanel(m_statusItem->geometry()); });
+    m_panel.lookAtTraySlot([this] { return m_statusItem->geometry(); });
 }
 
 TrafficStatusItemView::~TrafficStatusItemView() = default;

@@ -72,8 +72,10 @@ bool PortalGlobalShortcuts::isAvailable()
     get << kInterface << QStringLiteral("version");
     const QDBusMessage reply = m_bus.call(get, QDBus::Block, 5000);
     m_available = reply.type() == QDBusMessage::ReplyMessage ? 1 : 0;
-    if (!m_available)
+    if (!m_available && !m_told) {
+        m_told = true;
         qCInfo(lcPortalShortcuts).noquote() << "no global shortcuts portal:" << reply.errorName();
+    }
     else if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                  SLOT(shortcutActivated(QDBusMessage))))
         qCWarning(lcPortalShortcuts) << "cannot listen to the portal's shortcut presses";

@@ -68,6 +68,7 @@ private:
 
     QDBusConnection m_bus;
     int m_available = -1;
+    bool m_told = false;
     State m_state = State::Idle;
     Step m_step = Step::None;
     QString m_requestPath;

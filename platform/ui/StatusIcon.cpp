@@ -149,7 +149,7 @@ QString picturePath(const QString &name, Theme theme)
     return folder + name + QStringLiteral(".svg");
 }
 
-QImage render(const QString &name, const QString &badge, Theme theme, int size)
+QImage render(const QString &name, const QString &badge, Theme theme, int size, bool halo)
 {
     const QString path = picturePath(name, theme);
     if (name.isEmpty() || !QFile::exists(path))
@@ -162,6 +162,13 @@ QImage render(const QString &name, const QString &badge, Theme theme, int size)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (halo) {
+        // The other set's picture a pixel around it: the glyph reads on a panel of either kind.
+        QSvgRenderer other(picturePath(name, theme == Theme::Dark ? Theme::Light : Theme::Dark));
+        const qreal step = std::max(1.0, size / 22.0);
+        for (const QPointF offset : { QPointF(-step, 0), QPointF(step, 0), QPointF(0, -step), QPointF(0, step) })
+            other.render(&painter, QRectF(offset, QSizeF(size, size)));
+    }
     svg.render(&painter, QRectF(0, 0, size, size));
     if (!badge.isEmpty())
         drawBadge(painter, badge, size);
@@ -171,8 +178,11 @@ QImage render(const QString &name, const QString &badge, Theme theme, int size)
 QIcon icon(const QString &name, const QString &alternateName, const QString &badge, Theme theme)
 {
     QIcon icon;
+    // A panel that draws the item itself tells us nothing of its colours: where it falls back
+    // to our pictures (no themed name, or none it finds), they carry a halo.
+    const bool halo = isStatusNotifierTray();
     for (const int size : { 16, 22, 24, 32, 48, 64 }) {
-        const QImage normal = render(name, badge, theme, size);
+        const QImage normal = render(name, badge, theme, size, halo);
         if (!normal.isNull())
             icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
         const QImage selected = render(alternateName, badge, theme, size);

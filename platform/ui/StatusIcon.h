@@ -23,9 +23,9 @@ Theme themeForPalette(const QPalette &palette);
 // The resource path of a picture in a theme's set.
 QString picturePath(const QString &name, Theme theme);
 
-// The picture at size x size pixels with the badge on it (none for an empty text). A null
-// image when there is no such picture.
-QImage render(const QString &name, const QString &badge, Theme theme, int size);
+// The picture at size x size pixels with the badge on it (none for an empty text), with halo
+// outlined in the other set's colour. A null image when there is no such picture.
+QImage render(const QString &name, const QString &badge, Theme theme, int size, bool halo = false);
 
 // The icon-theme name under which a picture is installed for panels that draw tray items by name
 // ("" for a picture that has none: the new-calls picture carries its counter, which only our
