@@ -21,6 +21,7 @@
 #include "StatusMenuView.h"
 #include "StreamListener.h"
 #include "UpdaterWindow.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QAction>
@@ -106,8 +107,9 @@ void WindowRegistrations::registerPreferenceWindow()
     };
     ShellRegistry &registry = ShellRegistry::shared();
     registry.openPreferenceWindow = [preferenceWindow] {
-        preferenceWindow();
+        QWidget *window = preferenceWindow();
         QVPreferencesController::sharedController().openPreferenceWindow();
+        WindowPlacement::bringUp(window);
     };
     registry.addProfile = [preferenceWindow] {
         preferenceWindow();
@@ -126,19 +128,29 @@ void WindowRegistrations::registerNewCallWindow()
         return shared;
     };
     ShellRegistry &registry = ShellRegistry::shared();
-    registry.openNewCallWindow = [controller](bool visible) { controller().openNewCallWindowVisible(visible); };
-    registry.openNewCallWindowWithNumber = [controller](const QString &number, const ContactTriple &contact) {
-        controller().openNewCallWindowWithNumber(number, contact);
+    registry.openNewCallWindow = [this, controller](bool visible) {
+        controller().openNewCallWindowVisible(visible);
+        if (visible)
+            WindowPlacement::bringUp(m_newCallWindow.get());
     };
-    registry.openNewCallWindowWithOptions = [controller](const QString &number, const ContactTriple &contact,
-                                                         int useAutoline, const QString &useLine, int delegateTo) {
+    registry.openNewCallWindowWithNumber = [this, controller](const QString &number, const ContactTriple &contact) {
+        controller().openNewCallWindowWithNumber(number, contact);
+        WindowPlacement::bringUp(m_newCallWindow.get());
+    };
+    registry.openNewCallWindowWithOptions = [this, controller](const QString &number, const ContactTriple &contact,
+                                                               int useAutoline, const QString &useLine, int delegateTo) {
         controller().openNewCallWindowWithNumber(number, contact, useAutoline, useLine, delegateTo);
+        WindowPlacement::bringUp(m_newCallWindow.get());
     };
 }
 
 void WindowRegistrations::registerCallinglistWindow()
 {
-    ShellRegistry::shared().openCallinglistWindow = [this] { callinglistWindow().openCallinglistWindow(); };
+    ShellRegistry::shared().openCallinglistWindow = [this] {
+        QVCallerlistWindow &window = callinglistWindow();
+        window.openCallinglistWindow();
+        WindowPlacement::bringUp(&window);
+    };
 }
 
 QVCallerlistWindow &WindowRegistrations::callinglistWindow()
@@ -188,6 +200,7 @@ void WindowRegistrations::registerAssistant()
         if (!m_assistantWindow)
             m_assistantWindow = std::make_unique<AssistantWindow>(controller);
         controller.openAssistant(useXibWelcomeText);
+        WindowPlacement::bringUp(m_assistantWindow.get());
     };
 }
 
@@ -241,9 +254,15 @@ void WindowRegistrations::registerMemoWindow()
         return shared;
     };
     ShellRegistry &registry = ShellRegistry::shared();
-    registry.openMemoWindow = [controller] { controller().openMemoWindow(); };
-    registry.openMemoWindowWithSearchString = [controller](const QString &text, bool ifEmpty) {
+    registry.openMemoWindow = [this, controller] {
+        controller().openMemoWindow();
+        WindowPlacement::bringUp(m_memoWindow.get());
+    };
+    registry.openMemoWindowWithSearchString = [this, controller](const QString &text, bool ifEmpty) {
         controller().openMemoWindowWithSearchString(text, ifEmpty);
+        // Left closed when nothing was found and that was asked for.
+        if (m_memoWindow && m_memoWindow->isVisible())
+            WindowPlacement::bringUp(m_memoWindow.get());
     };
 }
 

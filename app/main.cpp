@@ -14,6 +14,7 @@
 #include "MessageBoxQuestionPresenter.h"
 #include "NetworkReachability.h"
 #include "QVCallinglist.h"
+#include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
 #include "QtTranslations.h"
 #include "RVApplicationHelper.h"
@@ -162,6 +163,14 @@ int main(int argc, char *argv[])
     // before that, so the telling waits for the event loop).
     QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [] {
         QTimer::singleShot(0, [] { quorvel::DataProblems::launched(); });
+    });
+    // A click on a tray icon that the panel draws: the caller list, or the set-up assistant until
+    // a router is set up (the right button shows the menu).
+    statusItemView.setPrimaryAction([&menus] {
+        if (quorvel::QVPreferencesManager::sharedManager().isConfigured())
+            menus.openCallinglistWindow();
+        else
+            menus.openPreferenceWindow();
     });
     QObject::connect(&singleInstance, &quorvel::SingleInstance::reopenRequested, &controller,
                      [&controller] { controller.applicationShouldHandleReopen(); });

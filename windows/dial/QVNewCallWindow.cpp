@@ -180,7 +180,7 @@ QString QVNewCallWindow::contactNameText() const { return m_ui->_contactName->te
 
 void QVNewCallWindow::showWindow()
 {
-    const bool fade = !isVisible() && animateWindows();
+    const bool fade = !isVisible() && animateWindows() && WindowPlacement::programPlacesWindows();
     if (fade)
         setWindowOpacity(0.0);
     // Not hidden under the call monitor when that stays on top.

@@ -23,8 +23,11 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QLoggingCategory>
 #include <QPropertyAnimation>
 #include <QTextDocument>
+
+Q_LOGGING_CATEGORY(lcMonitorStacking, "quorvel.windows.monitor")
 
 namespace quorvel {
 
@@ -251,14 +254,15 @@ void QVCallmonitorWindow::open(bool activate, bool fadeIn)
 {
     updateHookButtons();
     setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    // No fading where the window system refuses opacity.
+    fadeIn = fadeIn && WindowPlacement::programPlacesWindows();
     if (fadeIn && !isVisible())
         setWindowOpacity(0.0);
     m_ui->actionButton->setFocus();
     WindowPlacement::resetToUserSpaceForWindow(this);
     show();
-    raise();
-    if (activate)
-        activateWindow();
+    // Minimised before, it comes back too.
+    WindowPlacement::bringUp(this, activate);
     if (fadeIn) {
         if (!m_fade) {
             m_fade = new QPropertyAnimation(this, "windowOpacity", this);
@@ -269,7 +273,7 @@ void QVCallmonitorWindow::open(bool activate, bool fadeIn)
         m_fade->setEndValue(1.0);
         m_fade->start();
     } else {
-        setWindowOpacity(1.0);
+        WindowPlacement::setOpacity(this, 1.0);
     }
 }
 
@@ -402,6 +406,15 @@ void QVCallmonitorWindow::setAlwaysOnTop(bool onTop)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
+    // The compositor alone stacks windows on Wayland: the flag would only make a new window.
+    if (onTop && !WindowPlacement::programPlacesWindows()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            qCInfo(lcMonitorStacking) << "the call monitor cannot stay on top of other windows here: the desktop stacks windows itself";
+        }
+        return;
+    }
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     // Changing the flags hides a shown window.
