@@ -255,7 +255,8 @@ private slots:
 
         // The user picks the first call; a name found for the other one moves nothing.
         f.controller.selectRow(0);
-        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Connected (%1)").arg(f.call(0).extensionTitle));
+        // The fixture's location names no extension: none is shown.
+        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Connected"));
         f.ring(3, QStringLiteral("0405555"));
         QCOMPARE(f.controller.currentCall(), 2);
         f.controller.selectRow(0);
@@ -272,7 +273,7 @@ private slots:
         // A call placed at a telephone is new: it is selected.
         f.callFromTelephone(4, QStringLiteral("0306666"));
         QCOMPARE(f.controller.currentCall(), 3);
-        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Outgoing call (%1)").arg(f.call(3).extensionTitle));
+        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Outgoing call"));
         // Rows beyond the list are ignored.
         f.controller.selectRow(9);
         QCOMPARE(f.controller.currentCall(), 3);

@@ -65,7 +65,7 @@ private slots:
         f.connect(1);
         f.clock.advance(83 * 1000);
         f.controller.refresh();
-        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connected (%1)").arg(f.call(0).extensionTitle));
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connected"));
         QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("Duration: 00:01:23"));
         QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("New Memo"));
         error = test::saveScreenshot(&window, m_output, QStringLiteral("answered"), 20);
@@ -73,7 +73,7 @@ private slots:
 
         f.disconnect(1, 83);
         f.disconnect(2);
-        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Call finished (%1)").arg(f.call(0).extensionTitle));
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Call finished"));
         QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("Duration: 00:01:23"));
         QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("0301234 (mobile)"));
         QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("Call back"));

@@ -713,9 +713,13 @@ private slots:
         QFETCH(QString, reason);
         DialFixture f;
         // A trickled answer is ended by the dial's own bound (twice this), not by the
-        // transport's minutes for a whole answer.
-        Timeouts::routerCommandMs = 300;
-        Timeouts::routerStallMs = 300;
+        // transport's minutes for a whole answer. The rows of an answer keep the real waits: a
+        // busy machine must not turn a refusal into no answer.
+        const bool silent = !fault.front().isDigit() && fault != QLatin1String("password");
+        if (silent) {
+            Timeouts::routerCommandMs = 300;
+            Timeouts::routerStallMs = 300;
+        }
         f.location->setUseNotifications(notifications);
         f.location->setDialPort(QStringLiteral("611"));
         if (fault == QLatin1String("password")) {
