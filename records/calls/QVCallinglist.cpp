@@ -878,6 +878,10 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     // A location has a few lines and extensions: their texts are shared by the rows.
     RepeatedTexts extensions;
     RepeatedTexts lines;
+    // Durations repeat too ("0:01"), and most calls have no address-book id or label.
+    RepeatedTexts durations;
+    RepeatedTexts abids;
+    RepeatedTexts labels;
 
     SqliteDatabase db = openDatabase();
     const OffsetsForQuery offsets(localTime);
@@ -914,9 +918,9 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
         row.phoneNumber = select.textAt(numberColumn);
         row.extension = extensions.text(select.utf8At(extensionColumn));
         row.line = lines.text(select.utf8At(lineColumn));
-        row.duration = select.textAt(durationColumn);
-        row.abid = select.textAt(abidColumn);
-        row.label = select.textAt(labelColumn);
+        row.duration = durations.text(select.utf8At(durationColumn));
+        row.abid = abids.text(select.utf8At(abidColumn));
+        row.label = labels.text(select.utf8At(labelColumn));
         row.callState = static_cast<int>(select.int64At(stateColumn));
         row.rowId = select.int64At(rowIdColumn);
         lastRowId = row.rowId;

@@ -276,7 +276,7 @@ private slots:
 
         options.superseded = [] { return false; };
         const CallerlistPage whole = fixture.store().callerlistPageForProfile(
-            profile, 0, QStringLiteral("0301999"), {}, QStringLiteral("date"), QStringLiteral("DESC"), 50, options);
+            profile, 0, QStringLiteral("03019999"), {}, QStringLiteral("date"), QStringLiteral("DESC"), 50, options);
         QVERIFY(!whole.cancelled);
         QCOMPARE(whole.count, 1);
         // A store read after a stopped query works as before.
@@ -512,7 +512,7 @@ private slots:
         QCOMPARE(std::get<CallinglistRow>(store.csvList().at(1)).dateText, QStringLiteral("2025-06-03 09:00"));
         // Dates on demand: the same text, written when asked for.
         const CallerlistPage onDemand = store.callerlistPageForProfile(
-            profile, 0, QString(), QString(), QString(), QString(), 50, CallerlistDates::OnDemand);
+            profile, 0, QString(), QString(), QString(), QString(), 50, CallerlistQueryOptions { CallerlistDates::OnDemand });
         const CallinglistRow &call = std::get<CallinglistRow>(onDemand.items.at(1));
         QVERIFY(call.dateText.isNull());
         QCOMPARE(onDemand.dateTextOf(call), QStringLiteral("2025-06-03 09:00"));

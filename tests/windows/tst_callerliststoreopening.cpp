@@ -59,7 +59,7 @@ private slots:
         source->openCallinglistWindow();
         QCOMPARE(source->sideTableRowCount(), QVCallinglistDataSource::fixedSideRows);
         QVERIFY(source->isQuerying());
-        QVERIFY(source->sortListBy(QStringLiteral("date"), false));
+        QVERIFY(source->sortListBy(QStringLiteral("date"), true));
         QCOMPARE(QVCallinglist::sharedInstanceIfOpen(), nullptr);
         // A ring: the address book answers alone at once; the cached name follows.
         QCOMPARE(CallerNames::searchNameForPhonenumber(QStringLiteral("03017")).name, QString());

@@ -547,6 +547,7 @@ void QVCallinglistDataSource::startQuery(int callState, std::optional<Callerlist
     // The date of the last import is read with the page, and only when it may have changed.
     QVCallinglist *const dateStore = m_refreshDateDue ? m_store : nullptr;
 
+    updateFetchProblem();
     if (answersAtOnce(request)) {
         // No hand-off: the page is read here, in less time than two thread switches take.
         request.failWhenBusy = true;
@@ -566,7 +567,6 @@ void QVCallinglistDataSource::startQuery(int callState, std::optional<Callerlist
     // woken thread mostly waits for its waker's processor, so the worker starts once this
     // thread is back in its event loop.
     setQuerying(true);
-    updateFetchProblem();
     // The page the list last replaced goes along and is freed by the worker once its answer is
     // on its way: a long list's texts take a while to free, and the main thread freeing memory
     // the worker allocated would hold up the worker's own allocations.
