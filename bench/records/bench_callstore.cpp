@@ -34,6 +34,47 @@ constexpr int callCount = 1'000'000;
 constexpr int callers = 100'000;
 const QString profile = QStringLiteral("1");
 
+// The local time's offset for the bare search's dates, asked once per day of UTC as a careful
+// hand-written query would (the day of a change asked moment by moment).
+void bareLocalOffset(sqlite3_context *context, int, sqlite3_value **values)
+{
+    thread_local long long keptDay = std::numeric_limits<long long>::min();
+    thread_local int keptOffset = 0;
+    thread_local bool wholeDay = false;
+    const auto ask = [](long long secs) {
+        const time_t moment = static_cast<time_t>(secs);
+        struct tm local = {};
+        localtime_r(&moment, &local);
+        return static_cast<int>(local.tm_gmtoff);
+    };
+    const long long secs = sqlite3_value_int64(values[0]);
+    const long long day = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    if (day != keptDay) {
+        keptDay = day;
+        keptOffset = ask(day * 86400);
+        wholeDay = ask(day * 86400 + 86399) == keptOffset;
+    }
+    sqlite3_result_int(context, wholeDay ? keptOffset : ask(secs));
+}
+
+const char *const pageSql
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
+      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
+      "WHERE callinglist.profile = 1 ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
+const char *const nextPageSql
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
+      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
+      "WHERE callinglist.profile = 1 AND callinglist.calldate <= ?1 AND (callinglist.calldate < ?1 OR "
+      "callinglist.rowid > ?2) ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
+// A search of every field the list shows, the date as the list writes it in local time.
+const char *const searchSql
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
+      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
+      "WHERE callinglist.profile = 1 AND ( callinglist.phonenumber LIKE ?1 ESCAPE '\\' OR callinglist.extension "
+      "LIKE ?1 ESCAPE '\\' OR callinglist.line LIKE ?1 ESCAPE '\\' OR caller.name LIKE ?1 ESCAPE '\\' OR "
+      "STRFTIME('%d.%m.%Y %H:%M', calldate + bare_localoffset(calldate), 'unixepoch') LIKE ?1 ESCAPE '\\' ) "
+      "ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
+
 class StoreFixture
 {
 public:
@@ -124,47 +165,6 @@ void bareQuery(sqlite3 *db, const char *sql)
     statement.fresh();
     statement.readAll();
 }
-
-// The local time's offset for the bare search's dates, asked once per day of UTC as a careful
-// hand-written query would (the day of a change asked moment by moment).
-void bareLocalOffset(sqlite3_context *context, int, sqlite3_value **values)
-{
-    thread_local long long keptDay = std::numeric_limits<long long>::min();
-    thread_local int keptOffset = 0;
-    thread_local bool wholeDay = false;
-    const auto ask = [](long long secs) {
-        const time_t moment = static_cast<time_t>(secs);
-        struct tm local = {};
-        localtime_r(&moment, &local);
-        return static_cast<int>(local.tm_gmtoff);
-    };
-    const long long secs = sqlite3_value_int64(values[0]);
-    const long long day = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-    if (day != keptDay) {
-        keptDay = day;
-        keptOffset = ask(day * 86400);
-        wholeDay = ask(day * 86400 + 86399) == keptOffset;
-    }
-    sqlite3_result_int(context, wholeDay ? keptOffset : ask(secs));
-}
-
-const char *const pageSql
-    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
-      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
-      "WHERE callinglist.profile = 1 ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
-const char *const nextPageSql
-    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
-      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
-      "WHERE callinglist.profile = 1 AND callinglist.calldate <= ?1 AND (callinglist.calldate < ?1 OR "
-      "callinglist.rowid > ?2) ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
-// A search of every field the list shows, the date as the list writes it in local time.
-const char *const searchSql
-    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
-      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
-      "WHERE callinglist.profile = 1 AND ( callinglist.phonenumber LIKE ?1 ESCAPE '\\' OR callinglist.extension "
-      "LIKE ?1 ESCAPE '\\' OR callinglist.line LIKE ?1 ESCAPE '\\' OR caller.name LIKE ?1 ESCAPE '\\' OR "
-      "STRFTIME('%d.%m.%Y %H:%M', calldate + bare_localoffset(calldate), 'unixepoch') LIKE ?1 ESCAPE '\\' ) "
-      "ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
 
 void compare(benchmark::State &state, const std::function<void()> &storeWork, const std::function<void()> &bareWork)
 {

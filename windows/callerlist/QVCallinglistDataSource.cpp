@@ -591,8 +591,8 @@ void QVCallinglistDataSource::startQuery(int callState, std::optional<Callerlist
 
 bool QVCallinglistDataSource::answersAtOnce(const CallerlistRequest &request) const
 {
-    if (!m_queryIsStores || !m_store || m_waitsForSharedStore || !request.searchString.isEmpty()
-        || request.limit > pageSize)
+    if (!m_queryIsStores || !m_store || m_waitsForSharedStore || m_pagesShown == 0
+        || !request.searchString.isEmpty() || request.limit > pageSize)
         return false;
     // The plain lists (all, incoming, missed, outgoing) by date run down the store's index;
     // smart lists, new calls and other orders may read the whole list.
@@ -632,6 +632,7 @@ void QVCallinglistDataSource::installPage(
     setQuerying(false);
     reloadSideTable();
     m_isLoadingMore = false;
+    ++m_pagesShown;
     qCDebug(lcCallerlistPages) << "list page shown:" << m_page.count << "calls";
 }
 

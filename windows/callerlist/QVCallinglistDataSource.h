@@ -276,6 +276,9 @@ private:
 
     ListQuery m_query;
     bool m_queryIsStores = true;
+    // Pages shown so far: the first one of a window is read on a worker, since the file may
+    // not be in memory yet (the start).
+    int m_pagesShown = 0;
     CurrentCallsSource m_currentCallsSource;
     std::function<int()> m_voicemailCounter;
     std::function<int()> m_faxCounter;
