@@ -257,17 +257,37 @@ void addStoreFunctions(SqliteDatabase &db)
 // (and '.' for fractions), the rest of the format stands as it is. LIKE ignores ASCII case.
 bool dateTextMayContain(const QString &sqlFormat, const QString &text)
 {
+    // Digits each field writes; 0 for a field of no fixed width (seconds since 1970, ...).
+    static const QHash<QChar, int> fieldDigits = { { u'd', 2 }, { u'm', 2 }, { u'Y', 4 }, { u'H', 2 },
+        { u'M', 2 }, { u'S', 2 }, { u'j', 3 }, { u'w', 1 }, { u'W', 2 } };
     QString literal = QStringLiteral("0123456789.");
+    // The longest run of digits a date can hold: a longer one in the text (a phone number)
+    // cannot be part of it.
+    int longestRun = 0;
+    int run = 0;
     for (qsizetype i = 0; i < sqlFormat.size(); ++i) {
         if (sqlFormat.at(i) == u'%' && i + 1 < sqlFormat.size()) {
-            if (sqlFormat.at(++i) == u'%')
+            const QChar field = sqlFormat.at(++i);
+            if (field == u'%') {
                 literal += u'%';
+                run = 0;
+                continue;
+            }
+            const int digits = fieldDigits.value(field, 0);
+            run = digits == 0 ? 1000 : run + digits;
+            longestRun = std::max(longestRun, run);
             continue;
         }
+        run = sqlFormat.at(i).isDigit() ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
         literal += sqlFormat.at(i).toLower();
     }
+    int textRun = 0;
     for (const QChar c : text) {
         if (!literal.contains(c.toLower()))
+            return false;
+        textRun = c >= u'0' && c <= u'9' ? textRun + 1 : 0;
+        if (textRun > longestRun)
             return false;
     }
     return true;

@@ -407,6 +407,10 @@ private slots:
                                        << "" << strings({ "0304" });
         QTest::newRow("date in winter time") << "01.01.2025 00:30"
                                              << "" << strings({ "0305" });
+        QTest::newRow("date and time run together") << "2025 07:3"
+                                                    << "" << strings({ "0304" });
+        QTest::newRow("more digits than a date holds") << "02062025"
+                                                       << "" << strings({});
         QTest::newRow("nothing") << "zzz"
                                  << "" << strings({});
         QTest::newRow("one column") << "555"
