@@ -56,7 +56,7 @@ struct OpenWindow
     // and what it started has been handled.
     bool settle()
     {
-        const bool paged = QTest::qWaitFor([this] { return !source.isQuerying(); });
+        const bool paged = QTest::qWaitFor([this] { return !source.isQuerying(); }, quorvel::test::hangMs);
         QCoreApplication::processEvents();
         return paged;
     }
