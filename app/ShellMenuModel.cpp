@@ -259,7 +259,7 @@ void ShellMenuModel::switchToLocation(const QString &uid)
     defaults.synchronize();
     forgetRefusedPassword(QVPreferencesManager::sharedManager().locationPreferencesForUID(uid));
     QVStatusMenu::sharedInstance().setStatusItemTitle(QString());
-    if (QVCallinglist *store = QVCallinglist::sharedInstance())
+    if (QVCallinglist *store = QVCallinglist::sharedInstanceIfOpen())
         store->unsetlastSavedDateForNewCalls();
     if (m_activate)
         m_activate();

@@ -159,7 +159,7 @@ QVCallerlistWindow &WindowRegistrations::callinglistWindow()
         return *m_callinglistWindow;
     // Made at the first opening, when every window has registered: an entry still empty then
     // stays empty, and its menu item disabled.
-    m_callinglist = std::make_unique<QVCallinglistDataSource>(QVCallinglist::sharedInstance());
+    m_callinglist = QVCallinglistDataSource::withSharedStore();
     const ShellRegistry &registry = ShellRegistry::shared();
     if (const auto dial = registry.openNewCallWindowWithNumber)
         m_callinglist->setOpenNewCallWindowWithNumber(dial);

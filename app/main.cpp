@@ -41,11 +41,14 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
+// The main thread's longest pause (start-up and store measurements); off unless asked for.
+Q_LOGGING_CATEGORY(lcMainPauses, "quorvel.app.pauses", QtInfoMsg)
 
 int main(int argc, char *argv[])
 {
@@ -214,6 +217,24 @@ int main(int argc, char *argv[])
         controller.applicationDidFinishLaunching();
         external.launchHasFinished();
     });
+
+    // Asked for, a timer on the main thread notes how late it comes: the longest gap between
+    // two of its ticks is the longest time the thread did not answer.
+    QTimer pauseProbe;
+    QElapsedTimer sinceTick;
+    qint64 longestPauseMs = 0;
+    if (lcMainPauses().isDebugEnabled()) {
+        pauseProbe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pauseProbe, &QTimer::timeout, &pauseProbe, [&sinceTick, &longestPauseMs] {
+            const qint64 gap = sinceTick.restart();
+            if (gap > longestPauseMs) {
+                longestPauseMs = gap;
+                qCDebug(lcMainPauses) << "longest pause of the main thread so far:" << gap << "ms";
+            }
+        });
+        sinceTick.start();
+        pauseProbe.start(5);
+    }
 
     const int rc = QApplication::exec();
     singleInstance.setScriptingCommands(nullptr);

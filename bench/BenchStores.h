@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 #include <random>
+#include <sqlite3.h>
 
 namespace quorvel::bench {
 
@@ -62,6 +63,41 @@ inline void compareWithBare(benchmark::State &state, const char *measuredCounter
     state.counters["bare_cpu_ms"] = bareCpu / iterations * 1000.0;
     state.counters["cpu_ratio"] = bareCpu > 0 ? measuredCpu / bareCpu : 0.0;
 }
+
+// A bare statement prepared once and kept on its connection, as the program keeps its own: each
+// run only binds and steps it.
+class KeptStatement
+{
+public:
+    KeptStatement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~KeptStatement() { sqlite3_finalize(m_stmt); }
+    KeptStatement(const KeptStatement &) = delete;
+    KeptStatement &operator=(const KeptStatement &) = delete;
+
+    // The statement, reset for a new run.
+    sqlite3_stmt *fresh()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        return m_stmt;
+    }
+
+    // Runs it and reads every column of every row as text (as a row of a list is read).
+    int readAll()
+    {
+        int rows = 0;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            ++rows;
+            const int columns = sqlite3_column_count(m_stmt);
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
+        }
+        return rows;
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
 
 // Fills the store's file with count calls of profile 1, spread evenly over the five years up to
 // 15 June 2025, from 4,000 numbers of which every second one has a cached name.

@@ -3,6 +3,7 @@
 // a flood of lines on the feed costs the program: the longest time its event loop is kept from
 // anything else (a window to open, a click) and the memory it takes.
 #include "QVPreferencesManager.h"
+#include "CallNotifier.h"
 #include "StreamListener.h"
 #include "UserNotificationCenter.h"
 
@@ -80,12 +81,20 @@ void BM_RingToNotification(benchmark::State &state)
         loop.exec();
         state.PauseTiming();
         listener.resetMonitorCalls();
+        // Rings as a real feed brings them, apart: the notifier lets a burst of six through and
+        // then one per half second (a flood is summed up; BM_FeedFlood measures that). Spaced
+        // by more than that, every ring gets its own notification.
+        QEventLoop apart;
+        QTimer::singleShot(CallNotifier::kIntervalMs + 20, &apart, &QEventLoop::quit);
+        apart.exec();
         state.ResumeTiming();
     }
     state.counters["notified"] = center.delivered;
+    if (center.delivered != static_cast<int>(state.iterations()))
+        state.SkipWithError("a ring was summed up instead of notified on its own");
     QVPreferencesManager::sharedManager().setCurrentPreferences(nullptr);
 }
-BENCHMARK(BM_RingToNotification)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RingToNotification)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // The resident memory of this process, from the second field of /proc/self/statm (pages).
 qint64 residentKiB()

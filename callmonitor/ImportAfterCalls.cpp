@@ -32,7 +32,8 @@ void ImportAfterCalls::startImport()
     // An import of the location that runs now may have fetched the list before these calls
     // ended, and would refuse a second one: this one waits until it has finished.
     const auto location = QVPreferencesManager::sharedManager().currentPreferences();
-    QVCallinglist *store = QVCallinglist::sharedInstance();
+    // A store still being opened runs no import; asking it would wait for the opening.
+    QVCallinglist *store = QVCallinglist::sharedInstanceIfOpen();
     if (location && store && store->updatingProfiles().contains(location->activeProfile())) {
         m_timer.start(quietMs.load());
         return;

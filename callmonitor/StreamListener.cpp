@@ -348,15 +348,43 @@ ContactTriple StreamListener::contactForNumber(const QString &number, const QStr
 {
     if (number.isEmpty())
         return {};
+    const bool storeWasOpening = CallerNames::storeIsOpening();
     const ContactTriple contact = CallerNames::searchNameForPhonenumber(number);
-    if (contact.name.isEmpty()) {
-        // No number leaves the machine unless the user asked for reverse searches.
-        const auto prefs = preferences();
-        auto *search = CallMonitorServices::reverseSearch();
-        if (search && prefs && prefs->useReverseSearch())
-            search->reverseSearchInBackground(connID, number);
+    if (contact.name.isEmpty() && (storeWasOpening || CallerNames::storeIsOpening())) {
+        // The store is being opened (checked for damage): the call is announced now with what
+        // the address book knows, and its cached name follows once the store answers.
+        auto *self = const_cast<StreamListener *>(this);
+        CallerNames::searchNameWhenStoreOpens(number, self,
+            [self, connID, number](const ContactTriple &found) { self->applyLateContact(found, connID, number); });
+        return contact;
     }
+    if (contact.name.isEmpty())
+        reverseSearchIfAllowed(connID, number);
     return contact;
+}
+
+void StreamListener::reverseSearchIfAllowed(const QString &connID, const QString &number) const
+{
+    // No number leaves the machine unless the user asked for reverse searches.
+    const auto prefs = preferences();
+    auto *search = CallMonitorServices::reverseSearch();
+    if (search && prefs && prefs->useReverseSearch())
+        search->reverseSearchInBackground(connID, number);
+}
+
+void StreamListener::applyLateContact(const ContactTriple &contact, const QString &connID, const QString &number)
+{
+    const qsizetype i = indexForConnID(connID);
+    if (i < 0 || m_monitorCalls.at(i).number != withoutHashes(number) || !m_monitorCalls.at(i).contact.name.isEmpty())
+        return;
+    if (contact.name.isEmpty()) {
+        reverseSearchIfAllowed(connID, number);
+        return;
+    }
+    m_monitorCalls[i].contact = contact;
+    post(kUpdateCallmonitorDetails);
+    post(kReloadCurrentCalls);
+    m_notifier->showNotificationForCall(m_monitorCalls.at(i));
 }
 
 bool StreamListener::handleRing(const CallMonitorLine &line)

@@ -138,6 +138,9 @@ private:
     ContactTriple contactForNumber(const QString &number, const QString &connID) const;
     MonitorCall newRecord(const QString &cmd) const;
     void applyReverseSearchedName(const QString &name, const QString &connID, const QString &number);
+    // A name found once the store opened, for a call announced while it was being opened.
+    void applyLateContact(const ContactTriple &contact, const QString &connID, const QString &number);
+    void reverseSearchIfAllowed(const QString &connID, const QString &number) const;
     void runScripts(int callState, const MonitorCall &call) const;
     void openWindowAndAnnounce();
     // Whether the call-monitor window, rather than notifications, announces the calls.

@@ -1,10 +1,12 @@
-// The caller-list store on 1,000,000 calls of 100,000 callers: the first page of all calls, a
-// search, the counters and the latest callers of the status menu, each against the bare indexed
-// query that answers the same question on an open connection (a page ordered by date with LIMIT
-// 50, the same page of a search, a count of the location's calls, and a walk down the (profile,
-// callstate, calldate) index that stops at the fifth new number of each kind, with their names).
+// The caller-list store on 1,000,000 calls of 100,000 callers: the first page of all calls, the
+// next page ("Show more calls"), searches, the counters and the latest callers of the status
+// menu, each against the bare indexed query that answers the same question on an open
+// connection with its statement prepared once and kept, as the store keeps its own (a page
+// ordered by date with LIMIT 50, the page after the last call shown, the same page of a search,
+// a count of the location's calls, and a walk down the (profile, callstate, calldate) index that
+// stops at the fifth new number of each kind, with their names).
 // Each benchmark times the store operation as its iteration time; "ratio" is store time over
-// bare time.
+// bare time, "cpu_ratio" the same in processor time.
 
 #include "BenchStores.h"
 #include "CallMemos.h"
@@ -16,6 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <memory>
 #include <random>
 #include <sqlite3.h>
@@ -30,6 +34,47 @@ constexpr int callCount = 1'000'000;
 constexpr int callers = 100'000;
 const QString profile = QStringLiteral("1");
 
+// The local time's offset for the bare search's dates, asked once per day of UTC as a careful
+// hand-written query would (the day of a change asked moment by moment).
+void bareLocalOffset(sqlite3_context *context, int, sqlite3_value **values)
+{
+    thread_local long long keptDay = std::numeric_limits<long long>::min();
+    thread_local int keptOffset = 0;
+    thread_local bool wholeDay = false;
+    const auto ask = [](long long secs) {
+        const time_t moment = static_cast<time_t>(secs);
+        struct tm local = {};
+        localtime_r(&moment, &local);
+        return static_cast<int>(local.tm_gmtoff);
+    };
+    const long long secs = sqlite3_value_int64(values[0]);
+    const long long day = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    if (day != keptDay) {
+        keptDay = day;
+        keptOffset = ask(day * 86400);
+        wholeDay = ask(day * 86400 + 86399) == keptOffset;
+    }
+    sqlite3_result_int(context, wholeDay ? keptOffset : ask(secs));
+}
+
+const char *const pageSql
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
+      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
+      "WHERE callinglist.profile = 1 ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
+const char *const nextPageSql
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
+      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
+      "WHERE callinglist.profile = 1 AND callinglist.calldate <= ?1 AND (callinglist.calldate < ?1 OR "
+      "callinglist.rowid > ?2) ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
+// A search of every field the list shows, the date as the list writes it in local time.
+const char *const searchSql
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
+      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
+      "WHERE callinglist.profile = 1 AND ( callinglist.phonenumber LIKE ?1 ESCAPE '\\' OR callinglist.extension "
+      "LIKE ?1 ESCAPE '\\' OR callinglist.line LIKE ?1 ESCAPE '\\' OR caller.name LIKE ?1 ESCAPE '\\' OR "
+      "STRFTIME('%d.%m.%Y %H:%M', calldate + bare_localoffset(calldate), 'unixepoch') LIKE ?1 ESCAPE '\\' ) "
+      "ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
+
 class StoreFixture
 {
 public:
@@ -41,8 +86,17 @@ public:
 
     QVCallinglist &store() { return *m_store; }
     sqlite3 *bare() { return m_bare; }
+    bench::KeptStatement &page() { return *m_page; }
+    bench::KeptStatement &nextPage() { return *m_nextPage; }
+    bench::KeptStatement &search() { return *m_search; }
 
-    ~StoreFixture() { sqlite3_close(m_bare); }
+    ~StoreFixture()
+    {
+        m_page.reset();
+        m_nextPage.reset();
+        m_search.reset();
+        sqlite3_close(m_bare);
+    }
 
 private:
     StoreFixture()
@@ -88,25 +142,28 @@ private:
         }
         sqlite3_finalize(insert);
         sqlite3_exec(m_bare, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(
+            m_bare, "bare_localoffset", 1, SQLITE_UTF8, nullptr, &bareLocalOffset, nullptr, nullptr, nullptr);
+        m_page = std::make_unique<bench::KeptStatement>(m_bare, pageSql);
+        m_nextPage = std::make_unique<bench::KeptStatement>(m_bare, nextPageSql);
+        m_search = std::make_unique<bench::KeptStatement>(m_bare, searchSql);
     }
 
     QTemporaryDir m_dir;
     std::unique_ptr<QVCallinglist> m_store;
     sqlite3 *m_bare = nullptr;
+    std::unique_ptr<bench::KeptStatement> m_page;
+    std::unique_ptr<bench::KeptStatement> m_nextPage;
+    std::unique_ptr<bench::KeptStatement> m_search;
 };
 
 
-// Runs the SQL and reads every column of every row.
+// Runs the SQL and reads every column of every row (a statement made for one run only).
 void bareQuery(sqlite3 *db, const char *sql)
 {
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const int columns = sqlite3_column_count(stmt);
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-    }
-    sqlite3_finalize(stmt);
+    bench::KeptStatement statement(db, sql);
+    statement.fresh();
+    statement.readAll();
 }
 
 void compare(benchmark::State &state, const std::function<void()> &storeWork, const std::function<void()> &bareWork)
@@ -114,43 +171,90 @@ void compare(benchmark::State &state, const std::function<void()> &storeWork, co
     bench::compareWithBare(state, "store_ms", [] {}, storeWork, bareWork);
 }
 
+// The window's first page as it asks for it (dates written for the shown rows only).
+CallerlistPage storePage(const QString &search, const std::optional<CallerlistPosition> &after = std::nullopt)
+{
+    CallerlistQueryOptions options;
+    options.dates = CallerlistDates::OnDemand;
+    options.after = after;
+    return StoreFixture::instance().store().callerlistPageForProfile(
+        profile, 0, search, QString(), QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50, options);
+}
+
 void BM_FirstPageOfAMillionCalls(benchmark::State &state)
 {
     StoreFixture &fixture = StoreFixture::instance();
+    int calls = 0;
+    int bareRows = 0;
     compare(
-        state,
+        state, [&] { calls = storePage(QString()).count; },
         [&] {
-            fixture.store().getCallerlistForProfile(
-                profile, 0, QString(), QString(), QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
-        },
-        [&] {
-            bareQuery(fixture.bare(),
-                "SELECT callinglist.rowid AS rowid, callinglist.*, caller.name, caller.abid, caller.label FROM "
-                "callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
-                "callinglist.profile = 1 ORDER BY callinglist.calldate DESC LIMIT 50");
+            fixture.page().fresh();
+            bareRows = fixture.page().readAll();
         });
-    state.counters["rows"] = static_cast<double>(fixture.store().csvList().size());
+    state.counters["calls"] = calls;
+    if (calls != bareRows)
+        state.SkipWithError("the store and the bare query read different pages");
 }
 
+// "Show more calls" far down the list: the page after the 10,000th call.
+void BM_NextPageOfAMillionCalls(benchmark::State &state)
+{
+    StoreFixture &fixture = StoreFixture::instance();
+    CallerlistPage shown = storePage(QString());
+    for (int page = 1; page < 200; ++page)
+        shown.append(storePage(QString(), shown.end));
+    const CallerlistPosition end = *shown.end;
+    int calls = 0;
+    int bareRows = 0;
+    compare(
+        state, [&] { calls = storePage(QString(), end).count; },
+        [&] {
+            sqlite3_stmt *next = fixture.nextPage().fresh();
+            sqlite3_bind_int64(next, 1, end.sortValue.toLongLong());
+            sqlite3_bind_int64(next, 2, end.rowId);
+            bareRows = fixture.nextPage().readAll();
+        });
+    state.counters["shown"] = static_cast<double>(shown.count);
+    state.counters["calls"] = calls;
+    // The earlier way, once: the whole list from the top again, 50 calls longer.
+    state.counters["reread_ms"] = bench::seconds([&] {
+        benchmark::DoNotOptimize(StoreFixture::instance().store().callerlistPageForProfile(profile, 0, QString(),
+            QString(), QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), shown.count + 50,
+            CallerlistQueryOptions { CallerlistDates::OnDemand }));
+    }) * 1000.0;
+    if (calls != bareRows)
+        state.SkipWithError("the store and the bare query read different pages");
+}
+
+// The first page of a search: "1234" finds 50 calls soon (numbers and dates), "12345678" finds
+// nothing, so both read every call of the location.
 void BM_SearchInAMillionCalls(benchmark::State &state)
 {
     StoreFixture &fixture = StoreFixture::instance();
+    const QString text = state.range(0) == 0 ? QStringLiteral("1234") : QStringLiteral("12345678");
+    const QByteArray pattern = "%" + text.toUtf8() + "%";
+    int calls = 0;
+    int bareRows = 0;
     compare(
-        state,
+        state, [&] { calls = storePage(text).count; },
         [&] {
-            fixture.store().getCallerlistForProfile(profile, 0, QStringLiteral("1234"), QString(),
-                QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50);
-        },
-        [&] {
-            bareQuery(fixture.bare(),
-                "SELECT callinglist.rowid AS rowid, callinglist.*, caller.name, caller.abid, caller.label FROM "
-                "callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
-                "callinglist.profile = 1 AND ( callinglist.phonenumber LIKE '%1234%' ESCAPE '\\' OR "
-                "callinglist.extension LIKE '%1234%' ESCAPE '\\' OR callinglist.line LIKE '%1234%' ESCAPE '\\' OR "
-                "caller.name LIKE '%1234%' ESCAPE '\\' OR STRFTIME('%d.%m.%Y %H:%M',calldate,'unixepoch','localtime') "
-                "LIKE '%1234%' ESCAPE '\\' ) ORDER BY callinglist.calldate DESC LIMIT 50");
+            sqlite3_stmt *search = fixture.search().fresh();
+            sqlite3_bind_text(search, 1, pattern.constData(), -1, SQLITE_STATIC);
+            bareRows = fixture.search().readAll();
         });
-    state.counters["calls"] = fixture.store().currentListCounter();
+    state.counters["calls"] = calls;
+    if (calls != bareRows)
+        state.SkipWithError("the store and the bare query found different pages");
+    // The earlier way, once: SQLite's 'localtime' for every call's date.
+    std::string localtimeSql = searchSql;
+    const std::string offsetDate = "calldate + bare_localoffset(calldate), 'unixepoch'";
+    localtimeSql.replace(localtimeSql.find(offsetDate), offsetDate.size(), "calldate, 'unixepoch', 'localtime'");
+    bench::KeptStatement localtime(fixture.bare(), localtimeSql.c_str());
+    state.counters["localtime_ms"] = bench::seconds([&] {
+        sqlite3_bind_text(localtime.fresh(), 1, pattern.constData(), -1, SQLITE_STATIC);
+        localtime.readAll();
+    }) * 1000.0;
 }
 
 void BM_CountersOfAMillionCalls(benchmark::State &state)
@@ -167,17 +271,15 @@ void BM_CountersOfAMillionCalls(benchmark::State &state)
 // index until five numbers not met before, each number's cached name read as it is found.
 int bareLatestCallers(sqlite3 *db)
 {
-    sqlite3_stmt *walk = nullptr;
-    sqlite3_prepare_v2(db,
+    // Prepared once and kept, as the store keeps its statements.
+    static bench::KeptStatement keptWalk(db,
         "SELECT phonenumber FROM callinglist WHERE profile = 1 AND callstate = ? AND phonenumber != '' "
-        "ORDER BY calldate DESC",
-        -1, &walk, nullptr);
-    sqlite3_stmt *name = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1", -1, &name, nullptr);
+        "ORDER BY calldate DESC");
+    static bench::KeptStatement keptName(db, "SELECT name, abid, label FROM caller WHERE phonenumber = ? LIMIT 1");
     std::unordered_set<std::string> taken;
     int found = 0;
     for (const int state : { 1, 2 }) {
-        sqlite3_reset(walk);
+        sqlite3_stmt *walk = keptWalk.fresh();
         sqlite3_bind_int(walk, 1, state);
         int ofState = 0;
         while (ofState < CallMemos::recentCallsPerKind && sqlite3_step(walk) == SQLITE_ROW) {
@@ -185,7 +287,7 @@ int bareLatestCallers(sqlite3 *db)
             if (!taken.insert(number).second)
                 continue;
             ++ofState;
-            sqlite3_reset(name);
+            sqlite3_stmt *name = keptName.fresh();
             sqlite3_bind_text(name, 1, number, -1, SQLITE_TRANSIENT);
             if (sqlite3_step(name) == SQLITE_ROW) {
                 for (int c = 0; c < 3; ++c)
@@ -194,8 +296,9 @@ int bareLatestCallers(sqlite3 *db)
         }
         found += ofState;
     }
-    sqlite3_finalize(walk);
-    sqlite3_finalize(name);
+    // Left reset, so that no read stays open on the connection.
+    keptWalk.fresh();
+    keptName.fresh();
     return found;
 }
 
@@ -229,7 +332,8 @@ void BM_LatestCallersOfAMillionCalls(benchmark::State &state)
 
 BENCHMARK(BM_LatestCallersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchInAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchInAMillionCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -106,12 +106,56 @@ void BM_LookupByNumber(benchmark::State &state)
             benchmark::DoNotOptimize(index.entryForNumber(q));
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    // The reference folds each typed number as a careful hand-written look-up would, in the
+    // same one pass the index uses (digits, "+*#", keypad letters after the first digit, a
+    // leading "int" kept), into a buffer on the stack, and looks the key up without a copy.
+    // (The general fold, SearchingAdditions::unifiedPhoneNumber, builds several strings per
+    // number: a reference using it did more than the index and reported 0.6x.)
+    const auto foldByHand = [](const QString &number, char16_t *out) {
+        static constexpr char keypad[] = "22233344455566677778889999";
+        const char16_t *in = number.utf16();
+        const qsizetype size = number.size();
+        qsizetype length = 0;
+        qsizetype i = 0;
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (size >= 3 && lower(in[0]) == u'i' && lower(in[1]) == u'n' && lower(in[2]) == u't') {
+            out[length++] = u'i';
+            out[length++] = u'n';
+            out[length++] = u't';
+            i = 3;
+        }
+        bool digitSeen = false;
+        for (; i < size; ++i) {
+            const char16_t c = lower(in[i]);
+            if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#') {
+                out[length++] = c;
+                digitSeen = true;
+            } else if (digitSeen && c >= u'a' && c <= u'z') {
+                out[length++] = char16_t(keypad[c - u'a']);
+            }
+        }
+        return length;
+    };
     const auto folded = [&] {
         const auto start = std::chrono::steady_clock::now();
-        for (const QString &q : std::as_const(queries))
-            benchmark::DoNotOptimize(plain.value(SearchingAdditions::unifiedPhoneNumber(q)));
+        char16_t buffer[64];
+        for (const QString &q : std::as_const(queries)) {
+            const qsizetype length = foldByHand(q, buffer);
+            benchmark::DoNotOptimize(
+                plain.value(QString::fromRawData(reinterpret_cast<const QChar *>(buffer), length)));
+        }
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    // Both folds give the same keys.
+    for (const QString &q : std::as_const(queries)) {
+        char16_t buffer[64];
+        const qsizetype length = foldByHand(q, buffer);
+        if (QString::fromRawData(reinterpret_cast<const QChar *>(buffer), length)
+            != SearchingAdditions::unifiedPhoneNumber(q)) {
+            state.SkipWithError("the reference folds a number otherwise than the index");
+            return;
+        }
+    }
     const auto bareHash = [&] {
         const auto start = std::chrono::steady_clock::now();
         for (const QString &k : std::as_const(normalised))

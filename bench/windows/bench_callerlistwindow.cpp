@@ -1,20 +1,23 @@
 // The caller-list window on 100,000 calls over five years (and the held steps also on 1,000,000):
-// its first page (query, hand-over to the main thread, model, and every visible cell read) and
-// a paging click, each reported against the same rows read by a bare prepared statement on an
-// open connection, as the store benchmark measures them; and one scroll step (three rows,
-// repainted) over 1,000 loaded calls.
+// its first page (request, model, and every visible cell read) and a paging click ("Show more
+// calls": the next 50 calls), each reported against the same rows read by a bare statement
+// prepared once on an open connection, as the store benchmark measures them (the paging click:
+// the 50 calls after the last one shown, by the same position in the date index); and one
+// scroll step (three rows, repainted) over 1,000 loaded calls.
 //
 // BM_FirstPage and BM_PagingClick stop once the visible cells are read: the window's updates
 // are held for the step and it draws afterwards, outside the clock ("ratio": over the bare
 // query). BM_FirstPageDrawn and BM_PagingClickDrawn also wait for the drawing; their "ratio" is
-// over a floor that draws too: the bare query, its rows put into a QStandardItemModel shown by a
-// plain QTableView of the list's size and columns, and that table drawn the same way (the
-// events processed until it is idle). BM_ScrollStep's "ratio" is over the same scroll step of
-// that plain table holding the same rows' texts. Besides, the drawn steps report the processor
-// time spent drawing and how often the list was drawn per step ("list_paints"). The store's
-// page alone, as the window's worker ran it, is "page_cpu_ms".
+// over a floor that draws too: the bare query, its rows put at once into a plain table model
+// (one reset, as the list takes a page) shown by a plain QTableView of the list's size and
+// columns, drawn without a grid as the list is (the events processed until it is idle). The
+// floor of the paging click shows all rows loaded so far, as the list does. BM_ScrollStep's
+// "ratio" is over the same scroll step of that plain table holding the same rows' texts.
+// Besides, the drawn steps report the processor time spent drawing and how often the list was
+// drawn per step ("list_paints").
 
 #include "BenchStores.h"
+#include "CallinglistMethods.h"
 #include "CallListColumns.h"
 #include "CallListModel.h"
 #include "GradientTableView.h"
@@ -41,7 +44,9 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
+#include <array>
 #include <random>
 #include <sqlite3.h>
 
@@ -59,13 +64,8 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Processor time of the store's pages, on whichever thread ran them.
-std::atomic<double> pageSeconds = 0;
 // When the list model began taking the latest page.
 std::chrono::steady_clock::time_point pageArrived;
-// When the worker began and finished the latest page.
-std::atomic<std::chrono::steady_clock::time_point> pageStarted;
-std::atomic<std::chrono::steady_clock::time_point> pageFinished;
 
 // Processor time spent painting (outermost paint and update-request events) and the list's
 // paints, so that the report can tell drawing from the rest of the window path.
@@ -190,8 +190,12 @@ public:
         drawn ? void(settle()) : waitHeld();
     }
 
-    // The request the window last sent to its worker.
-    CallerlistRequest lastRequest() const { return m_lastRequest; }
+    // The request the window sends for its first page.
+    CallerlistRequest firstPageRequest() const
+    {
+        return CallerlistRequest { profile, 0, QString(), CallinglistMethods::getSortDescriptorForCallinglist(),
+            QVCallinglistDataSource::pageSize };
+    }
 
 private:
     // Sleeps in a local event loop until the data source announces the end of its query: the
@@ -218,17 +222,8 @@ private:
 
         QVPreferencesManager::sharedManager().setCurrentPreferences(QVPreferences::initWithProfileID(1));
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        // The window's own query, where the window runs it.
         m_source = std::make_unique<QVCallinglistDataSource>(m_store.get());
-        // The window's own query, timed where it runs.
-        m_source->setListQuery([this, store = m_store.get()](const CallerlistRequest &request) {
-            m_lastRequest = request;
-            pageStarted = std::chrono::steady_clock::now();
-            const double start = threadSeconds();
-            CallerlistPage page = QVCallinglistDataSource::queryStore(store, request);
-            pageSeconds = pageSeconds + (threadSeconds() - start);
-            pageFinished = std::chrono::steady_clock::now();
-            return page;
-        });
         m_source->setCurrentCallsSource([] { return QList<MonitorCall>(); });
         m_source->setVoicemailFaxCounters([] { return 0; }, [] { return 0; });
         m_window = std::make_unique<QVCallerlistWindow>(*m_source);
@@ -248,32 +243,90 @@ private:
     SqliteDatabase m_bare;
     std::unique_ptr<QVCallinglistDataSource> m_source;
     std::unique_ptr<QVCallerlistWindow> m_window;
-    CallerlistRequest m_lastRequest;
 };
 
 
-// The page query as the store benchmark answers it bare.
+// The page queries as the store benchmark answers them bare: the first page, and the page after
+// the last call shown; every column of every row read. Prepared once per connection and kept.
 const char *const listSqlText
-    = "SELECT callinglist.rowid AS rowid, callinglist.*, caller.name, caller.abid, caller.label FROM "
-      "callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber WHERE "
-      "callinglist.profile = 1 ORDER BY callinglist.calldate DESC LIMIT ?";
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
+      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
+      "WHERE callinglist.profile = 1 ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT ?";
+const char *const nextSqlText
+    = "SELECT callinglist.rowid AS rowid, callinglist.*, COALESCE(caller.name, ''), COALESCE(caller.abid, ''), "
+      "COALESCE(caller.label, '') FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = caller.phonenumber "
+      "WHERE callinglist.profile = 1 AND callinglist.calldate <= ?1 AND (callinglist.calldate < ?1 OR "
+      "callinglist.rowid > ?2) ORDER BY callinglist.calldate DESC, callinglist.rowid ASC LIMIT 50";
+
+// Where the list's shown page ended, as the bare side continues from it.
+struct BareEnd
+{
+    qint64 date = 0;
+    qint64 rowId = 0;
+};
+
+// The bare statement of a step, bound and ready to step: the first `limit` calls, or the 50
+// after `after`.
+sqlite3_stmt *bareStatement(sqlite3 *db, int limit, const std::optional<BareEnd> &after)
+{
+    static std::map<std::pair<sqlite3 *, bool>, std::unique_ptr<bench::KeptStatement>> kept;
+    auto &slot = kept[{ db, after.has_value() }];
+    if (!slot)
+        slot = std::make_unique<bench::KeptStatement>(db, after ? nextSqlText : listSqlText);
+    sqlite3_stmt *stmt = slot->fresh();
+    if (after) {
+        sqlite3_bind_int64(stmt, 1, after->date);
+        sqlite3_bind_int64(stmt, 2, after->rowId);
+    } else {
+        sqlite3_bind_int(stmt, 1, limit);
+    }
+    return stmt;
+}
 
 // The store's rows read bare, every column of every row.
-void bareQuery(sqlite3 *db, int limit)
+void bareQuery(sqlite3 *db, int limit, const std::optional<BareEnd> &after = std::nullopt)
 {
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, listSqlText, -1, &stmt, nullptr);
-    sqlite3_bind_int(stmt, 1, limit);
+    sqlite3_stmt *stmt = bareStatement(db, limit, after);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const int columns = sqlite3_column_count(stmt);
         for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
 }
 
-// The floor of the drawn steps: a plain table of the list's size and column widths over a
-// QStandardItemModel, filled from the bare query's rows and drawn as the window is.
+// A plain table model: rows of texts, taken whole with one reset.
+class PlainModel final : public QAbstractTableModel
+{
+public:
+    using Row = std::array<QString, CallListColumns::Count>;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : CallListColumns::Count;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return m_rows.at(index.row()).at(std::size_t(index.column()));
+    }
+
+    void setRows(QList<Row> rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    QList<Row> &rows() { return m_rows; }
+
+private:
+    QList<Row> m_rows;
+};
+
+// The floor of the drawn steps: a plain table of the list's size and column widths over a plain
+// model, filled from the bare query's rows and drawn as the window is.
 class PlainTable
 {
 public:
@@ -283,10 +336,10 @@ public:
         m_view.verticalHeader()->hide();
         m_view.verticalHeader()->setDefaultSectionSize(IPhoneTableView::callRowHeight);
         m_view.setWordWrap(false);
+        m_view.setShowGrid(list.showGrid());
         m_view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_view.setFont(list.font());
         m_view.resize(list.size());
-        m_model.setColumnCount(CallListColumns::Count);
         for (int column = 0; column < CallListColumns::Count; ++column)
             m_view.setColumnWidth(column, list.columnWidth(column));
         m_view.show();
@@ -295,37 +348,35 @@ public:
     QTableView &view() { return m_view; }
 
     // The rows of the bare query, in the list's columns: state, date, name, number, extension,
-    // line, duration.
-    void fill(sqlite3 *db, int limit)
+    // line, duration; the first `limit` calls, or the 50 after the shown ones put behind them.
+    void fill(sqlite3 *db, int limit, const std::optional<BareEnd> &after = std::nullopt)
     {
         static constexpr int sourceColumns[] = { 2, 3, 8, 4, 5, 6, 7 };
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, listSqlText, -1, &stmt, nullptr);
-        sqlite3_bind_int(stmt, 1, limit);
-        QList<QList<QStandardItem *>> rows;
+        sqlite3_stmt *stmt = bareStatement(db, limit, after);
+        QList<PlainModel::Row> rows = after ? m_model.rows() : QList<PlainModel::Row>();
+        rows.reserve(rows.size() + limit);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QList<QStandardItem *> row;
-            for (const int column : sourceColumns)
-                row.append(new QStandardItem(
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)))));
-            rows.append(row);
+            PlainModel::Row row;
+            for (std::size_t column = 0; column < row.size(); ++column)
+                row[column] = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, sourceColumns[column])));
+            rows.append(std::move(row));
         }
-        sqlite3_finalize(stmt);
-        m_model.removeRows(0, m_model.rowCount());
-        for (const QList<QStandardItem *> &row : std::as_const(rows))
-            m_model.appendRow(row);
+        sqlite3_reset(stmt);
+        m_model.setRows(std::move(rows));
     }
 
     // The same texts the list shows, row for row.
     void fillFrom(QAbstractItemModel &source)
     {
-        m_model.removeRows(0, m_model.rowCount());
+        QList<PlainModel::Row> rows;
         for (int row = 0; row < source.rowCount(); ++row) {
-            QList<QStandardItem *> items;
+            PlainModel::Row items;
             for (int column = 0; column < CallListColumns::Count; ++column)
-                items.append(new QStandardItem(source.index(row, column).data().toString()));
-            m_model.appendRow(items);
+                items[std::size_t(column)] = source.index(row, column).data().toString();
+            rows.append(std::move(items));
         }
+        m_model.setRows(std::move(rows));
     }
 
     // Lets the table draw what the fill changed, as the window's steps settle.
@@ -336,31 +387,25 @@ public:
     }
 
 private:
-    QStandardItemModel m_model;
+    PlainModel m_model;
     QTableView m_view;
 };
 
 // Besides the ratios: "paint_cpu_ms", the part of the window's processor time spent drawing,
-// "nodraw_cpu_ms" and "nodraw_cpu_ratio", the window's work without drawing (the main thread's
-// processor time outside painting plus the store's page on the worker; Qt's helper threads
-// for large fills are drawing too) and its ratio to the bare query's, "page_cpu_ms", the
-// store's page on the worker, and "list_paints", how often the list was drawn per measured step.
+// "nodraw_cpu_ms" and "nodraw_cpu_ratio", the window's work without drawing (the process's
+// processor time outside painting: the page, read on the main thread or on a worker, is in it)
+// and its ratio to the bare query's, and "list_paints", how often the list was drawn per step.
 void compare(benchmark::State &state, const std::function<void()> &prepare,
     const std::function<void()> &windowWork, const std::function<void()> &bare)
 {
     double paintSeconds = 0;
-    double pages = 0;
-    double mainThread = 0;
+    double processor = 0;
     int listPaints = 0;
     bench::compareWithBare(
         state, "window_ms", prepare,
         [&] {
             paintClock()->reset();
-            const double pagesBefore = pageSeconds;
-            const double mainBefore = threadSeconds();
-            windowWork();
-            mainThread += threadSeconds() - mainBefore;
-            pages += pageSeconds - pagesBefore;
+            processor += bench::processorSeconds(windowWork);
             paintSeconds += paintClock()->seconds();
             listPaints += paintClock()->listPaints();
         },
@@ -368,24 +413,30 @@ void compare(benchmark::State &state, const std::function<void()> &prepare,
     const double iterations = static_cast<double>(state.iterations());
     state.counters["paint_cpu_ms"] = paintSeconds / iterations * 1000.0;
     state.counters["list_paints"] = listPaints / iterations;
-    state.counters["page_cpu_ms"] = pages / iterations * 1000.0;
-    const double noDrawing = (mainThread - paintSeconds + pages) / iterations * 1000.0;
+    const double noDrawing = (processor - paintSeconds) / iterations * 1000.0;
     state.counters["nodraw_cpu_ms"] = noDrawing;
     state.counters["nodraw_cpu_ratio"] = noDrawing / state.counters["bare_cpu_ms"];
 }
 
+// Where the list's page now ends, for the bare side's next page.
+BareEnd shownEnd(WindowFixture &fixture)
+{
+    const std::optional<CallerlistPosition> end = fixture.source().page().end;
+    return end ? BareEnd { end->sortValue.toLongLong(), end->rowId } : BareEnd {};
+}
+
 // From the request to the visible cells read, the drawing left for after. Besides the counters
-// of compare(): "arrival_ms", from the request until the page reaches the list model on the main
-// thread (the store's page on the worker and both hand-overs), and "install_ms", from there until
-// the visible cells are read; "dispatch_ms", from the request until the worker starts the page,
-// and "handback_ms", from the page's end on the worker until the list model takes it.
+// of compare(): "arrival_ms", from the request until the page reaches the list model, and
+// "install_ms", from there until the visible cells are read; "handed_off", the share of steps
+// whose page was read on a worker.
 void held(benchmark::State &state, WindowFixture &fixture, const std::function<void()> &prepare,
-    const std::function<void()> &step, int bareLimit)
+    const std::function<void()> &step, const std::function<void()> &bare)
 {
     double arrival = 0;
     double install = 0;
-    double dispatch = 0;
-    double handBack = 0;
+    int handedOff = 0;
+    QMetaObject::Connection querying = QObject::connect(&fixture.source(), &QVCallinglistDataSource::queryingChanged,
+        [&handedOff](bool running) { handedOff += running ? 1 : 0; });
     compare(
         state,
         [&] {
@@ -398,18 +449,16 @@ void held(benchmark::State &state, WindowFixture &fixture, const std::function<v
             fixture.readVisibleCells();
             const auto end = std::chrono::steady_clock::now();
             arrival += std::chrono::duration<double>(pageArrived - start).count();
-            dispatch += std::chrono::duration<double>(pageStarted.load() - start).count();
-            handBack += std::chrono::duration<double>(pageArrived - pageFinished.load()).count();
             install += std::chrono::duration<double>(end - pageArrived).count();
         },
-        [&] { bareQuery(fixture.bare(), bareLimit); });
+        bare);
+    QObject::disconnect(querying);
     fixture.drawAfterwards();
     state.counters["calls"] = fixture.source().page().count;
     const double iterations = static_cast<double>(state.iterations());
     state.counters["arrival_ms"] = arrival / iterations * 1000.0;
     state.counters["install_ms"] = install / iterations * 1000.0;
-    state.counters["dispatch_ms"] = dispatch / iterations * 1000.0;
-    state.counters["handback_ms"] = handBack / iterations * 1000.0;
+    state.counters["handed_off"] = handedOff / iterations;
 }
 
 // The first page after a paging click, or a paging click (50 to 100 calls) after the first page.
@@ -425,7 +474,8 @@ void measureStep(benchmark::State &state, Step step, bool drawn)
             fixture.clickPagingRow(draw);
     };
     const Step before = step == Step::FirstPage ? Step::PagingClick : Step::FirstPage;
-    const int rows = step == Step::FirstPage ? 50 : 100;
+    // The bare side reads what the step reads: the first 50 calls, or the 50 after them.
+    BareEnd end;
     if (!drawn) {
         held(
             state, fixture,
@@ -433,19 +483,30 @@ void measureStep(benchmark::State &state, Step step, bool drawn)
                 fixture.holdDrawing();
                 run(before, false);
                 fixture.drawAfterwards();
+                end = shownEnd(fixture);
             },
-            [&] { run(step, false); }, rows);
+            [&] { run(step, false); },
+            [&] {
+                step == Step::FirstPage ? bareQuery(fixture.bare(), 50) : bareQuery(fixture.bare(), 50, end);
+            });
         return;
     }
     PlainTable floor(*fixture.window().listTable());
     compare(
-        state, [&] { run(before, true); },
+        state,
+        [&] {
+            run(before, true);
+            end = shownEnd(fixture);
+            // The floor shows what the list shows before the step.
+            floor.fill(fixture.bare(), step == Step::FirstPage ? 100 : 50);
+            floor.settle();
+        },
         [&] {
             run(step, true);
             fixture.readVisibleCells();
         },
         [&] {
-            floor.fill(fixture.bare(), rows);
+            step == Step::FirstPage ? floor.fill(fixture.bare(), 50) : floor.fill(fixture.bare(), 50, end);
             floor.settle();
         });
     state.counters["calls"] = fixture.source().page().count;
@@ -518,7 +579,7 @@ void storePage(benchmark::State &state, bool afterDrawing)
 {
     WindowFixture &fixture = WindowFixture::instance();
     fixture.firstPage();
-    const CallerlistRequest request = fixture.lastRequest();
+    const CallerlistRequest request = fixture.firstPageRequest();
     double seconds = 0;
     qsizetype rows = 0;
     for (auto _ : state) {

@@ -4,6 +4,9 @@
 #include "SearchingAdditions.h"
 #include "adressbooksearch.h"
 
+#include <QPointer>
+#include <QThreadPool>
+
 namespace quorvel {
 
 namespace {
@@ -26,7 +29,31 @@ QString CallerNames::lookupNumber(const QString &number)
 
 ContactTriple CallerNames::searchNameForPhonenumber(const QString &number)
 {
-    return searchNameForPhonenumber(number, QVCallinglist::sharedInstance());
+    return searchNameForPhonenumber(number, QVCallinglist::sharedInstanceIfOpen());
+}
+
+bool CallerNames::storeIsOpening()
+{
+    return QVCallinglist::sharedInstanceIsOpening();
+}
+
+void CallerNames::searchNameWhenStoreOpens(
+    const QString &number, QObject *context, std::function<void(const ContactTriple &)> done)
+{
+    QPointer<QObject> receiver(context);
+    QThreadPool::globalInstance()->start([number, receiver, done = std::move(done)] {
+        // Waits here, off the thread that answers the user, for the opening to end.
+        const ContactTriple contact = searchNameForPhonenumber(number, QVCallinglist::sharedInstance());
+        if (!receiver)
+            return;
+        QMetaObject::invokeMethod(
+            receiver.data(),
+            [receiver, done, contact] {
+                if (receiver)
+                    done(contact);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 ContactTriple CallerNames::searchNameForPhonenumber(const QString &number, QVCallinglist *store)

@@ -32,13 +32,13 @@ int LocalTimeOffsets::askZone(qint64 secsSinceEpoch)
 
 int LocalTimeOffsets::offsetAt(qint64 secsSinceEpoch)
 {
-    const qint64 hour = floorDiv(secsSinceEpoch, 3600);
-    if (hour != m_hour) {
-        m_hour = hour;
-        m_offset = askZone(hour * 3600);
-        m_wholeHour = askZone(hour * 3600 + 3599) == m_offset;
+    const qint64 span = floorDiv(secsSinceEpoch, spanSecs);
+    if (span != m_span) {
+        m_span = span;
+        m_offset = askZone(span * spanSecs);
+        m_wholeSpan = askZone(span * spanSecs + spanSecs - 1) == m_offset;
     }
-    return m_wholeHour ? m_offset : askZone(secsSinceEpoch);
+    return m_wholeSpan ? m_offset : askZone(secsSinceEpoch);
 }
 
 QDateTime LocalTimeOffsets::localDateTime(qint64 msecsSinceEpoch)

@@ -9,9 +9,10 @@ namespace quorvel {
 
 // The system's local time for many moments in a row (the dates of a list page), as Qt's local
 // time gives it, without asking the time zone for each one: Qt re-reads the zone (a stat of
-// /etc/localtime) at every local-time conversion. The zone is read once when this is made; an
-// offset is then asked once per hour of UTC and kept for the whole hour when both its ends
-// agree. An hour in which the offset changes is asked moment by moment.
+// /etc/localtime) at every local-time conversion, and the C library asks it under a lock. The
+// zone is read once when this is made; an offset is then asked once per day of UTC and kept for
+// the whole day when both its ends agree (no zone changes its offset and back within a day). A
+// day in which the offset changes is asked moment by moment.
 class LocalTimeOffsets
 {
 public:
@@ -26,9 +27,11 @@ public:
 private:
     static int askZone(qint64 secsSinceEpoch);
 
-    qint64 m_hour = std::numeric_limits<qint64>::min();
+    static constexpr qint64 spanSecs = 86400;
+
+    qint64 m_span = std::numeric_limits<qint64>::min();
     int m_offset = 0;
-    bool m_wholeHour = false;
+    bool m_wholeSpan = false;
 };
 
 } // namespace quorvel

@@ -26,10 +26,13 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -211,49 +214,187 @@ std::shared_ptr<const CompiledDateFormat> rowDateFormat(const QString &format)
     return kept;
 }
 
+// The local time offsets a list query's date search uses: those of the query under way on this
+// thread (its zone read once), or, outside one, a table made for the call.
+thread_local LocalTimeOffsets *queryOffsets = nullptr;
+
+class OffsetsForQuery
+{
+public:
+    explicit OffsetsForQuery(LocalTimeOffsets &offsets) : m_before(std::exchange(queryOffsets, &offsets)) { }
+    ~OffsetsForQuery() { queryOffsets = m_before; }
+    OffsetsForQuery(const OffsetsForQuery &) = delete;
+    OffsetsForQuery &operator=(const OffsetsForQuery &) = delete;
+
+private:
+    LocalTimeOffsets *m_before;
+};
+
+// quorvel_localoffset(seconds): the local time's offset from UTC at that moment, in seconds.
+void localOffsetFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto secs = static_cast<qint64>(std::floor(sqlite3_value_double(values[0])));
+    if (queryOffsets) {
+        sqlite3_result_int(context, queryOffsets->offsetAt(secs));
+        return;
+    }
+    LocalTimeOffsets offsets;
+    sqlite3_result_int(context, offsets.offsetAt(secs));
+}
+
+void addStoreFunctions(SqliteDatabase &db)
+{
+    if (db.isOpen())
+        sqlite3_create_function_v2(db.handle(), "quorvel_localoffset", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+            &localOffsetFunction, nullptr, nullptr, nullptr);
+}
+
+// Whether a date written with the STRFTIME format can hold the text: its fields write digits
+// (and '.' for fractions), the rest of the format stands as it is. LIKE ignores ASCII case.
+bool dateTextMayContain(const QString &sqlFormat, const QString &text)
+{
+    // Digits each field writes; 0 for a field of no fixed width (seconds since 1970, ...).
+    static const QHash<QChar, int> fieldDigits = { { u'd', 2 }, { u'm', 2 }, { u'Y', 4 }, { u'H', 2 },
+        { u'M', 2 }, { u'S', 2 }, { u'j', 3 }, { u'w', 1 }, { u'W', 2 } };
+    QString literal = QStringLiteral("0123456789.");
+    // The longest run of digits a date can hold: a longer one in the text (a phone number)
+    // cannot be part of it.
+    int longestRun = 0;
+    int run = 0;
+    for (qsizetype i = 0; i < sqlFormat.size(); ++i) {
+        if (sqlFormat.at(i) == u'%' && i + 1 < sqlFormat.size()) {
+            const QChar field = sqlFormat.at(++i);
+            if (field == u'%') {
+                literal += u'%';
+                run = 0;
+                continue;
+            }
+            const int digits = fieldDigits.value(field, 0);
+            run = digits == 0 ? 1000 : run + digits;
+            longestRun = std::max(longestRun, run);
+            continue;
+        }
+        run = sqlFormat.at(i).isDigit() ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+        literal += sqlFormat.at(i).toLower();
+    }
+    int textRun = 0;
+    for (const QChar c : text) {
+        if (!literal.contains(c.toLower()))
+            return false;
+        textRun = c >= u'0' && c <= u'9' ? textRun + 1 : 0;
+        if (textRun > longestRun)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // --- Creation ---
 
+namespace {
+
+// The shared store once it is open: read without a lock, so that a thread answering the user
+// never waits for an opening under way.
+std::atomic<QVCallinglist *> openedSharedStore { nullptr };
+std::atomic<int> sharedOpenings { 0 };
+std::atomic<bool> sharedCheckRuns { false };
+std::atomic<bool> sharedOpeningQueued { false };
+
+// A file that is there and not as the last run left it is read through when it is opened.
+bool sharedFileNeedsCheck()
+{
+    const QString path = QVCallinglist::dbPath();
+    return QFileInfo::exists(path) && !SqliteFileSeal::isSealed(path);
+}
+
+} // namespace
+
 QVCallinglist *QVCallinglist::sharedInstance()
 {
+    if (QVCallinglist *store = openedSharedStore.load(std::memory_order_acquire))
+        return store;
     static QMutex mutex;
-    static QVCallinglist *instance = nullptr;
     QMutexLocker lock(&mutex);
-    if (!instance) {
-        auto *store = new QVCallinglist(dbPath());
-        if (!store->damagedCopyPath().isEmpty()) {
-            // Where the copy went is what the user needs; SQLite's page-by-page findings would
-            // fill the notice and cut the path off. They are in the log.
-            qCWarning(lcCallinglist).noquote() << "the store was damaged:" << store->damageFound();
-            DataProblems::report(store->damagedCopyPath(), tr_(QStringLiteral("storeDamagedTitle")),
-                tr_(QStringLiteral("storeDamagedText")).arg(store->damagedCopyPath()));
-        }
-        if (store->isValid()) {
-            instance = store;
-            DataProblems::clear(dbPath());
-            // The program's end vouches for the file, so the next start need not read it through.
-            if (QCoreApplication *application = QCoreApplication::instance()) {
-                QObject::connect(application, &QCoreApplication::aboutToQuit, application,
-                    [store] { store->leaveInGoodOrder(); });
-            }
-        } else {
-            // Told once, not at every call that tries again. A store another program holds is
-            // busy, not unwritable.
-            if (store->openBusy())
-                DataProblems::report(dbPath(), tr_(QStringLiteral("storeBusyTitle")),
-                    tr_(QStringLiteral("storeBusyAtStart")).arg(dbPath()));
-            else
-                DataProblems::reportWriteFailure(dbPath(), store->openError());
-            delete store;
-        }
+    if (QVCallinglist *store = openedSharedStore.load(std::memory_order_acquire))
+        return store;
+    ++sharedOpenings;
+    sharedCheckRuns.store(sharedFileNeedsCheck());
+    if (sharedCheckRuns.load())
+        NotificationCenter::defaultCenter().post(QStringLiteral("STOREOPENINGCHANGED"));
+    auto *store = new QVCallinglist(dbPath());
+    if (!store->damagedCopyPath().isEmpty()) {
+        // Where the copy went is what the user needs; SQLite's page-by-page findings would
+        // fill the notice and cut the path off. They are in the log.
+        qCWarning(lcCallinglist).noquote() << "the store was damaged:" << store->damageFound();
+        DataProblems::report(store->damagedCopyPath(), tr_(QStringLiteral("storeDamagedTitle")),
+            tr_(QStringLiteral("storeDamagedText")).arg(store->damagedCopyPath()));
     }
-    return instance;
+    if (store->isValid()) {
+        DataProblems::clear(dbPath());
+        // The program's end vouches for the file, so the next start need not read it through.
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                [store] { store->leaveInGoodOrder(); });
+        }
+        openedSharedStore.store(store, std::memory_order_release);
+    } else {
+        // Told once, not at every call that tries again. A store another program holds is
+        // busy, not unwritable.
+        if (store->openBusy())
+            DataProblems::report(dbPath(), tr_(QStringLiteral("storeBusyTitle")),
+                tr_(QStringLiteral("storeBusyAtStart")).arg(dbPath()));
+        else
+            DataProblems::reportWriteFailure(dbPath(), store->openError());
+        delete store;
+        store = nullptr;
+    }
+    sharedCheckRuns.store(false);
+    --sharedOpenings;
+    lock.unlock();
+    NotificationCenter::defaultCenter().post(QStringLiteral("STOREOPENINGCHANGED"));
+    return store;
 }
 
 void QVCallinglist::openSharedInstanceInBackground()
 {
-    QThreadPool::globalInstance()->start([] { sharedInstance(); });
+    if (openedSharedStore.load(std::memory_order_acquire) || sharedOpeningQueued.exchange(true))
+        return;
+    // Counted from now, so that nobody opens the file on their own thread meanwhile.
+    ++sharedOpenings;
+    QThreadPool::globalInstance()->start([] {
+        sharedInstance();
+        --sharedOpenings;
+        sharedOpeningQueued.store(false);
+    });
+}
+
+QVCallinglist *QVCallinglist::sharedInstanceIfOpen()
+{
+    if (QVCallinglist *store = openedSharedStore.load(std::memory_order_acquire))
+        return store;
+    if (sharedOpenings.load() > 0)
+        return nullptr;
+    if (sharedFileNeedsCheck()) {
+        openSharedInstanceInBackground();
+        return nullptr;
+    }
+    return sharedInstance();
+}
+
+bool QVCallinglist::sharedInstanceIsOpening()
+{
+    return sharedOpenings.load() > 0;
+}
+
+bool QVCallinglist::sharedInstanceIsBeingChecked()
+{
+    return sharedCheckRuns.load();
 }
 
 void QVCallinglist::registerSharedStore()
@@ -338,6 +479,7 @@ SqliteDatabase QVCallinglist::openDatabase() const
         SqliteDatabase db(m_databasePath);
         if (!db.isOpen())
             qCWarning(lcCallinglist).noquote() << "Could not open db." << db.errorMessage();
+        addStoreFunctions(db);
         return db;
     }
     KeptConnections &kept = keptConnections;
@@ -359,6 +501,7 @@ SqliteDatabase QVCallinglist::openDatabase() const
         qCWarning(lcCallinglist).noquote() << "Could not open db." << db.errorMessage();
         return db;
     }
+    addStoreFunctions(db);
     if (!fileIdentity(path, &device, &inode))
         return db;
     KeptConnection connection;
@@ -725,7 +868,7 @@ QString CallerlistPage::dateTextOf(const CallinglistRow &call) const
 
 CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, int callState,
     const QString &searchString, const QString &searchColumn, const QString &orderBy, const QString &orderDirection,
-    int limit, CallerlistDates dates)
+    int limit, const CallerlistQueryOptions &options)
 {
     const qint64 p = profileNumber(profile);
     const LocationListSettings settings = listSettingsForProfile(p);
@@ -754,9 +897,19 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
             query.append(
                 QStringLiteral(
                     " AND ( callinglist.phonenumber LIKE ? ESCAPE '\\' OR callinglist.extension LIKE ? ESCAPE '\\' "
-                    "OR callinglist.line LIKE ? ESCAPE '\\' OR caller.name LIKE ? ESCAPE '\\' "
-                    "OR STRFTIME(?,calldate,'unixepoch','localtime') LIKE ? ESCAPE '\\' ) "),
-                { pattern, pattern, pattern, pattern, convertedSQLDateFormat(settings.dateFormat), pattern });
+                    "OR callinglist.line LIKE ? ESCAPE '\\' OR caller.name LIKE ? ESCAPE '\\' "),
+                { pattern, pattern, pattern, pattern });
+            // The date as the list writes it, in local time. The offset comes from a table kept
+            // for the query instead of SQLite's 'localtime', which asks the time zone (under
+            // the C library's lock) for every call searched. A text with a character no date
+            // of the format holds (a name) cannot match one: not written at all then.
+            const QString sqlDateFormat = convertedSQLDateFormat(settings.dateFormat);
+            if (dateTextMayContain(sqlDateFormat, searchString)) {
+                query.append(QStringLiteral(
+                                 "OR STRFTIME(?,calldate + quorvel_localoffset(calldate),'unixepoch') LIKE ? ESCAPE '\\' "),
+                    { sqlDateFormat, pattern });
+            }
+            query.append(QStringLiteral(") "));
         }
     }
 
@@ -772,6 +925,29 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     const QString direction = orderDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0
         ? QStringLiteral("ASC")
         : QStringLiteral("DESC");
+    const bool descending = direction == QLatin1String("DESC");
+    if (options.after) {
+        // The next page starts right after the last call of the one before (same order), so
+        // that loading more reads only the new page, however long the list already is. SQL
+        // sorts a missing value first: last in a descending list.
+        const CallerlistPosition &after = *options.after;
+        // In a condition "name" is the cache's column, which may be NULL; the list sorts by
+        // the name it shows.
+        const QString key = expression == QLatin1String("name") ? QStringLiteral("COALESCE( caller.name, '' )") : expression;
+        if (after.sortValue.isNull()) {
+            query.append(descending ? QStringLiteral(" AND %1 IS NULL AND callinglist.rowid > ? ").arg(key)
+                                    : QStringLiteral(" AND ( %1 IS NOT NULL OR callinglist.rowid > ? ) ").arg(key),
+                { after.rowId });
+        } else if (descending) {
+            // (Those without a value follow below, once these are all read: a condition that
+            // also took them would keep the query from starting at the position in the index.)
+            query.append(QStringLiteral(" AND %1 <= ? AND ( %1 < ? OR callinglist.rowid > ? ) ").arg(key),
+                { after.sortValue, after.sortValue, after.rowId });
+        } else {
+            query.append(QStringLiteral(" AND %1 >= ? AND ( %1 > ? OR callinglist.rowid > ? ) ").arg(key),
+                { after.sortValue, after.sortValue, after.rowId });
+        }
+    }
     // The caller cache holds one row per number, so the join adds no rows. Calls of the same
     // moment stay in the order they were stored, whichever the direction.
     query.append(QStringLiteral(" ORDER BY %1 %2, callinglist.rowid ASC").arg(expression, direction));
@@ -781,7 +957,7 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     // The location's format is a Qt date format; the day headers use the locale's own pattern.
     std::shared_ptr<const CompiledDateFormat> rowFormat
         = rowDateFormat(CallDateFormatter::withCalendarYear(settings.dateFormat));
-    const bool writeDates = dates == CallerlistDates::Written;
+    const bool writeDates = options.dates == CallerlistDates::Written;
     DayTexts &dayTexts = DayTexts::forPattern(CallDateFormatter::dayPattern());
     LocalTimeOffsets localTime;
 
@@ -800,12 +976,24 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     // A location has a few lines and extensions: their texts are shared by the rows.
     RepeatedTexts extensions;
     RepeatedTexts lines;
+    // Durations repeat too ("0:01"), and most calls have no address-book id or label.
+    RepeatedTexts durations;
+    RepeatedTexts abids;
+    RepeatedTexts labels;
 
     SqliteDatabase db = openDatabase();
+    const OffsetsForQuery offsets(localTime);
+    SqliteCancelScope cancel(db, options.superseded);
+    if (options.failWhenBusy)
+        cancel.failWhenBusy();
     SqliteStatement select = db.prepare(query.sql);
     if (!select.isValid())
         qCWarning(lcCallinglist).noquote() << "List query failed:" << db.errorMessage();
     select.bindAll(query.values);
+    // The sort key of the page's last call, where a next page continues.
+    const int sortColumn = select.columnIndex(expression.mid(expression.lastIndexOf(u'.') + 1).toUtf8());
+    QVariant lastSortValue;
+    qint64 lastRowId = 0;
     // Columns by position, found once for all rows.
     const int dateColumn = select.columnIndex("calldate");
     const int nameColumn = select.columnIndex("name");
@@ -817,8 +1005,10 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     const int labelColumn = select.columnIndex("label");
     const int stateColumn = select.columnIndex("callstate");
     const int rowIdColumn = select.columnIndex("rowid");
-    while (select.step() == SqliteStatement::Step::Row) {
+    SqliteStatement::Step step = SqliteStatement::Step::Done;
+    while ((step = select.step()) == SqliteStatement::Step::Row) {
         CallinglistRow row;
+        lastSortValue = select.valueAt(sortColumn);
         row.callDate = localTime.localDateTime(std::llround(select.realAt(dateColumn) * 1000.0));
         if (writeDates)
             row.dateText = rowFormat->format(row.callDate);
@@ -826,11 +1016,12 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
         row.phoneNumber = select.textAt(numberColumn);
         row.extension = extensions.text(select.utf8At(extensionColumn));
         row.line = lines.text(select.utf8At(lineColumn));
-        row.duration = select.textAt(durationColumn);
-        row.abid = select.textAt(abidColumn);
-        row.label = select.textAt(labelColumn);
+        row.duration = durations.text(select.utf8At(durationColumn));
+        row.abid = abids.text(select.utf8At(abidColumn));
+        row.label = labels.text(select.utf8At(labelColumn));
         row.callState = static_cast<int>(select.int64At(stateColumn));
         row.rowId = select.int64At(rowIdColumn);
+        lastRowId = row.rowId;
 
         if (!groupByDay) {
             rows.append(std::move(row));
@@ -858,7 +1049,60 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     }
     if (headerIndex >= 0)
         std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
-    return CallerlistPage { std::move(rows), callCount, writeDates ? nullptr : std::move(rowFormat) };
+    CallerlistPage page;
+    page.items = std::move(rows);
+    page.count = callCount;
+    if (!writeDates)
+        page.dateFormat = std::move(rowFormat);
+    const bool busy = options.failWhenBusy && step == SqliteStatement::Step::Error
+        && (db.errorCode() & 0xff) == SQLITE_BUSY;
+    if (cancel.wasCancelled() || busy || (options.failWhenBusy && !select.isValid())) {
+        page.cancelled = true;
+        return page;
+    }
+    if (callCount > 0)
+        page.end = CallerlistPosition { lastSortValue, lastRowId };
+    if (options.after && descending && !options.after->sortValue.isNull() && limit > 0 && callCount < limit) {
+        // Calls without a value of the key come last in a descending list.
+        CallerlistQueryOptions rest = options;
+        rest.after = CallerlistPosition { QVariant(), 0 };
+        CallerlistPage tail = callerlistPageForProfile(
+            profile, callState, searchString, searchColumn, orderBy, orderDirection, limit - callCount, rest);
+        page.cancelled = tail.cancelled;
+        page.append(std::move(tail));
+    }
+    return page;
+}
+
+void CallerlistPage::append(CallerlistPage next)
+{
+    if (next.items.isEmpty())
+        return;
+    // A day that runs on across the pages keeps the header of the first page, with both counts.
+    qsizetype lastHeader = -1;
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        if (std::holds_alternative<CallinglistDayHeaderRow>(items.at(i))) {
+            lastHeader = i;
+            break;
+        }
+    }
+    auto *firstHeader = std::get_if<CallinglistDayHeaderRow>(&next.items.first());
+    qsizetype from = 0;
+    if (firstHeader && lastHeader >= 0) {
+        auto &header = std::get<CallinglistDayHeaderRow>(items[lastHeader]);
+        if (header.dayText == firstHeader->dayText) {
+            header.callCount = QString::number(header.callCount.toInt() + firstHeader->callCount.toInt());
+            from = 1;
+        }
+    }
+    items.reserve(items.size() + next.items.size() - from);
+    for (qsizetype i = from; i < next.items.size(); ++i)
+        items.append(std::move(next.items[i]));
+    count += next.count;
+    if (next.end)
+        end = std::move(next.end);
+    if (!dateFormat)
+        dateFormat = std::move(next.dateFormat);
 }
 
 QList<CallinglistItem> QVCallinglist::csvList() const

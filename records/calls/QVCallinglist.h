@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <atomic>
 #include <functional>
@@ -23,6 +24,14 @@ namespace quorvel {
 
 class QVPreferences;
 
+// Where a page of a list ended: its last call's value of the sort key and its row id. The next
+// page of the same list continues right after it.
+struct CallerlistPosition
+{
+    QVariant sortValue;
+    qint64 rowId = 0;
+};
+
 // One answer of the list query: its rows and the number of calls among them (without headers).
 // A page asked for with dates on demand leaves its calls' date texts empty and keeps the format
 // that writes them: a window writes only the dates it shows.
@@ -31,12 +40,32 @@ struct CallerlistPage
     QList<CallinglistItem> items;
     int count = 0;
     std::shared_ptr<const CompiledDateFormat> dateFormat;
+    // After the last call; nothing for a page without calls.
+    std::optional<CallerlistPosition> end = std::nullopt;
+    // The query was stopped because a newer one replaced it: the rows are incomplete.
+    bool cancelled = false;
 
     // The call's date as the list writes it.
     QString dateTextOf(const CallinglistRow &call) const;
+    // Puts the next page of the same list (asked for after end) behind this one; a day that
+    // runs on across the two pages keeps one header.
+    void append(CallerlistPage next);
 };
 
 enum class CallerlistDates { Written, OnDemand };
+
+// How a list query is answered beyond its list, search and order.
+struct CallerlistQueryOptions
+{
+    CallerlistDates dates = CallerlistDates::Written;
+    // Continue after this position of an earlier page of the same list, order and search.
+    std::optional<CallerlistPosition> after = std::nullopt;
+    // Asked while the query runs; true stops it and the page comes back cancelled.
+    std::function<bool()> superseded = {};
+    // For a thread that answers the user: a writer's lock on the file (an import) is not waited
+    // for; the page comes back cancelled instead.
+    bool failWhenBusy = false;
+};
 
 // The local store of the router's call lists: calls of every location, the caller-name cache,
 // memos and smart lists, in one SQLite file. Any thread may call it: each thread keeps a
@@ -58,6 +87,15 @@ public:
     // Opens the shared store on a pooled thread, so that its opening (which may read the whole
     // file for damage) overlaps other work; the first caller of sharedInstance() waits for it.
     static void openSharedInstanceInBackground();
+    // The shared store without waiting for it: nullptr while it is being opened (reading a big
+    // file through for damage takes seconds) or when it cannot be opened. A file that needs no
+    // check is opened at once; one that does is opened on a pooled thread. Threads that answer
+    // the user (the main thread) ask this. "STOREOPENINGCHANGED" is posted when a check begins
+    // and when an opening ends.
+    static QVCallinglist *sharedInstanceIfOpen();
+    // Whether the shared store is being opened, and whether that opening reads the file through.
+    static bool sharedInstanceIsOpening();
+    static bool sharedInstanceIsBeingChecked();
 
     // "Quorvel.db" in the application's folder.
     static QString dbPath();
@@ -146,7 +184,7 @@ public:
     // The same query answered as a value; the store's own csvList() stays as it is.
     CallerlistPage callerlistPageForProfile(const QString &profile, int callState, const QString &searchString,
         const QString &searchColumn, const QString &orderBy, const QString &orderDirection, int limit,
-        CallerlistDates dates = CallerlistDates::Written);
+        const CallerlistQueryOptions &options = {});
     QList<CallinglistItem> csvList() const;
     int currentListCounter() const;
 

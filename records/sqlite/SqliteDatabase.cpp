@@ -206,6 +206,37 @@ QString SqliteDatabase::damage()
     return problems.join(QLatin1String("; "));
 }
 
+SqliteCancelScope::SqliteCancelScope(SqliteDatabase &db, std::function<bool()> cancelled)
+    : m_db(db.handle()), m_check(std::move(cancelled))
+{
+    if (m_db && m_check)
+        sqlite3_progress_handler(m_db, 4000, &SqliteCancelScope::check, this);
+}
+
+SqliteCancelScope::~SqliteCancelScope()
+{
+    if (m_db && m_check)
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    if (m_db && m_failsWhenBusy)
+        sqlite3_busy_timeout(m_db, SqliteDatabase::defaultBusyTimeoutMs);
+}
+
+void SqliteCancelScope::failWhenBusy()
+{
+    if (m_db && !m_failsWhenBusy) {
+        m_failsWhenBusy = true;
+        sqlite3_busy_timeout(m_db, 0);
+    }
+}
+
+int SqliteCancelScope::check(void *scope)
+{
+    auto *self = static_cast<SqliteCancelScope *>(scope);
+    if (!self->m_cancelled && self->m_check())
+        self->m_cancelled = true;
+    return self->m_cancelled ? 1 : 0;
+}
+
 SqliteTransaction::SqliteTransaction(SqliteDatabase &db) : m_db(db)
 {
     m_active = m_db.execute(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;"));

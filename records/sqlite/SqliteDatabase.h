@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -72,6 +73,32 @@ private:
     bool m_shared = false;
     QString m_path;
     QString m_openError;
+};
+
+// While it lives, the statements of the connection stop (their step fails with SQLITE_INTERRUPT)
+// once cancelled() answers true; it is asked every few thousand steps of SQLite's machine, so a
+// search through a big file that nobody waits for any more ends within a millisecond or so.
+class SqliteCancelScope
+{
+public:
+    SqliteCancelScope(SqliteDatabase &db, std::function<bool()> cancelled);
+    ~SqliteCancelScope();
+    SqliteCancelScope(const SqliteCancelScope &) = delete;
+    SqliteCancelScope &operator=(const SqliteCancelScope &) = delete;
+
+    // Whether a statement was stopped.
+    bool wasCancelled() const { return m_cancelled; }
+    // For a thread that must not wait: while the scope lives, a lock held by a writer fails a
+    // statement at once (SQLITE_BUSY) instead of being waited for.
+    void failWhenBusy();
+
+private:
+    static int check(void *scope);
+
+    sqlite3 *m_db;
+    std::function<bool()> m_check;
+    bool m_cancelled = false;
+    bool m_failsWhenBusy = false;
 };
 
 // "BEGIN EXCLUSIVE TRANSACTION" for the lifetime of the object; rolled back unless committed.

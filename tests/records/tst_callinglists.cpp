@@ -181,6 +181,108 @@ private slots:
         QCOMPARE(list(fixture, 0, {}, QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 0).size(), 60);
     }
 
+    // "Show more calls" reads only the next page, from where the shown one ended: page after
+    // page put together is the whole list, in every order, with calls of one moment cut apart
+    // by a page's end, values the key lacks (which SQL sorts first) and day headers that run on
+    // across pages.
+    void pagesContinueWhereTheyEnded_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<int>("filter");
+        QTest::newRow("date, newest first") << u"callinglist.calldate"_s << u"DESC"_s << 0;
+        QTest::newRow("date, oldest first") << u"callinglist.calldate"_s << u"ASC"_s << 0;
+        QTest::newRow("incoming by date") << u"callinglist.calldate"_s << u"DESC"_s << 1;
+        QTest::newRow("name") << u"name"_s << u"ASC"_s << 0;
+        QTest::newRow("name, descending") << u"name"_s << u"DESC"_s << 0;
+        QTest::newRow("extension, some missing") << u"callinglist.extension"_s << u"ASC"_s << 0;
+        QTest::newRow("extension descending, some missing") << u"callinglist.extension"_s << u"DESC"_s << 0;
+        QTest::newRow("duration descending") << u"duration"_s << u"DESC"_s << 0;
+    }
+
+    void pagesContinueWhereTheyEnded()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, direction);
+        QFETCH(int, filter);
+        CallinglistFixture fixture;
+        const QDateTime start = CallinglistFixture::local(2025, 1, 1, 9, 0);
+        for (int i = 0; i < 40; ++i) {
+            // Runs of three calls in one minute, a few days with many calls.
+            const QDateTime when = start.addSecs(qint64(i / 3) * 7 * 3600);
+            fixture.insertCall(1, 1 + i % 3, when, QStringLiteral("0%1").arg(i % 7), QStringLiteral("Fon %1").arg(i % 4),
+                QStringLiteral("5551"), QStringLiteral("0:%1").arg(i % 5));
+        }
+        fixture.db().execute(QStringLiteral("UPDATE callinglist SET extension = NULL WHERE rowid % 6 = 0"));
+        fixture.db().execute(QStringLiteral("UPDATE callinglist SET calldate = NULL WHERE rowid IN (5, 6)"));
+        fixture.insertCaller(QStringLiteral("02"), QStringLiteral("Berta"));
+        fixture.insertCaller(QStringLiteral("05"), QStringLiteral("Anton"));
+
+        const CallerlistPage whole
+            = fixture.store().callerlistPageForProfile(profile, filter, {}, {}, order, direction, 0);
+        QVERIFY(whole.count > 10);
+        for (const int pageSize : { 1, 4, 7 }) {
+            CallerlistQueryOptions options;
+            CallerlistPage shown
+                = fixture.store().callerlistPageForProfile(profile, filter, {}, {}, order, direction, pageSize, options);
+            for (int step = 0; step < 50 && shown.end; ++step) {
+                options.after = shown.end;
+                CallerlistPage next = fixture.store().callerlistPageForProfile(
+                    profile, filter, {}, {}, order, direction, pageSize, options);
+                QVERIFY(next.count <= pageSize);
+                if (next.count == 0)
+                    break;
+                shown.append(std::move(next));
+            }
+            QCOMPARE(shown.count, whole.count);
+            QCOMPARE(shape(shown.items), shape(whole.items));
+            QList<qint64> shownIds;
+            QList<qint64> wholeIds;
+            for (const CallinglistItem &item : shown.items)
+                if (const auto *call = std::get_if<CallinglistRow>(&item))
+                    shownIds << call->rowId;
+            for (const CallinglistItem &item : whole.items)
+                if (const auto *call = std::get_if<CallinglistRow>(&item))
+                    wholeIds << call->rowId;
+            QCOMPARE(shownIds, wholeIds);
+        }
+    }
+
+    // A search nobody waits for any more stops instead of reading on through the store.
+    void supersededQueryStops()
+    {
+        CallinglistFixture fixture;
+        {
+            SqliteDatabase db = fixture.db();
+            SqliteTransaction transaction(db);
+            SqliteStatement insert = db.prepare(QStringLiteral(
+                "INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, duration) "
+                "VALUES (1, 1, ?, ?, 'Fon 1', '5551', '0:01')"));
+            for (int i = 0; i < 20000; ++i) {
+                insert.reset();
+                insert.bindAll({ 1735689600 + i * 60, QStringLiteral("030%1").arg(i) });
+                insert.execute();
+            }
+            transaction.commit();
+        }
+        int asked = 0;
+        CallerlistQueryOptions options;
+        options.superseded = [&asked] { return ++asked > 1; };
+        const CallerlistPage stopped = fixture.store().callerlistPageForProfile(
+            profile, 0, QStringLiteral("12345678"), {}, QStringLiteral("date"), QStringLiteral("DESC"), 50, options);
+        QVERIFY(stopped.cancelled);
+        QCOMPARE(asked, 2);
+        QVERIFY(stopped.items.isEmpty());
+
+        options.superseded = [] { return false; };
+        const CallerlistPage whole = fixture.store().callerlistPageForProfile(
+            profile, 0, QStringLiteral("03019999"), {}, QStringLiteral("date"), QStringLiteral("DESC"), 50, options);
+        QVERIFY(!whole.cancelled);
+        QCOMPARE(whole.count, 1);
+        // A store read after a stopped query works as before.
+        QCOMPARE(fixture.store().callerlistPageForProfile(profile, 0, {}, {}, {}, {}, 5).count, 5);
+    }
+
     // Calls of one minute (the router's lists give no seconds) keep the order in which they were
     // stored, newest first or oldest first, also where a page ends among them; and a page newest
     // first, of all calls or of one kind, is read in the order the store keeps, with no sorting.
@@ -303,6 +405,12 @@ private slots:
                                        << "" << strings({ "0303" });
         QTest::newRow("time as shown") << "07:30"
                                        << "" << strings({ "0304" });
+        QTest::newRow("date in winter time") << "01.01.2025 00:30"
+                                             << "" << strings({ "0305" });
+        QTest::newRow("date and time run together") << "2025 07:3"
+                                                    << "" << strings({ "0304" });
+        QTest::newRow("more digits than a date holds") << "02062025"
+                                                       << "" << strings({});
         QTest::newRow("nothing") << "zzz"
                                  << "" << strings({});
         QTest::newRow("one column") << "555"
@@ -320,6 +428,9 @@ private slots:
         QFETCH(QStringList, expected);
         CallinglistFixture fixture;
         fillStandard(fixture);
+        // In winter time: the date is searched in the offset of its own moment.
+        fixture.insertCall(1, 1, CallinglistFixture::local(2025, 1, 1, 0, 30), QStringLiteral("0305"),
+            QStringLiteral("Fon 9"), QStringLiteral("777"));
         QCOMPARE(
             list(fixture, 0, search, QStringLiteral("callinglist.calldate"), QStringLiteral("DESC"), 50, searchColumn),
             expected);
@@ -405,7 +516,7 @@ private slots:
         QCOMPARE(std::get<CallinglistRow>(store.csvList().at(1)).dateText, QStringLiteral("2025-06-03 09:00"));
         // Dates on demand: the same text, written when asked for.
         const CallerlistPage onDemand = store.callerlistPageForProfile(
-            profile, 0, QString(), QString(), QString(), QString(), 50, CallerlistDates::OnDemand);
+            profile, 0, QString(), QString(), QString(), QString(), 50, CallerlistQueryOptions { CallerlistDates::OnDemand });
         const CallinglistRow &call = std::get<CallinglistRow>(onDemand.items.at(1));
         QVERIFY(call.dateText.isNull());
         QCOMPARE(onDemand.dateTextOf(call), QStringLiteral("2025-06-03 09:00"));

@@ -52,9 +52,13 @@ struct OpenWindow
         window.resize(1000, 640);
         window.openCallinglistWindow();
     }
+    // The page is in (a short page may have come at once, before the window laid itself out)
+    // and what it started has been handled.
     bool settle()
     {
-        return QTest::qWaitFor([this] { return !source.isQuerying(); }, quorvel::test::hangMs);
+        const bool paged = QTest::qWaitFor([this] { return !source.isQuerying(); }, quorvel::test::hangMs);
+        QCoreApplication::processEvents();
+        return paged;
     }
     IPhoneTableView *list() const { return window.listTable(); }
 

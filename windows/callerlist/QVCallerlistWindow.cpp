@@ -124,6 +124,8 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     showRefreshDate(source.refreshDate());
     connect(&source, &QVCallinglistDataSource::fetchProblemChanged, this, &QVCallerlistWindow::showFetchProblem);
     showFetchProblem(source.fetchProblem());
+    connect(&source, &QVCallinglistDataSource::storeCheckChanged, this,
+        [this] { showFetchProblem(m_source.fetchProblem()); });
     connect(&source, &QVCallinglistDataSource::listScrolledToTop, list, &QAbstractItemView::scrollToTop);
     connect(&source, &QVCallinglistDataSource::listDeselected, list, &QAbstractItemView::clearSelection);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -494,6 +496,12 @@ bool QVCallerlistWindow::confirmDelete(int calls)
 
 void QVCallerlistWindow::showFetchProblem(const QString &problem)
 {
+    // The store's check comes first: the list is empty until it is done.
+    if (m_source.isStoreBeingChecked()) {
+        m_ui->fetchProblem->setText(tr_(QStringLiteral("storeBeingChecked")));
+        m_ui->fetchProblem->setVisible(true);
+        return;
+    }
     m_ui->fetchProblem->setText(problem.isEmpty() ? QString() : tr_(QStringLiteral("callListNotFetched")) + QStringLiteral(": ") + problem);
     m_ui->fetchProblem->setVisible(!problem.isEmpty());
 }

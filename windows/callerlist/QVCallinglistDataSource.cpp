@@ -63,8 +63,13 @@ CallerlistPage QVCallinglistDataSource::queryStore(QVCallinglist *store, const C
 {
     if (!store)
         return {};
+    CallerlistQueryOptions options;
+    options.dates = CallerlistDates::OnDemand;
+    options.after = request.after;
+    options.superseded = request.superseded;
+    options.failWhenBusy = request.failWhenBusy;
     return store->callerlistPageForProfile(request.profile, request.callState, request.searchString, QString(),
-        request.order.expression, request.order.direction, request.limit, CallerlistDates::OnDemand);
+        request.order.expression, request.order.direction, request.limit, options);
 }
 
 QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QObject *parent)
@@ -104,6 +109,46 @@ QVCallinglistDataSource::~QVCallinglistDataSource()
     NotificationCenter::defaultCenter().removeObserver(this);
     m_queries.waitForDone();
     m_storeJobs.waitForDone();
+}
+
+std::unique_ptr<QVCallinglistDataSource> QVCallinglistDataSource::withSharedStore()
+{
+    auto source = std::make_unique<QVCallinglistDataSource>(QVCallinglist::sharedInstanceIfOpen());
+    if (!source->m_store && QVCallinglist::sharedInstanceIsOpening()) {
+        source->m_waitsForSharedStore = true;
+        // Its queries wait on their worker for the opening to end; this thread never does.
+        source->m_query
+            = [](const CallerlistRequest &request) { return queryStore(QVCallinglist::sharedInstance(), request); };
+        source->m_queryIsStores = false;
+        source->observe(QStringLiteral("STOREOPENINGCHANGED"), &QVCallinglistDataSource::sharedStoreOpened);
+        source->sharedStoreOpened();
+    }
+    return source;
+}
+
+void QVCallinglistDataSource::sharedStoreOpened()
+{
+    if (!m_waitsForSharedStore)
+        return;
+    const bool checking = QVCallinglist::sharedInstanceIsBeingChecked();
+    if (checking != m_storeChecking) {
+        m_storeChecking = checking;
+        emit storeCheckChanged(checking);
+    }
+    if (QVCallinglist::sharedInstanceIsOpening())
+        return;
+    m_waitsForSharedStore = false;
+    m_store = QVCallinglist::sharedInstanceIfOpen();
+    if (!m_store)
+        return;
+    m_query = [store = m_store](const CallerlistRequest &request) { return queryStore(store, request); };
+    m_queryIsStores = true;
+    // What the window showed without the store: names of the smart lists, their counts, the
+    // date of the last import. A page already asked for arrives by itself.
+    reloadSmartListNames();
+    reloadSideTable();
+    if (m_selCLGrp >= 0)
+        updateRefreshDateLabels();
 }
 
 void QVCallinglistDataSource::observe(const QString &name, void (QVCallinglistDataSource::*handler)())
@@ -424,7 +469,8 @@ bool QVCallinglistDataSource::chooseListRow(int row)
         m_isLoadingMore = true;
         toogleDetailsView(-1);
         m_listLimit += pageSize;
-        startQuery(SideTableRows::callStateForRow(m_selCLGrp));
+        // The next page only, from where the shown one ended.
+        startQuery(SideTableRows::callStateForRow(m_selCLGrp), m_page.end);
     }
     return false;
 }
@@ -470,7 +516,14 @@ bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascendi
     // click loads what was loaded before plus a page.
     CallerlistRequest request { profile(), SideTableRows::sortCallStateForRow(m_selCLGrp), m_searchString,
         CallinglistMethods::getSortDescriptorForCallinglist(), pageSize };
-    ++m_latestRequest;
+    const quint64 id = ++m_latestRequest;
+    if (m_waitsForSharedStore) {
+        // The store is still being opened: the page comes when it is.
+        m_listLimit = pageSize;
+        startQuery(request.callState);
+        return true;
+    }
+    request.superseded = [this, id] { return m_latestRequest.load(std::memory_order_relaxed) != id; };
     CallerlistPage page = m_query(request);
     m_page = std::move(page);
     m_isLoadingMore = false;
@@ -509,66 +562,109 @@ void QVCallinglistDataSource::requeryList()
     startQuery(SideTableRows::callStateForRow(m_selCLGrp));
 }
 
-void QVCallinglistDataSource::startQuery(int callState)
+void QVCallinglistDataSource::startQuery(int callState, std::optional<CallerlistPosition> after)
 {
-    const CallerlistRequest request { profile(), callState, m_searchString,
-        CallinglistMethods::getSortDescriptorForCallinglist(), m_listLimit };
+    const bool more = after.has_value();
+    // More rows are what the limit asks beyond those shown: a page, or (after a header click
+    // showed one page of a longer list) what was loaded before plus a page.
+    const int limit = more ? std::max(m_listLimit - static_cast<int>(m_page.count), 1) : m_listLimit;
+    CallerlistRequest request { profile(), callState, m_searchString,
+        CallinglistMethods::getSortDescriptorForCallinglist(), limit, std::move(after) };
     const quint64 id = ++m_latestRequest;
-    // The date of the last import is read by the worker too, and only when it may have changed:
-    // every store read on this thread holds up the window (and the worker waiting to start).
+    // A search typed on runs on while the earlier one is read: that one stops.
+    request.superseded = [this, id] { return m_latestRequest.load(std::memory_order_relaxed) != id; };
+    // The date of the last import is read with the page, and only when it may have changed.
     QVCallinglist *const dateStore = m_refreshDateDue ? m_store : nullptr;
+
+    updateFetchProblem();
+    if (answersAtOnce(request)) {
+        // No hand-off: the page is read here, in less time than two thread switches take.
+        request.failWhenBusy = true;
+        CallerlistPage page = m_query(request);
+        if (!page.cancelled) {
+            std::optional<QDateTime> refreshDate;
+            if (dateStore)
+                refreshDate = dateStore->getCallingListRefreshDateForProfile(request.profile);
+            installPage(id, std::move(page), refreshDate, more);
+            return;
+        }
+        // A writer holds the file (an import): the worker waits for it instead.
+        request.failWhenBusy = false;
+    }
+
     // Everything this thread has to do for the request is done before the worker is woken: a
     // woken thread mostly waits for its waker's processor, so the worker starts once this
     // thread is back in its event loop.
     setQuerying(true);
-    updateFetchProblem();
     // The page the list last replaced goes along and is freed by the worker once its answer is
     // on its way: a long list's texts take a while to free, and the main thread freeing memory
     // the worker allocated would hold up the worker's own allocations.
-    m_queries.start([this, query = m_query, request, id, dateStore,
+    m_queries.start([this, query = m_query, request, id, dateStore, more,
                         retired = std::exchange(m_retiredPage, CallerlistPage())]() mutable {
         CallerlistPage page = query(request);
+        if (page.cancelled)
+            return;
         std::optional<QDateTime> refreshDate;
         if (dateStore)
             refreshDate = dateStore->getCallingListRefreshDateForProfile(request.profile);
         // Queued to this object: dropped if it is gone (the destructor waits for us anyway).
         QMetaObject::invokeMethod(
             this,
-            [this, id, page = std::move(page), refreshDate]() mutable {
-                installPage(id, std::move(page), refreshDate);
+            [this, id, page = std::move(page), refreshDate, more]() mutable {
+                installPage(id, std::move(page), refreshDate, more);
             },
             Qt::QueuedConnection);
         retired = CallerlistPage();
     });
 }
 
-void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate)
+bool QVCallinglistDataSource::answersAtOnce(const CallerlistRequest &request) const
+{
+    if (!m_queryIsStores || !m_store || m_waitsForSharedStore || m_pagesShown == 0
+        || !request.searchString.isEmpty() || request.limit > pageSize)
+        return false;
+    // The plain lists (all, incoming, missed, outgoing) by date run down the store's index;
+    // smart lists, new calls and other orders may read the whole list.
+    if (request.callState < CallListAll || request.callState > CallListOutgoing)
+        return false;
+    return QVCallinglist::sortExpressionFor(request.order.expression) == QLatin1String("callinglist.calldate")
+        || request.order.expression.isEmpty();
+}
+
+void QVCallinglistDataSource::installPage(
+    quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate, bool appended)
 {
     // Only the answer to the latest request counts: an earlier, slower one would undo a newer
     // search or page.
-    if (request != m_latestRequest)
+    if (request != m_latestRequest.load())
         return;
     if (refreshDate && m_selCLGrp != SideTableRows::Voicemail && m_selCLGrp != SideTableRows::Fax) {
         m_refreshDateDue = false;
         showRefreshDate(*refreshDate);
     }
-    // The page it replaces is freed once the next query is under way, not while this one is
-    // waited for: a long list's texts take a while to free.
-    m_retiredPage = std::exchange(m_page, std::move(page));
+    if (appended) {
+        // Loading more: the shown rows stay, the new page goes behind them.
+        m_page.append(std::move(page));
+    } else {
+        // The page it replaces is freed once the next query is under way, not while this one
+        // is waited for: a long list's texts take a while to free.
+        m_retiredPage = std::exchange(m_page, std::move(page));
+        emit listDeselected();
+    }
     // The memos are the location's: read again when another location's list arrives.
     if (m_memoMarks->profile() != profile())
         reloadMemoMarks();
     // The limit follows what was loaded, but never below a page: a short list that grows (an
     // import) shows its new calls instead of pushing older ones behind the paging row.
     m_listLimit = qMax(m_page.count, pageSize);
-    emit listDeselected();
-    if (!SideTableRows::showsNoStoreList(m_selCLGrp))
+    if (!SideTableRows::showsNoStoreList(m_selCLGrp)) {
         reloadList();
-    if (!SideTableRows::showsNoStoreList(m_selCLGrp))
         showMatchCount(m_page.count);
+    }
     setQuerying(false);
     reloadSideTable();
     m_isLoadingMore = false;
+    ++m_pagesShown;
     qCDebug(lcCallerlistPages) << "list page shown:" << m_page.count << "calls";
 }
 

@@ -17,6 +17,7 @@
 #include <QThreadPool>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,13 @@ struct CallerlistRequest
     QString searchString;
     SortDescriptor order;
     int limit = 0;
+    // Loading more: the page continues after this position of the shown one.
+    std::optional<CallerlistPosition> after = std::nullopt;
+    // True once a newer request replaced this one; a store query then stops.
+    std::function<bool()> superseded = {};
+    // Asked on the thread that answers the user: a page that would have to wait for a writer
+    // comes back cancelled (and is asked again on a worker).
+    bool failWhenBusy = false;
 };
 
 // The controller of the caller-list window, without any widget: which list is shown, the
@@ -64,6 +72,10 @@ public:
     QVCallinglistDataSource(QVCallinglist *store, QVFTPDatasource *storage, QObject *parent = nullptr);
     // Waits for running list queries.
     ~QVCallinglistDataSource() override;
+    // With the program's shared store and the router storage's lists. The store may still be
+    // opening (a file read through for damage after an unclean end): the window answers
+    // meanwhile, says that the store is being checked, and fills once it is open.
+    static std::unique_ptr<QVCallinglistDataSource> withSharedStore();
 
     SideTableModel *sideTableModel() const { return m_sideModel.get(); }
     // Which calls of the list have a memo.
@@ -74,8 +86,13 @@ public:
     QVCallinglist *store() const { return m_store; }
 
     // --- Sources; each has a working default ---
-    // The query of a list; by default the store's, on a worker thread.
-    void setListQuery(ListQuery query) { m_query = std::move(query); }
+    // The query of a list; by default the store's, on a worker thread (a short page of a list
+    // by date is answered at once on this thread). One set here always runs on a worker.
+    void setListQuery(ListQuery query)
+    {
+        m_query = std::move(query);
+        m_queryIsStores = false;
+    }
     // The store's answer to a list request, as the default query gives it.
     static CallerlistPage queryStore(QVCallinglist *store, const CallerlistRequest &request);
     // The call monitor's records; by default the shared call-monitor client's.
@@ -148,6 +165,8 @@ public:
     QDateTime refreshDate() const { return m_refreshDate; }
     // Why the last fetch of the call list from the router failed; empty after one that worked.
     QString fetchProblem() const { return m_fetchProblem; }
+    // Whether the shared store is being read through for damage; the list fills after.
+    bool isStoreBeingChecked() const { return m_storeChecking; }
 
     // --- Side table ---
     // The eight fixed rows and one per smart list.
@@ -200,6 +219,7 @@ signals:
     void queryingChanged(bool running);
     void refreshDateChanged(const QDateTime &date);
     void fetchProblemChanged(const QString &problem);
+    void storeCheckChanged(bool running);
     void listScrolledToTop();
     void listDeselected();
     void searchTextSet(const QString &text);
@@ -220,8 +240,12 @@ private:
     void selectRowByCode(int row);
     // Queries the shown store list again (a search, a reload).
     void requeryList();
-    void startQuery(int callState);
-    void installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate);
+    // Asks for the list's page: all of it up to the limit, or (after set) the next page.
+    void startQuery(int callState, std::optional<CallerlistPosition> after = std::nullopt);
+    // Whether the request may be answered on this thread: a page of a list by date without a
+    // search, read through its index in well under a frame.
+    bool answersAtOnce(const CallerlistRequest &request) const;
+    void installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate, bool appended);
     void setQuerying(bool running);
     // The match field: the count of what the search found, empty without a search.
     void showMatchCount(int count);
@@ -239,8 +263,13 @@ private:
     void observe(const QString &name, void (QVCallinglistDataSource::*handler)());
     void reloadMemoMarks();
     void showMemoMarks();
+    // The shared store's opening ended (or another one began).
+    void sharedStoreOpened();
 
     QVCallinglist *m_store;
+    // Set while the shared store is being opened: m_store stays empty until it is open.
+    bool m_waitsForSharedStore = false;
+    bool m_storeChecking = false;
     std::unique_ptr<SideTableModel> m_sideModel;
     std::unique_ptr<CallListModel> m_listModel;
 
@@ -260,11 +289,16 @@ private:
     QString m_matchText;
     QDateTime m_refreshDate;
     QString m_fetchProblem;
-    quint64 m_latestRequest = 0;
+    // Read by the workers: a query that is no longer the latest stops.
+    std::atomic<quint64> m_latestRequest { 0 };
     // The date of the last import may have changed since it was last read.
     bool m_refreshDateDue = false;
 
     ListQuery m_query;
+    bool m_queryIsStores = true;
+    // Pages shown so far: the first one of a window is read on a worker, since the file may
+    // not be in memory yet (the start).
+    int m_pagesShown = 0;
     CurrentCallsSource m_currentCallsSource;
     std::function<int()> m_voicemailCounter;
     std::function<int()> m_faxCounter;
