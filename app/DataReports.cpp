@@ -5,6 +5,7 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace quorvel::DataReports {
 
@@ -16,6 +17,10 @@ void watch(UserDefaults &defaults)
             DataProblems::clear(path);
             DataProblems::reportWriteFailure(path, reason);
         });
+    if (const QString why = defaults.readError(); !why.isEmpty()) {
+        DataProblems::report(defaults.path(), tr_(QStringLiteral("settingsUnreadableTitle")),
+            tr_(QStringLiteral("settingsUnreadableText")).arg(QFileInfo(defaults.path()).absolutePath(), why));
+    }
     if (const QString aside = defaults.putAsidePath(); !aside.isEmpty()) {
         DataProblems::report(aside, tr_(QStringLiteral("settingsPutAsideTitle")),
             tr_(QStringLiteral("settingsPutAsideText")).arg(aside));

@@ -283,9 +283,13 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
     }
     m_valid = CallinglistSchema::createOrUpgrade(db);
     if (!m_valid) {
-        m_openError = db.errorMessage();
+        // Another program's lock is named as what it is, not as a file that cannot be written.
+        m_openError = SqliteDatabase::isBusy(db.errorCode()) ? tr_(QStringLiteral("storeBusy")) : db.errorMessage();
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
+        return;
     }
+    // Only this file, as this program leaves it, is vouched for at the end of the run.
+    SqliteFileSeal::noteOpened(m_databasePath);
 }
 
 bool QVCallinglist::leaveInGoodOrder() const

@@ -6,7 +6,13 @@
 #include "QVPreferencesManager.h"
 #include "UserDefaults.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -77,6 +83,54 @@ private slots:
                 CallinglistFixture::local(2026, 12, 1), QStringLiteral("Erika"), QStringLiteral("ab-1"),
                 QStringLiteral("work"), one }));
         QCOMPARE(f.count(QStringLiteral("SELECT category FROM memos WHERE rowid = ?"), { one }), 0);
+    }
+
+    // Another program (the sqlite3 shell) holds the store's write lock: a memo saved on the main
+    // thread fails at once as busy, naming the lock, instead of freezing the windows; once the lock
+    // is let go the same memo is saved.
+    void memoWhileAnotherProgramHoldsTheLock()
+    {
+        CallinglistFixture f;
+        const qint64 id = CallMemos::setMemoForProfile(f.store(), P, QStringLiteral("0301"),
+            CallinglistFixture::local(2026, 12, 1), QStringLiteral("s"), QStringLiteral("b"));
+        QVERIFY(id > 0);
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), { f.path() });
+        QVERIFY(shell.waitForStarted());
+        shell.write("BEGIN IMMEDIATE;\nUPDATE memos SET subject = 'shell';\n");
+        // Waits for the lock to be held (a writer of no patience fails while it is).
+        QTRY_VERIFY_WITH_TIMEOUT(!SqliteDatabase(f.path(), 0).execute(QStringLiteral("BEGIN IMMEDIATE")), 20000);
+
+        QElapsedTimer timer;
+        timer.start();
+        QString why;
+        bool busy = false;
+        QCOMPARE(CallMemos::setMemoForProfile(f.store(), P, QStringLiteral("0302"), CallinglistFixture::local(2026, 12, 2),
+                     QStringLiteral("new"), QStringLiteral("text"), &why, &busy),
+            qint64(-1));
+        QVERIFY(busy);
+        QVERIFY(!CallMemos::updateMemoWithID(f.store(), id, QStringLiteral("s2"), QStringLiteral("b2"), &why, &busy));
+        QVERIFY(busy);
+        // Bounds a hang (the lock's full wait is half a minute), not a speed.
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        // A worker thread still waits for the lock as long as it needs.
+        std::atomic<qint64> stored { 0 };
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            stored = CallMemos::setMemoForProfile(f.store(), P, QStringLiteral("0303"),
+                CallinglistFixture::local(2026, 12, 3), QStringLiteral("later"), QString());
+        }));
+        worker->start();
+        QTest::qWait(300);
+        QVERIFY(worker->isRunning());
+
+        shell.write("ROLLBACK;\n.quit\n");
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished(20000));
+        QVERIFY(worker->wait(30000));
+        QVERIFY(stored > 0);
+        QVERIFY(CallMemos::updateMemoWithID(f.store(), id, QStringLiteral("s2"), QStringLiteral("b2"), &why, &busy));
+        QVERIFY(!busy);
+        QCOMPARE(CallMemos::getDetailMemoWithID(f.store(), id).subject, QStringLiteral("s2"));
     }
 
     void editAndDelete()
