@@ -2,6 +2,7 @@
 
 #include "DataProblems.h"
 #include "LocalizedStrings.h"
+#include "PrivateFiles.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,14 @@ void watch(UserDefaults &defaults)
     if (const QString aside = defaults.putAsidePath(); !aside.isEmpty()) {
         DataProblems::report(aside, tr_(QStringLiteral("settingsPutAsideTitle")),
             tr_(QStringLiteral("settingsPutAsideText")).arg(aside));
+    }
+}
+
+void watchDataFolder(const QString &folder)
+{
+    if (PrivateFiles::isMadeReadOnly(folder)) {
+        DataProblems::report(folder, tr_(QStringLiteral("fileNotWrittenTitle")),
+            tr_(QStringLiteral("dataFolderReadOnly")).arg(folder));
     }
 }
 

@@ -78,4 +78,11 @@ bool preparePrivateFile(const QString &path)
     return narrow(name, kFileMode);
 }
 
+bool isMadeReadOnly(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0
+        && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
 } // namespace quorvel::PrivateFiles

@@ -25,5 +25,9 @@ bool restrictToOwner(QFileDevice &file);
 // For files that a library creates by itself (the SQLite store, whose journal takes its mode).
 bool preparePrivateFile(const QString &path);
 
+// Whether the user made the existing folder or file read-only (a folder set to 0500, a read-only
+// mount): the program reads from it and writes nothing there. Root is never refused.
+bool isMadeReadOnly(const QString &path);
+
 } // namespace PrivateFiles
 } // namespace quorvel

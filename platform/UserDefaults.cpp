@@ -196,12 +196,7 @@ private:
 // The folder or the file the user made read-only (a folder set to 0500). Root writes anyway.
 bool madeReadOnly(const QString &path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const QByteArray file = QFile::encodeName(path);
-    const auto refused = [](const QByteArray &name) {
-        return ::access(name.constData(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
-    };
-    return refused(folder) || (::access(file.constData(), F_OK) == 0 && refused(file));
+    return PrivateFiles::isMadeReadOnly(QFileInfo(path).absolutePath()) || PrivateFiles::isMadeReadOnly(path);
 }
 
 bool sameValue(const QVariantMap &a, const QVariantMap &b, const QString &key)

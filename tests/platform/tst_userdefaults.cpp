@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(a.exitCode(), 0);
         QCOMPARE(b.exitCode(), 0);
         UserDefaults both(path);
-        for (const QString prefix : { QStringLiteral("a"), QStringLiteral("b") }) {
+        for (const QString &prefix : { QStringLiteral("a"), QStringLiteral("b") }) {
             for (int i = 0; i < 40; ++i)
                 QCOMPARE(both.value(prefix + QString::number(i)), QVariant(qlonglong(i)));
         }

@@ -111,6 +111,7 @@ private slots:
         QVERIFY(busy);
         QVERIFY(!CallMemos::updateMemoWithID(f.store(), id, QStringLiteral("s2"), QStringLiteral("b2"), &why, &busy));
         QVERIFY(busy);
+        qInfo("two memo saves on the main thread under the shell's lock returned after %lld ms", timer.elapsed());
         // Bounds a hang (the lock's full wait is half a minute), not a speed.
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
         // A worker thread still waits for the lock as long as it needs.
