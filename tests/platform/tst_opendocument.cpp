@@ -94,7 +94,7 @@ private slots:
         const Result<void> result = Workspace::openDocument(fax, Workspace::pdfDocument(), QStringLiteral("The fax"));
         QCOMPARE(result.ok(), opened);
         if (opened) {
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_record), 10000);
+            QTRY_VERIFY(QFileInfo::exists(m_record));
             QFile record(m_record);
             QVERIFY(record.open(QIODevice::ReadOnly));
             QCOMPARE(record.readAll(), QFile::encodeName(fax) + '\n');

@@ -237,7 +237,7 @@ private slots:
         QProcess b;
         a.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--session"), path, QStringLiteral("a") });
         b.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--session"), path, QStringLiteral("b") });
-        QVERIFY(a.waitForFinished(60000) && b.waitForFinished(60000));
+        QVERIFY(a.waitForFinished(quorvel::test::hangMs) && b.waitForFinished(quorvel::test::hangMs));
         QCOMPARE(a.exitCode(), 0);
         QCOMPARE(b.exitCode(), 0);
         UserDefaults both(path);

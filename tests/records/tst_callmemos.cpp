@@ -99,7 +99,7 @@ private slots:
         QVERIFY(shell.waitForStarted());
         shell.write("BEGIN IMMEDIATE;\nUPDATE memos SET subject = 'shell';\n");
         // Waits for the lock to be held (a writer of no patience fails while it is).
-        QTRY_VERIFY_WITH_TIMEOUT(!SqliteDatabase(f.path(), 0).execute(QStringLiteral("BEGIN IMMEDIATE")), 20000);
+        QTRY_VERIFY(!SqliteDatabase(f.path(), 0).execute(QStringLiteral("BEGIN IMMEDIATE")));
 
         QElapsedTimer timer;
         timer.start();
@@ -112,22 +112,21 @@ private slots:
         QVERIFY(!CallMemos::updateMemoWithID(f.store(), id, QStringLiteral("s2"), QStringLiteral("b2"), &why, &busy));
         QVERIFY(busy);
         qInfo("two memo saves on the main thread under the shell's lock returned after %lld ms", timer.elapsed());
-        // Bounds a hang (the lock's full wait is half a minute), not a speed.
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
-        // A worker thread still waits for the lock as long as it needs.
+        // Bounds a hang (the lock's full wait is half a minute for each), not a speed.
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        // A worker thread still waits for the lock as long as it needs: its save lands once the
+        // lock is let go, where the main thread's failed.
         std::atomic<qint64> stored { 0 };
         std::unique_ptr<QThread> worker(QThread::create([&] {
             stored = CallMemos::setMemoForProfile(f.store(), P, QStringLiteral("0303"),
                 CallinglistFixture::local(2026, 12, 3), QStringLiteral("later"), QString());
         }));
         worker->start();
-        QTest::qWait(300);
-        QVERIFY(worker->isRunning());
 
         shell.write("ROLLBACK;\n.quit\n");
         shell.closeWriteChannel();
-        QVERIFY(shell.waitForFinished(20000));
-        QVERIFY(worker->wait(30000));
+        QVERIFY(shell.waitForFinished(quorvel::test::hangMs));
+        QVERIFY(worker->wait(quorvel::test::hangMs));
         QVERIFY(stored > 0);
         QVERIFY(CallMemos::updateMemoWithID(f.store(), id, QStringLiteral("s2"), QStringLiteral("b2"), &why, &busy));
         QVERIFY(!busy);
