@@ -193,6 +193,12 @@ int SqliteDatabase::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+bool SqliteDatabase::isBusy(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 int SqliteDatabase::errorCode() const
 {
     return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
@@ -201,11 +207,6 @@ int SqliteDatabase::errorCode() const
 bool SqliteDatabase::inTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);
-}
-
-bool SqliteDatabase::isBusy(int code)
-{
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 bool SqliteDatabase::isStorageFailure(int code)

@@ -53,10 +53,10 @@ public:
     // Whether a transaction is open. SQLite ends one by itself after some failures (a full disk,
     // an I/O error), and the statements after that would each run on their own.
     bool inTransaction() const;
-    // Another connection or program holds the lock the call needed.
-    static bool isBusy(int code);
     // Failures of the file rather than of a statement: full, unreadable, damaged, read-only.
     static bool isStorageFailure(int code);
+    // Another connection holds the lock (the busy time-out ran out).
+    static bool isBusy(int code);
 
     // Reads the whole file to see whether it is damaged. Empty when it is whole; otherwise what
     // is wrong. A file that is only locked or cannot be read at the moment counts as whole.

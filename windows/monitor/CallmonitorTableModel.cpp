@@ -51,12 +51,25 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
             return stateIcon(QString::number(call.calltype));
         return {};
     case Qt::ToolTipRole:
-        if (column == CallmonitorColumn::Name)
-            return Qt::convertFromPlainText(CallmonitorTexts::nameForCall(call));
+        if (column == CallmonitorColumn::Party) {
+            // The name with the number and label under it.
+            const QString number = call.contact.name.isEmpty() ? QString() : CallmonitorTexts::numberWithLabel(call);
+            const QString party = CallmonitorTexts::partyForCall(call);
+            return Qt::convertFromPlainText(number.isEmpty() ? party : party + QLatin1Char('\n') + number);
+        }
         return {};
+
     default:
         return {};
     }
+}
+
+QVariant CallmonitorTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= int(CallmonitorColumn::Count))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return CallmonitorTexts::columnTitle(CallmonitorColumn(section));
 }
 
 QIcon CallmonitorTableModel::stateIcon(const QString &callState)
