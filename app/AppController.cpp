@@ -174,6 +174,12 @@ void AppController::applicationDidFinishLaunching()
         notifications.removeAllDeliveredNotifications();
     emit presenceShown();
 
+    // Settings that are there but cannot be read (a folder of another user) are no first start:
+    // nothing is set up anew over them, and the report says why nothing starts.
+    if (!UserDefaults::standard().readError().isEmpty()) {
+        qCWarning(lcShell) << "the settings cannot be read; nothing is started";
+        return;
+    }
     // A store not left in good order by the last run is read through before its first use; that
     // runs beside the locations' loading and the login instead of after them.
     if (defaultExists(QStringLiteral("Locations")))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace quorvel {
 
 class UserDefaults;
@@ -9,6 +11,8 @@ class UserDefaults;
 namespace DataReports {
 
 void watch(UserDefaults &defaults);
+// The data folder (the call store, recordings, faxes) that the user made read-only: said once.
+void watchDataFolder(const QString &folder);
 
 } // namespace DataReports
 } // namespace quorvel

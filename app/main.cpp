@@ -103,6 +103,7 @@ int main(int argc, char *argv[])
     quorvel::DataProblems::setAlertPresenter(&alerts);
     quorvel::DataProblems::holdUntilLaunched();
     quorvel::DataReports::watch(quorvel::UserDefaults::standard());
+    quorvel::DataReports::watchDataFolder(quorvel::RVApplicationHelper::applicationSupportFolder());
     quorvel::MessageBoxCertificateConfirmer certificates;
     quorvel::RVCertificatePinning::setConfirmer(&certificates);
     quorvel::RVBoxSystemHelper::registerServices();

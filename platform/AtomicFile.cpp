@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,29 +20,40 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kSuffixLength = 6;
-constexpr char kSuffixCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A temporary file is "<name>.quorvel-unfinished.<pid>.<eight letters and digits>": a name no
+// person gives a copy, with the writer's process so that a start never takes the file of a write
+// still going on in another session.
+const QLatin1String kTemporaryMark(".quorvel-unfinished.");
+constexpr int kRandomLength = 8;
+constexpr char kRandomCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-// Six letters and digits, the first a capital: the form of the temporary names Qt's writers
-// used before, so that one rule finds the leftovers of both.
-QString randomSuffix()
+QString temporaryName(const QString &target)
 {
     QRandomGenerator &random = *QRandomGenerator::global();
-    QString suffix(QLatin1Char(char('A' + random.bounded(26))));
-    while (suffix.size() < kSuffixLength)
-        suffix += QLatin1Char(kSuffixCharacters[random.bounded(int(sizeof kSuffixCharacters) - 1)]);
-    return suffix;
+    QString suffix;
+    while (suffix.size() < kRandomLength)
+        suffix += QLatin1Char(kRandomCharacters[random.bounded(int(sizeof kRandomCharacters) - 1)]);
+    return target + kTemporaryMark + QString::number(::getpid()) + QLatin1Char('.') + suffix;
 }
 
-// A temporary name's suffix: six letters and digits with a capital among them. Names a person
-// gives a copy ("defaults.json.backup") are left alone.
-bool isTemporarySuffix(QStringView suffix)
+// The writer's process of a temporary name's tail ("<pid>.<random>"); 0 when the tail is not one
+// this program makes.
+pid_t writerOf(QStringView tail)
 {
-    const auto letterOrDigit = [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-    };
-    return suffix.size() == kSuffixLength && std::all_of(suffix.begin(), suffix.end(), letterOrDigit)
-        && std::any_of(suffix.begin(), suffix.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    const qsizetype dot = tail.indexOf(u'.');
+    if (dot <= 0 || tail.size() - dot - 1 != kRandomLength)
+        return 0;
+    const QStringView random = tail.sliced(dot + 1);
+    const bool ours = std::all_of(random.begin(), random.end(),
+        [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); });
+    bool isNumber = false;
+    const qlonglong pid = tail.first(dot).toLongLong(&isNumber);
+    return ours && isNumber && pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid_t(pid) : 0;
+}
+
+bool isRunning(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 // The file a link points to is the one replaced; the link itself stays.
@@ -120,7 +133,7 @@ bool AtomicFile::open()
         }
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = m_target + QLatin1Char('.') + randomSuffix();
+        const QString candidate = temporaryName(m_target);
         const int fd = ::open(QFile::encodeName(candidate).constData(),
             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, keepExactMode ? 0600 : mode);
         if (fd < 0) {
@@ -203,14 +216,19 @@ Result<void> AtomicFile::write(const QString &path, QByteArrayView bytes, Access
 int AtomicFile::removeLeftovers(const QString &path)
 {
     const QFileInfo info(path);
-    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QString prefix = info.fileName() + kTemporaryMark;
     const QDir folder = info.absoluteDir();
     int removed = 0;
     // Matched by hand rather than by a name filter: a filter is a regular expression compiled per
     // call, and this runs at every start.
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
-        if (!name.startsWith(prefix, Qt::CaseInsensitive) || !isTemporarySuffix(QStringView(name).sliced(prefix.size())))
+        // Only a file of this program's own naming, whose writer is gone: a copy the user keeps
+        // beside the file ("defaults.json.Backup") never matches.
+        if (!name.startsWith(prefix))
+            continue;
+        const pid_t writer = writerOf(QStringView(name).sliced(prefix.size()));
+        if (writer == 0 || isRunning(writer))
             continue;
         const QByteArray leftover = QFile::encodeName(folder.filePath(name));
         struct stat found = {};

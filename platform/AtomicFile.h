@@ -11,7 +11,7 @@
 namespace quorvel {
 
 // A file replaced whole or not at all. The new contents go into a temporary file beside the
-// target ("<name>.XXXXXX"); every write, the flush to disk and the close are checked, and only
+// target ("<name>.quorvel-unfinished.<pid>.<random>"); every write, the flush to disk and the close are checked, and only
 // when all of them succeeded does the temporary file take the target's place. On a full disk or
 // any other failure the old file stays exactly as it was and errorString() says why.
 //
@@ -52,9 +52,9 @@ public:
 
     // The whole write in one call.
     static Result<void> write(const QString &path, QByteArrayView bytes, Access access = Access::Private);
-    // Removes the temporary files that a writer killed before its rename left beside the file
-    // ("<name>.XXXXXX" of its owner, six letters and digits with a capital among them). Answers
-    // how many were removed.
+    // Removes the temporary files that a writer killed before its rename left beside the file:
+    // only files named as this program names them, owned by the user, whose writing process is
+    // gone. Any other file beside it (a copy the user keeps) stays. Answers how many were removed.
     static int removeLeftovers(const QString &path);
 
 private:

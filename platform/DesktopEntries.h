@@ -34,6 +34,9 @@ QString userMimeappsList();
 // mimeapps.list files, then defaults.list, then the desktop's cache; the first id whose entry is
 // installed and can be run. "" when there is none.
 QString defaultApplicationId(const QString &mimeType);
+// The command line of a desktop entry's Exec value for the file: field codes replaced, quoting
+// undone. Empty when the value cannot be parsed.
+QStringList commandLine(const QString &exec, const QString &path, const QString &desktopFile = QString());
 // The localized value of a key in the "Desktop Entry" group (Name[de_DE], Name[de], Name).
 QString localizedValue(const Groups &groups, const QString &key);
 

@@ -19,17 +19,21 @@ namespace {
 constexpr mode_t kFolderMode = S_IRWXU;
 constexpr mode_t kFileMode = S_IRUSR | S_IWUSR;
 
-// Narrows a folder or file of ours; one of another user is left alone.
+// Takes the access of others from a folder or file of ours; one of another user is left alone,
+// and so is one its owner made read-only. Bits are only ever taken, never given.
 bool narrow(const QByteArray &path, mode_t wanted)
 {
     struct stat info;
     if (::stat(path.constData(), &info) != 0)
         return false;
-    if ((info.st_mode & 07777) == wanted)
+    const mode_t mode = info.st_mode & 07777;
+    const mode_t narrowed = mode & wanted;
+    // A folder or file its owner made read-only keeps the modes as they were set.
+    if (mode == narrowed || !(mode & S_IWUSR))
         return true;
     if (info.st_uid != ::geteuid())
         return false;
-    return ::chmod(path.constData(), wanted) == 0;
+    return ::chmod(path.constData(), narrowed) == 0;
 }
 
 } // namespace
@@ -72,6 +76,13 @@ bool preparePrivateFile(const QString &path)
         return false;
     }
     return narrow(name, kFileMode);
+}
+
+bool isMadeReadOnly(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0
+        && (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
 } // namespace quorvel::PrivateFiles

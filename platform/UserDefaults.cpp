@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 
 #include "AtomicFile.h"
+#include "LocalizedStrings.h"
 #include "PrivateFiles.h"
 
 #include <QDateTime>
@@ -13,7 +14,12 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcDefaults, "quorvel.defaults")
@@ -154,11 +160,70 @@ QMutex &standardMutex()
     return mutex;
 }
 
+// An exclusive lock on the settings folder while a program reads the file to merge and writes it,
+// so that two sessions never interleave their read and rename. Without one (a file system that
+// does not lock) the write goes ahead as before.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        // A write holds it for milliseconds; a holder that hangs does not keep this one waiting.
+        for (int attempt = 0; attempt < 400; ++attempt) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            ::usleep(5000);
+        }
+        qCWarning(lcDefaults).noquote() << "writing" << folder << "without its lock";
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing lets the lock go
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+// The folder or the file the user made read-only (a folder set to 0500). Root writes anyway.
+bool madeReadOnly(const QString &path)
+{
+    return PrivateFiles::isMadeReadOnly(QFileInfo(path).absolutePath()) || PrivateFiles::isMadeReadOnly(path);
+}
+
+bool sameValue(const QVariantMap &a, const QVariantMap &b, const QString &key)
+{
+    const auto left = a.constFind(key);
+    const auto right = b.constFind(key);
+    if ((left == a.cend()) != (right == b.cend()))
+        return false;
+    return left == a.cend() || toJson(left.value()) == toJson(right.value());
+}
+
+bool sameValues(const QVariantMap &a, const QVariantMap &b)
+{
+    return a.size() == b.size() && mapToJson(a) == mapToJson(b);
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString &path, QObject *parent)
     : QObject(parent), m_path(path)
 {
+    if (QFileInfo(path).absoluteDir().exists() && !madeReadOnly(path)) {
+        // A write killed before its rename leaves its temporary file; nothing else will ever read
+        // it. Under the folder's lock, so that a write of another session is never taken for one.
+        FolderLock lock(QFileInfo(path).absolutePath());
+        AtomicFile::removeLeftovers(m_path);
+    }
     load();
 }
 
@@ -212,15 +277,26 @@ bool UserDefaults::decode(const QByteArray &json, QVariantMap *values)
 
 void UserDefaults::load()
 {
-    // A write killed before its rename leaves its temporary file; nothing else will ever read it.
-    AtomicFile::removeLeftovers(m_path);
-    QFile file(m_path);
-    if (!file.exists()) {
+    m_readError.clear();
+    struct stat info = {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0) {
+        const int error = errno;
         m_values.clear();
+        m_onDisk.clear();
+        // No file yet is a first start. A folder that cannot be searched (another user's) is not:
+        // settings may be there, and nothing may be written in their place.
+        if (error != ENOENT && error != ENOTDIR) {
+            m_readError = qt_error_string(error);
+            qCWarning(lcDefaults).noquote() << "cannot read" << m_path << m_readError;
+        }
         return;
     }
+    QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDefaults) << "cannot read" << m_path << file.errorString();
+        m_readError = file.errorString();
+        qCWarning(lcDefaults).noquote() << "cannot read" << m_path << m_readError;
+        m_values.clear();
+        m_onDisk.clear();
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -228,6 +304,13 @@ void UserDefaults::load()
     QVariantMap values;
     if (decode(bytes, &values)) {
         m_values = values;
+        m_onDisk = values;
+        return;
+    }
+    m_values.clear();
+    m_onDisk.clear();
+    if (madeReadOnly(m_path)) {
+        qCWarning(lcDefaults) << "defaults file" << m_path << "is damaged; the folder is read-only, so it stays";
         return;
     }
     // Never let a damaged file be overwritten by an empty one: keep it for the user to recover.
@@ -239,12 +322,60 @@ void UserDefaults::load()
     } else {
         qCWarning(lcDefaults) << "defaults file" << m_path << "is damaged and could not be moved aside";
     }
-    m_values.clear();
+}
+
+QStringList UserDefaults::mergeFromDisk(const QVariantMap &onDisk)
+{
+    if (m_resetAll)
+        return {};
+    QVariantMap merged = onDisk;
+    for (const QString &key : std::as_const(m_changed)) {
+        const auto mine = m_values.constFind(key);
+        if (mine != m_values.cend())
+            merged.insert(key, mine.value());
+        else
+            merged.remove(key);
+    }
+    QStringList adopted;
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+        if (!sameValue(merged, m_values, it.key()))
+            adopted.append(it.key());
+    }
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (!merged.contains(it.key()))
+            adopted.append(it.key());
+    }
+    m_values = merged;
+    return adopted;
 }
 
 bool UserDefaults::saveLocked()
 {
-    PrivateFiles::makePrivateFolder(QFileInfo(m_path).absolutePath());
+    // Settings that could not be read are not replaced by the few this run has; the start said so.
+    if (!m_readError.isEmpty()) {
+        m_writeError = m_readError;
+        return false;
+    }
+    const QString folder = QFileInfo(m_path).absolutePath();
+    // Narrows a folder open to others; one the user made read-only stays as it is.
+    PrivateFiles::makePrivateFolder(folder);
+    if (madeReadOnly(m_path)) {
+        // The user's mode is kept: changes stay in memory, and this is said once per run of refusals.
+        const bool first = m_writeError.isEmpty();
+        m_writeError = tr_(QStringLiteral("settingsFolderReadOnly")).arg(folder);
+        if (first)
+            m_failureToTell = true;
+        return false;
+    }
+    FolderLock lock(folder);
+    // Another session may have written since this one read or wrote: its keys are kept.
+    QFile current(m_path);
+    if (current.open(QIODevice::ReadOnly)) {
+        QVariantMap onDisk;
+        if (decode(current.readAll(), &onDisk) && !sameValues(onDisk, m_onDisk))
+            m_adopted += mergeFromDisk(onDisk);
+        current.close();
+    }
     // Written whole or not at all: on a full disk the file on disk stays as it was, and the
     // change stays pending in memory for the next write.
     const Result<void> written = AtomicFile::write(m_path, encode(m_values), AtomicFile::Access::Private);
@@ -258,6 +389,9 @@ bool UserDefaults::saveLocked()
     }
     m_writeError.clear();
     m_dirty = false;
+    m_changed.clear();
+    m_resetAll = false;
+    m_onDisk = m_values;
     return true;
 }
 
@@ -300,11 +434,13 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
             ok = true;
         } else {
             m_dirty = true;
+            m_changed.insert(key);
             ok = saveLocked();
         }
     }
     tellFailure();
     emit valueChanged(key);
+    tellAdopted();
     return ok;
 }
 
@@ -317,10 +453,12 @@ bool UserDefaults::remove(const QString &key)
             return true;
         m_values.remove(key);
         m_dirty = true;
+        m_changed.insert(key);
         ok = saveLocked();
     }
     tellFailure();
     emit valueChanged(key);
+    tellAdopted();
     return ok;
 }
 
@@ -336,6 +474,7 @@ bool UserDefaults::synchronize()
         ok = saveLocked();
     }
     tellFailure();
+    tellAdopted();
     return ok;
 }
 
@@ -350,6 +489,8 @@ bool UserDefaults::resetDomain()
             return true;
         m_values.clear();
         m_dirty = true;
+        m_changed.clear();
+        m_resetAll = true;
         ok = saveLocked();
     }
     tellFailure();
@@ -368,6 +509,28 @@ QString UserDefaults::putAsidePath() const
 {
     QMutexLocker lock(&m_mutex);
     return m_putAside;
+}
+
+QString UserDefaults::readError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_readError;
+}
+
+bool UserDefaults::isReadOnly() const
+{
+    return madeReadOnly(m_path);
+}
+
+void UserDefaults::tellAdopted()
+{
+    QStringList adopted;
+    {
+        QMutexLocker lock(&m_mutex);
+        adopted.swap(m_adopted);
+    }
+    for (const QString &key : std::as_const(adopted))
+        emit valueChanged(key);
 }
 
 void UserDefaults::tellFailure()

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -9,7 +10,9 @@
 namespace quorvel {
 
 // The application's user defaults: one JSON document per user, written atomically after each
-// change. Values keep their kind across a save and a reload: booleans, integers, reals, texts,
+// change. A write keeps what another program wrote to the file meanwhile (the same user's second
+// desktop session): only the keys changed here are laid over the file as it is then, under a lock
+// on the folder. Values keep their kind across a save and a reload: booleans, integers, reals, texts,
 // dates, bytes, arrays and dictionaries stay apart (JSON alone would mix up 1, 1.0 and true).
 //
 // Thread-safe; valueChanged is emitted on the thread that made the change.
@@ -49,6 +52,13 @@ public:
     QString writeError() const;
     // Where a damaged file found when reading was put aside; empty when none was.
     QString putAsidePath() const;
+    // Why the settings could not be read (a folder of another user, no permission); empty when
+    // they were read or there were none yet. Nothing is ever written over settings that could
+    // not be read.
+    QString readError() const;
+    // Whether the user made the settings folder (or the file) read-only: the settings are read,
+    // and changes stay in memory without being written.
+    bool isReadOnly() const;
 
     // The kind-preserving JSON form, exposed for tests.
     static QByteArray encode(const QVariantMap &values);
@@ -63,7 +73,11 @@ signals:
 private:
     void load();
     bool saveLocked();
+    // Takes the values another program (a second desktop session) wrote meanwhile into memory,
+    // under our own changes; answers the keys it changed here.
+    QStringList mergeFromDisk(const QVariantMap &onDisk);
     void tellFailure();
+    void tellAdopted();
 
     mutable QMutex m_mutex;
     QString m_path;
@@ -72,6 +86,14 @@ private:
     QString m_writeError;
     bool m_failureToTell = false;
     QString m_putAside;
+    QString m_readError;
+    // The keys changed here since the last write (removed ones too), and whether the whole
+    // domain was reset: what a write lays over the file as another program left it.
+    QSet<QString> m_changed;
+    bool m_resetAll = false;
+    // The file as this program last read or wrote it.
+    QVariantMap m_onDisk;
+    QStringList m_adopted;
 };
 
 } // namespace quorvel

@@ -163,7 +163,8 @@ void QVPreferencesManager::fixDefaultsIfNeeded()
 {
     UserDefaults &defaults = RVUserDefaults::userDefaults();
     const QString path = defaults.path();
-    if (QFileInfo::exists(path))
+    // Settings that could not be read are not replaced by an empty file.
+    if (QFileInfo::exists(path) || !defaults.readError().isEmpty())
         return;
     qCInfo(lcLocations).noquote() << "defaultsPath does not exist. recreate it:" << path;
     PrivateFiles::makePrivateFolder(QFileInfo(path).absolutePath());

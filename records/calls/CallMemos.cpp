@@ -103,12 +103,16 @@ namespace {
 
 // Runs one writing statement in its own transaction; on failure why gets SQLite's reason (the
 // statement's own, not that of the rollback after it).
-bool writeMemo(SqliteDatabase &db, const QString &sql, const QVariantList &values, qint64 *rowId, QString *why)
+bool writeMemo(
+    SqliteDatabase &db, const QString &sql, const QVariantList &values, qint64 *rowId, QString *why, bool *busy)
 {
     SqliteTransaction transaction(db);
     QString failure = transaction.errorMessage();
     if (failure.isEmpty() && !db.execute(sql, values))
         failure = db.errorMessage();
+    // Another program's lock is no full disk: it is named as such.
+    if (busy)
+        *busy = !failure.isEmpty() && SqliteDatabase::isBusy(db.errorCode());
     if (rowId)
         *rowId = db.lastInsertRowId();
     if (failure.isEmpty() && !transaction.commit())
@@ -125,7 +129,7 @@ bool writeMemo(SqliteDatabase &db, const QString &sql, const QVariantList &value
 } // namespace
 
 qint64 CallMemos::setMemoForProfile(QVCallinglist &store, const QString &profile, const QString &number,
-    const QDateTime &callDate, const QString &subject, const QString &body, QString *why)
+    const QDateTime &callDate, const QString &subject, const QString &body, QString *why, bool *busy)
 {
     if (subject.isEmpty() && body.isEmpty())
         return -1;
@@ -139,13 +143,13 @@ qint64 CallMemos::setMemoForProfile(QVCallinglist &store, const QString &profile
     if (!writeMemo(db,
             QStringLiteral("INSERT INTO memos (profile, phonenumber, calldate, subject, body, category) VALUES (?, ?, ?, "
                            "?, ?, 0)"),
-            { QVCallinglist::profileNumber(profile), number, callDate, subject, body }, &rowId, why))
+            { QVCallinglist::profileNumber(profile), number, callDate, subject, body }, &rowId, why, busy))
         return -1;
     return rowId;
 }
 
 bool CallMemos::updateMemoWithID(
-    QVCallinglist &store, qint64 rowId, const QString &subject, const QString &body, QString *why)
+    QVCallinglist &store, qint64 rowId, const QString &subject, const QString &body, QString *why, bool *busy)
 {
     SqliteDatabase db = store.openDatabase();
     if (!db.isOpen()) {
@@ -154,7 +158,7 @@ bool CallMemos::updateMemoWithID(
         return false;
     }
     return writeMemo(db, QStringLiteral("UPDATE memos SET subject = ?, body = ? WHERE rowid = ?"),
-        { subject, body, rowId }, nullptr, why);
+        { subject, body, rowId }, nullptr, why, busy);
 }
 
 bool CallMemos::deleteMemoWithID(QVCallinglist &store, qint64 rowId)

@@ -62,11 +62,13 @@ public:
     // An invalid row when no memo has that row id.
     static MemoDetailRow getDetailMemoWithID(QVCallinglist &store, qint64 rowId);
     // Stores a memo and answers its row id; -1 (nothing stored) when subject and body are empty,
-    // or when the store failed: then why says what failed (a full disk).
+    // or when the store failed: then why says what failed (a full disk), and busy whether another
+    // program held the store's lock.
     static qint64 setMemoForProfile(QVCallinglist &store, const QString &profile, const QString &number,
-        const QDateTime &callDate, const QString &subject, const QString &body, QString *why = nullptr);
-    static bool updateMemoWithID(
-        QVCallinglist &store, qint64 rowId, const QString &subject, const QString &body, QString *why = nullptr);
+        const QDateTime &callDate, const QString &subject, const QString &body, QString *why = nullptr,
+        bool *busy = nullptr);
+    static bool updateMemoWithID(QVCallinglist &store, qint64 rowId, const QString &subject, const QString &body,
+        QString *why = nullptr, bool *busy = nullptr);
     static bool deleteMemoWithID(QVCallinglist &store, qint64 rowId);
 
     // The memos whose column (one of memos.phonenumber, memos.subject, memos.body, caller.name;

@@ -436,7 +436,10 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
         m_openError = db.errorMessage();
         m_openBusy = SqliteDatabase::isBusy(db.errorCode());
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
+        return;
     }
+    // Only this file, as this program leaves it, is vouched for at the end of the run.
+    SqliteFileSeal::noteOpened(m_databasePath);
 }
 
 bool QVCallinglist::leaveInGoodOrder() const

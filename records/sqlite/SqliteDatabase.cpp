@@ -4,12 +4,52 @@
 #include "SqliteFileSeal.h"
 #include "SqliteStatementCache.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <iterator>
 
 #include <sqlite3.h>
 #include <utility>
 
 namespace quorvel {
+
+namespace {
+
+// The longest the main thread waits for another connection's lock: long enough for a commit to
+// land, far too short for a window to freeze. A lock held longer (another program's open
+// transaction, a long import) fails the call as busy instead.
+constexpr int kMainThreadLockWaitMs = 100;
+
+bool onMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// SQLite's own back-off for a lock, bounded by the connection's time-out, and on the main thread
+// by kMainThreadLockWaitMs.
+int waitForLock(void *context, int attempt)
+{
+    static constexpr int delays[] = { 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100 };
+    static constexpr int count = int(std::size(delays));
+    const int timeout = *static_cast<const int *>(context);
+    const int limit = onMainThread() ? std::min(timeout, kMainThreadLockWaitMs) : timeout;
+    int waited = 0;
+    for (int i = 0; i < std::min(attempt, count); ++i)
+        waited += delays[i];
+    if (attempt > count)
+        waited += (attempt - count) * delays[count - 1];
+    const int delay = delays[std::min(attempt, count - 1)];
+    if (waited >= limit)
+        return 0;
+    QThread::msleep(ulong(std::min(delay, limit - waited)));
+    return 1;
+}
+
+} // namespace
 
 struct SqliteDatabase::Connection
 {
@@ -25,6 +65,7 @@ struct SqliteDatabase::Connection
 
     sqlite3 *db;
     int sharedHandles = 0;
+    int busyTimeoutMs = SqliteDatabase::defaultBusyTimeoutMs;
     std::shared_ptr<SqliteStatementCache> statements = std::make_shared<SqliteStatementCache>();
 };
 
@@ -44,7 +85,8 @@ SqliteDatabase::SqliteDatabase(const QString &path, int busyTimeoutMs) : m_path(
     }
     m_connection = std::make_shared<Connection>(db);
     m_db = db;
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    m_connection->busyTimeoutMs = busyTimeoutMs;
+    sqlite3_busy_handler(m_db, &waitForLock, &m_connection->busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
 }
 
@@ -93,6 +135,7 @@ void SqliteDatabase::close()
         // The connection stays open for the next operation: a transaction left open (an early
         // return past its commit) must not keep its lock until then.
         sqlite3_exec(m_db, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
+        SqliteFileSeal::noteWritten(sqlite3_db_filename(m_db, "main"));
     }
     m_connection.reset();
     m_db = nullptr;

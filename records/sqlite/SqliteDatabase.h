@@ -13,7 +13,8 @@ struct sqlite3;
 namespace quorvel {
 
 // A connection to an SQLite file, closed when its last handle goes away. A connection that meets
-// another connection's lock waits (busy timeout) rather than failing at once.
+// another connection's lock waits (busy timeout) rather than failing at once; on the main thread it
+// waits no more than a moment, so that a lock held by another program never freezes the windows.
 //
 // share() hands out further handles on the same connection (a kept connection lent to one
 // operation at a time). When the last of these shared handles goes while a transaction it began

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QHash>
 #include <QSet>
+
+#include <atomic>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -22,6 +25,48 @@ constexpr qint64 kHeaderSize = 100;
 // whatever else it did (not even a new file made in the place of a damaged one).
 QMutex damagedMutex;
 QSet<QString> damagedFiles;
+
+// The store files this process opened: their device and inode at the opening, and their state
+// (size, modification and change times) after this process's last write. Only a file that is
+// still that one, unchanged since, is sealed: a store copied or renamed into place while the
+// program runs is not vouched for.
+struct Opened
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified = {};
+    timespec changed = {};
+};
+QMutex openedMutex;
+QHash<QString, Opened> openedFiles;
+std::atomic<bool> anyOpened { false };
+
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+Opened stateOf(const struct stat &info)
+{
+    return { info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
+}
+
+// Whether the file at path is the one opened, as this process last left it.
+bool asLeftByThisProcess(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    struct stat info = {};
+    if (canonical.isEmpty() || ::stat(QFile::encodeName(canonical).constData(), &info) != 0)
+        return false;
+    QMutexLocker lock(&openedMutex);
+    const auto found = openedFiles.constFind(canonical);
+    if (found == openedFiles.cend())
+        return false;
+    const Opened &opened = found.value();
+    return opened.device == info.st_dev && opened.inode == info.st_ino && opened.size == info.st_size
+        && sameTime(opened.modified, info.st_mtim) && sameTime(opened.changed, info.st_ctim);
+}
 
 bool damageMetIn(const QString &path)
 {
@@ -95,11 +140,43 @@ void noteDamage(const char *fileName)
     QFile::remove(notePath(QFile::decodeName(fileName)));
 }
 
+void noteOpened(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    struct stat info = {};
+    if (canonical.isEmpty() || ::stat(QFile::encodeName(canonical).constData(), &info) != 0)
+        return;
+    QMutexLocker lock(&openedMutex);
+    openedFiles.insert(canonical, stateOf(info));
+    anyOpened = true;
+}
+
+void noteWritten(const char *fileName)
+{
+    if (!anyOpened || !fileName || !*fileName)
+        return;
+    struct stat info = {};
+    if (::stat(fileName, &info) != 0)
+        return;
+    QMutexLocker lock(&openedMutex);
+    // Found by identity: a file put in the opened one's place is not the one written.
+    for (Opened &opened : openedFiles) {
+        if (opened.device == info.st_dev && opened.inode == info.st_ino)
+            opened = stateOf(info);
+    }
+}
+
 bool seal(const QString &path, int lockWaitMs)
 {
     // A file that is gone is not made again here, and one found damaged is not vouched for.
     if (!QFile::exists(path) || damageMetIn(path))
         return false;
+    // Nor one that this process did not open, or that something else changed or replaced since
+    // its last write here; the note of an earlier run no longer fits it either.
+    if (!asLeftByThisProcess(path)) {
+        QFile::remove(notePath(path));
+        return false;
+    }
     SqliteDatabase db(path, lockWaitMs);
     // The write lock keeps every SQLite writer out while the identity is taken; nothing is written.
     if (!db.isOpen() || !db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;")))

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <sqlite3.h>
+#include <strings.h>
 #include <utility>
 
 namespace quorvel {
@@ -138,12 +139,27 @@ SqliteStatement::Step SqliteStatement::step()
     case SQLITE_ROW:
         return Step::Row;
     case SQLITE_DONE:
+        if (sqlite3_get_autocommit(m_db) && endsWrite())
+            SqliteFileSeal::noteWritten(sqlite3_db_filename(m_db, "main"));
         return Step::Done;
     default:
         if (SqliteFileSeal::isDamage(rc))
             SqliteFileSeal::noteDamage(sqlite3_db_filename(m_db, "main"));
         return Step::Error;
     }
+}
+
+bool SqliteStatement::endsWrite() const
+{
+    if (!sqlite3_stmt_readonly(m_stmt))
+        return true;
+    // SQLite counts COMMIT and ROLLBACK as read-only; they are where a transaction's writes land.
+    const char *sql = sqlite3_sql(m_stmt);
+    while (sql && (*sql == ' ' || *sql == '\n' || *sql == '\t'))
+        ++sql;
+    return sql
+        && (::strncasecmp(sql, "COMMIT", 6) == 0 || ::strncasecmp(sql, "END", 3) == 0
+            || ::strncasecmp(sql, "ROLLBACK", 8) == 0);
 }
 
 bool SqliteStatement::execute()

@@ -87,6 +87,8 @@ public:
 
 private:
     void finalize();
+    // Whether the statement, run to its end outside a transaction, ended a write.
+    bool endsWrite() const;
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;

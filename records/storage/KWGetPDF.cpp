@@ -1,9 +1,12 @@
 #include "KWGetPDF.h"
 
 #include "RVApplicationHelper.h"
+#include "LocalizedStrings.h"
 #include "VoicemailFaxDelegate.h"
+#include "Workspace.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace quorvel {
 
@@ -25,6 +28,15 @@ void KWGetPDF::downloadPDFFilePath(const QString &remotePath)
 
 void KWGetPDF::downloadFileFinished(const QString &localPath)
 {
+    // What the router sends as a fax is opened by the desktop: a file that is no PDF (a script,
+    // a page) is not kept to be opened.
+    if (!Workspace::isDocumentOf(localPath, Workspace::pdfDocument())) {
+        QFile::remove(localPath);
+        const QString title = tr_(QStringLiteral("theFax"));
+        const QString why = tr_(QStringLiteral("fileNotWhatItClaims")).arg(title, Workspace::pdfDocument().name);
+        VoicemailFaxDelegate::deliver(delegate(), [title, why](VoicemailFaxDelegate &d) { d.fileRefused(title, why); });
+        return;
+    }
     VoicemailFaxDelegate::deliver(delegate(), [localPath](VoicemailFaxDelegate &d) { d.pdfReceived(localPath); });
 }
 

@@ -24,6 +24,12 @@ public:
     virtual void loadingVoicemailsFaxFailed(const AlertParams &alert) { Q_UNUSED(alert) }
     virtual void voicemailReceived(const QString &path) { Q_UNUSED(path) }
     virtual void pdfReceived(const QString &path) { Q_UNUSED(path) }
+    // The file arrived but is not what it claims to be (a "fax" that is no PDF): it was not kept.
+    // The text says so, fit to show. A receiver that does not override it takes it as a failure.
+    virtual void fileRefused(const QString &title, const QString &text)
+    {
+        loadingVoicemailsFaxFailed(AlertParams::make(title, text));
+    }
 
     // Runs call with the delegate on the main thread, without waiting, if the delegate still
     // exists by then. A null delegate is skipped.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,23 +189,61 @@ private slots:
         QVERIFY(inodeOf(path) != written);
     }
 
-    void leftoversOfAKilledWriteGoAtStart()
+    // Copies the user keeps beside the settings survive every start, whatever their names; only
+    // what a write of this program left when it was killed goes, and never while that write's
+    // program (another session's) still runs.
+    void onlyTheProgramsOwnLeftoversGoAtStart()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("defaults.json"));
         writePlain(path, "{\"kept\": true}");
-        const QStringList leftovers = { QStringLiteral("defaults.json.Xq3vTb"), QStringLiteral("defaults.json.aBcDeF") };
-        const QStringList others = { QStringLiteral("defaults.json.backup"), QStringLiteral("defaults.json.Xq3vTbz"),
-            QStringLiteral("defaults.json.corrupt-20260101-000000"), QStringLiteral("other.json.Xq3vTb") };
-        for (const QString &name : leftovers + others)
+        // A process that has ended: its unfinished write is a leftover.
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 gone = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QString leftover = QStringLiteral("defaults.json.quorvel-unfinished.%1.k3v9q0zb").arg(gone);
+        const QStringList copies = { QStringLiteral("defaults.json.Backup"), QStringLiteral("defaults.json.Sunday"),
+            QStringLiteral("defaults.json.MyCopy"), QStringLiteral("defaults.json.OLD001"),
+            QStringLiteral("DEFAULTS.JSON.Notes1"), QStringLiteral("defaults.json.Xq3vTb"),
+            QStringLiteral("defaults.json.backup"), QStringLiteral("defaults.json.corrupt-20260101-000000"),
+            QStringLiteral("defaults.json.quorvel-unfinished.mine"),
+            QStringLiteral("defaults.json.quorvel-unfinished.%1.ABCDEFGH").arg(gone),
+            // A write still going on in another program.
+            QStringLiteral("defaults.json.quorvel-unfinished.%1.a1b2c3d4").arg(QCoreApplication::applicationPid()) };
+        for (const QString &name : copies + QStringList { leftover })
             writePlain(dir.filePath(name), "{\"half");
-        UserDefaults defaults(path);
-        QCOMPARE(defaults.value(QStringLiteral("kept")).toBool(), true);
-        QStringList expected = others;
+        for (int start = 0; start < 3; ++start) {
+            UserDefaults defaults(path);
+            QCOMPARE(defaults.value(QStringLiteral("kept")).toBool(), true);
+            QVERIFY(defaults.setValue(QStringLiteral("start"), start));
+        }
+        QStringList expected = copies;
         expected.sort();
         QStringList found = othersBeside(path);
         found.sort();
         QCOMPARE(found, expected);
+        for (const QString &name : copies)
+            QCOMPARE(readAll(dir.filePath(name)), QByteArray("{\"half"));
+    }
+
+    // A write's temporary file is named so that leftover removal knows it, with its own process.
+    void temporaryFilesAreNamedAsTheProgramsOwn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        const QStringList beside = othersBeside(path);
+        QCOMPARE(beside.size(), 1);
+        QVERIFY2(beside.first().startsWith(QStringLiteral("defaults.json.quorvel-unfinished.%1.")
+                                               .arg(QCoreApplication::applicationPid())),
+            qPrintable(beside.first()));
+        // Not while its writer runs.
+        QCOMPARE(AtomicFile::removeLeftovers(path), 0);
+        QVERIFY(file.write("{}") && file.commit());
+        QCOMPARE(othersBeside(path), QStringList());
     }
 
     void damagedSettingsArePutAsideAndNamed()

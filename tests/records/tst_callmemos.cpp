@@ -6,7 +6,13 @@
 #include "QVPreferencesManager.h"
 #include "UserDefaults.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -77,6 +83,54 @@ private slots:
                 CallinglistFixture::local(2026, 12, 1), QStringLiteral("Erika"), QStringLiteral("ab-1"),
                 QStringLiteral("work"), one }));
         QCOMPARE(f.count(QStringLiteral("SELECT category FROM memos WHERE rowid = ?"), { one }), 0);
+    }
+
+    // Another program (the sqlite3 shell) holds the store's write lock: a memo saved on the main
+    // thread fails at once as busy, naming the lock, instead of freezing the windows; once the lock
+    // is let go the same memo is saved.
+    void memoWhileAnotherProgramHoldsTheLock()
+    {
+        CallinglistFixture f;
+        const qint64 id = CallMemos::setMemoForProfile(f.store(), P, QStringLiteral("0301"),
+            CallinglistFixture::local(2026, 12, 1), QStringLiteral("s"), QStringLiteral("b"));
+        QVERIFY(id > 0);
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), { f.path() });
+        QVERIFY(shell.waitForStarted());
+        shell.write("BEGIN IMMEDIATE;\nUPDATE memos SET subject = 'shell';\n");
+        // Waits for the lock to be held (a writer of no patience fails while it is).
+        QTRY_VERIFY(!SqliteDatabase(f.path(), 0).execute(QStringLiteral("BEGIN IMMEDIATE")));
+
+        QElapsedTimer timer;
+        timer.start();
+        QString why;
+        bool busy = false;
+        QCOMPARE(CallMemos::setMemoForProfile(f.store(), P, QStringLiteral("0302"), CallinglistFixture::local(2026, 12, 2),
+                     QStringLiteral("new"), QStringLiteral("text"), &why, &busy),
+            qint64(-1));
+        QVERIFY(busy);
+        QVERIFY(!CallMemos::updateMemoWithID(f.store(), id, QStringLiteral("s2"), QStringLiteral("b2"), &why, &busy));
+        QVERIFY(busy);
+        qInfo("two memo saves on the main thread under the shell's lock returned after %lld ms", timer.elapsed());
+        // Bounds a hang (the lock's full wait is half a minute for each), not a speed.
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        // A worker thread still waits for the lock as long as it needs: its save lands once the
+        // lock is let go, where the main thread's failed.
+        std::atomic<qint64> stored { 0 };
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            stored = CallMemos::setMemoForProfile(f.store(), P, QStringLiteral("0303"),
+                CallinglistFixture::local(2026, 12, 3), QStringLiteral("later"), QString());
+        }));
+        worker->start();
+
+        shell.write("ROLLBACK;\n.quit\n");
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished(quorvel::test::hangMs));
+        QVERIFY(worker->wait(quorvel::test::hangMs));
+        QVERIFY(stored > 0);
+        QVERIFY(CallMemos::updateMemoWithID(f.store(), id, QStringLiteral("s2"), QStringLiteral("b2"), &why, &busy));
+        QVERIFY(!busy);
+        QCOMPARE(CallMemos::getDetailMemoWithID(f.store(), id).subject, QStringLiteral("s2"));
     }
 
     void editAndDelete()

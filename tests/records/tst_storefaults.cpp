@@ -9,6 +9,7 @@
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
 #include "ShownNotices.h"
+#include "SqliteFileSeal.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -323,6 +324,71 @@ private slots:
         QVERIFY(!fixture.store().leaveInGoodOrder());
         QVERIFY(!QFile::exists(fixture.path() + QStringLiteral(".whole")));
         QCOMPARE(QFile::exists(fixture.path()), state != QLatin1String("gone"));
+    }
+
+    // A store put in place of the program's own while it runs (renamed over it, or copied over
+    // it, even keeping its times) is not vouched for at the end of the run: the next opening reads
+    // it through and finds its damage.
+    void storeReplacedWhileRunningIsNotVouchedFor_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("renamed over") << QStringLiteral("rename");
+        QTest::newRow("copied over") << QStringLiteral("copy");
+        QTest::newRow("copied over, times kept") << QStringLiteral("copy-times");
+        QTest::newRow("the same file touched") << QStringLiteral("touch");
+    }
+
+    void storeReplacedWhileRunningIsNotVouchedFor()
+    {
+        QFETCH(QString, how);
+        CallinglistFixture fixture;
+        fillStore(fixture, 3000);
+        // A run before left the file in good order.
+        QVERIFY(fixture.store().leaveInGoodOrder());
+        const QString damaged = fixture.path() + QStringLiteral(".other");
+        QVERIFY(QFile::copy(fixture.path(), damaged));
+        spoil(damaged, QStringLiteral("middle"));
+        const QByteArray name = QFile::encodeName(fixture.path());
+        struct stat left = {};
+        QCOMPARE(::stat(name.constData(), &left), 0);
+        if (how == QLatin1String("rename")) {
+            QVERIFY(::rename(QFile::encodeName(damaged).constData(), name.constData()) == 0);
+        } else if (how == QLatin1String("touch")) {
+            // Nothing but the times change: still not the file as this program left it.
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), nullptr, 0), 0);
+        } else {
+            QFile target(fixture.path());
+            QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray bytes = readAll(damaged);
+            QCOMPARE(target.write(bytes), bytes.size());
+            target.close();
+            if (how == QLatin1String("copy-times")) {
+                const timespec times[2] = { left.st_atim, left.st_mtim };
+                QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            }
+        }
+        QVERIFY(!fixture.store().leaveInGoodOrder());
+        QVERIFY(!QFile::exists(fixture.path() + QStringLiteral(".whole")));
+        if (how == QLatin1String("touch"))
+            return;
+        QVCallinglist next(fixture.path());
+        QVERIFY(next.isValid());
+        QVERIFY(!next.damageFound().isEmpty());
+        QVERIFY(QFile::exists(next.damagedCopyPath()));
+    }
+
+    // The program's own writes after its opening keep the file its own.
+    void storeWrittenByTheProgramIsVouchedFor()
+    {
+        CallinglistFixture fixture;
+        fillStore(fixture, 200);
+        fixture.insertCall(1, 1, CallinglistFixture::local(2026, 3, 1), QStringLiteral("030999"));
+        QVERIFY(fixture.store().leaveInGoodOrder());
+        // A store this process never opened is not vouched for.
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("Quorvel.db"));
+        QVERIFY(QFile::copy(fixture.path(), copy));
+        QVERIFY(!SqliteFileSeal::seal(copy));
     }
 
     void importIntoAFullStoreKeepsNothingAndSaysWhy()

@@ -456,6 +456,32 @@ private slots:
         QCOMPARE(readLocal(KWGetPDF::pdfPath()), QByteArray("%PDF-1 third"));
     }
 
+    // A "fax" on the router that is no PDF (a script, a web page) is not kept to be opened: the
+    // receiver is told what it is not, and nothing is left at the fax's local path.
+    void aFaxThatIsNoPDFIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("shell script") << QByteArray("#!/bin/sh\nrm -rf ~/important\n");
+        QTest::newRow("web page") << QByteArray("<!DOCTYPE html><script>location='http://x'</script>");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void aFaxThatIsNoPDFIsRefused()
+    {
+        QFETCH(QByteArray, content);
+        m_server->writeFile(QStringLiteral("FRITZ/faxbox/14.12.26_10.00_Telefax.0301234567.1.pdf"), content);
+        Recorder recorder;
+        KWGetPDF download;
+        download.setDelegate(&recorder);
+        download.downloadPDFFilePath(QStringLiteral("FRITZ/faxbox/14.12.26_10.00_Telefax.0301234567.1.pdf"));
+        QVERIFY(download.waitForFinished(30'000));
+        QTRY_COMPARE(recorder.failures.size(), 1);
+        QCOMPARE(recorder.failures.first().body.value_or(QString()),
+            QStringLiteral("The fax from the router is not a PDF document, so it was not opened."));
+        QVERIFY(recorder.pdfs.isEmpty());
+        QVERIFY(!QFile::exists(KWGetPDF::pdfPath()));
+    }
+
     // What cannot be fetched is reported, never handed on as an empty file.
     void failedFetchesAreReported_data()
     {

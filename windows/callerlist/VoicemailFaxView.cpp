@@ -8,6 +8,7 @@
 #include "LocalizedStrings.h"
 #include "QVCallinglist.h"
 #include "QVPreferencesManager.h"
+#include "RVApplicationHelper.h"
 #include "VoicemailPlayer.h"
 #include "Workspace.h"
 
@@ -34,6 +35,11 @@ public:
     void loadingVoicemailsFaxFailed(const AlertParams &alert) override
     {
         qCWarning(lcVoicemailView) << "download failed:" << alert.body.value_or(QString());
+        m_report(false, QString());
+    }
+    void fileRefused(const QString &title, const QString &text) override
+    {
+        RVApplicationHelper::showAlertWithParams(AlertParams::make(title, text));
         m_report(false, QString());
     }
 
@@ -511,7 +517,10 @@ void VoicemailFaxView::toogleVoicemail()
 
 void VoicemailFaxView::showPDF()
 {
-    Workspace::openURL(QUrl::fromLocalFile(KWGetPDF::pdfPath()));
+    const QString what = tr_(QStringLiteral("theFax"));
+    if (const Result<void> opened = Workspace::openDocument(KWGetPDF::pdfPath(), Workspace::pdfDocument(), what);
+        !opened)
+        RVApplicationHelper::showAlertWithParams(AlertParams::make(what, opened.message()));
 }
 
 bool VoicemailFaxView::canSave() const

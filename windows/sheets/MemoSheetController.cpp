@@ -53,17 +53,20 @@ std::optional<qint64> MemoSheetController::save(const QString &profile)
         return m_memoID;
     }
     QString why;
+    bool busy = false;
     bool stored = true;
     if (m_memoID) {
-        stored = CallMemos::updateMemoWithID(*m_store, *m_memoID, m_subject, m_body, &why);
+        stored = CallMemos::updateMemoWithID(*m_store, *m_memoID, m_subject, m_body, &why, &busy);
     } else if (!m_subject.isEmpty() || !m_body.isEmpty()) {
-        const qint64 id = CallMemos::setMemoForProfile(*m_store, profile, m_number, m_callDate, m_subject, m_body, &why);
+        const qint64 id
+            = CallMemos::setMemoForProfile(*m_store, profile, m_number, m_callDate, m_subject, m_body, &why, &busy);
         stored = id >= 0;
         if (stored)
             m_memoID = id;
     }
     if (!stored) {
-        m_saveError = tr_(QStringLiteral("memoNotSaved")).arg(why.isEmpty() ? m_store->databasePath() : why);
+        m_saveError = busy ? tr_(QStringLiteral("memoStoreBusy"))
+                           : tr_(QStringLiteral("memoNotSaved")).arg(why.isEmpty() ? m_store->databasePath() : why);
         return m_memoID;
     }
     NotificationCenter::defaultCenter().post(QStringLiteral("RELOADMEMOS"));
