@@ -2,6 +2,7 @@
 // settings, its buttons and sheets, and screenshots of a ringing, an answered and an ended call.
 #include "AddContactSheet.h"
 #include "CallmonitorFixture.h"
+#include "KeyboardWalk.h"
 #include "MemoSheet.h"
 #include "QVCallmonitorWindow.h"
 #include "ScrollingTextView.h"
@@ -11,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -155,6 +158,50 @@ private slots:
         QVERIFY(window.ui().memoWindowButton->isVisibleTo(&window));
     }
 
+    // Every control by Tab alone, the call list included and left again; a screen reader names each
+    // control and reads the kind of every call.
+    void keyboardAndScreenReader()
+    {
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
+        f.controller.setCallBack([](const QString &, const ContactTriple &) {});
+        f.controller.setOpenCallinglistWindow([] {});
+        f.controller.setOpenNewCallWindow([] {});
+        f.controller.setOpenMemoWindow([](const QString &, bool) {});
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        f.listener.setContactName(QStringLiteral("Anna Berg"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
+        f.ring(2, QStringLiteral("0409876"));
+        f.disconnect(2);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(window.ui().memoWindowButton->isVisible());
+        QVERIFY(window.ui().closeButton->isVisible());
+        QVERIFY(QApplication::focusWidget());
+        const QString walk = test::tabReachesEveryControl(&window);
+        QVERIFY2(walk.isEmpty(), qPrintable(walk));
+        // Ctrl+Tab in the list does not hold the focus there either.
+        window.ui().callsTable->setFocus();
+        QTest::keyClick(window.ui().callsTable, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != window.ui().callsTable);
+
+        const QStringList nameless = test::namelessControls(&window);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral("; "))));
+        QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(&window);
+        QCOMPARE(frame->role(), QAccessible::Window);
+        QCOMPARE(frame->text(QAccessible::Name), window.windowTitle());
+        const QStringList first = test::accessibleRow(window.ui().callsTable, 0);
+        const QStringList second = test::accessibleRow(window.ui().callsTable, 1);
+        QCOMPARE(first.value(0), tr_(QStringLiteral("incomingcall")));
+        QVERIFY2(first.contains(QStringLiteral("Anna Berg")), qPrintable(first.join(QLatin1Char('|'))));
+        QCOMPARE(second.value(0), tr_(QStringLiteral("callabsentia")));
+        // The caller's name reads as a name, not as markup.
+        f.controller.selectRow(0);
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.ui().nameView)->text(QAccessible::Name), QStringLiteral("Anna Berg"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(window.ui().nameView)->text(QAccessible::Description).contains(QLatin1Char('<')));
+        UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
+    }
+
     void memoSheetSavesWhenTheWindowCloses()
     {
         CallmonitorFixture f;
@@ -174,6 +221,35 @@ private slots:
         const MemoDetailRow memo = CallMemos::getDetailMemoWithID(f.calls.store(), *f.call(0).memoID);
         QCOMPARE(memo.subject, QStringLiteral("typed"));
         QCOMPARE(memo.body, QStringLiteral("note"));
+    }
+
+    // Tab leaves the note for Done, Return starts a new line, Ctrl+Return is Done.
+    void memoSheetByKeys()
+    {
+        CallmonitorFixture f;
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        f.connect(1);
+        QTest::mouseClick(window.ui().actionButton, Qt::LeftButton);
+        MemoSheet *sheet = window.memoSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        const QString walk = test::tabReachesEveryControl(sheet);
+        QVERIFY2(walk.isEmpty(), qPrintable(walk));
+        sheet->noteView()->setFocus();
+        QTRY_VERIFY(sheet->noteView()->hasFocus());
+        QTest::keyClicks(sheet->noteView(), QStringLiteral("first"));
+        QTest::keyClick(sheet->noteView(), Qt::Key_Return);
+        QTest::keyClicks(sheet->noteView(), QStringLiteral("second"));
+        QCOMPARE(sheet->noteView()->toPlainText(), QStringLiteral("first\nsecond"));
+        QTest::keyClick(sheet->noteView(), Qt::Key_Tab);
+        QVERIFY(qobject_cast<QPushButton *>(QApplication::focusWidget()));
+        sheet->noteView()->setFocus();
+        QTest::keyClick(sheet->noteView(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(f.call(0).memoID);
+        QCOMPARE(CallMemos::getDetailMemoWithID(f.calls.store(), *f.call(0).memoID).body, QStringLiteral("first\nsecond"));
     }
 
     void contactSheetControls()

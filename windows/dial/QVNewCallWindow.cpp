@@ -1,5 +1,6 @@
 #include "QVNewCallWindow.h"
 
+#include "DesktopAccess.h"
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
@@ -42,6 +43,7 @@ bool animateWindows()
 QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *parent)
     : QWidget(parent, Qt::Window), m_controller(controller), m_ui(std::make_unique<Ui::NewCall>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     setWindowTitle(tr_(QStringLiteral("dialWindowTitle")));
     m_ui->extensionLabel->setText(tr_(QStringLiteral("dialExtension")));

@@ -1,9 +1,13 @@
 #include "CallmonitorTableModel.h"
 
+#include "CallerlistImages.h"
 #include "Clock.h"
+#include "LocalizedStrings.h"
 #include "StreamListener.h"
 
 #include <QHash>
+
+#include <iterator>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QTextDocument>
@@ -50,6 +54,10 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
         if (column == CallmonitorColumn::CallState)
             return stateIcon(QString::number(call.calltype));
         return {};
+    case Qt::AccessibleTextRole:
+        if (column == CallmonitorColumn::CallState)
+            return CallerlistImages::text(QString::number(call.calltype));
+        return {};
     case Qt::ToolTipRole:
         if (column == CallmonitorColumn::Name)
             return Qt::convertFromPlainText(CallmonitorTexts::nameForCall(call));
@@ -57,6 +65,17 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QVariant CallmonitorTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The list shows no header; a screen reader names its columns.
+    static const char *const titles[] = { "smart_callstate", "smart_number", "smart_name", "smart_duration" };
+    static_assert(std::size(titles) == std::size_t(CallmonitorColumn::Count));
+    if (orientation == Qt::Horizontal && role == Qt::AccessibleTextRole && section >= 0
+        && section < int(CallmonitorColumn::Count))
+        return tr_(QString::fromLatin1(titles[section]));
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 QIcon CallmonitorTableModel::stateIcon(const QString &callState)

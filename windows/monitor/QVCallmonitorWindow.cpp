@@ -1,6 +1,8 @@
 #include "QVCallmonitorWindow.h"
 
 #include "AddContactSheet.h"
+#include "DesktopAccess.h"
+#include "FontScale.h"
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "MemoSheet.h"
@@ -55,11 +57,10 @@ QIcon buttonIcon(const QString &name, const QString &alternate)
 }
 
 // The details pane's texts: the name large and bold, the sub-line and duration grey, the state
-// in the standard size.
-QFont paneFont(int pointSize, bool bold)
+// a little smaller; all in proportion to the desktop's font, whatever its size.
+QFont paneFont(qreal scale, bool bold)
 {
-    QFont font = QApplication::font();
-    font.setPointSize(pointSize);
+    QFont font = scaledFont(QApplication::font(), scale);
     font.setBold(bold);
     return font;
 }
@@ -76,11 +77,12 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     , m_controller(controller)
     , m_ui(std::make_unique<Ui::Callmonitor>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     setWindowTitle(tr_(QStringLiteral("callmonitorTitle")));
 
     ScrollingTextView::FontAttributes name;
-    name.font = paneFont(16, true);
+    name.font = paneFont(1.6, true);
     // The panel is drawn in the palette's tones; its texts take the palette's ink, and the
     // engraved shadow its paper.
     const QPalette tones = palette();
@@ -94,12 +96,13 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
         PaletteTones::separateFrom(PaletteTones::grey(tones, 0.482, PaletteTones::Surface::Window),
             PaletteTones::grey(tones, 0.88, PaletteTones::Surface::Window)));
     for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel }) {
-        label->setFont(paneFont(13, false));
+        label->setFont(paneFont(1.3, false));
         label->setPalette(grey);
     }
-    m_ui->stateLabel->setFont(paneFont(12, false));
+    m_ui->stateLabel->setFont(paneFont(1.2, false));
 
     m_ui->callsTable->setModel(&m_controller.model());
+    m_ui->callsTable->setAccessibleName(tr_(QStringLiteral("accessibleCalls")));
     m_ui->callsTable->setItemDelegate(new QVHighlightedTextCell(m_ui->callsTable));
     QHeaderView *header = m_ui->callsTable->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -277,8 +280,10 @@ void QVCallmonitorWindow::showDetails()
         m_ui->callStateImage->clear();
     }
     m_ui->callStateImage->setToolTip(d.callStateToolTip);
+    m_ui->callStateImage->setAccessibleName(hasCall ? d.callStateToolTip : QString());
     const QString name = hasCall ? d.name : QString();
     m_ui->nameView->setToolTip(plainToolTip(name));
+    m_ui->nameView->setAccessibleName(name);
     if (m_ui->nameView->string() != name)
         m_ui->nameView->setString(name);
     m_ui->subLineLabel->setText(d.subLine);

@@ -3,9 +3,11 @@
 #include "CallListDelegate.h"
 #include "CallerlistRoles.h"
 #include "ContextMenus.h"
+#include "DesktopAccess.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -358,6 +360,24 @@ void IPhoneTableView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     QTableView::mouseDoubleClickEvent(event);
+}
+
+void IPhoneTableView::keyPressEvent(QKeyEvent *event)
+{
+    // Return does what a click does on the paging row (load more) and offers a call's actions,
+    // call back first, where a click only selects.
+    const bool plainReturn = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QModelIndex current = currentIndex();
+    if (plainReturn && current.isValid() && state() != EditingState) {
+        event->accept();
+        if (isGroupRow(current.row()))
+            emit clicked(current);
+        else
+            DesktopAccess::openContextMenu(this);
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void IPhoneTableView::buildContextMenu(QMenu &menu)
