@@ -107,7 +107,7 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     QHeaderView *header = m_ui->callsTable->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(int(CallmonitorColumn::Name), QHeaderView::Stretch);
-    m_ui->callsTable->verticalHeader()->setDefaultSectionSize(20);
+    m_ui->callsTable->verticalHeader()->setDefaultSectionSize(std::max(20, m_ui->callsTable->fontMetrics().height() + 4));
     connect(m_ui->callsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
             if (current.isValid() && current.row() != m_controller.currentCall())
@@ -129,6 +129,12 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     m_ui->callinglistButton->setText(tr_(QStringLiteral("callmonitorCallerList")));
     m_ui->closeButton->setText(tr_(QStringLiteral("callmonitorClose")));
     m_ui->minimizeButton->setToolTip(tr_(QStringLiteral("callmonitorMinimize")));
+    // Picture buttons are named for a screen reader whether their tool tip says something now
+    // or not.
+    m_ui->minimizeButton->setAccessibleName(tr_(QStringLiteral("callmonitorMinimize")));
+    m_ui->showContactButton->setAccessibleName(tr_(QStringLiteral("showContact")));
+    m_ui->addContactButton->setAccessibleName(tr_(QStringLiteral("addcontacttoab")));
+    m_ui->listToggleButton->setAccessibleName(tr_(QStringLiteral("accessibleCalls")));
 
     connect(m_ui->actionButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::actionButtonClicked);
     connect(m_ui->showContactButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openContact);
@@ -290,6 +296,9 @@ void QVCallmonitorWindow::showDetails()
     m_ui->stateLabel->setText(d.stateLine);
     m_ui->durationLabel->setText(d.duration);
     m_ui->actionButton->setEnabled(hasCall);
+    // The call's button takes the keys once there is a call; before, it could not.
+    if (hasCall && !focusWidget())
+        m_ui->actionButton->setFocus();
     setButtonMode(d.buttonMode);
     m_ui->actionButton->setToolTip(d.buttonToolTip);
 }
