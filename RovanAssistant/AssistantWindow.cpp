@@ -234,6 +234,11 @@ void AssistantWindow::showPage(AssistantStep page)
             m_ui->hostField->setFocus();
     } else if (page == AssistantLogin) {
         m_ui->userField->setFocus();
+    } else if (page == AssistantRemote) {
+        m_ui->remotePasswordField->setFocus();
+    } else if (page == AssistantSuccess) {
+        // The field that had the keys went with its page: they go to Save.
+        m_ui->nextButton->setFocus();
     }
     m_ui->foundRouterLabel->setText(m_controller.foundRouterText());
     m_ui->summaryLabel->setText(m_controller.summaryText());

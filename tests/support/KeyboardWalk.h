@@ -61,7 +61,7 @@ inline TabWalk walkTabChain(QWidget *window, bool backwards = false, int steps =
             return walk;
         }
         if (walk.visited.contains(now)) {
-            walk.trap = QStringLiteral("a loop without the start, at ") + describe(now);
+            walk.trap = QStringLiteral("a loop without the start (%1), at ").arg(describe(start)) + describe(now);
             return walk;
         }
         walk.visited << now;

@@ -660,6 +660,8 @@ private slots:
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(offered.value(0), tr_(QStringLiteral("CallNumber")));
         offered.clear();
+        open.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&open.window));
         QTimer::singleShot(0, this, [&offered] {
             if (QWidget *popup = QApplication::activePopupWidget()) {
                 offered << QStringLiteral("menu");

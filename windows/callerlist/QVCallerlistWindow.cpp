@@ -46,6 +46,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     m_ui->setupUi(this);
     setWindowTitle(tr_(QStringLiteral("callerlistWindowTitle")));
     m_ui->listSearch->setPlaceholderText(tr_(QStringLiteral("callerlistSearch")));
+    m_ui->listSearch->setAccessibleName(tr_(QStringLiteral("callerlistSearch")));
     m_ui->refreshTitle->setText(tr_(QStringLiteral("callerlistLastImport")));
     // The spinner takes the place the interface file gives it, at the size it has there; it is
     // never hidden, so a query changes nothing in the search bar's layout.

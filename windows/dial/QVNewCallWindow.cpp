@@ -55,6 +55,12 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     m_ui->cbcPanelButton->setText(QStringLiteral("…"));
     m_ui->cbcPanelButton->setToolTip(tr_(QStringLiteral("dialCallByCallManual")).toHtmlEscaped());
     m_ui->callNumberTextField->setPlaceholderText(tr_(QStringLiteral("dialNumberPlaceholder")));
+    // Named for a screen reader as the labels and the hint name them on the screen.
+    m_ui->callNumberTextField->setAccessibleName(tr_(QStringLiteral("dialNumberPlaceholder")));
+    m_ui->extensionLabel->setBuddy(m_ui->_extensionSelection);
+    m_ui->lineLabel->setBuddy(m_ui->_lineSelection);
+    m_ui->cbcLabel->setBuddy(m_ui->_cbcSelection);
+    m_ui->_toogleSettingsBtn->setAccessibleName(tr_(QStringLiteral("dialOptions")));
     m_ui->_contactName->setTextFormat(Qt::PlainText);
     m_ui->_contactImage->setTextFormat(Qt::PlainText);
 

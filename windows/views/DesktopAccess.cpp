@@ -20,6 +20,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace quorvel::DesktopAccess {
 
 namespace {
@@ -51,13 +53,23 @@ bool isClearButton(const QToolButton *button)
         && button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction");
 }
 
+// A button that shows a picture or a sign ("+", "?", "…") says nothing a screen reader can read.
+bool saysNothing(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 void nameFromToolTip(QWidget *widget)
 {
-    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->text().isEmpty()) {
+    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && saysNothing(button->text())) {
         const bool ours = button->property(kNamedFromToolTip).toBool();
         if (button->accessibleName().isEmpty() || ours) {
             auto *tool = qobject_cast<QToolButton *>(button);
-            const QString name = tool && isClearButton(tool) ? tr_(QStringLiteral("clearField")) : plainText(button->toolTip());
+            QString name = plainText(button->toolTip());
+            if (tool && isClearButton(tool))
+                name = tr_(QStringLiteral("clearField"));
+            else if (tool && button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+                name = tr_(QStringLiteral("detailsMore")); // the tool bar's items that did not fit
             button->setAccessibleName(name);
             button->setProperty(kNamedFromToolTip, true);
         }
