@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -221,6 +222,35 @@ private slots:
         const MemoDetailRow memo = CallMemos::getDetailMemoWithID(f.calls.store(), *f.call(0).memoID);
         QCOMPARE(memo.subject, QStringLiteral("typed"));
         QCOMPARE(memo.body, QStringLiteral("note"));
+    }
+
+    // Kept on top, the monitor leaves the keys where they are for a call that comes, and takes
+    // them for a call the user has just dialled here.
+    void ownDialTakesTheKeys_data()
+    {
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("dialledHere");
+        QTest::addColumn<bool>("activated");
+        QTest::newRow("call coming, on top") << true << false << false;
+        QTest::newRow("dialled here, on top") << true << true << true;
+        QTest::newRow("call coming") << false << false << true;
+    }
+
+    void ownDialTakesTheKeys()
+    {
+        QFETCH(bool, onTop);
+        QFETCH(bool, dialledHere);
+        QFETCH(bool, activated);
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("monitorAlwaysOnTop"), onTop);
+        QSignalSpy opened(&f.controller, &QVCallmonitorController::openRequested);
+        if (dialledHere)
+            f.listener.addNewCall(kNumber, QStringLiteral("50"), ContactTriple());
+        else
+            f.ring(1, kNumber);
+        QTRY_VERIFY(!opened.isEmpty());
+        QCOMPARE(opened.constLast().at(0).toBool(), activated);
+        UserDefaults::standard().remove(QStringLiteral("monitorAlwaysOnTop"));
     }
 
     // Tab leaves the note for Done, Return starts a new line, Ctrl+Return is Done.

@@ -8,6 +8,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -128,8 +129,9 @@ void addWindowKeys(QWidget *window)
     QObject::connect(bar, &QShortcut::activated, window, [window] { openMenuBar(window); });
 }
 
-// A list or table is named by its label as a field is; item views do not look for one themselves.
-void nameFromLabel(QAbstractItemView *view)
+// A list or table is named by its label as a field is, and a choice box by its label rather than
+// by the choice it shows: neither looks for its label itself.
+void nameFromLabel(QWidget *view)
 {
     if (!view->accessibleName().isEmpty())
         return;
@@ -148,6 +150,8 @@ void polish(QWidget *widget)
     if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
         view->setTabKeyNavigation(false);
         nameFromLabel(view);
+    } else if (qobject_cast<QComboBox *>(widget)) {
+        nameFromLabel(widget);
     }
     else if (auto *edit = qobject_cast<QTextEdit *>(widget); edit && edit->isReadOnly())
         edit->setTabChangesFocus(true);
