@@ -1,5 +1,6 @@
 #include "QVKeyCodeView.h"
 
+#include "DesktopAccess.h"
 #include "HotKeyCodes.h"
 #include "LocalizedStrings.h"
 #include "PaletteTones.h"
@@ -224,7 +225,11 @@ void QVKeyCodeView::keyPressEvent(QKeyEvent *event)
     }
     m_key = key;
     updateGeometry();
-    clearFocus();
+    // Recorded, the key gives the keys on to the next control, as a filled field does on Tab;
+    // alone in its window it just gives them up.
+    DesktopAccess::moveFocus(this, true);
+    if (hasFocus())
+        clearFocus();
     m_hasFirstResponder = false;
     update();
     emit keyRecorded();

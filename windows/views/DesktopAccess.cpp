@@ -67,7 +67,10 @@ void nameFromToolTip(QWidget *widget)
         if (button->accessibleName().isEmpty() || ours) {
             auto *tool = qobject_cast<QToolButton *>(button);
             QString name = plainText(button->toolTip());
-            if (tool && isClearButton(tool))
+            // A "?" button is a help button; what it helps with is its description.
+            if (button->text() == QLatin1String("?"))
+                name = tr_(QStringLiteral("assistant_help"));
+            else if (tool && isClearButton(tool))
                 name = tr_(QStringLiteral("clearField"));
             else if (tool && button->objectName() == QLatin1String("qt_toolbar_ext_button"))
                 name = tr_(QStringLiteral("detailsMore")); // the tool bar's items that did not fit
