@@ -13,6 +13,8 @@ function(quorvel_add_test name)
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0 -g1>)
     target_compile_definitions(${name} PRIVATE
         QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    # Waits without a bound of their own get one for hangs only (a loaded machine is slow).
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/HangBounds.h)
     set(mode "")
     if(ARG_KEYRING)
         set(mode "--keyring")

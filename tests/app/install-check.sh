@@ -69,7 +69,8 @@ unshare --mount --propagation private -- bash -c "$hide && exec '$prefix/bin/quo
 pid=$!
 # A failure from here on must not leave the program running.
 trap 'kill "$pid" 2> /dev/null || true; rm -rf "$prefix" "$log" "$prefix.lsan.supp"' EXIT
-for _ in $(seq 200); do
+# a hang bound only: a loaded machine starts the program slowly
+for _ in $(seq 1200); do
     grep -q "Quorvel started" "$log" && break
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.1

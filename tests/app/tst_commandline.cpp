@@ -15,7 +15,7 @@ private:
     std::unique_ptr<QProcess> m_running;
     QByteArray m_runningLog;
 
-    bool runningLogShows(const QByteArray &text, int timeoutMs = 20000)
+    bool runningLogShows(const QByteArray &text, int timeoutMs = quorvel::test::hangMs)
     {
         QElapsedTimer waited;
         waited.start();

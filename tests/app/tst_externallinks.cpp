@@ -83,7 +83,7 @@ public:
     Launch(const Launch &) = delete;
     Launch &operator=(const Launch &) = delete;
 
-    bool shows(const QByteArray &text, int timeoutMs = 20000)
+    bool shows(const QByteArray &text, int timeoutMs = quorvel::test::hangMs)
     {
         QElapsedTimer waited;
         waited.start();

@@ -17,6 +17,7 @@
 #include "CallListColumns.h"
 #include "QVPreferencesManager.h"
 #include "QVCallerlistWindow.h"
+#include "QVFTPDatasource.h"
 #include "QVMemoWindow.h"
 #include "QVNewCallWindow.h"
 #include "QVPreferencesController.h"
@@ -148,7 +149,7 @@ private slots:
 
         press(Qt::Key_Return);
         QCOMPARE(m_f->controller->currentStep(), int(AssistantRouter));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isSearching(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isSearching(), quorvel::test::hangMs);
         // To the address tab: the tab row, then the arrow, then into the field.
         QVERIFY(tabUntil([](QWidget *w) { return qobject_cast<QTabBar *>(w) != nullptr; }));
         press(Qt::Key_Right);
@@ -203,7 +204,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(activate(window));
         QLineEdit *search = window->searchField();
-        QTRY_VERIFY(window->listTable()->model()->rowCount() > 0);
+        // An import still running reloads the list when it ends, and a reload drops the selection.
+        QTRY_VERIFY(!QVFTPDatasource::sharedInstance().isCurrentlyUpdating()
+                    && window->listTable()->model()->rowCount() > 0);
 
         QVERIFY(tabUntil([window](QWidget *w) { return w == window->listTable(); }));
         press(Qt::Key_F, Qt::ControlModifier);
@@ -236,9 +239,14 @@ private slots:
         // Calling back: a row chosen by the arrows, then the key the toolbar's Call item shows.
         QVERIFY(activate(window));
         QVERIFY(tabUntil([window](QWidget *w) { return w == window->listTable(); }));
-        press(Qt::Key_Down);
-        press(Qt::Key_Home);
-        QTRY_VERIFY(!window->listTable()->selectionModel()->selectedRows().isEmpty());
+        // The rows may still be coming in pages; the keys go again until a row stays chosen.
+        QTRY_VERIFY([&] {
+            if (window->listTable()->selectionModel()->selectedRows().isEmpty()) {
+                press(Qt::Key_Down);
+                press(Qt::Key_Home);
+            }
+            return !window->listTable()->selectionModel()->selectedRows().isEmpty();
+        }());
         const QString tip = window->toolbar()->actionFor(ToolbarItem::Call)->toolTip();
         QVERIFY2(tip.contains(callBackShortcut().toString(QKeySequence::NativeText)), qPrintable(tip));
         picture(window, QStringLiteral("4-callerlist"));

@@ -11,7 +11,7 @@ class TestSecondLaunch : public QObject
 
 private:
     // Reads the first instance's log until it holds text.
-    bool logShows(QProcess &process, const QByteArray &text, int timeoutMs = 20000)
+    bool logShows(QProcess &process, const QByteArray &text, int timeoutMs = quorvel::test::hangMs)
     {
         QElapsedTimer waited;
         waited.start();

@@ -139,7 +139,7 @@ private slots:
     void cleanup()
     {
         // The simulator answers on this thread: a poll still waiting must end before the monitor goes.
-        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), quorvel::test::hangMs);
         m_shell.reset();
         m_router.reset();
     }
@@ -417,7 +417,7 @@ private slots:
         QCOMPARE(bool(m_shell->statusItemView()), onAfter);
         QCOMPARE(defaults().value(kInMenu), stored);
         QCOMPARE(bool(monitor().trafficTimer()), defaults().value(kInMenu).toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), quorvel::test::hangMs);
     }
 
     void menuItemToggles()
@@ -430,7 +430,7 @@ private slots:
         QVERIFY(!trayItemOn());
         QVERIFY(!m_shell->trafficMenu()->isChecked());
         QCOMPARE(defaults().value(kInMenu), QVariant(false));
-        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), quorvel::test::hangMs);
     }
 
     void layouts_data()
@@ -481,7 +481,7 @@ private slots:
         QVERIFY(m_shell->statusItemView());
         QCOMPARE(m_shell->statusItemView()->length(), length);
         QCOMPARE(m_shell->trafficMenuAlternate()->isChecked(), alternate);
-        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), quorvel::test::hangMs);
     }
 
     void titleSetsTheLength()
@@ -497,7 +497,7 @@ private slots:
         QCOMPARE(item->length(), withTitle);
         item->setTitle(QStringLiteral("1234"));
         QVERIFY(item->length() > withTitle);
-        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), quorvel::test::hangMs);
     }
 
     // Window
@@ -543,7 +543,7 @@ private slots:
         QVERIFY(!m_shell->trafficPanelMenu()->isChecked());
         QCOMPARE(defaults().value(kWindow), QVariant(false));
         QCOMPARE(bool(monitor().trafficTimer()), trayItem);
-        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), quorvel::test::hangMs);
     }
 
     // Colours
@@ -576,7 +576,7 @@ private slots:
         QVERIFY(!panel->isVisible());
         QCOMPARE(QColor(item->image().pixel(probe)), QColor(0, 200, 0));
         QTRY_VERIFY(windowPaints.count > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor().isPolling(), quorvel::test::hangMs);
     }
 
     void colourPanelFromTheMenuStandsFree()
@@ -805,7 +805,7 @@ private slots:
         defaults().setValue(kGraph, false);
         QTRY_COMPARE(shell->statusItemView()->length(), 52);
         QVERIFY(shell->trafficMenuAlternate()->isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(!shell->monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->monitor().isPolling(), quorvel::test::hangMs);
     }
 
     void configuredStartShowsTheItemAndTheWindow()
@@ -843,7 +843,7 @@ private slots:
         QVERIFY(shell->trafficPanel()->isVisible());
         QVERIFY(shell->trafficPanelMenu()->isChecked());
         QTRY_VERIFY(shell->trafficChart()->pieData().has_value());
-        QTRY_VERIFY_WITH_TIMEOUT(!shell->monitor().isPolling(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->monitor().isPolling(), quorvel::test::hangMs);
         QVStatusMenu::sharedInstance().release_status_item();
         QVPreferencesManager::sharedManager().setLocations({});
     }

@@ -36,7 +36,7 @@ private slots:
                                QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
                                QStringLiteral("false") });
         QVERIFY(tray.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), quorvel::test::hangMs);
 
         QVStatusMenu model;
         QMenu menu;
@@ -47,7 +47,7 @@ private slots:
 
         // As at a first start: the frame is asked for right after the item went into the tray.
         views.showWelcomeBubble(model.statusFrame());
-        QTRY_VERIFY_WITH_TIMEOUT(views.welcomeBubble(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(views.welcomeBubble(), quorvel::test::hangMs);
         const QRect icon = view.trayIcon()->geometry();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY2(icon.center().x() > screen.center().x() && icon.top() < 30,

@@ -1,6 +1,7 @@
 // The assistant's step machine, driven without widgets against the router simulator.
 #include "AssistantFixture.h"
 #include "MemoryKeyring.h"
+#include "Timeouts.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -322,6 +323,11 @@ private slots:
         }
         router().box.failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
         const auto answerAgain = qScopeGuard([this] { router().box.clearFailures(); });
+        // Only the cancel can end the check: the no-response timers are out of reach.
+        for (std::atomic<int> *ms : {&Timeouts::routerCommandMs, &Timeouts::routerLoginMs, &Timeouts::routerStallMs,
+                                     &Timeouts::routerAnswerMs, &Timeouts::tcpProbeMs})
+            *ms = 600'000;
+        const auto restoreTimeouts = qScopeGuard([] { Timeouts::restoreDefaults(); });
         QSignalSpy hidden(&c, &QVAssistantViewController::windowHideRequested);
         c.chooseAssistant();
         QVERIFY(c.isChecking());
@@ -331,8 +337,8 @@ private slots:
         c.cancel();
         QCOMPARE(hidden.count(), 1);
         QVERIFY(!c.isChecking());
-        QTRY_COMPARE_WITH_TIMEOUT(c.checksRunning(), 0, 5000);
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(c.checksRunning(), 0);
+        QVERIFY2(clock.elapsed() < quorvel::test::hangMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(c.currentStep(), step);
         QVERIFY2(router().alerts.shown.isEmpty(), qPrintable(router().alerts.bodies().join(QLatin1Char('\n'))));
     }

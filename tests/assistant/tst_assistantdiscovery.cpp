@@ -108,7 +108,7 @@ private slots:
         QSignalSpy completed(&source, &QVAssistantDatasource::searchCompleted);
         source.lookupDevices();
         QVERIFY(source.isSearching());
-        QVERIFY(completed.wait(5000));
+        QVERIFY(completed.wait(quorvel::test::hangMs));
         QCOMPARE(announced, &source);
         QVERIFY(!source.isSearching());
 
@@ -137,7 +137,7 @@ private slots:
         source.setSearchOptions(options);
         QSignalSpy completed(&source, &QVAssistantDatasource::searchCompleted);
         source.lookupDevices();
-        QVERIFY(completed.wait(5000));
+        QVERIFY(completed.wait(quorvel::test::hangMs));
         QCOMPARE(completed.count(), 1);
         QVERIFY(source.devices().isEmpty());
     }
@@ -161,7 +161,7 @@ private slots:
         QTest::qWait(300);
         listener.writeDatagram("SERVER: UPnP/1.0 AVM Late\r\n", search.senderAddress(),
                                static_cast<quint16>(search.senderPort()));
-        QVERIFY(completed.wait(5000));
+        QVERIFY(completed.wait(quorvel::test::hangMs));
         QVERIFY(source.devices().isEmpty());
     }
 
@@ -189,7 +189,7 @@ private slots:
         source.setSearchOptions(options);
         QSignalSpy completed(&source, &QVAssistantDatasource::searchCompleted);
         source.lookupDevices();
-        QVERIFY(completed.wait(5000));
+        QVERIFY(completed.wait(quorvel::test::hangMs));
         if (responder->received().isEmpty())
             QSKIP("multicast does not reach the loopback interface here");
         QCOMPARE(responder->acceptedSearches(), 1);

@@ -423,22 +423,24 @@ private slots:
     // Calls that keep ending never hold the import back longer than the longest wait.
     void callsEndingWithoutPauseAreImportedAfterTheLongestWait()
     {
-        ImportAfterCalls::quietMs = 1000;
+        // The stream is never quiet long enough: only the longest wait can start an import.
+        ImportAfterCalls::quietMs = 600'000;
         ImportAfterCalls::longestWaitMs = 300;
         const auto restore = qScopeGuard([] {
             ImportAfterCalls::quietMs = 20;
             ImportAfterCalls::longestWaitMs = 15'000;
         });
-        QElapsedTimer sending;
-        sending.start();
-        for (int id = 0; sending.elapsed() < 900; ++id) {
+        QElapsedTimer hang;
+        hang.start();
+        for (int id = 0; m_services->imports < 2 && hang.elapsed() < 120'000; ++id) {
             send(CallMonitorFeed::ringLine(T, id % 10, "0301234", "5551", "SIP0"));
             send(CallMonitorFeed::disconnectLine(T, id % 10, 0));
             QTest::qWait(50);
         }
         QVERIFY2(m_services->imports >= 2, qPrintable(QString::number(m_services->imports)));
-        // The summary of these many calls is replaced until the stream has been quiet a while.
-        QTest::qWait(2500);
+        // The summary of these many calls is replaced until the stream has been quiet a while;
+        // it is over before the next test's notifications are counted.
+        QTRY_VERIFY_WITH_TIMEOUT(m_listener->notifier().summedUp() == 0, 60'000);
     }
 
     void oneLineInTwoWrites()
@@ -621,7 +623,7 @@ private slots:
         QVERIFY(m_services->windowOpened >= 1 && m_services->windowOpened <= mostUpdates);
 
         // a few notifications, then one summing up the rest of the flood, its count updated once a second
-        QTRY_VERIFY_WITH_TIMEOUT(m_listener->notifier().summedUp() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_listener->notifier().summedUp() == 0, quorvel::test::hangMs);
         const auto notes = m_server.notifications();
         QVERIFY2(notes.size() <= CallNotifier::kBurst + int(seconds + 3), qPrintable(QString::number(notes.size())));
         const auto summary = std::find_if(notes.crbegin(), notes.crend(), [](const auto &note) {
@@ -647,7 +649,7 @@ private slots:
         QCOMPARE(calls().last().cmd, QStringLiteral("RING"));
 
         // what was dropped is said in one log line once the flood is over
-        QTRY_COMPARE_WITH_TIMEOUT(m_listener->droppedLines(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_listener->droppedLines(), 0, quorvel::test::hangMs);
         QCOMPARE(int(droppedWarnings), mostDropped > 0 ? 1 : 0);
         qInstallMessageHandler(previousHandler);
         qInfo() << "flood:" << sent << "lines in" << seconds << "s," << mostDropped << "dropped," << m_messages

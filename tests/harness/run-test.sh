@@ -53,7 +53,8 @@ if [ "$x11" = yes ]; then
     # would be gone, and a client connecting during the reset is refused.
     Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$sandbox/display" 2>"$sandbox/xvfb.log" &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    # a hang bound only: on a loaded machine Xvfb can take seconds
+    for _ in $(seq 600); do
         [ -s "$sandbox/display" ] && break
         kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.1

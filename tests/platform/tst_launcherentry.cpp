@@ -36,7 +36,7 @@ private slots:
         QSignalSpy spy(&dock, &quorvel::test::LauncherDock::updated);
 
         QVERIFY(LauncherEntry::setBadgeLabel(text));
-        QVERIFY(spy.wait(5000));
+        QVERIFY(spy.wait(quorvel::test::hangMs));
         QCOMPARE(spy.first().at(0).toString(), QStringLiteral("application://quorvel.desktop"));
         const QVariantMap properties = spy.first().at(1).toMap();
         QCOMPARE(properties.value(QStringLiteral("count-visible")).toBool(), visible);
@@ -56,21 +56,21 @@ private slots:
         };
 
         QVERIFY(LauncherEntry::setBadgeLabel(QStringLiteral("3")));
-        QVERIFY(spy.wait(5000));
+        QVERIFY(spy.wait(quorvel::test::hangMs));
         QCOMPARE(visibleCount(), qint64(3));
 
         // Kept out of the dock: the shown count goes away and new counts stay hidden.
         QVERIFY(LauncherEntry::setBadgeAllowed(false));
         QVERIFY(!LauncherEntry::isBadgeAllowed());
-        QVERIFY(spy.wait(5000));
+        QVERIFY(spy.wait(quorvel::test::hangMs));
         QCOMPARE(visibleCount(), qint64(-1));
         QVERIFY(LauncherEntry::setBadgeLabel(QStringLiteral("5")));
-        QVERIFY(spy.wait(5000));
+        QVERIFY(spy.wait(quorvel::test::hangMs));
         QCOMPARE(visibleCount(), qint64(-1));
 
         // Back in the dock: the last count shows again.
         QVERIFY(LauncherEntry::setBadgeAllowed(true));
-        QVERIFY(spy.wait(5000));
+        QVERIFY(spy.wait(quorvel::test::hangMs));
         QCOMPARE(visibleCount(), qint64(5));
         QDBusConnection::disconnectFromBus(QStringLiteral("dock"));
     }

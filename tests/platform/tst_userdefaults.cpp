@@ -147,7 +147,7 @@ private slots:
             writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), path});
             QVERIFY(writer.waitForStarted());
             // Let it get through a few rounds, then kill it without warning.
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) && QFileInfo(path).size() > 1000, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) && QFileInfo(path).size() > 1000, quorvel::test::hangMs);
             QTest::qWait(20 + attempt * 15);
             ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());

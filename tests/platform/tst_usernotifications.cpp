@@ -186,7 +186,7 @@ private slots:
         server.invokeAction(id, QStringLiteral("other"));
         server.invokeAction(id + 100);
         server.invokeAction(id);
-        QVERIFY(activated.wait(5000));
+        QVERIFY(activated.wait(quorvel::test::hangMs));
         QCOMPARE(activated.size(), 1);
         QCOMPARE(activated.first().at(0).toULongLong(), handle);
         QCOMPARE(activated.first().at(1).toMap(), info);

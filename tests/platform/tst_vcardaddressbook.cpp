@@ -420,14 +420,14 @@ private slots:
 
         // Our own write is no outside change.
         QVERIFY(book.addPerson({QStringLiteral("Own"), QString(), QString(), false, {}}).ok());
-        QVERIFY(read.wait(5000));
+        QVERIFY(read.wait(quorvel::test::hangMs));
         QCOMPARE(changed.count(), 0);
 
         // A burst of outside changes is announced once.
         read.clear();
         writeFile(dir.filePath(QStringLiteral("acme.vcf")), acme40);
         replaceFile(dir.filePath(QStringLiteral("anna.vcf")), QByteArray(anna30).replace("Anna", "Anne"));
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(quorvel::test::hangMs));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(book.people().size(), 3);
         QCOMPARE(book.personWithUniqueId(QStringLiteral("anna-1"))->firstName, QStringLiteral("Anne"));
@@ -439,10 +439,10 @@ private slots:
         edit.seek(edit.size() - 10); // before "END:VCARD\n"
         edit.write("TEL:040 77\nEND:VCARD\n");
         edit.close();
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(quorvel::test::hangMs));
         QCOMPARE(book.personWithUniqueId(QStringLiteral("urn:uuid:acme"))->phones.size(), 2);
         QVERIFY(QFile::remove(dir.filePath(QStringLiteral("acme.vcf"))));
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(quorvel::test::hangMs));
         QCOMPARE(book.people().size(), 2);
     }
 

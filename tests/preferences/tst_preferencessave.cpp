@@ -6,6 +6,7 @@
 #include "QVSessionManager.h"
 #include "RVCertificatePinning.h"
 #include "RouterFixture.h"
+#include "Timeouts.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -274,6 +275,11 @@ private slots:
         const auto location = controller().editPreferences();
         m_f->box.failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
         const auto answerAgain = qScopeGuard([this] { m_f->box.clearFailures(); });
+        // Only the abort can end the job: the no-response timers are out of reach.
+        for (std::atomic<int> *ms : {&Timeouts::routerCommandMs, &Timeouts::routerLoginMs, &Timeouts::routerStallMs,
+                                     &Timeouts::routerAnswerMs, &Timeouts::tcpProbeMs})
+            *ms = 600'000;
+        const auto restoreTimeouts = qScopeGuard([] { Timeouts::restoreDefaults(); });
         const int requestsBefore = m_f->box.requestLog().count();
 
         int ticks = 0;
@@ -288,8 +294,8 @@ private slots:
         controller().addProfile();
         QCOMPARE(manager().locations().size(), count);
         QTRY_VERIFY(m_f->box.requestLog().count() > requestsBefore);
-        QTest::qWait(300);
-        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        // The window goes on while the job waits for the router.
+        QTRY_VERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QVERIFY(controller().isBusy());
 
         if (byClosing)
@@ -298,8 +304,8 @@ private slots:
             controller().cancelBusyWork();
         QVERIFY(!controller().isBusy());
         QVERIFY(!controller().isSaving());
-        // The job's request is aborted, far before the router's 20 s time-out.
-        QTRY_COMPARE_WITH_TIMEOUT(controller().runningJobs(), 0, 5000);
+        // The job's request is aborted: nothing else could end it.
+        QTRY_COMPARE(controller().runningJobs(), 0);
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 0);
         QCOMPARE(controller().settingsChanged(), !stored);
         const QVariantMap entry = PreferencesFixture::storedEntry(location->uid());

@@ -235,7 +235,7 @@ private slots:
         }
         savePicture(m_window.get(), blockTime ? QStringLiteral("router-held-back") : QStringLiteral("router-refused"));
         // Once the router takes logins again, so does the check.
-        QTRY_VERIFY_WITH_TIMEOUT(ui().checkConnection->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui().checkConnection->isEnabled(), quorvel::test::hangMs);
         QCOMPARE(ui().checkConnection->text(), QStringLiteral("Check connection"));
     }
 

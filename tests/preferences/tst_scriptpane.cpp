@@ -339,7 +339,7 @@ private slots:
 
         select(QStringLiteral("a.scpt"));
         QVERIFY(m_pane->editScriptFile());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), quorvel::test::hangMs);
         QCOMPARE(ScriptFolders::readFile(record), "--new-window\n" + QFile::encodeName(userFile(QStringLiteral("a.scpt.scpt"))) + '\n');
     }
 

@@ -295,7 +295,7 @@ private slots:
         UserDefaults::standard().setValue(QStringLiteral("iPhoneExportScript"), script);
         UserDefaults::standard().setValue(QStringLiteral("iPhoneExportPath"), m_folder.filePath(QStringLiteral("gone")));
         QVERIFY(!CallListExport::exportiPhoneCallerlistForProfile(f.store(), P));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), quorvel::test::hangMs);
         QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("gone/data.js"))));
     }
 

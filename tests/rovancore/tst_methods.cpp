@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(
             WakeOnLan::send(QStringLiteral("127.0.0.41"), QStringLiteral("00:1A:2b:3C:4d:FF"), receiver.localPort()),
             WakeOnLan::Sent);
-        QVERIFY(receiver.hasPendingDatagrams() || ready.wait(5000));
+        QVERIFY(receiver.hasPendingDatagrams() || ready.wait(quorvel::test::hangMs));
         const QByteArray packet = receiver.receiveDatagram().data();
         QCOMPARE(packet.size(), 102);
         QCOMPARE(packet.left(6), QByteArray(6, '\xff'));

@@ -136,7 +136,7 @@ private slots:
             const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
             QVERIFY2(outcome.timedOut || outcome.tooLarge || outcome.bytes.contains("begin"), qPrintable(QString::number(i)));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(f.box.openConnections(fakebox::Service::Http), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.box.openConnections(fakebox::Service::Http), 0, quorvel::test::hangMs);
 
         f.box.clearFailures();
         const RouterExchange::Outcome outcome = RouterExchange::run(request, {});
@@ -174,6 +174,10 @@ private slots:
         RouterExchange::Request stalled;
         stalled.url = f.box.httpUrl();
         stalled.url.setPath(QStringLiteral("/stalled.lua"));
+        // Only the cancel can end these exchanges: the no-response timers are out of reach.
+        Timeouts::routerCommandMs = 600'000;
+        Timeouts::routerStallMs = 600'000;
+        Timeouts::routerAnswerMs = 600'000;
 
         const RouterExchange::CancelFlag flag = RouterExchange::newCancelFlag();
         std::atomic<bool> started = false;
@@ -193,10 +197,9 @@ private slots:
         QTRY_COMPARE(f.box.requestLog().forPath(QStringLiteral("/stalled.lua")).size(), 1);
         clock.start();
         RouterExchange::cancel(flag);
-        QVERIFY(job->wait(10000));
+        QVERIFY(job->wait(quorvel::test::hangMs));
         delete job;
-        // Far below the 20 s the no-response timer would wait.
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < quorvel::test::hangMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!first.responded);
         QVERIFY(!second.responded);
         QVERIFY(cancelledSeen);

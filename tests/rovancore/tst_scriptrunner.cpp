@@ -217,7 +217,7 @@ private slots:
         QFile gateFile(gate);
         QVERIFY(gateFile.open(QIODevice::WriteOnly));
         gateFile.close();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && readFile(marker) == "done\n", 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && readFile(marker) == "done\n", quorvel::test::hangMs);
     }
 };
 

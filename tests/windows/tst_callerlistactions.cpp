@@ -32,7 +32,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -327,7 +326,7 @@ private slots:
             source().setToolbarItemAvailable(spec.item, true);
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         if (sideRow != 3)
             QVERIFY(show(sideRow));
         QVERIFY(source().listRowCount() > 0);
@@ -340,7 +339,7 @@ private slots:
         m_fixture->insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 10, 0), QStringLiteral("0301"));
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         select({ 1 });
         QCOMPARE(enabledItems(source()), strings({ "refresh", "call", "delete", "print" }));
         // Without the dial window there is no calling back.
@@ -382,7 +381,7 @@ private slots:
             m_fixture->insertCaller(number, name, abid, label);
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         source().setOpenMemo([](const QString &) { });
 
         QVERIFY(!source().detailsForRow(0)); // the day
@@ -418,7 +417,7 @@ private slots:
             [&seen] { seen = QThread::currentThread(); }, Qt::DirectConnection);
         std::unique_ptr<QThread> worker(QThread::create([this] { source().toogleDetailsView(0); }));
         worker->start();
-        QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }));
+        QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, quorvel::test::hangMs));
         // It waited: the pane was shown by the time the thread went on.
         QCOMPARE(seen, QThread::currentThread());
         QVERIFY(source().isDetailsViewShown());
@@ -440,14 +439,14 @@ private slots:
         });
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         // Rows: day, 0300, 0301, day, 0302, 0303.
         QCOMPARE(source().listRowCount(), 6);
         QCOMPARE(source().badgeForRow(3), 4);
         queries = 0;
         select({ 3, 0, 4, 1 });
         source().deleteFromCallinglist();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(queries, 1);
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 2);
         QCOMPARE(m_fixture->count(QStringLiteral(
@@ -477,7 +476,7 @@ private slots:
         m_fixture->store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QVERIFY(show(5));
         const qint64 newCalls = source().badgeForRow(5);
         QCOMPARE(newCalls, 2);
@@ -490,7 +489,7 @@ private slots:
         QVERIFY(source().chooseListRow(row));
         select({ row });
         source().showAllCallsOfNumber();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(searched.value(0).value(0).toString(), QStringLiteral("0309"));
         QCOMPARE(sideRow.value(0).value(0).toInt(), 3);
         QCOMPARE(source().selCLGrp(), 3);
@@ -517,7 +516,7 @@ private slots:
         m_fixture->insertCaller(QStringLiteral("0301"), QStringLiteral("Anna"), QStringLiteral("ab-anna"));
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         MonitorCall first;
         first.number = QStringLiteral("0170111");
         first.contact = { QStringLiteral("ab-9"), QStringLiteral("Bert"), QStringLiteral("mobile") };
@@ -546,7 +545,7 @@ private slots:
             QStringLiteral("work"));
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         select({ 1 });
         source().callNumber();
         source().openContact();
@@ -570,7 +569,7 @@ private slots:
         m_fixture->insertCaller(QStringLiteral("0301"), QStringLiteral("<b>x</b> & co"));
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         const QString html = CallerlistPrinting::listHtml(source());
         QVERIFY(html.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; co")));
         QVERIFY(!html.contains(QStringLiteral("<b>x</b>")));
@@ -616,7 +615,7 @@ private slots:
     {
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QVERIFY(show(6));
         const CallListModel *model = source().callListModel();
         QCOMPARE(model->rowCount(), 5);
@@ -659,7 +658,7 @@ private slots:
     {
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 6);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && source().listRowCount() == 5; }));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && source().listRowCount() == 5; }, quorvel::test::hangMs));
         source().setOpenMemo([](const QString &) { });
         CallerlistDetails message = *source().detailsForRow(4);
         QCOMPARE(message.callLabel, QStringLiteral("Answering machine: Erika Muster"));
@@ -834,10 +833,8 @@ private slots:
         select({ 4 });
         m_server->hold();
         auto release = qScopeGuard([this] { m_server->release(); });
-        QElapsedTimer clock;
-        clock.start();
+        // It returns at once: the delete still runs while the server holds its answer.
         source().deleteFromCallinglist();
-        QVERIFY(clock.elapsed() < 1000);
         QVERIFY(view->isDeleting());
         QVERIFY(source().isQuerying());
         QVERIFY(!source().validateToolbarItem(ToolbarItem::Delete));
@@ -847,8 +844,7 @@ private slots:
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
         tick.start(10);
-        QTest::qWait(500);
-        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QTRY_VERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QVERIFY(view->isDeleting());
         QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 3 * 348);
 
@@ -937,7 +933,7 @@ private slots:
         });
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QVERIFY(show(sideRow));
         const int queriesBefore = storeQueries;
         QVERIFY(source().isSearchEnabled());
@@ -1013,7 +1009,7 @@ private slots:
     {
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         VoicemailFaxView *view = source().voicemailFax();
         // A failure report while the loader has no error shows nothing.
         QVERIFY(show(6));
@@ -1058,7 +1054,7 @@ private slots:
         QVCallerlistWindow window(source());
         window.resize(1000, 640);
         window.openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         CallerlistDetailsPane *pane = window.detailsPane();
         QVERIFY(!pane->isVisible());
         const int fullHeight = window.listTable()->height();

@@ -41,7 +41,7 @@ private slots:
         });
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source.openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying() && !storage.isCurrentlyUpdating(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying() && !storage.isCurrentlyUpdating(); }, quorvel::test::hangMs));
         QCOMPARE(source.listRowCount(), 0);
         CallerlistToolbar toolbar(source);
         const QList<QAction *> entries = toolbar.refreshMenu()->actions();
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(problems.size(), 2);
 
         // The caller names anew: the list is queried again when they are.
-        QVERIFY(QTest::qWaitFor([&] { return !storage.isCurrentlyUpdating(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !storage.isCurrentlyUpdating(); }, quorvel::test::hangMs));
         const int before = queries;
         entries.at(2)->trigger();
         QVERIFY(source.isQuerying());

@@ -132,7 +132,7 @@ private:
             m_fixture->insertCaller(number, name);
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), SideTableRows::AllCalls);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         source().setSelectedListRows({ 1 });
     }
 

@@ -57,7 +57,7 @@ struct OpenWindow
     }
     bool settle()
     {
-        return QTest::qWaitFor([this] { return !source.isQuerying(); });
+        return QTest::qWaitFor([this] { return !source.isQuerying(); }, quorvel::test::hangMs);
     }
     IPhoneTableView *list() const { return window.listTable(); }
 

@@ -78,16 +78,16 @@ struct Window
     bool open()
     {
         source->openCallinglistWindow();
-        return QTest::qWaitFor([this] { return !source->isQuerying(); });
+        return QTest::qWaitFor([this] { return !source->isQuerying(); }, quorvel::test::hangMs);
     }
     bool choose(int row)
     {
         const bool taken = source->chooseSideRow(row);
-        return QTest::qWaitFor([this] { return !source->isQuerying(); }) && taken;
+        return QTest::qWaitFor([this] { return !source->isQuerying(); }, quorvel::test::hangMs) && taken;
     }
     bool settle()
     {
-        return QTest::qWaitFor([this] { return !source->isQuerying(); });
+        return QTest::qWaitFor([this] { return !source->isQuerying(); }, quorvel::test::hangMs);
     }
     int rows() const { return source->listRowCount(); }
     bool hasPagingRow() const { return source->isPagingRow(int(source->page().items.size())); }
@@ -502,13 +502,13 @@ private slots:
         QCOMPARE(allCalls.data(BadgeCountRole).toLongLong(), 10);
         QSignalSpy changed(side, &QAbstractItemModel::dataChanged);
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
-        QVERIFY(QTest::qWaitFor([&] { return window.queries >= 2; }));
+        QVERIFY(QTest::qWaitFor([&] { return window.queries >= 2; }, quorvel::test::hangMs));
         QVERIFY(window.settle());
         QCOMPARE(changed.size(), 0);
 
         fixture.insertCalls(1, 5 * 3600, 10);
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
-        QVERIFY(QTest::qWaitFor([&] { return changed.size() > 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return changed.size() > 0; }, quorvel::test::hangMs));
         QCOMPARE(changed.size(), 1);
         const int top = changed.at(0).at(0).toModelIndex().row();
         const int bottom = changed.at(0).at(1).toModelIndex().row();
@@ -519,7 +519,7 @@ private slots:
         fixture.store().updateSmartListForProfile(profile, QStringLiteral("Uno"), {}, one);
         changed.clear();
         NotificationCenter::defaultCenter().post(QStringLiteral("UPDATESIDETABLE"));
-        QVERIFY(QTest::qWaitFor([&] { return changed.size() > 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return changed.size() > 0; }, quorvel::test::hangMs));
         QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 8);
         QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 8);
         QCOMPARE(side->index(8, SideTableModel::Title).data().toString(), QStringLiteral("Uno"));

@@ -257,7 +257,7 @@ private slots:
             QStringLiteral("00:01:05"));
         // The timer drives the same refresh.
         f.clock.advance(1000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.controller.details().duration, QStringLiteral("00:01:06"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.controller.details().duration, QStringLiteral("00:01:06"), quorvel::test::hangMs);
     }
 
     void hangUp_data()
@@ -600,7 +600,7 @@ private slots:
         QCOMPARE(f.controller.currentCall(), 0);
         QCOMPARE(f.controller.model().rowCount(), 1);
         QCOMPARE(QVStatusMenu::sharedInstance().statusItem()->title, QString());
-        QVERIFY(badge.wait(5000));
+        QVERIFY(badge.wait(quorvel::test::hangMs));
         QCOMPARE(badge.first().at(1).toMap().value(QStringLiteral("count-visible")).toBool(), false);
         QCOMPARE(f.calls.store().getNewCallsCounterFromListForProfile(QStringLiteral("1")), 0);
     }

@@ -112,7 +112,7 @@ private slots:
         QVCallerlistWindow window(source);
         window.resize(1000, 640);
         window.openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying(); }, quorvel::test::hangMs));
 
         auto *panel = qobject_cast<GradientSideView *>(window.sideTable()->parentWidget());
         QVERIFY(panel);

@@ -163,7 +163,7 @@ private slots:
         ScrollingTextView view;
         view.resize(100, 24);
         view.setString(wideText());
-        QTRY_VERIFY_WITH_TIMEOUT(view.isScrolling(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.isScrolling(), quorvel::test::hangMs);
         QTRY_VERIFY(view.cursor().x() < 0);
     }
 };

@@ -337,7 +337,7 @@ private slots:
         QVCallinglistDataSource source(&f.store());
         QVCallerlistWindow window(source);
         window.openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(source.sideTableRowCount(), 8);
 
         // A new list from the window's File menu, edited through the sheet's widgets.
@@ -387,7 +387,7 @@ private slots:
         QTest::mouseClick(sheet->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
         // The editor goes with its sheet.
         QTRY_VERIFY(sheet.isNull());
-        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !source.isQuerying(); }, quorvel::test::hangMs));
 
         QCOMPARE(source.sideTableRowCount(), 9);
         const QModelIndex title = source.sideTableModel()->index(8, SideTableModel::Title);

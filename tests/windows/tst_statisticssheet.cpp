@@ -275,7 +275,7 @@ private slots:
         QVCallerlistWindow window(source);
         window.resize(1000, 640);
         window.openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([&source] { return !source.isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([&source] { return !source.isQuerying(); }, quorvel::test::hangMs));
         QVERIFY(window.sheets());
         CallerlistToolbar *toolbar = window.toolbar();
         for (ToolbarItem item : { ToolbarItem::Phonebook, ToolbarItem::SaveList, ToolbarItem::ImportList,

@@ -103,7 +103,7 @@ private slots:
         QVERIFY(failed.isEmpty());
         QCOMPARE(playing.last().at(0).toBool(), true);
         player.pause();
-        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), quorvel::test::hangMs);
         QCOMPARE(playing.last().at(0).toBool(), false);
         QVERIFY(failed.isEmpty());
     }

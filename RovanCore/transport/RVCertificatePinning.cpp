@@ -1,11 +1,11 @@
 #include "RVCertificatePinning.h"
 
+#include "ApplicationAlerts.h"
 #include "AlertParams.h"
 #include "CertificateConfirmer.h"
 #include "LocalizedStrings.h"
 #include "MainThread.h"
 #include "QVPreferences.h"
-#include "RVApplicationHelper.h"
 
 #include <QLoggingCategory>
 
@@ -54,7 +54,7 @@ bool RVCertificatePinning::acceptCertificate(const std::shared_ptr<QVPreferences
         if (normalized(pinned) == normalized(seen))
             return true;
         qCWarning(lcPinning).noquote() << "certificate of" << host << "changed, refused:" << seen;
-        RVApplicationHelper::showAlertWithParams(AlertParams::make(
+        ApplicationAlerts::showAlertWithParams(AlertParams::make(
             tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorCertificateChanged")).arg(host, seen)));
         return false;
     }

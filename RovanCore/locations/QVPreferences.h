@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocationRows.h"
+#include "LocationSession.h"
 #include "PhoneEntries.h"
 #include "Result.h"
 
@@ -45,6 +46,11 @@ public:
     // assistant uses -1 for trial logins).
     static std::shared_ptr<QVPreferences> initWithProfileID(qint64 profile);
     static std::shared_ptr<QVPreferences> initWithDummy();
+
+    // Gives each location of the two above its session. The session layer lives above this one
+    // and hands its maker down at start; without one a location has no session.
+    using SessionFactory = void (*)(QVPreferences &location);
+    static void setSessionFactory(SessionFactory factory);
 
     // (Re)loads this object in place from the stored entry and the keyring; resets the run-time
     // fields except useLUA, configDefinition and the session manager.
@@ -236,7 +242,13 @@ public:
     bool hasConfigDefinition() const { return get(m_hasConfigDefinition); }
     // The location's own login session; not touched by loading.
     std::shared_ptr<QVSessionManager> sessionManager() const { return get(m_sessionManager); }
-    void setSessionManager(std::shared_ptr<QVSessionManager> v) { set(m_sessionManager, std::move(v)); }
+    // Made where the session's type is known: the location asks it through LocationSession.
+    template<typename Session>
+    void setSessionManager(std::shared_ptr<Session> v)
+    {
+        set(m_session, std::shared_ptr<LocationSession>(v));
+        set(m_sessionManager, std::move(v));
+    }
 
 private:
     template<typename T>
@@ -321,6 +333,7 @@ private:
     ConfigDefinition m_configDefinition;
     bool m_hasConfigDefinition = false;
     std::shared_ptr<QVSessionManager> m_sessionManager;
+    std::shared_ptr<LocationSession> m_session;
 };
 
 } // namespace quorvel

@@ -1,8 +1,8 @@
 #include "RVSOAPConnection.h"
 
+#include "ApplicationAlerts.h"
 #include "AlertParams.h"
 #include "LocalizedStrings.h"
-#include "RVApplicationHelper.h"
 #include "RegexAdditions.h"
 
 namespace quorvel {
@@ -45,7 +45,7 @@ void RVSOAPConnection::checkAnswerForFault(const QString &answer)
     if (code.isEmpty())
         return;
     if (code == QLatin1String("606")) {
-        RVApplicationHelper::showAlertWithParams(
+        ApplicationAlerts::showAlertWithParams(
             AlertParams::make(tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorTR064_606"))));
         return;
     }
@@ -54,7 +54,7 @@ void RVSOAPConnection::checkAnswerForFault(const QString &answer)
               .value_or(QString());
     if (description.isEmpty())
         description = tr_(QStringLiteral("unknown"));
-    RVApplicationHelper::showAlertWithParams(AlertParams::make(
+    ApplicationAlerts::showAlertWithParams(AlertParams::make(
         tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorTR064_ErrorCode")).arg(code, description)));
 }
 

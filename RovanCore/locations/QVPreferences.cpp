@@ -1,12 +1,10 @@
 #include "QVPreferences.h"
 
+#include "ApplicationNames.h"
 #include "Clock.h"
 #include "Keyring.h"
 #include "QVPreferencesManager.h"
-#include "QVSessionManager.h"
 #include "RouterTypes.h"
-#include "RVApplicationHelper.h"
-#include "RVBoxPhoneHelper.h"
 #include "RVUserDefaults.h"
 
 #include <QDateTime>
@@ -20,6 +18,14 @@ namespace quorvel {
 namespace {
 
 const QString kLocations = QStringLiteral("Locations");
+
+std::atomic<QVPreferences::SessionFactory> s_sessionFactory{nullptr};
+
+void giveSession(QVPreferences &location)
+{
+    if (const QVPreferences::SessionFactory factory = s_sessionFactory.load())
+        factory(location);
+}
 
 ContactNameFormat defaultContactFormat()
 {
@@ -51,19 +57,19 @@ QString localeDateFormatString()
 // The three keyring items of a location.
 QString profileService(const QString &uid)
 {
-    return RVApplicationHelper::keychainServicePrefix() % QStringLiteral(".Profile.") % uid;
+    return ApplicationNames::keychainServicePrefix() % QStringLiteral(".Profile.") % uid;
 }
 QString remotePassService(const QString &uid)
 {
-    return RVApplicationHelper::keychainServicePrefix() % QStringLiteral(".RemotePass.") % uid;
+    return ApplicationNames::keychainServicePrefix() % QStringLiteral(".RemotePass.") % uid;
 }
 QString ftpPassService(const QString &uid)
 {
-    return RVApplicationHelper::keychainServicePrefix() % QStringLiteral(".FTPPass.") % uid;
+    return ApplicationNames::keychainServicePrefix() % QStringLiteral(".FTPPass.") % uid;
 }
 QString keyringAccount()
 {
-    return RVApplicationHelper::keychainAccountForKey(QString());
+    return ApplicationNames::keychainAccountForKey(QString());
 }
 
 // A missing or unreadable item gives "".
@@ -198,7 +204,7 @@ std::shared_ptr<QVPreferences> QVPreferences::initWithLocationUID(const QString 
 {
     auto location = std::make_shared<QVPreferences>();
     location->loadPreferencesWithLocationUID(uid);
-    location->setSessionManager(std::make_shared<QVSessionManager>());
+    giveSession(*location);
     return location;
 }
 
@@ -206,8 +212,13 @@ std::shared_ptr<QVPreferences> QVPreferences::initWithProfileID(qint64 profile)
 {
     auto location = std::make_shared<QVPreferences>();
     location->setActiveProfileInt(profile);
-    location->setSessionManager(std::make_shared<QVSessionManager>());
+    giveSession(*location);
     return location;
+}
+
+void QVPreferences::setSessionFactory(SessionFactory factory)
+{
+    s_sessionFactory.store(factory);
 }
 
 std::shared_ptr<QVPreferences> QVPreferences::initWithDummy()
@@ -350,11 +361,11 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     if (entry.contains(QStringLiteral("Lines")))
         m_lines = lineEntriesFromVariantList(list(entry, QStringLiteral("Lines")));
     else
-        m_lines = RVBoxPhoneHelper::convertIntoNewLines(list(entry, QStringLiteral("CallMonitorFilter")));
+        m_lines = lineEntriesFromCallMonitorFilter(list(entry, QStringLiteral("CallMonitorFilter")));
     if (entry.contains(QStringLiteral("Extensions")))
         m_extensions = extensionEntriesFromVariantList(list(entry, QStringLiteral("Extensions")));
     else
-        m_extensions = RVBoxPhoneHelper::convertIntoNewExtensions(list(entry, QStringLiteral("Ports")));
+        m_extensions = extensionEntriesFromPorts(list(entry, QStringLiteral("Ports")));
     m_faxLines = faxLineEntriesFromVariantList(list(entry, QStringLiteral("FaxLines")));
     m_faxHeader = text(entry, QStringLiteral("FaxHeader"));
     m_faxID = text(entry, QStringLiteral("FaxID"));
@@ -606,7 +617,7 @@ bool QVPreferences::isRemoteAccessConfigured() const
 
 void QVPreferences::performWithUserRights()
 {
-    const auto session = sessionManager();
+    const auto session = get(m_session);
     if (!session || !(session->userRights() & QVSessionRightBase))
         return;
     if (const auto self = weak_from_this().lock())
@@ -616,7 +627,7 @@ void QVPreferences::performWithUserRights()
 QString QVPreferences::currentFTPUser()
 {
     performWithUserRights();
-    const auto session = sessionManager();
+    const auto session = get(m_session);
     const quint32 rights = session ? session->userRights() : 0;
     QMutexLocker lock(&m_mutex);
     if (rights & (m_remoteAccess ? RightNASRemote : RightNASLocal))
@@ -627,7 +638,7 @@ QString QVPreferences::currentFTPUser()
 QString QVPreferences::currentFTPPass()
 {
     performWithUserRights();
-    const auto session = sessionManager();
+    const auto session = get(m_session);
     const quint32 rights = session ? session->userRights() : 0;
     QMutexLocker lock(&m_mutex);
     if (rights & (m_remoteAccess ? RightNASRemote : RightNASLocal))

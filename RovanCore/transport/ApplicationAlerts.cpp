@@ -1,14 +1,11 @@
-#include "RVApplicationHelper.h"
+#include "ApplicationAlerts.h"
 
 #include "AlertPresenter.h"
 #include "MainThread.h"
 #include "QVPreferencesManager.h"
-#include "RVBoxSystemHelper.h"
-#include "RVUserDefaults.h"
 #include "RouterExchange.h"
 
 #include <QLoggingCategory>
-#include <QStandardPaths>
 
 #include <atomic>
 #include <utility>
@@ -22,17 +19,17 @@ std::atomic<AlertPresenter *> s_presenter{nullptr};
 std::atomic<bool> s_presenting{true};
 } // namespace
 
-void RVApplicationHelper::setAlertPresenter(AlertPresenter *presenter)
+void ApplicationAlerts::setAlertPresenter(AlertPresenter *presenter)
 {
     s_presenter.store(presenter);
 }
 
-AlertPresenter *RVApplicationHelper::alertPresenter()
+AlertPresenter *ApplicationAlerts::alertPresenter()
 {
     return s_presenter.load();
 }
 
-void RVApplicationHelper::stopPresentingAlerts()
+void ApplicationAlerts::stopPresentingAlerts()
 {
     s_presenting.store(false);
 }
@@ -41,17 +38,17 @@ namespace {
 thread_local std::function<AlertParams(AlertParams)> t_alertRewrite;
 } // namespace
 
-RVApplicationHelper::AlertScope::AlertScope(std::function<AlertParams(AlertParams)> rewrite)
+ApplicationAlerts::AlertScope::AlertScope(std::function<AlertParams(AlertParams)> rewrite)
     : m_previous(std::exchange(t_alertRewrite, std::move(rewrite)))
 {
 }
 
-RVApplicationHelper::AlertScope::~AlertScope()
+ApplicationAlerts::AlertScope::~AlertScope()
 {
     t_alertRewrite = std::move(m_previous);
 }
 
-void RVApplicationHelper::showAlertWithParams(const AlertParams &raised)
+void ApplicationAlerts::showAlertWithParams(const AlertParams &raised)
 {
     const AlertParams params = t_alertRewrite ? t_alertRewrite(raised) : raised;
     if (!isMainThread()) {
@@ -77,43 +74,6 @@ void RVApplicationHelper::showAlertWithParams(const AlertParams &raised)
         presenter->present(title, body);
     else
         qCWarning(lcAlert).noquote() << "alert:" << title << "-" << body;
-}
-
-QString RVApplicationHelper::applicationBundleName()
-{
-    return QStringLiteral("Quorvel");
-}
-
-QString RVApplicationHelper::keychainServicePrefix()
-{
-    return QStringLiteral("Quorvel");
-}
-
-QString RVApplicationHelper::keychainAccountForKey(const QString &)
-{
-    return QStringLiteral("Fritz!Box Pass");
-}
-
-QString RVApplicationHelper::applicationSupportFolder()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        return QString();
-    return base + QLatin1Char('/') + applicationBundleName();
-}
-
-void RVApplicationHelper::startServicesOnLaunch(bool skipActivation)
-{
-    if (!skipActivation)
-        QVPreferencesManager::sharedManager().activateCurrentLocation();
-    RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(QVPreferencesManager::sharedManager().currentPreferences());
-}
-
-bool RVApplicationHelper::prefKeyExists(const QString &key)
-{
-    UserDefaults &defaults = RVUserDefaults::userDefaults();
-    defaults.synchronize();
-    return defaults.contains(key);
 }
 
 } // namespace quorvel

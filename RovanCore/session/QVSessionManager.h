@@ -1,12 +1,16 @@
 #pragma once
 
+#include "LocationSession.h"
 #include "LoginAnswer.h"
 #include "RouterExchange.h"
 #include "RouterTypes.h"
 
+#include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 
 #include <QList>
 #include <QPair>
@@ -22,7 +26,7 @@ class QVPreferences;
 // The web-interface login of one location: the outcome of the last login, the user's rights,
 // the kind of login page and call-list download the router offers, and when a new login is
 // due. The session ids and login times live in the location.
-class QVSessionManager
+class QVSessionManager : public LocationSession
 {
 public:
     QVSessionManager() = default;
@@ -35,10 +39,10 @@ public:
     // Makes sure the location has a usable session: reuses one younger than 550 seconds, holds
     // back while the router blocks logins, else logs in. Serialised per session manager; the
     // nested requests of a login (user list, TR-064 switch) come back here on the same thread.
-    void currentSessionIDUsePreferences(const std::shared_ptr<QVPreferences> &location);
+    void currentSessionIDUsePreferences(const std::shared_ptr<QVPreferences> &location) override;
 
     int sessionResult() const { return m_sessionResult.load(); }
-    quint32 userRights() const { return m_userRights.load(); }
+    quint32 userRights() const override { return m_userRights.load(); }
     int luaType() const { return m_luaType.load(); }
     int csvType() const { return m_csvType.load(); }
     void setCsvType(int type) { m_csvType.store(type); }
@@ -84,6 +88,25 @@ public:
 
     // Seconds since the epoch by the program's clock.
     static double now();
+
+    // The login digest: characters above U+00FF become ".", the text is taken as UTF-16LE and
+    // its MD5 written as 32 lower-case hexadecimal digits.
+    static QString md5ResponseFromString(const QString &text);
+    // The rights fields of the user in the router's user list (names compared in upper case), the
+    // full rights of the compatibility mode, or an empty map.
+    static QMap<QString, QString> rightsForUserInRecord(
+        const QString &userName, const std::optional<QJsonObject> &record);
+
+    // What a login reads from the router after it goes through the command dispatcher, a layer
+    // above this one, which hands these down at start: the user list (names and rights only, or
+    // nothing) and the values of router variables (empty when not read). Without them nothing
+    // counts as read, and the login asks again at the next request.
+    struct LoginReads
+    {
+        std::optional<QJsonObject> (*userList)(const std::shared_ptr<QVPreferences> &location) = nullptr;
+        QStringList (*variables)(const QStringList &names, const std::shared_ptr<QVPreferences> &location) = nullptr;
+    };
+    static void setLoginReads(const LoginReads &reads);
 
 private:
     struct Credentials

@@ -1,5 +1,7 @@
 #include "QVAction.h"
 
+#include "ApplicationAlerts.h"
+#include "ApplicationNames.h"
 #include "AlertParams.h"
 #include "AtomicFile.h"
 #include "LocalizedStrings.h"
@@ -7,10 +9,9 @@
 #include "PropertyList.h"
 #include "QVErrorManager.h"
 #include "QVPreferences.h"
+#include "QVPreferencesManager.h"
 #include "QVSessionManager.h"
-#include "RVApplicationHelper.h"
 #include "RVBoxConnectionHelper.h"
-#include "RVBoxSystemHelper.h"
 #include "RVNetworkHelper.h"
 #include "RVSOAPConnection.h"
 #include "RVStringHelper.h"
@@ -117,7 +118,7 @@ public:
 
 void showError(const QString &body, std::optional<bool> ignoreErrorMessageShown = std::nullopt)
 {
-    RVApplicationHelper::showAlertWithParams(
+    ApplicationAlerts::showAlertWithParams(
         AlertParams { tr_(QStringLiteral("Error")), body, ignoreErrorMessageShown });
 }
 
@@ -665,7 +666,9 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
         parameters.clear();
     }
     if (d.menuPage) {
-        const QString menu = QStringLiteral("&getpage=../html/") + RVBoxSystemHelper::getboxLanguage()
+        // The interface language of the current location, as the system reader learned it.
+        const auto current = QVPreferencesManager::sharedManager().currentPreferences();
+        const QString menu = QStringLiteral("&getpage=../html/") + (current ? current->boxLanguage() : QString())
             + QStringLiteral("/menus/menu2.html");
         if (d.get)
             path += menu;
@@ -892,7 +895,7 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
 void QVAction::writeDebugRecord(
     const QString &action, int luaType, const QString &address, const QString &parameters, const QString &answer)
 {
-    const QString folder = RVApplicationHelper::applicationSupportFolder();
+    const QString folder = ApplicationNames::applicationSupportFolder();
     if (folder.isEmpty() || !PrivateFiles::makePrivateFolder(folder))
         return;
     QVariantMap record;

@@ -1,5 +1,7 @@
 #include "PhoneEntries.h"
 
+#include <array>
+
 namespace quorvel {
 
 namespace {
@@ -12,6 +14,9 @@ const QString kLine = QStringLiteral("Line");
 const QString kOnline = QStringLiteral("Online");
 const QString kHideMonitor = QStringLiteral("HideMonitor");
 const QString kHideList = QStringLiteral("HideList");
+
+constexpr std::array<int, 18> kExtensionNumbers{1, 2, 3, 50, 51, 52, 53, 54, 55, 56, 57, 58,
+                                                 610, 611, 612, 613, 614, 615};
 
 // Stored flags may come as booleans or numbers; an absent flag keeps the given default.
 bool flag(const QVariantMap &map, const QString &key, bool fallback)
@@ -123,6 +128,50 @@ QList<LineEntry> lineEntriesFromVariantList(const QVariantList &list)
 QList<FaxLineEntry> faxLineEntriesFromVariantList(const QVariantList &list)
 {
     return fromList<FaxLineEntry>(list);
+}
+
+QString extensionNumberForIndex(int index)
+{
+    if (index < 0 || index >= int(kExtensionNumbers.size()))
+        return QStringLiteral("0");
+    return QString::number(kExtensionNumbers[size_t(index)]);
+}
+
+int indexForExtensionNumber(int number)
+{
+    for (size_t i = 0; i < kExtensionNumbers.size(); ++i) {
+        if (kExtensionNumbers[i] == number)
+            return int(i);
+    }
+    return number;
+}
+
+QList<ExtensionEntry> extensionEntriesFromPorts(const QVariantList &ports)
+{
+    QList<ExtensionEntry> extensions;
+    for (int i = 0; i < ports.size(); ++i) {
+        const QVariantList pair = storedArray(ports.at(i));
+        extensions.append({extensionNumberForIndex(i), pair.value(0).toString(), QString(), pair.value(1).toBool()});
+    }
+    return extensions;
+}
+
+QList<LineEntry> lineEntriesFromCallMonitorFilter(const QVariantList &callMonitorFilter)
+{
+    QList<LineEntry> lines;
+    for (const auto &element : callMonitorFilter) {
+        const QVariantList item = storedArray(element);
+        if (item.size() < 3)
+            continue;
+        LineEntry line;
+        line.line = item.at(0).toString();
+        line.title = item.at(2).toString();
+        line.online = true;
+        line.hideMonitor = item.at(1).toBool();
+        line.hideList = item.size() >= 4 && item.at(3).toBool();
+        lines.append(line);
+    }
+    return lines;
 }
 
 } // namespace quorvel

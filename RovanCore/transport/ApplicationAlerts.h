@@ -10,9 +10,8 @@ namespace quorvel {
 
 class AlertPresenter;
 
-// Application-wide helpers: error alerts under the first-alert-only rule, the application's
-// name and folder, and the naming of its keyring items.
-class RVApplicationHelper
+// Error alerts under the first-alert-only rule, raised by the router work on any thread.
+class ApplicationAlerts
 {
 public:
     // Shows an alert on the main thread (called from another thread, it is handed over without
@@ -39,19 +38,6 @@ public:
     private:
         std::function<AlertParams(AlertParams)> m_previous;
     };
-
-    static QString applicationBundleName();
-    static QString keychainServicePrefix();
-    static QString keychainAccountForKey(const QString &key);
-
-    // $XDG_DATA_HOME/Quorvel: the database, scripts, definitions and temporary files live here.
-    static QString applicationSupportFolder();
-
-    // Activates the current location unless skipActivation, then checks its network environment.
-    static void startServicesOnLaunch(bool skipActivation);
-
-    // True when the user defaults, read again, hold a value for the key.
-    static bool prefKeyExists(const QString &key);
 };
 
 } // namespace quorvel

@@ -4,15 +4,11 @@
 #include "QVPreferencesManager.h"
 #include "RVBoxConnectionHelper.h"
 
-#include <array>
 #include <optional>
 
 namespace quorvel {
 
 namespace {
-
-constexpr std::array<int, 18> kExtensionNumbers{1, 2, 3, 50, 51, 52, 53, 54, 55, 56, 57, 58,
-                                                 610, 611, 612, 613, 614, 615};
 
 QString titleOfExtension(const QString &intern)
 {
@@ -159,18 +155,12 @@ QList<FaxLineEntry> RVBoxPhoneHelper::getFaxLinesFromBoxAndMerge(const QList<Fax
 
 QString RVBoxPhoneHelper::extensionNumberForIndex(int index)
 {
-    if (index < 0 || index >= int(kExtensionNumbers.size()))
-        return QStringLiteral("0");
-    return QString::number(kExtensionNumbers[size_t(index)]);
+    return quorvel::extensionNumberForIndex(index);
 }
 
 int RVBoxPhoneHelper::indexForExtensionNumber(int number)
 {
-    for (size_t i = 0; i < kExtensionNumbers.size(); ++i) {
-        if (kExtensionNumbers[i] == number)
-            return int(i);
-    }
-    return number;
+    return quorvel::indexForExtensionNumber(number);
 }
 
 QString RVBoxPhoneHelper::extensionNameForIntern(const QString &code)
@@ -191,30 +181,12 @@ QString RVBoxPhoneHelper::extensionNameForIntern(const QString &code)
 
 QList<ExtensionEntry> RVBoxPhoneHelper::convertIntoNewExtensions(const QVariantList &ports)
 {
-    QList<ExtensionEntry> extensions;
-    for (int i = 0; i < ports.size(); ++i) {
-        const QVariantList pair = storedArray(ports.at(i));
-        extensions.append({extensionNumberForIndex(i), pair.value(0).toString(), QString(), pair.value(1).toBool()});
-    }
-    return extensions;
+    return extensionEntriesFromPorts(ports);
 }
 
 QList<LineEntry> RVBoxPhoneHelper::convertIntoNewLines(const QVariantList &callMonitorFilter)
 {
-    QList<LineEntry> lines;
-    for (const auto &element : callMonitorFilter) {
-        const QVariantList item = storedArray(element);
-        if (item.size() < 3)
-            continue;
-        LineEntry line;
-        line.line = item.at(0).toString();
-        line.title = item.at(2).toString();
-        line.online = true;
-        line.hideMonitor = item.at(1).toBool();
-        line.hideList = item.size() >= 4 && item.at(3).toBool();
-        lines.append(line);
-    }
-    return lines;
+    return lineEntriesFromCallMonitorFilter(callMonitorFilter);
 }
 
 } // namespace quorvel

@@ -1,9 +1,9 @@
 #include "RVConnection.h"
 
+#include "ApplicationAlerts.h"
 #include "AlertParams.h"
 #include "LocalizedStrings.h"
 #include "QVPreferences.h"
-#include "RVApplicationHelper.h"
 #include "Timeouts.h"
 
 namespace quorvel {
@@ -30,7 +30,7 @@ RouterExchange::Outcome RVConnection::exchange(const RouterExchange::Request &re
         if (status != 401 || !config || config->loginError())
             return;
         config->setLoginError(true);
-        RVApplicationHelper::showAlertWithParams(
+        ApplicationAlerts::showAlertWithParams(
             AlertParams::make(tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass"))));
     };
     return RouterExchange::run(request, options);

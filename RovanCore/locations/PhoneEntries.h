@@ -59,4 +59,15 @@ QList<ExtensionEntry> extensionEntriesFromVariantList(const QVariantList &list);
 QList<LineEntry> lineEntriesFromVariantList(const QVariantList &list);
 QList<FaxLineEntry> faxLineEntriesFromVariantList(const QVariantList &list);
 
+// The fixed table of extension numbers: "1" to "3", "50" to "58", "610" to "615";
+// "0" outside it.
+QString extensionNumberForIndex(int index);
+// The number's place in that table, or the number itself when it is not in it.
+int indexForExtensionNumber(int number);
+
+// The older stored forms: "Ports" ([title, shown] per place of the extension table) and
+// "CallMonitorFilter" ([number, hide from monitor, title(, hide from lists)]).
+QList<ExtensionEntry> extensionEntriesFromPorts(const QVariantList &ports);
+QList<LineEntry> lineEntriesFromCallMonitorFilter(const QVariantList &callMonitorFilter);
+
 } // namespace quorvel

@@ -11,7 +11,6 @@
 #include "RouterOutage.h"
 #include "RouterTypes.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,21 +71,11 @@ std::optional<QString> askBoxLanguage(const std::shared_ptr<QVPreferences> &loca
 const QString kUserListQuery
     = QStringLiteral("?users=boxusers:settings/user/list(name,box_admin_rights,nas_rights,phone_rights,dial_rights)"
                      "&compatibility_mode=boxusers:settings/compatibility_mode");
-
-const QString kRightsKeys[] = { QStringLiteral("box_admin_rights"), QStringLiteral("dial_rights"),
-    QStringLiteral("nas_rights"), QStringLiteral("phone_rights") };
 } // namespace
 
 QString RVBoxSystemHelper::md5ResponseFromString(const QString &text)
 {
-    QByteArray utf16le;
-    utf16le.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode() > 0xFF ? u'.' : c.unicode();
-        utf16le.append(static_cast<char>(unit & 0xFF));
-        utf16le.append(static_cast<char>(unit >> 8));
-    }
-    return QString::fromLatin1(QCryptographicHash::hash(utf16le, QCryptographicHash::Md5).toHex());
+    return QVSessionManager::md5ResponseFromString(text);
 }
 
 std::optional<QJsonObject> RVBoxSystemHelper::boxusersForConfiguration(const std::shared_ptr<QVPreferences> &location)
@@ -103,27 +92,7 @@ std::optional<QJsonObject> RVBoxSystemHelper::boxusersForConfiguration(const std
 QMap<QString, QString> RVBoxSystemHelper::rightsForUserInRecord(
     const QString &userName, const std::optional<QJsonObject> &record)
 {
-    QMap<QString, QString> rights;
-    if (!record)
-        return rights;
-    const QString wanted = userName.toUpper();
-    for (const QJsonValue &entry : record->value(QStringLiteral("users")).toArray()) {
-        const QJsonObject user = entry.toObject();
-        if (user.value(QStringLiteral("name")).toString().toUpper() != wanted)
-            continue;
-        for (const QString &key : kRightsKeys) {
-            if (user.contains(key))
-                rights.insert(key, user.value(key).toVariant().toString());
-        }
-        return rights;
-    }
-    if (record->value(QStringLiteral("compatibility_mode")).toVariant().toString() == QLatin1String("1")) {
-        rights.insert(QStringLiteral("box_admin_rights"), QStringLiteral("5"));
-        rights.insert(QStringLiteral("dial_rights"), QStringLiteral("5"));
-        rights.insert(QStringLiteral("phone_rights"), QStringLiteral("5"));
-        rights.insert(QStringLiteral("nas_rights"), QStringLiteral("0"));
-    }
-    return rights;
+    return QVSessionManager::rightsForUserInRecord(userName, record);
 }
 
 QMap<QString, QString> RVBoxSystemHelper::rightsForUser(

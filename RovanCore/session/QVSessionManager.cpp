@@ -1,19 +1,18 @@
 #include "QVSessionManager.h"
 
+#include "ApplicationAlerts.h"
 #include "AlertParams.h"
 #include "Clock.h"
 #include "LocalizedStrings.h"
 #include "LoginAnswer.h"
 #include "NotificationCenter.h"
 #include "QVPreferences.h"
-#include "RVApplicationHelper.h"
-#include "RVBoxConnectionHelper.h"
-#include "RVBoxSystemHelper.h"
 #include "RVNetworkHelper.h"
 #include "RVStringHelper.h"
 #include "Timeouts.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -51,6 +50,18 @@ bool isUnreachableError(const RouterExchange::Outcome &outcome)
 
 // A login document is a few hundred bytes; anything near this is no login answer.
 constexpr qint64 kMaximumLoginAnswerBytes = 64 * 1024;
+
+const QString kRightsKeys[] = { QStringLiteral("box_admin_rights"), QStringLiteral("dial_rights"),
+    QStringLiteral("nas_rights"), QStringLiteral("phone_rights") };
+
+std::atomic<decltype(QVSessionManager::LoginReads::userList)> s_readUserList { nullptr };
+std::atomic<decltype(QVSessionManager::LoginReads::variables)> s_readVariables { nullptr };
+
+QStringList readVariables(const QStringList &names, const std::shared_ptr<QVPreferences> &location)
+{
+    const auto read = s_readVariables.load();
+    return read ? read(names, location) : QStringList();
+}
 
 // Login exchanges running on this thread, lookups of a login included.
 thread_local int t_loginDepth = 0;
@@ -318,7 +329,7 @@ void QVSessionManager::readTR064Switch(const std::shared_ptr<QVPreferences> &loc
 {
     m_tr064LookupPending = false;
     const QStringList values
-        = RVBoxConnectionHelper::componentsArrayForVariables({ QStringLiteral("tr064:settings/enabled") }, location);
+        = readVariables({ QStringLiteral("tr064:settings/enabled") }, location);
     if (values.isEmpty()) {
         // No answer is not "switched off": asked again at the next request.
         m_tr064LookupPending = true;
@@ -406,7 +417,7 @@ int QVSessionManager::retrieveSessionIDForRequest(
         response = *derived;
     } else {
         response = challenge + QLatin1Char('-')
-            + RVBoxSystemHelper::md5ResponseFromString(challenge + QLatin1Char('-') + password);
+            + md5ResponseFromString(challenge + QLatin1Char('-') + password);
     }
     const LoginPage answer = exchangeLoginDocument(location,
         requestForSessionCommand(useLUA ? QStringLiteral("responselua") : QStringLiteral("response"), response));
@@ -472,7 +483,7 @@ int QVSessionManager::loginAnswerUnreadable(const QString &why)
 {
     qCInfo(lcSession).noquote() << why;
     m_loginAnswerUnreadable = true;
-    RVApplicationHelper::showAlertWithParams(
+    ApplicationAlerts::showAlertWithParams(
         AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorLoginAnswerUnreadable")), false });
     return QVSessionRefused;
 }
@@ -525,7 +536,7 @@ QString QVSessionManager::startWithRequest(const std::shared_ptr<QVPreferences> 
             return;
         location->setLoginError(true);
         const bool emptyRemote = location->remoteAccess() && location->remotePassWord().isEmpty();
-        RVApplicationHelper::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")),
+        ApplicationAlerts::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")),
             tr_(emptyRemote ? QStringLiteral("errorWrongPassEmptyRemote") : QStringLiteral("errorWrongRemoteLogin"))));
     };
     const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
@@ -564,7 +575,7 @@ void QVSessionManager::refuseEmptyPassword(const std::shared_ptr<QVPreferences> 
                                           : keyringDown    ? "keyring not available"
                                                            : "none stored");
     location->setLoginError(true);
-    RVApplicationHelper::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")), tr_(key)));
+    ApplicationAlerts::showAlertWithParams(AlertParams::make(tr_(QStringLiteral("Error")), tr_(key)));
 }
 
 bool QVSessionManager::hasBlockTimeError(const LoginAnswer &page)
@@ -572,7 +583,7 @@ bool QVSessionManager::hasBlockTimeError(const LoginAnswer &page)
     const qint64 seconds = page.blockSeconds();
     if (seconds < 1)
         return false;
-    RVApplicationHelper::showAlertWithParams(AlertParams { tr_(QStringLiteral("Error")),
+    ApplicationAlerts::showAlertWithParams(AlertParams { tr_(QStringLiteral("Error")),
         tr_(QStringLiteral("errorBlockTime")).arg(QString::number(seconds)), true });
     m_blockUntil = now() + static_cast<double>(seconds);
     NotificationCenter::defaultCenter().post(QStringLiteral("ADDSTATUSBAR"));
@@ -608,7 +619,7 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
         m_blockUntil = now() + static_cast<double>(seconds);
         NotificationCenter::defaultCenter().post(QStringLiteral("ADDSTATUSBAR"));
     }
-    RVApplicationHelper::showAlertWithParams(
+    ApplicationAlerts::showAlertWithParams(
         AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass")), false });
     return QVSessionRefused;
 }
@@ -636,7 +647,8 @@ constexpr RightsArea kRightsAreas[] = {
 void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &location)
 {
     m_rightsLookupPending = false;
-    const std::optional<QJsonObject> record = RVBoxSystemHelper::boxusersForConfiguration(location);
+    const auto userList = s_readUserList.load();
+    const std::optional<QJsonObject> record = userList ? userList(location) : std::nullopt;
     const quint32 tr064 = m_userRights.load() & RightTR064;
     if (!record) {
         // A timeout or a failed exchange is no answer about the rights: keep those the router
@@ -648,7 +660,7 @@ void QVSessionManager::assignUserRights(const std::shared_ptr<QVPreferences> &lo
         m_userRights = (sameUser ? *m_lookedUpRights : rightsFromLoginAnswer(creds.remoteAccess)) | tr064;
         return;
     }
-    const QMap<QString, QString> rights = RVBoxSystemHelper::rightsForUserInRecord(credentials().userName, record);
+    const QMap<QString, QString> rights = rightsForUserInRecord(credentials().userName, record);
     quint32 bits = QVSessionRightBase;
     if (rights.isEmpty()) {
         bits |= RightBoxAdminNone | QVSessionRightDialNone | RightNASNone | QVSessionRightPhoneNone;
@@ -697,6 +709,50 @@ void QVSessionManager::assignDefaultUserRights()
         bits |= RightBoxAdminLocal | QVSessionRightDialLocal | QVSessionRightPhoneLocal;
     }
     m_userRights = bits;
+}
+
+void QVSessionManager::setLoginReads(const LoginReads &reads)
+{
+    s_readUserList.store(reads.userList);
+    s_readVariables.store(reads.variables);
+}
+
+QString QVSessionManager::md5ResponseFromString(const QString &text)
+{
+    QByteArray utf16le;
+    utf16le.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode() > 0xFF ? u'.' : c.unicode();
+        utf16le.append(static_cast<char>(unit & 0xFF));
+        utf16le.append(static_cast<char>(unit >> 8));
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(utf16le, QCryptographicHash::Md5).toHex());
+}
+
+QMap<QString, QString> QVSessionManager::rightsForUserInRecord(
+    const QString &userName, const std::optional<QJsonObject> &record)
+{
+    QMap<QString, QString> rights;
+    if (!record)
+        return rights;
+    const QString wanted = userName.toUpper();
+    for (const QJsonValue &entry : record->value(QStringLiteral("users")).toArray()) {
+        const QJsonObject user = entry.toObject();
+        if (user.value(QStringLiteral("name")).toString().toUpper() != wanted)
+            continue;
+        for (const QString &key : kRightsKeys) {
+            if (user.contains(key))
+                rights.insert(key, user.value(key).toVariant().toString());
+        }
+        return rights;
+    }
+    if (record->value(QStringLiteral("compatibility_mode")).toVariant().toString() == QLatin1String("1")) {
+        rights.insert(QStringLiteral("box_admin_rights"), QStringLiteral("5"));
+        rights.insert(QStringLiteral("dial_rights"), QStringLiteral("5"));
+        rights.insert(QStringLiteral("phone_rights"), QStringLiteral("5"));
+        rights.insert(QStringLiteral("nas_rights"), QStringLiteral("0"));
+    }
+    return rights;
 }
 
 } // namespace quorvel

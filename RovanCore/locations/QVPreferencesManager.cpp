@@ -1,12 +1,11 @@
 #include "QVPreferencesManager.h"
 
+#include "ApplicationNames.h"
 #include "CallinglistStore.h"
 #include "Keyring.h"
 #include "LocalizedStrings.h"
 #include "AtomicFile.h"
 #include "PrivateFiles.h"
-#include "RVApplicationHelper.h"
-#include "RVBoxPhoneHelper.h"
 #include "RVUserDefaults.h"
 
 #include <QDir>
@@ -29,7 +28,7 @@ const QString kCurrentLocation = QStringLiteral("CurrentLocation");
 
 QString service(const QString &purpose, const QString &id)
 {
-    return RVApplicationHelper::keychainServicePrefix() % QLatin1Char('.') % purpose % QLatin1Char('.') % id;
+    return ApplicationNames::keychainServicePrefix() % QLatin1Char('.') % purpose % QLatin1Char('.') % id;
 }
 
 const QStringList &passwordPurposes()
@@ -69,7 +68,7 @@ QVariantMap newLocationEntry(qint64 profile)
         {QStringLiteral("Host"), kDefaultRouterHost},
         {QStringLiteral("userName"), QString()},
         {QStringLiteral("Name"), QString(tr_(QStringLiteral("Location")) % QLatin1Char(' ') % QString::number(profile))},
-        {QStringLiteral("Extensions"), toVariantList(RVBoxPhoneHelper::convertIntoNewExtensions(ports))},
+        {QStringLiteral("Extensions"), toVariantList(extensionEntriesFromPorts(ports))},
         {QStringLiteral("Prefixis"), QStringList{QString(), QString(), QString(), QString()}},
         {QStringLiteral("reverseSearch"), true},
         {QStringLiteral("showCallOptions"), true},
@@ -203,7 +202,7 @@ void QVPreferencesManager::convertToUniqueProfiles()
 void QVPreferencesManager::convertKeychainService(const QString &oldService, const QString &newService,
                                                   const QString &key)
 {
-    const QString account = RVApplicationHelper::keychainAccountForKey(key);
+    const QString account = ApplicationNames::keychainAccountForKey(key);
     Keyring &keyring = Keyring::shared();
     const auto password = keyring.readPassword(oldService, account);
     if (!password)
@@ -343,7 +342,7 @@ bool QVPreferencesManager::removeLocationForID(const QString &uid)
         return false;
     const bool wasCurrent = isUIDCurrentLocation(uid);
 
-    const QString account = RVApplicationHelper::keychainAccountForKey(QString());
+    const QString account = ApplicationNames::keychainAccountForKey(QString());
     for (const QString &purpose : passwordPurposes())
         Keyring::shared().deletePassword(service(purpose, uid), account);
 

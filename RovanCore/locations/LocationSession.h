@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace quorvel {
+
+class QVPreferences;
+
+// What a location asks of its own login session: the rights the router gave, after a fresh login
+// when one is due. The session (a layer above the locations) implements it, so the location can
+// ask without knowing the session.
+class LocationSession
+{
+public:
+    virtual ~LocationSession() = default;
+
+    virtual quint32 userRights() const = 0;
+    virtual void currentSessionIDUsePreferences(const std::shared_ptr<QVPreferences> &location) = 0;
+};
+
+} // namespace quorvel
