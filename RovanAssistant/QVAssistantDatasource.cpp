@@ -7,6 +7,7 @@
 #include "QVSessionManager.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxConnectionHelper.h"
+#include "RVBoxPhoneHelper.h"
 #include "RVBoxSystemHelper.h"
 #include "RegexAdditions.h"
 #include "RouterTypes.h"
@@ -283,6 +284,12 @@ bool QVAssistantDatasource::assistantDataForHost(const QString &host, const QStr
     }
     m_preferences.remoteUser = remoteUser;
     m_remoteAccessEnabled = !remoteUser.isEmpty() && values[9] == QLatin1String("1");
+    // The summary names the telephone that rings first, not only its port number.
+    m_preferences.dialPortName.clear();
+    for (const ExtensionEntry &phone : RVBoxPhoneHelper::getExtensionsFromBoxAndMerge({}, location)) {
+        if (phone.intern == m_preferences.dialPort)
+            m_preferences.dialPortName = phone.title;
+    }
     return true;
 }
 

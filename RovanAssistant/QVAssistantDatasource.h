@@ -35,6 +35,7 @@ struct AssistantSettings
     QString boxLanguage;   // "BoxLanguage"
     QStringList prefixis;  // "Prefixis": international prefix, country code, trunk prefix, area code
     QString dialPort;      // "DialPort"
+    QString dialPortName;  // the telephone at the dial port, as the router names it; shown only
     QString remoteHost;    // "RemoteHost"
     QString remoteSSLPort; // "RemoteSSLPort"
     QString remoteUser;    // "RemoteUser"

@@ -460,9 +460,13 @@ QString QVAssistantViewController::summaryText() const
     const AssistantSettings &settings = m_datasource->preferences();
     const QString none = tr_(QStringLiteral("assistantSummaryNone"));
     const QString areaCode = settings.prefixis.value(3);
+    // The telephone by its name, with the port for those who know it by that.
+    const QString dialPort = settings.dialPort.isEmpty() ? none
+        : settings.dialPortName.isEmpty()               ? settings.dialPort
+                                                        : QStringLiteral("%1 (%2)").arg(settings.dialPortName, settings.dialPort);
     return tr_(QStringLiteral("assistantSummary"))
         .arg(settings.name.isEmpty() ? none : settings.name, settings.host.isEmpty() ? m_choosenHost : settings.host,
-            areaCode.isEmpty() ? none : areaCode, settings.dialPort.isEmpty() ? none : settings.dialPort);
+            areaCode.isEmpty() ? none : areaCode, dialPort);
 }
 
 QString QVAssistantViewController::helpTextKey() const

@@ -140,6 +140,11 @@ void AppController::awakeFromNib()
     observe("REFRESHLOCATIONSMENU", [this] { m_menus.expandLocationMenuItems(); });
     observe("ACTIVATESETTINGS", [this] { activateSettings(); });
     observe("UPDATEEXTENSIONMENU", [this] { m_menus.expandExtensionMenu(); });
+    // A certificate just trusted: the calls it held back are fetched now, not at the next poll.
+    observe("REMOTECERTIFICATECONFIRMED", [this] {
+        if (QVPreferencesManager::sharedManager().isConfigured())
+            startCallListImport();
+    });
 
     // The traffic item follows its label and graph settings.
     disconnect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, nullptr);

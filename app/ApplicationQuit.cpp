@@ -54,6 +54,7 @@ void ApplicationQuit::request()
         m_asking->activateWindow();
         return;
     }
+    m_quitting = true;
     for (const QPointer<QWidget> &window : openWindows()) {
         // Closing one window may have closed others with it.
         if (!isOpenWindow(window) || window->close() || !window->isVisible())
@@ -61,6 +62,7 @@ void ApplicationQuit::request()
         QWidget *question = QApplication::activeModalWidget();
         if (!question || question == window || !question->isVisible()) {
             qCInfo(lcQuit) << "a window stays open; not quitting";
+            m_quitting = false;
             emit cancelled();
             return;
         }
@@ -88,6 +90,7 @@ void ApplicationQuit::answered()
     m_refusing = nullptr;
     if (stays) {
         qCInfo(lcQuit) << "the window stays open; not quitting";
+        m_quitting = false;
         emit cancelled();
         return;
     }

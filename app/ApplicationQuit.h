@@ -28,6 +28,8 @@ public:
     void request();
     // A window is asking whether to keep its edits; the quit waits for its answer.
     bool isWaiting() const { return !m_asking.isNull(); }
+    // The windows are being closed for a quit: a closing window is no close of the user's.
+    bool isQuitting() const { return m_quitting; }
 
 signals:
     // The window that asked stays open: the quit is given up.
@@ -40,6 +42,7 @@ private:
     std::function<void()> m_exit;
     QPointer<QWidget> m_refusing;
     QPointer<QWidget> m_asking;
+    bool m_quitting = false;
 };
 
 } // namespace quorvel

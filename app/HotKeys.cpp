@@ -3,6 +3,7 @@
 #include "GlobalHotKeys.h"
 #include "GlobalSettings.h"
 #include "HotKeyCodes.h"
+#include "LocalizedStrings.h"
 #include "ShellRegistry.h"
 #include "UserDefaults.h"
 
@@ -44,6 +45,9 @@ namespace {
 void registerBoth(bool withShownDefaults)
 {
     GlobalHotKeys &keys = GlobalHotKeys::shared();
+    // What the desktop's dialog names the keys by, where the desktop portal takes them.
+    keys.setDescription(1, tr_(QStringLiteral("hotKeyNewCallDescription")));
+    keys.setDescription(2, tr_(QStringLiteral("hotKeyListDescription")));
     if (!g_handler)
         g_handler = QObject::connect(&keys, &GlobalHotKeys::hotKeyPressed, &keys, &hotKeyEventHandler);
     keys.unregisterAll();

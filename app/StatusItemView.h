@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QSystemTrayIcon;
 
 namespace quorvel {
@@ -39,6 +40,20 @@ public:
     // Asks for the tool tip again (the state it names changed).
     void refreshToolTip();
 
+    // What a click on a panel-drawn item does (a StatusNotifierItem's Activate): the panel shows
+    // the item's exported menu on the other button; a click brings the program's face up.
+    void setPrimaryAction(std::function<void()> action) { m_primaryAction = std::move(action); }
+
+    // How the view answers a click of the tray (QSystemTrayIcon's reasons).
+    enum class Answer { None, MenuAtItem, MenuAtPointer, PrimaryAction };
+    // statusNotifier: the panel draws the item; pointerKnown: the pointer's position is ours to
+    // know (X11, not XWayland).
+    static Answer answerFor(int reason, bool statusNotifier, bool pointerKnown);
+    // Answers a click of tray, whose menu is menu, on this desktop.
+    static void answerClick(QSystemTrayIcon &tray, QMenu *menu, int reason, const std::function<void()> &primary);
+    // Where a menu of size menu pops up below (or above) an XEmbed icon at item.
+    static QPoint menuPositionAtItem(const QRect &item, const QSize &menu);
+
 private:
     void refresh();
 
@@ -46,6 +61,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<QAction> m_connectionEntry;
     ToolTip m_toolTip;
+    std::function<void()> m_primaryAction;
     PanelTheme m_panel;
 };
 

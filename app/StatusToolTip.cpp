@@ -32,6 +32,8 @@ Facts current(const StreamListener &listener, const QString &newCalls)
         facts.state = State::LoginUnreadable;
     else if (session && session->certificateChanged())
         facts.state = State::CertificateChanged;
+    else if (session && session->certificateUnconfirmed())
+        facts.state = State::CertificateUnconfirmed;
     else if (login == QVSessionRefused || login == QVSessionBlocked || location->loginError())
         facts.state = State::PasswordRefused;
     else if (listener.isConnected())
@@ -71,6 +73,9 @@ QString text(const Facts &facts)
         break;
     case State::CertificateChanged:
         line = tr_(QStringLiteral("StatusToolTipCertificateChanged")).arg(router);
+        break;
+    case State::CertificateUnconfirmed:
+        line = tr_(QStringLiteral("StatusToolTipCertificateUnconfirmed")).arg(router);
         break;
     case State::NotReachable:
         line = tr_(QStringLiteral("StatusToolTipNotReachable")).arg(router);

@@ -17,6 +17,7 @@ enum class State {
     PasswordRefused,  // the router refused the stored password (or holds logins back)
     LoginUnreadable,  // the router's answer to the login could not be read: nothing said about the password
     CertificateChanged, // remote access refused: the router showed another certificate than the pinned one
+    CertificateUnconfirmed, // remote access waits: the router's certificate is not confirmed yet
     NotReachable,     // the router does not answer
     Connected,        // the call monitor is connected to the router
     CallMonitorOff,   // the router is set up, the call monitor switched off

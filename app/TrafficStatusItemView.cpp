@@ -1,5 +1,7 @@
 #include "TrafficStatusItemView.h"
 
+#include "StatusItemView.h"
+
 #include "QVTrafficChart.h"
 #include "TrafficColors.h"
 #include "TrafficTrayPicture.h"
@@ -22,8 +24,8 @@ TrafficStatusItemView::TrafficStatusItemView(
     connect(&m_panel, &PanelTheme::changed, this, &TrafficStatusItemView::updateView);
     m_statusItem->setContextMenu(menu);
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_menu)
-            m_menu->popup(QCursor::pos());
+        // The panel's own click does nothing more here: the chart is the item.
+        StatusItemView::answerClick(*m_statusItem, m_menu, reason, {});
     });
     if (menu) {
         connect(menu, &QMenu::aboutToShow, this, [this] { setMenuVisible(true); });
@@ -32,6 +34,7 @@ TrafficStatusItemView::TrafficStatusItemView(
     updateView();
     m_statusItem->show();
     StatusIcon::keepTraySlotsSquare();
+    m_panel.lookAtTraySlot([this] { return m_statusItem->geometry(); });
 }
 
 TrafficStatusItemView::~TrafficStatusItemView() = default;

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -75,15 +76,26 @@ void drawRow(QPainter &painter, const TrafficSample &sample, const QStringList &
 void drawRate(QPainter &painter, const QString &text, const QRectF &row, bool darkPanel)
 {
     QFont font = painter.font();
-    font.setPixelSize(std::max(7, int(row.height() * 0.9)));
     font.setBold(true);
+    // The whole text within the row: a smaller font first, then narrower letters. A rate cut
+    // at the left ("9.8M" shown as ".8M") would read as another number.
+    int pixels = std::max(7, int(row.height() * 0.9));
+    font.setPixelSize(pixels);
+    while (pixels > 6 && QFontMetricsF(font).horizontalAdvance(text) > row.width()) {
+        --pixels;
+        font.setPixelSize(pixels);
+    }
     painter.setFont(font);
     // A halo in the other colour keeps the digits readable over the bars and any panel.
     QPainterPath path;
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
-    const QPointF at(row.right() - width, row.center().y() + (metrics.ascent() - metrics.descent()) / 2);
-    path.addText(at, font, text);
+    path.addText(QPointF(0, (metrics.ascent() - metrics.descent()) / 2), font, text);
+    const double squeeze = width > row.width() && width > 0 ? row.width() / width : 1.0;
+    QTransform place;
+    place.translate(row.right() - width * squeeze, row.center().y());
+    place.scale(squeeze, 1.0);
+    path = place.map(path);
     const QColor ink = darkPanel ? Qt::white : Qt::black;
     QColor halo = darkPanel ? Qt::black : Qt::white;
     halo.setAlphaF(0.7f);

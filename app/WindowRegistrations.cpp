@@ -21,8 +21,11 @@
 #include "StatusMenuView.h"
 #include "StreamListener.h"
 #include "UpdaterWindow.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
+#include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include "TrafficShell.h"
 
@@ -104,8 +107,9 @@ void WindowRegistrations::registerPreferenceWindow()
     };
     ShellRegistry &registry = ShellRegistry::shared();
     registry.openPreferenceWindow = [preferenceWindow] {
-        preferenceWindow();
+        QWidget *window = preferenceWindow();
         QVPreferencesController::sharedController().openPreferenceWindow();
+        WindowPlacement::bringUp(window);
     };
     registry.addProfile = [preferenceWindow] {
         preferenceWindow();
@@ -124,19 +128,29 @@ void WindowRegistrations::registerNewCallWindow()
         return shared;
     };
     ShellRegistry &registry = ShellRegistry::shared();
-    registry.openNewCallWindow = [controller](bool visible) { controller().openNewCallWindowVisible(visible); };
-    registry.openNewCallWindowWithNumber = [controller](const QString &number, const ContactTriple &contact) {
-        controller().openNewCallWindowWithNumber(number, contact);
+    registry.openNewCallWindow = [this, controller](bool visible) {
+        controller().openNewCallWindowVisible(visible);
+        if (visible)
+            WindowPlacement::bringUp(m_newCallWindow.get());
     };
-    registry.openNewCallWindowWithOptions = [controller](const QString &number, const ContactTriple &contact,
-                                                         int useAutoline, const QString &useLine, int delegateTo) {
+    registry.openNewCallWindowWithNumber = [this, controller](const QString &number, const ContactTriple &contact) {
+        controller().openNewCallWindowWithNumber(number, contact);
+        WindowPlacement::bringUp(m_newCallWindow.get());
+    };
+    registry.openNewCallWindowWithOptions = [this, controller](const QString &number, const ContactTriple &contact,
+                                                               int useAutoline, const QString &useLine, int delegateTo) {
         controller().openNewCallWindowWithNumber(number, contact, useAutoline, useLine, delegateTo);
+        WindowPlacement::bringUp(m_newCallWindow.get());
     };
 }
 
 void WindowRegistrations::registerCallinglistWindow()
 {
-    ShellRegistry::shared().openCallinglistWindow = [this] { callinglistWindow().openCallinglistWindow(); };
+    ShellRegistry::shared().openCallinglistWindow = [this] {
+        QVCallerlistWindow &window = callinglistWindow();
+        window.openCallinglistWindow();
+        WindowPlacement::bringUp(&window);
+    };
 }
 
 QVCallerlistWindow &WindowRegistrations::callinglistWindow()
@@ -154,8 +168,26 @@ QVCallerlistWindow &WindowRegistrations::callinglistWindow()
     m_callinglistWindow = std::make_unique<QVCallerlistWindow>(*m_callinglist);
     m_callinglistWindow->setSharedMenus({ m_menuView.latestCallsMenu(), m_menuView.locationsMenu(),
         m_menuView.extensionsMenu(), m_menuView.wlanAction(), m_menuView.callMonitorAction(),
-        m_menuView.remoteAction(), m_menuView.applicationMenu(m_callinglistWindow.get()) });
+        m_menuView.remoteAction(), applicationMenu(m_callinglistWindow.get()) });
     return *m_callinglistWindow;
+}
+
+QMenu *WindowRegistrations::applicationMenu(QWidget *parent)
+{
+    QMenu *menu = m_menuView.applicationMenu(parent);
+    if (!m_traffic)
+        return menu;
+    // After the window items, before Preferences.
+    QAction *before = nullptr;
+    const QList<QAction *> items = menu->actions();
+    for (QAction *item : items) {
+        if (item->isSeparator()) {
+            before = item;
+            break;
+        }
+    }
+    menu->insertActions(before, { m_traffic->trafficPanelMenu(), m_traffic->trafficPrefsMenu() });
+    return menu;
 }
 
 void WindowRegistrations::registerAssistant()
@@ -168,6 +200,7 @@ void WindowRegistrations::registerAssistant()
         if (!m_assistantWindow)
             m_assistantWindow = std::make_unique<AssistantWindow>(controller);
         controller.openAssistant(useXibWelcomeText);
+        WindowPlacement::bringUp(m_assistantWindow.get());
     };
 }
 
@@ -216,14 +249,20 @@ void WindowRegistrations::registerMemoWindow()
         if (!m_memoWindow) {
             m_memoWindow = std::make_unique<QVMemoWindow>(shared);
             // Without a tray this menu is one of the ways to the rest of the program.
-            m_memoWindow->menuBar()->addMenu(m_menuView.applicationMenu(m_memoWindow.get()));
+            m_memoWindow->menuBar()->addMenu(applicationMenu(m_memoWindow.get()));
         }
         return shared;
     };
     ShellRegistry &registry = ShellRegistry::shared();
-    registry.openMemoWindow = [controller] { controller().openMemoWindow(); };
-    registry.openMemoWindowWithSearchString = [controller](const QString &text, bool ifEmpty) {
+    registry.openMemoWindow = [this, controller] {
+        controller().openMemoWindow();
+        WindowPlacement::bringUp(m_memoWindow.get());
+    };
+    registry.openMemoWindowWithSearchString = [this, controller](const QString &text, bool ifEmpty) {
         controller().openMemoWindowWithSearchString(text, ifEmpty);
+        // Left closed when nothing was found and that was asked for.
+        if (m_memoWindow && m_memoWindow->isVisible())
+            WindowPlacement::bringUp(m_memoWindow.get());
     };
 }
 

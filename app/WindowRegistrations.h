@@ -2,6 +2,9 @@
 
 #include <memory>
 
+class QMenu;
+class QWidget;
+
 namespace quorvel {
 
 class AssistantWindow;
@@ -37,6 +40,9 @@ private:
     void registerTrafficMonitor();
     void registerMemoWindow();
     QVCallerlistWindow &callinglistWindow();
+    // The application menu of a window's menu bar, with the traffic window and its colours:
+    // without a tray this menu bar is the way to them.
+    QMenu *applicationMenu(QWidget *parent);
 
     StatusMenuView &m_menuView;
     // Windows whose controllers live as long as the program. They go with this object, while

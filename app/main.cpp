@@ -6,6 +6,7 @@
 #include "DesktopPieces.h"
 #include "DesktopShellViews.h"
 #include "ExternalCommands.h"
+#include "LastWindowClose.h"
 #include "LauncherEntry.h"
 #include "LocalizedStrings.h"
 #include "MessageBoxAlertPresenter.h"
@@ -13,6 +14,7 @@
 #include "MessageBoxQuestionPresenter.h"
 #include "NetworkReachability.h"
 #include "QVCallinglist.h"
+#include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
 #include "QtTranslations.h"
 #include "RVApplicationHelper.h"
@@ -38,6 +40,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -124,6 +127,32 @@ int main(int argc, char *argv[])
     quorvel::NetworkReachability reachability;
 
     quorvel::AppController controller(menus, views, reachability);
+    // Without a tray, the last window closing asks once whether to quit with it.
+    quorvel::LastWindowClose lastWindow(
+        questions, [&controller] { return controller.menuDockState().statusItem; }, [&quit] { quit.request(); },
+        [] {
+            auto &notifications = quorvel::UserNotificationCenter::defaultCenter();
+            if (!notifications.isAvailable())
+                return;
+            quorvel::UserNotification notice;
+            notice.title = quorvel::tr_(QStringLiteral("lastWindowRunningTitle"));
+            notice.informativeText = quorvel::tr_(QStringLiteral("lastWindowRunningText"));
+            notifications.deliverNotification(notice);
+        });
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &lastWindow, [&lastWindow, &quit] {
+        // Looked at once the closing is over: a quit closes every window, and a window may
+        // close only to open another.
+        QTimer::singleShot(0, &lastWindow, [&lastWindow, &quit] {
+            if (quit.isQuitting() || quit.isWaiting())
+                return;
+            for (const QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip
+                    && !window->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+                    return;
+            }
+            lastWindow.lastWindowClosed();
+        });
+    });
     menus.setActivation([&controller] { controller.activateSettingsAndCallMonitor(); });
     menus.setBringToFront([&views] { return views.bringToFront(); });
     QObject::connect(&statusMenu, &QMenu::aboutToShow, &controller,
@@ -134,6 +163,14 @@ int main(int argc, char *argv[])
     // before that, so the telling waits for the event loop).
     QObject::connect(&controller, &quorvel::AppController::presenceShown, &controller, [] {
         QTimer::singleShot(0, [] { quorvel::DataProblems::launched(); });
+    });
+    // A click on a tray icon that the panel draws: the caller list, or the set-up assistant until
+    // a router is set up (the right button shows the menu).
+    statusItemView.setPrimaryAction([&menus] {
+        if (quorvel::QVPreferencesManager::sharedManager().isConfigured())
+            menus.openCallinglistWindow();
+        else
+            menus.openPreferenceWindow();
     });
     QObject::connect(&singleInstance, &quorvel::SingleInstance::reopenRequested, &controller,
                      [&controller] { controller.applicationShouldHandleReopen(); });

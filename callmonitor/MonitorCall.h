@@ -35,7 +35,8 @@ struct MonitorCall
     QString duration;       // "duration": seconds as the router sent them
     ContactTriple contact;  // "contact"
     int calltype = CallStateIncoming; // "calltype": a CallState
-    QDateTime dateStart;    // "dateStart"
+    QDateTime dateStart;    // "dateStart": creation, then the moment it was answered
+    QDateTime dateCreated;  // when the call rang, started or was dialled; never changed
     QDateTime dateEnd;      // "dateEnd": invalid until the call ended
     bool connected = false; // "connected"
     bool externalStart = false; // "externalStart": started at a telephone, not here
@@ -45,6 +46,7 @@ struct MonitorCall
     QString uid;            // "UID"
     std::optional<qint64> memoID;           // "MemoID"
     std::optional<quint64> localNotification; // "UILocalNote": the call's last delivered notification
+    QString dialError;      // why the router did not place a call dialled here; empty otherwise
 };
 
 } // namespace quorvel

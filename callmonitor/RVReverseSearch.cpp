@@ -307,6 +307,15 @@ QString RVReverseSearch::reverseSearch(const QString &number)
     return name;
 }
 
+bool RVReverseSearch::hasSourceFor(const QString &number)
+{
+    const std::optional<QVariantMap> sources = readDefinitions();
+    if (!sources || number.isEmpty())
+        return false;
+    const auto country = countryAndNationalNumber(number, *sources);
+    return country && sources->contains(country->first);
+}
+
 void RVReverseSearch::threadUpdateReverseSearchPlist()
 {
     UserDefaults &defaults = UserDefaults::standard();

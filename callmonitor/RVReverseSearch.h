@@ -24,6 +24,8 @@ class RVReverseSearch
 public:
     // The name for the number, "" when none was found (or the number's country has no service).
     static QString reverseSearch(const QString &number);
+    // Whether the definitions hold a source for the number's country.
+    static bool hasSourceFor(const QString &number);
 
     // The update check: downloads the definitions when automatic updates are on and the last
     // download is older than the interval, was never made, or the program's version changed.

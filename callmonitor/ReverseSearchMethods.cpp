@@ -97,6 +97,11 @@ ReverseSearchResult ReverseSearchMethods::reverseSearchMain(const QString &numbe
         if (!result.name.isEmpty())
             return result;
     }
+    if (!RVReverseSearch::hasSourceFor(n)) {
+        ReverseSearchResult none;
+        none.noSearch = !isOn(custom, QStringLiteral("useScript")) && !isOn(custom, QStringLiteral("useURL"));
+        return none;
+    }
     return { RVReverseSearch::reverseSearch(n), QString() };
 }
 

@@ -10,6 +10,8 @@ struct ReverseSearchResult
 {
     QString name;
     QString label;
+    // No search applies to the number: none of the user's own, no definition for its country.
+    bool noSearch = false;
 };
 
 // The shared utility operations of the reverse search: the user's own search (a script or an

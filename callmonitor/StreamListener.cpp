@@ -315,9 +315,7 @@ void StreamListener::handleMessage(QByteArrayView bytes)
     else if (command == CallMonitorCommand::DISCONNECT)
         shown = handleDisconnect(*line);
 
-    const auto prefs = preferences();
-    const bool notifierChosen = prefs && (prefs->useNotifier() || prefs->useNotifications());
-    if (shown && !m_monitorCalls.isEmpty() && !notifierChosen)
+    if (shown && !m_monitorCalls.isEmpty() && windowAnnouncesCalls())
         m_windowWanted = true;
     m_announcePacer->request();
 }
@@ -341,6 +339,7 @@ MonitorCall StreamListener::newRecord(const QString &cmd) const
     MonitorCall call;
     call.cmd = cmd;
     call.dateStart = Clock::current().now();
+    call.dateCreated = call.dateStart;
     call.uid = uniqueID();
     return call;
 }
@@ -542,14 +541,14 @@ void StreamListener::removeEndedCalls()
     });
 }
 
-void StreamListener::addNewCall(const QString &number, const QString &extension, const ContactTriple &contact)
+QString StreamListener::addNewCall(const QString &number, const QString &extension, const ContactTriple &contact)
 {
     const QString device = extension.isEmpty() ? QStringLiteral("50") : extension;
     if (number.startsWith(QLatin1String("**"))) {
         // An internal call rings another extension of the router; there is no outside party.
         changeState(ExtensionEngaged, QString(number).remove(QStringLiteral("**")));
         changeState(ExtensionEngaged, device);
-        return;
+        return QString();
     }
     MonitorCall call = newRecord(CallMonitorCommand::DIAL);
     call.number = number;
@@ -561,11 +560,38 @@ void StreamListener::addNewCall(const QString &number, const QString &extension,
     appendCall(call);
     changeState(ExtensionInCall, device);
 
-    const auto prefs = preferences();
-    if (!prefs || (!prefs->useNotifier() && !prefs->useNotifications()))
+    const QString uid = call.uid;
+    if (windowAnnouncesCalls())
         openWindowAndAnnounce();
     else
         m_notifier->showNotificationForCall(m_monitorCalls.last());
+    return uid;
+}
+
+bool StreamListener::dialFailed(const QString &uid, const QString &reason)
+{
+    const qsizetype i = indexForUID(uid);
+    // Only a call the router has not taken up yet: once it reported the call, the dial worked.
+    if (i < 0 || m_monitorCalls.at(i).cmd != CallMonitorCommand::DIAL)
+        return false;
+    MonitorCall &call = m_monitorCalls[i];
+    qCInfo(lcMonitor) << "a call dialled here was not placed by the router";
+    call.cmd = CallMonitorCommand::DISCONNECT;
+    call.connected = false;
+    call.dateEnd = Clock::current().now();
+    call.dialError = reason;
+    changeState(ExtensionFree, call.extension);
+    post(kReloadCurrentCalls);
+    if (!windowAnnouncesCalls())
+        return false;
+    openWindowAndAnnounce();
+    return true;
+}
+
+bool StreamListener::windowAnnouncesCalls() const
+{
+    const auto prefs = preferences();
+    return !prefs || (!prefs->useNotifier() && !prefs->useNotifications());
 }
 
 void StreamListener::cancelCallForUID(const QString &uid)

@@ -85,8 +85,13 @@ public:
     // going on stay, so their end is still announced and handed to the scripts.
     void removeEndedCalls();
 
-    // Registers a call the dial window placed (extension "" rings the ISDN default "50").
-    void addNewCall(const QString &number, const QString &extension, const ContactTriple &contact);
+    // Registers a call the dial window placed (extension "" rings the ISDN default "50") and
+    // answers its UID; "" for an internal call, which gets no record.
+    QString addNewCall(const QString &number, const QString &extension, const ContactTriple &contact);
+    // The router did not take up a call dialled here: the call ends, not reached, with the reason.
+    // True when the call-monitor window shows it (then nothing else needs to say it); false when
+    // the call is gone or taken up already, or the calls are announced otherwise.
+    bool dialFailed(const QString &uid, const QString &reason);
     // Hang-up bookkeeping before the dial window's hang-up reaches the router.
     void cancelCallForUID(const QString &uid);
     // The result of a reverse search for the number (as the feed gave it); may be called from any
@@ -135,6 +140,8 @@ private:
     void applyReverseSearchedName(const QString &name, const QString &connID, const QString &number);
     void runScripts(int callState, const MonitorCall &call) const;
     void openWindowAndAnnounce();
+    // Whether the call-monitor window, rather than notifications, announces the calls.
+    bool windowAnnouncesCalls() const;
     void announceMessages();
     void appendCall(const MonitorCall &call);
     void endStaleCall(const QString &connID);

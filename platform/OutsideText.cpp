@@ -11,10 +11,22 @@ bool isDirectionControl(QChar c)
         || u == 0x061C;                    // ALM
 }
 
+namespace {
+
+bool isLeftOut(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+        return u != u'\n' && u != u'\t';
+    return u == 0x7F || isDirectionControl(c);
+}
+
+} // namespace
+
 QString shown(const QString &text)
 {
     qsizetype first = 0;
-    while (first < text.size() && !isDirectionControl(text.at(first)))
+    while (first < text.size() && !isLeftOut(text.at(first)))
         ++first;
     // The common case: nothing to take out, and no copy made.
     if (first == text.size())
@@ -23,7 +35,7 @@ QString shown(const QString &text)
     result.reserve(text.size());
     result.append(QStringView(text).left(first));
     for (qsizetype i = first + 1; i < text.size(); ++i) {
-        if (!isDirectionControl(text.at(i)))
+        if (!isLeftOut(text.at(i)))
             result.append(text.at(i));
     }
     return result;

@@ -87,7 +87,6 @@ GeneralPane::GeneralPane(QWidget *page, GlobalSettings &settings, QObject *paren
     m_newCallKeyProblem = noteLabel(keys, QStringLiteral("keyCodeViewProblem"));
     m_listKeyProblem = noteLabel(keys, QStringLiteral("keyCodeListViewProblem"));
     m_hotKeysUnavailable = noteLabel(keys, QStringLiteral("hotKeysUnavailable"));
-    m_hotKeysUnavailable->setText(tr_(QStringLiteral("pref_hotKeysUnavailable")));
     keysLayout->addRow(tr_(QStringLiteral("pref_hotKeyNewCall")), m_keyCodeView);
     keysLayout->addRow(QString(), m_newCallKeyProblem);
     keysLayout->addRow(tr_(QStringLiteral("pref_hotKeyList")), m_keyCodeListView);
@@ -215,8 +214,13 @@ void GeneralPane::refresh()
 
 void GeneralPane::showHotKeyState()
 {
+    const QString note = GlobalSettings::hotKeysNote();
+    m_hotKeysUnavailable->setText(note);
+    m_hotKeysUnavailable->setVisible(!note.isEmpty());
+    // Where nothing can take the keys, the fields do not pretend that a key could be set.
     const bool available = GlobalSettings::hotKeysAvailable();
-    m_hotKeysUnavailable->setVisible(!available);
+    for (QVKeyCodeView *view : { m_keyCodeView, m_keyCodeListView })
+        view->setEnabled(available);
     showProblem(m_newCallKeyProblem, GlobalSettings::hotKeyProblem(GlobalSettings::NewCallHotKey));
     showProblem(m_listKeyProblem, GlobalSettings::hotKeyProblem(GlobalSettings::ListHotKey));
 }

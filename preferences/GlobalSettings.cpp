@@ -13,6 +13,7 @@
 #include "SchemeHandlers.h"
 #include "methods.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
@@ -69,6 +70,8 @@ GlobalSettings::GlobalSettings(QVPreferencesController &controller, QObject *par
     , m_controller(controller)
     , m_contactTokens(3)
 {
+    // The desktop portal confirms keys later than they are registered.
+    connect(&GlobalHotKeys::shared(), &GlobalHotKeys::statusChanged, this, &GlobalSettings::hotKeysRegistered);
     controller.setGeneralPane({ [this] { setDefaultAppMenu(); }, [this] { openGlobalSettings(); },
         [this] { saveGlobalSettings(); }, [this] { return hasChanges(); } });
 }
@@ -161,7 +164,12 @@ void GlobalSettings::setDefaultAppMenu()
     m_calltoItems.clear();
     for (const QString &identifier : std::as_const(identifiers)) {
         const QString file = SchemeHandlers::applicationFile(identifier);
-        m_calltoItems.append({ identifier, file.isEmpty() ? QString() : SchemeHandlers::displayNameForFile(file) });
+        QString title = file.isEmpty() ? QString() : SchemeHandlers::displayNameForFile(file);
+        // This program by its name, also where its desktop file is not installed (run from
+        // the build): a file name says nothing to the user.
+        if (title.isEmpty() && identifier == kOwnCalltoIdentifier)
+            title = QCoreApplication::applicationName();
+        m_calltoItems.append({ identifier, title });
     }
     m_selectedCallto = static_cast<int>(identifiers.lastIndexOf(defaultHandler));
     emit controlsChanged();
@@ -221,6 +229,19 @@ GlobalSettings::HotKey GlobalSettings::savedHotKey(HotKeyId id)
     return storedHotKey(QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"), kDefaultListKey);
 }
 
+QString GlobalSettings::hotKeysNote()
+{
+    switch (GlobalHotKeys::mechanism()) {
+    case GlobalHotKeys::Mechanism::X11Grabs:
+        break;
+    case GlobalHotKeys::Mechanism::Portal:
+        return tr_(QStringLiteral("pref_hotKeysPortal"));
+    case GlobalHotKeys::Mechanism::None:
+        return tr_(QStringLiteral("pref_hotKeysUnavailable"));
+    }
+    return QString();
+}
+
 QString GlobalSettings::hotKeyProblem(HotKeyId id)
 {
     switch (GlobalHotKeys::shared().status(id)) {
@@ -228,6 +249,10 @@ QString GlobalSettings::hotKeyProblem(HotKeyId id)
         return tr_(QStringLiteral("pref_hotKeyTaken"));
     case GlobalHotKeys::Status::UnknownKey:
         return tr_(QStringLiteral("pref_hotKeyNoKey"));
+    case GlobalHotKeys::Status::Pending:
+        return tr_(QStringLiteral("pref_hotKeyPending"));
+    case GlobalHotKeys::Status::Declined:
+        return tr_(QStringLiteral("pref_hotKeyDeclined"));
     case GlobalHotKeys::Status::NotRegistered:
     case GlobalHotKeys::Status::Registered:
     case GlobalHotKeys::Status::Unavailable:

@@ -74,6 +74,9 @@ public:
 
     // Whether hot keys can work in this session; the pane says so when they cannot.
     static bool hotKeysAvailable();
+    // What the pane says about hot keys in this session: how the desktop portal takes them, or,
+    // where nothing can take them, the way round; "" in an X11 session.
+    static QString hotKeysNote();
     // Why a hot key is not in effect after the last registration; "" when it is.
     static QString hotKeyProblem(HotKeyId id);
     // The saved key of a hot key, or its default when none was saved.

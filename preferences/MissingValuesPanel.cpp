@@ -44,6 +44,7 @@ MissingValuesPanel::MissingValuesPanel(QVPreferencesController &controller, QWid
         m_save->setEnabled(accepted);
     });
     connect(buttons, &QDialogButtonBox::accepted, &controller, &QVPreferencesController::acceptWarningAndSave);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(this, &QDialog::rejected, &controller, &QVPreferencesController::cancelWarning);
     connect(&controller, &QVPreferencesController::warningPanelClosed, this, &QDialog::hide);
 }

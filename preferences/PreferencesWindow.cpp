@@ -22,11 +22,13 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -144,9 +146,33 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
         controller.locationModel(), [this](int row) { return m_selectingQuietly || m_controller.selectRow(row); }, list);
     list->setSelectionModel(selection);
     // A model reset clears the selection; the controller says which row to show afterwards.
+    // The view sends the double click before it ends the edit a first click on the selected row
+    // has scheduled, and refuses a second edit meanwhile: the rename starts once it is through.
     connect(list, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && index.row() == m_controller.editProfile())
-            m_ui->locationList->edit(index);
+        if (!index.isValid() || index.row() != m_controller.editProfile())
+            return;
+        const QPersistentModelIndex row(index);
+        QTimer::singleShot(0, this, [this, row] {
+            if (row.isValid() && !isRenaming())
+                m_ui->locationList->edit(row);
+        });
+    });
+    // Renaming also from the list's context menu and with F2 anywhere in the window, for the
+    // location shown.
+    auto *rename = new QAction(tr_(QStringLiteral("pref_renameLocation")), list);
+    rename->setShortcut(QKeySequence(Qt::Key_F2));
+    rename->setShortcutContext(Qt::WindowShortcut);
+    list->addAction(rename);
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(rename, &QAction::triggered, this, [this] {
+        const int row = m_controller.editProfile();
+        if (row < 0 || m_controller.isBusy())
+            return;
+        const QModelIndex index = m_controller.locationModel()->index(row, 0);
+        if (isRenaming())
+            return;
+        m_ui->locationList->setFocus();
+        m_ui->locationList->edit(index);
     });
 
     connect(m_ui->deleteButton, &QToolButton::clicked, this, [this] { m_controller.deleteProfile(selectedRow()); });
@@ -329,6 +355,12 @@ void PreferencesWindow::buildAddMenu()
     connect(m_assistantAction, &QAction::triggered, &m_controller, &QVPreferencesController::showAssistant);
     connect(menu, &QMenu::aboutToShow, this, [this] { m_assistantAction->setVisible(m_controller.hasAssistant()); });
     m_ui->addButton->setMenu(menu);
+}
+
+bool PreferencesWindow::isRenaming() const
+{
+    const auto *editor = m_ui->locationList->findChild<QLineEdit *>();
+    return editor && editor->isVisible();
 }
 
 void PreferencesWindow::setActivePane(Pane pane)

@@ -58,6 +58,8 @@ private:
     void stepPane(int step, bool focusBar);
     void selectRowQuietly(int row);
     int selectedRow() const;
+    // A location's name is being edited in the list.
+    bool isRenaming() const;
 
     QVPreferencesController &m_controller;
     std::unique_ptr<Ui::NewPreferences> m_ui;

@@ -1,5 +1,7 @@
 #include "QVPreferencesController.h"
 
+#include "CallMonitorSwitch.h"
+
 #include "AlertPresenter.h"
 #include "Keyring.h"
 #include "LocalizedStrings.h"
@@ -44,6 +46,22 @@ void post(const char *name, QObject *sender)
 }
 
 
+// The router's dialling codes: country code, international exit code, area code, trunk prefix.
+const QStringList kDiallingVariables {
+    QStringLiteral("telcfg:settings/Location/LKZ"),
+    QStringLiteral("telcfg:settings/Location/LKZPrefix"),
+    QStringLiteral("telcfg:settings/Location/OKZ"),
+    QStringLiteral("telcfg:settings/Location/OKZPrefix"),
+};
+
+// A code as the router gives it: a few digits, nothing else.
+bool isDiallingCode(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 8)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 // The text of the model and firmware from the router's definitions: "model (firmware)".
 QString firmwareDescription(const ConfigDefinition &definitions)
 {
@@ -72,6 +90,24 @@ QVPreferencesController::QVPreferencesController(QObject *parent)
     , m_model(new LocationListModel(this))
 {
     m_model->setRename([this](int row, const QString &name) { renameLocation(row, name); });
+    NotificationCenter::defaultCenter().addObserver(QStringLiteral("REMOTECERTIFICATECONFIRMED"), this,
+        [this](QObject *) { QMetaObject::invokeMethod(this, [this] { takeConfirmedPin(); }, Qt::QueuedConnection); });
+}
+
+void QVPreferencesController::takeConfirmedPin()
+{
+    const auto edited = m_editPreferences;
+    if (!edited)
+        return;
+    // Confirmed during a check of typed values: the pin belongs to the location when the
+    // address it was made for is the location's.
+    const auto trial = m_checkTrial.lock();
+    if (trial && edited->remoteCertSHA256().isEmpty() && !trial->remoteCertSHA256().isEmpty()
+        && trial->remoteHostName() == edited->remoteHostName() && trial->remotesslPort() == edited->remotesslPort()) {
+        edited->setRemoteCertSHA256(trial->remoteCertSHA256());
+        edited->saveRemoteCertSHA256();
+    }
+    emit remotePinChanged();
 }
 
 QVPreferencesController::~QVPreferencesController()
@@ -404,32 +440,23 @@ void QVPreferencesController::validateSettings()
     validate();
 }
 
-QString QVPreferencesController::missingValuesText(bool *mandatoryMissing) const
+QString QVPreferencesController::missingValuesText() const
 {
     QStringList missing;
-    bool mandatory = false;
     const auto empty = [this](Field field) {
         const QString text = m_fields.value(field).trimmed();
         return text.isEmpty() || !isFieldValid(field);
     };
-    if (empty(Field::Host)) {
+    if (empty(Field::Host))
         missing << tr_(QStringLiteral("hostname"));
-        mandatory = true;
-    }
-    if (empty(Field::CountryCode)) {
+    if (empty(Field::CountryCode))
         missing << tr_(QStringLiteral("prefix"));
-        mandatory = true;
-    }
-    if (empty(Field::ExitCode)) {
+    if (empty(Field::ExitCode))
         missing << tr_(QStringLiteral("countryPrefix"));
-        mandatory = true;
-    }
     if (empty(Field::TrunkCode))
         missing << tr_(QStringLiteral("areaPrefix"));
     if (empty(Field::AreaCode))
         missing << tr_(QStringLiteral("areacode"));
-    if (mandatoryMissing)
-        *mandatoryMissing = mandatory;
     if (missing.isEmpty())
         return {};
     return tr_(QStringLiteral("AddMissingValues")) + QLatin1Char('\n') + missing.join(QLatin1Char('\n'));
@@ -439,23 +466,15 @@ void QVPreferencesController::validate()
 {
     if (!m_editPreferences)
         return;
-    bool mandatoryMissing = false;
-    const QString text = missingValuesText(&mandatoryMissing);
-    const auto goOn = [this, missing = !text.isEmpty()] {
-        if (missing && !m_warningAccepted) {
-            showWarningPanel();
-            return;
-        }
-        if (m_general.saveGlobalSettings)
-            m_general.saveGlobalSettings();
-        saveSettings();
-    };
-    if (mandatoryMissing) {
-        // The warning panel follows once the alert is closed: one sheet at a time.
-        showAlert(Sheet::MissingValueAlert, tr_(QStringLiteral("MissingValue")), text, goOn);
+    // One question for whatever is missing: the panel names every empty value and saves only
+    // when the user accepts them as they are. An alert before it would ask the same twice.
+    if (!missingValuesText().isEmpty() && !m_warningAccepted) {
+        showWarningPanel();
         return;
     }
-    goOn();
+    if (m_general.saveGlobalSettings)
+        m_general.saveGlobalSettings();
+    saveSettings();
 }
 
 void QVPreferencesController::showWarningPanel()
@@ -574,19 +593,62 @@ void QVPreferencesController::storeSavedLocation(const std::shared_ptr<QVPrefere
     location->setRemoteSessionID(QStringLiteral(""));
     location->setUpdateTime(0);
     location->setRemoteUpdateTime(0);
-    startJob([this, location, request, flag] {
+    const bool feedConnected = CallMonitorSwitch::clientConnected(location);
+    startJob([this, location, request, flag, feedConnected] {
         const RouterExchange::CancelScope scope(flag);
         RVBoxSystemHelper::setboxLanguageUsePreferences(location);
-        if (!flag->load())
-            RVBoxConnectionHelper::dialWithAction(QStringLiteral("CALLon"), QString(), QString(), location);
+        const bool feedOff
+            = !flag->load() && CallMonitorSwitch::feedState(location, feedConnected) == CallMonitorSwitch::FeedState::Off;
         QMetaObject::invokeMethod(
             this,
-            [this, location, request, flag] {
+            [this, location, request, flag, feedOff] {
                 if (flag->load() || flag != m_busyFlag)
                     return;
-                finishSave(location, request.context == SaveContext::Window);
+                if (feedOff)
+                    askToSwitchCallMonitorOn(location, request, flag);
+                else
+                    finishSave(location, request.context == SaveContext::Window);
             },
             Qt::QueuedConnection);
+    });
+}
+
+void QVPreferencesController::askToSwitchCallMonitorOn(
+    const std::shared_ptr<QVPreferences> &location, SaveRequest request, const RouterExchange::CancelFlag &flag)
+{
+    // Switching the feed on dials a code through the router, which may ring a telephone first:
+    // the user hears of it before, and may leave the feed off.
+    if (!m_questions) {
+        finishSave(location, request.context == SaveContext::Window);
+        return;
+    }
+    Question question;
+    question.style = Question::Style::Informational;
+    question.text = tr_(QStringLiteral("callMonitorOffQuestion"));
+    question.informativeText = tr_(QStringLiteral("callMonitorOffInfo"));
+    question.buttons = { tr_(QStringLiteral("callMonitorSwitchOn")), tr_(QStringLiteral("callMonitorLeaveOff")) };
+    QPointer<QVPreferencesController> self(this);
+    m_questions->askAsSheet(question, m_sheetWindow, [self, location, request, flag](int choice) {
+        if (!self || flag->load() || flag != self->m_busyFlag)
+            return;
+        if (choice != 0) {
+            self->finishSave(location, request.context == SaveContext::Window);
+            return;
+        }
+        QVPreferencesController *controller = self.data();
+        controller->startJob([controller, location, request, flag] {
+            const RouterExchange::CancelScope scope(flag);
+            if (!flag->load())
+                RVBoxConnectionHelper::dialWithAction(QStringLiteral("CALLon"), QString(), QString(), location);
+            QMetaObject::invokeMethod(
+                controller,
+                [controller, location, request, flag] {
+                    if (flag->load() || flag != controller->m_busyFlag)
+                        return;
+                    controller->finishSave(location, request.context == SaveContext::Window);
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 
@@ -932,6 +994,7 @@ void QVPreferencesController::checkLocalConnection()
     const bool trial = hasUnsavedRouterFields() || edited->hostName().isEmpty();
     const auto location = trial ? trialLocation(host) : edited;
     m_checkSession = location->sessionManager();
+    m_checkTrial = trial ? location : std::weak_ptr<QVPreferences>();
     // The user asks to try again: a keyring that stayed locked is asked once more.
     const auto source = edited->passWordSource();
     const bool askKeyring = !trial
@@ -979,18 +1042,70 @@ void QVPreferencesController::checkLocalConnection()
             return;
         }
         onMainThreadFor(edited, [this] { setStates(m_hostState, StateImage::Ok); });
-        // What the router tells is read for the location once its values are saved.
-        if (trial)
+        // The router's own dialling codes fill what the location lacks, also for values typed
+        // and not saved yet: a location made by hand gets them from this check.
+        const auto readDiallingCodes = [this, location, edited] {
+            const QStringList codes = RVBoxConnectionHelper::componentsArrayForVariables(kDiallingVariables, location);
+            onMainThreadFor(edited, [this, codes] { takeDiallingCodes(codes); });
+        };
+        if (trial) {
+            // The model is shown at once (its definitions also say which pages the router
+            // offers); the rest of what the router tells is read for the location once its
+            // values are saved.
+            const auto definitions = RVBoxSystemHelper::configDefinitionsForPreferences(location);
+            if (definitions)
+                location->setConfigDefinition(*definitions);
+            const QString text = definitions ? firmwareDescription(*definitions) : QString();
+            onMainThreadFor(edited, [this, text] {
+                if (text.isEmpty())
+                    return;
+                m_firmwareText = text;
+                m_loadingFirmware = false;
+                emit firmwareChanged();
+            });
+            readDiallingCodes();
             return;
+        }
         if (location->boxLanguage().isEmpty())
             location->setBoxLanguage(RVBoxSystemHelper::requestBoxLanguageUsePreferences(location));
         RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
+        readDiallingCodes();
         onMainThreadFor(location, [this, location] {
             startFirmwareJob(false);
             if (m_telephony.load)
                 m_telephony.load(location);
         });
     });
+}
+
+void QVPreferencesController::takeDiallingCodes(const QStringList &codes)
+{
+    // One value per name; a query answer may carry a line or two after them.
+    if (!RVBoxConnectionHelper::isValidQueryResult(codes, int(kDiallingVariables.size())))
+        return;
+    // Router values in the order of kDiallingVariables. A new location takes them all; a saved
+    // one keeps what the user gave and gets only what is empty.
+    const QList<Field> fields { Field::CountryCode, Field::ExitCode, Field::AreaCode, Field::TrunkCode };
+    bool changed = false;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString value = codes.at(i).trimmed();
+        if (!isDiallingCode(value))
+            continue;
+        const Field field = fields.at(i);
+        if (m_fields.value(field) == value || (!m_isNewProfile && !m_fields.value(field).trimmed().isEmpty()))
+            continue;
+        m_fields[field] = value;
+        emit fieldChanged(field);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const int country = CountryList::lastIndexForCountryCode(m_countries, m_fields.value(Field::CountryCode));
+    if (country >= 0 && country != m_selectedCountry) {
+        m_selectedCountry = country;
+        emit countriesChanged();
+    }
+    markChanged();
 }
 
 int QVPreferencesController::loginLockSeconds() const
@@ -1056,8 +1171,16 @@ void QVPreferencesController::getCurrentMACAddress()
                 if (flag != m_busyFlag)
                     return;
                 endBusyWork();
-                if (!isEdited(location.get()) || broadcast.isEmpty())
+                if (!isEdited(location.get()))
                     return;
+                // The home network is told by the router's hardware address beside this
+                // computer's broadcast address: without the router in the address table (it is
+                // not on this computer's network) neither says anything, and nothing is filled.
+                if (broadcast.isEmpty() || mac.isEmpty()) {
+                    showAlert(Sheet::ErrorAlert, tr_(QStringLiteral("pref_homeNotDetectedTitle")),
+                        tr_(QStringLiteral("pref_homeNotDetected")), {});
+                    return;
+                }
                 // Stored with the other fields at Save.
                 m_fields[Field::RemoteIP] = broadcast;
                 m_fields[Field::RemoteMAC] = mac;

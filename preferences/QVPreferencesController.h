@@ -62,7 +62,7 @@ public:
     Q_ENUM(StateImage)
 
     // The sheet in front of the window; while one is up, row changes, adding and saving wait.
-    enum class Sheet { None, SaveQuestion, MissingValueAlert, WarningPanel, ErrorAlert };
+    enum class Sheet { None, SaveQuestion, WarningPanel, ErrorAlert };
     Q_ENUM(Sheet)
 
     // What asked the save question; the answer goes on with it.
@@ -160,7 +160,7 @@ public:
     void acceptWarningAndSave();
     void cancelWarning();
     // The names of the missing values, one a line after the heading; "" when none is missing.
-    QString missingValuesText(bool *mandatoryMissing = nullptr) const;
+    QString missingValuesText() const;
     // Starts saving the edited location and switching the router's call-monitor feed on; the
     // router work runs on a job, busyChanged(false) tells the end. False when nothing started
     // (no location, other work running).
@@ -249,6 +249,8 @@ private:
     void removeObservations();
     void askToSave(SaveRequest request);
     void saveQuestionAnswered(SaveRequest request, int choice);
+    void askToSwitchCallMonitorOn(
+        const std::shared_ptr<QVPreferences> &location, SaveRequest request, const RouterExchange::CancelFlag &flag);
     void validate();
     void showWarningPanel();
     void storeSavedLocation(const std::shared_ptr<QVPreferences> &location, SaveRequest request,
@@ -271,6 +273,11 @@ private:
     // Hands a result to the main thread, shown only while location is still edited.
     void onMainThreadFor(const std::shared_ptr<QVPreferences> &location, std::function<void()> apply);
     void startFirmwareJob(bool checkEnvironment);
+    // Fills the dialling fields from the router's answer (see the check of the connection).
+    void takeDiallingCodes(const QStringList &codes);
+    // A certificate was confirmed: the pin is shown at once (and kept for the location when
+    // it was confirmed during the check of typed values).
+    void takeConfirmedPin();
     // A location not stored anywhere with the router fields as typed, for the connection check.
     std::shared_ptr<QVPreferences> trialLocation(const QString &host) const;
 
@@ -308,6 +315,8 @@ private:
     bool m_autoRemoteAccess = false;
     // The session of the last connection check (a trial location's when it tried typed values).
     std::shared_ptr<QVSessionManager> m_checkSession;
+    // The trial location of the last check, whose certificate the user may have confirmed.
+    std::weak_ptr<QVPreferences> m_checkTrial;
     // The pinned certificate is forgotten at Save.
     bool m_forgetPin = false;
     // The remote address the stored pin belongs to.

@@ -22,6 +22,9 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 Q_LOGGING_CATEGORY(lcAction, "quorvel.router.action")
 
 namespace quorvel {
@@ -224,277 +227,343 @@ QString QVAction::debugUserRight(quint32 rights)
     return text;
 }
 
+namespace {
+
+// The commands as data. Each row says how a command is sent (a form, or two when the firmware it
+// meets decides), what its answer is when the session holds, the right it needs, whether it needs
+// a session at all, and what follows it. Any other name is a logged-in request to the base address
+// that only refreshes the session.
+
+// What chooses between a command's two forms: newer firmware (the location uses the newer pages,
+// or the router has no "/cgi-bin/webcm"), the login types' newer pages or lists, the call list's
+// newer page.
+enum class Split { None, NewerFirmware, LuaPages, LuaLists, CsvPage };
+
+enum class Right { Base, BoxAdmin };
+
+// What follows the command: nothing more, or the hang-up that restores the dial port. (One new
+// login and one repeat after the router's login page apply to every command whose answer is not
+// the login page itself.)
+enum class Then { Nothing, RestoreCall };
+
+struct Args
+{
+    const QString &number;
+    const QString &port;
+    const QString &lang;
+    int luaType;
+};
+
+using Build = void (*)(QVAction::RequestDescription &d, const Args &a);
+using AnswerKind = QVAction::RequestDescription::AnswerKind;
+
+struct Form
+{
+    Build build = nullptr;
+    AnswerKind answer = AnswerKind::Page;
+    Right right = Right::Base;
+};
+
+struct Command
+{
+    QLatin1StringView name;
+    Split split;
+    Form form;       // without the split, or when it says no
+    Form splitForm;  // when the split says yes
+    bool needsSession = true;
+    Then then = Then::Nothing;
+};
+
+QString dialPort(const QString &port)
+{
+    return QStringLiteral("&telcfg:settings/DialPort=") + enc(port);
+}
+
+void hangUpOnPort(QVAction::RequestDescription &d, const QString &port)
+{
+    webcm(d, dialPort(port) + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
+}
+
+void clickToDialOn50(QVAction::RequestDescription &d, const QString &number)
+{
+    webcm(d, QStringLiteral("&telcfg:settings/DialPort=50") + kClickToDial + number);
+}
+
+void checkPort50AndDial(QVAction::RequestDescription &d, const QString &number)
+{
+    d.portCheck = QStringLiteral("50");
+    dialNumber(d, number);
+}
+
+void menuPage(QVAction::RequestDescription &d, const QString &parameters, const char *expected = nullptr)
+{
+    webcm(d, parameters);
+    if (expected)
+        d.expected = QLatin1String(expected);
+    d.menuPage = true;
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void wlanSwitch(QVAction::RequestDescription &d, int band, bool on)
+{
+    setTR064(d, QStringLiteral("WLANConfiguration:%1").arg(band), QStringLiteral("wlanconfig%1").arg(band),
+        QStringLiteral("SetEnable"), RVSOAPConnection::setEnableBody(on));
+}
+
+using D = QVAction::RequestDescription;
+
+// clang-format off
+const Command kCommands[] = {
+    { QLatin1StringView("login"), Split::None,
+        { [](D &d, const Args &) { d.menuPage = true; } }, {} },
+    { QLatin1StringView("loginScreen"), Split::None,
+        { [](D &d, const Args &) { webcm(d, QStringLiteral("getpage=../html/logincheck.html")); },
+            AnswerKind::LoginPage }, {} },
+    { QLatin1StringView("passcheck"), Split::None,
+        { [](D &d, const Args &) { webcm(d, QString()); d.menuPage = true; } }, {} },
+    { QLatin1StringView("call"), Split::NewerFirmware,
+        { [](D &d, const Args &a) { webcm(d, dialPort(a.port) + kClickToDial + enc(QVAction::dialAlphabet(a.number))); } },
+        { [](D &d, const Args &a) { d.portCheck = a.port; dialNumber(d, QVAction::dialAlphabet(a.number)); } } },
+    { QLatin1StringView("cancelCall"), Split::NewerFirmware,
+        { [](D &d, const Args &a) { hangUpOnPort(d, a.port); } },
+        { [](D &d, const Args &) { dialHangup(d); } } },
+    { QLatin1StringView("testExtension"), Split::NewerFirmware,
+        { [](D &d, const Args &a) { clickToDialOn50(d, QStringLiteral("**") + enc(a.port)); } },
+        { [](D &d, const Args &a) { checkPort50AndDial(d, QStringLiteral("**") + QVAction::dialAlphabet(a.port)); } } },
+    { QLatin1StringView("cancelTestExtension"), Split::NewerFirmware,
+        { [](D &d, const Args &a) { hangUpOnPort(d, a.port); } },
+        { [](D &d, const Args &) { d.portCheck = QStringLiteral("50"); dialHangup(d); } } },
+    { QLatin1StringView("CALLon"), Split::NewerFirmware,
+        { [](D &d, const Args &) { clickToDialOn50(d, QStringLiteral("#96*5*")); } },
+        { [](D &d, const Args &) { checkPort50AndDial(d, QStringLiteral("#96*5*")); } }, true, Then::RestoreCall },
+    { QLatin1StringView("CALLoff"), Split::NewerFirmware,
+        { [](D &d, const Args &) { clickToDialOn50(d, QStringLiteral("#96*4*")); } },
+        { [](D &d, const Args &) { checkPort50AndDial(d, QStringLiteral("#96*4*")); } }, true, Then::RestoreCall },
+    { QLatin1StringView("restoreCall"), Split::NewerFirmware,
+        { [](D &d, const Args &) { hangUpOnPort(d, QStringLiteral("50")); } },
+        { [](D &d, const Args &) { dialHangup(d); } } },
+    { QLatin1StringView("setPhonePort"), Split::None,
+        { [](D &d, const Args &a) {
+            d.path = QStringLiteral("/fon_num/dial_foncalls.lua");
+            d.parameters = QStringLiteral("&clicktodial=on&port=") + enc(a.port) + QStringLiteral("&btn_apply=");
+        } }, {} },
+    // Newer firmware switches the two bands one by one: two commands, the answer "".
+    { QLatin1StringView("WLANon"), Split::NewerFirmware,
+        { [](D &d, const Args &) { webcm(d, QStringLiteral("&wlan:settings/ap_enabled=1&wlan:settings/ap_enabled_scnd=1")); } },
+        { [](D &d, const Args &) { d.wlanPair = true; } } },
+    { QLatin1StringView("WLANoff"), Split::NewerFirmware,
+        { [](D &d, const Args &) { webcm(d, QStringLiteral("&wlan:settings/ap_enabled=0&wlan:settings/ap_enabled_scnd=0")); } },
+        { [](D &d, const Args &) { d.wlanPair = true; } } },
+    { QLatin1StringView("WLAN2on"), Split::NewerFirmware,
+        { [](D &d, const Args &) { webcm(d, QStringLiteral("&wlan:settings/ap_enabled=") + onOff(true)); } },
+        { [](D &d, const Args &) { wlanSwitch(d, 1, true); } } },
+    { QLatin1StringView("WLAN2off"), Split::NewerFirmware,
+        { [](D &d, const Args &) { webcm(d, QStringLiteral("&wlan:settings/ap_enabled=") + onOff(false)); } },
+        { [](D &d, const Args &) { wlanSwitch(d, 1, false); } } },
+    { QLatin1StringView("WLAN5on"), Split::NewerFirmware,
+        { [](D &d, const Args &) { webcm(d, QStringLiteral("&wlan:settings/ap_enabled_scnd=") + onOff(true)); } },
+        { [](D &d, const Args &) { wlanSwitch(d, 2, true); } } },
+    { QLatin1StringView("WLAN5off"), Split::NewerFirmware,
+        { [](D &d, const Args &) { webcm(d, QStringLiteral("&wlan:settings/ap_enabled_scnd=") + onOff(false)); } },
+        { [](D &d, const Args &) { wlanSwitch(d, 2, false); } } },
+    { QLatin1StringView("refreshFoncalls"), Split::NewerFirmware,
+        { [](D &d, const Args &a) {
+            if (a.luaType & 2)
+                webcm(d, QStringLiteral("&telcfg:settings/RefreshJournal=:-)&var%3Apagename=foncalls"));
+            else
+                menuPage(d, QStringLiteral("&var%3Alang%3D") + a.lang + QStringLiteral("&var%3Amenu%3Dfon&var%3Apagename%3Dfoncalls"),
+                    "name=\"var:pagename\" value=\"foncalls\"");
+        } },
+        { [](D &d, const Args &) {
+            d.path = QStringLiteral("/fon_num/foncalls_list.lua");
+            d.parameters = QStringLiteral("&usejournal=on&refresh=&callstab=all");
+        } } },
+    { QLatin1StringView("csv"), Split::CsvPage,
+        { [](D &d, const Args &a) {
+            QString page;
+            if (!a.port.isEmpty())
+                page = QStringLiteral("getpage=") + enc(a.port);
+            else if (a.lang == QLatin1String("de"))
+                page = QStringLiteral("getpage=..%2Fhtml%2Fde%2FFRITZ%21Box_Anrufliste.csv");
+            else
+                page = QStringLiteral("getpage=..%2Fhtml%2Fen%2FFRITZ%21Box_Calllist.csv");
+            webcm(d, page + QStringLiteral("&telcfg:settings/RefreshJournal=:-)&telcfg:command/RefreshJournal=:-)"
+                                           "&telcfg:settings/UseJournal=1"));
+            d.expected = QStringLiteral("sep=;");
+        }, AnswerKind::Csv },
+        { [](D &d, const Args &) {
+            d.path = QStringLiteral("/fon_num/foncalls_list.lua?csv=");
+            d.utf8 = true;
+            d.expected = QStringLiteral("sep=;");
+        }, AnswerKind::Csv } },
+    { QLatin1StringView("query"), Split::NewerFirmware,
+        { [](D &d, const Args &a) { webcm(d, a.number + QStringLiteral("&getpage=../html/query.txt")); d.utf8 = true; },
+            AnswerKind::Text },
+        { [](D &d, const Args &a) { getUtf8(d, QStringLiteral("/query.lua"), a.number); }, AnswerKind::Json, Right::BoxAdmin } },
+    { QLatin1StringView("userrights"), Split::None,
+        { [](D &d, const Args &a) { getUtf8(d, QStringLiteral("/query.lua"), a.number); }, AnswerKind::Json }, {} },
+    { QLatin1StringView("config.def"), Split::None,
+        { [](D &d, const Args &) { d.get = true; d.path = QStringLiteral("/html/config.def"); } }, {}, false },
+    { QLatin1StringView("jason_boxinfo"), Split::None,
+        { [](D &d, const Args &) { d.get = true; d.path = QStringLiteral("/jason_boxinfo.xml"); } }, {}, false },
+    { QLatin1StringView("model_firmware"), Split::None,
+        { [](D &d, const Args &) {
+            webcm(d, QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
+                    + RVBoxConnectionHelper::stringForQueryVariable(QStringLiteral("logic:status/nspver"), 0, false));
+        } }, {} },
+    { QLatin1StringView("getWLAN"), Split::LuaPages,
+        { [](D &d, const Args &a) {
+            d.parameters = QStringLiteral("&var%3Alang=") + a.lang + QStringLiteral("&var%3Apagename=common&var%3Amenu=wlan");
+            d.expected = QStringLiteral("name=\"var:pagename\" value=\"common\"");
+            d.menuPage = true;
+        } },
+        { [](D &d, const Args &) { lua(d, QStringLiteral("/wlan/wlan_settings.lua")); } } },
+    { QLatin1StringView("guestwlan"), Split::None,
+        { [](D &d, const Args &a) { d.path = QStringLiteral("/wlan/guest_access.lua"); d.parameters = a.number; } }, {} },
+    { QLatin1StringView("boxLanguage"), Split::LuaPages,
+        { [](D &d, const Args &a) {
+            webcm(d, a.lang == QLatin1String("de") ? QStringLiteral("&var%3Alang=de&var%3Amenu=home&var%3Apagename=home")
+                                                   : QStringLiteral("&var%3Alang=en&var%3Amenu=home&var%3Apagename=home"));
+        } },
+        { [](D &d, const Args &) { lua(d, QStringLiteral("/home/home.lua")); } } },
+    { QLatin1StringView("firmware"), Split::LuaPages,
+        { [](D &d, const Args &a) {
+            webcm(d, QStringLiteral("&var%3Alang=") + a.lang + QStringLiteral("&var%3Apagename=update&var%3Amenu=system"));
+        } },
+        { [](D &d, const Args &) { lua(d, QStringLiteral("/system/update.lua")); } } },
+    { QLatin1StringView("filter"), Split::LuaLists,
+        { [](D &d, const Args &a) {
+            menuPage(d, QStringLiteral("&var%3Alang=") + a.lang + QStringLiteral("&var%3Apagename=isdn&var%3Amenu=fon"),
+                "name=\"var:pagename\" value=\"isdn\"");
+        } },
+        { [](D &d, const Args &) { lua(d, QStringLiteral("/fon_num/callthrough.lua")); } } },
+    { QLatin1StringView("refreshDiversity"), Split::NewerFirmware,
+        { [](D &d, const Args &) { webcm(d, QStringLiteral("&telcfg:command/RefreshDiversity=")); } },
+        { [](D &d, const Args &) { d.notForNewerFirmware = true; } } },
+    { QLatin1StringView("querylua"), Split::None,
+        { [](D &d, const Args &a) { getUtf8(d, QStringLiteral("/query.lua"), a.number); }, AnswerKind::Json, Right::BoxAdmin }, {} },
+    { QLatin1StringView("fonbuch"), Split::NewerFirmware,
+        { [](D &d, const Args &a) {
+            menuPage(d, QStringLiteral("&var%3Alang=") + a.lang + QStringLiteral("&var%3Apagename=fonbuch2&var%3Amenu=home&")
+                    + a.number);
+        } },
+        { [](D &d, const Args &a) { lua(d, QStringLiteral("/fon_num/fonbook_entry.lua")); d.parameters = a.number; } } },
+    { QLatin1StringView("newfonbuchentry"), Split::NewerFirmware,
+        { [](D &d, const Args &) {
+            webcm(d, QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
+                    + RVBoxConnectionHelper::stringForQueryVariable(QStringLiteral("telcfg:settings/Phonebook/Entry/newid"), 0, false));
+        } },
+        { [](D &d, const Args &) {
+            getUtf8(d, QStringLiteral("/query.lua"),
+                RVBoxConnectionHelper::stringForQueryVariable(QStringLiteral("telcfg:settings/Phonebook/Entry/newid"), 0, true));
+        }, AnswerKind::Page, Right::BoxAdmin } },
+    { QLatin1StringView("rulall"), Split::LuaLists,
+        { [](D &d, const Args &a) {
+            menuPage(d, QStringLiteral("&var%3Alang=") + a.lang + QStringLiteral("&var%3Apagename=rulall&var%3Amenu=fon"),
+                "onclick=\"uiDoNewRul(");
+        } },
+        { [](D &d, const Args &) { lua(d, QStringLiteral("/fon_num/rul_list.lua")); d.utf8 = true; } } },
+    // The caller's form values go as they are: the script that builds them encodes them.
+    { QLatin1StringView("setruf"), Split::None, { [](D &d, const Args &a) { webcm(d, a.number); } }, {} },
+    { QLatin1StringView("setruflua"), Split::None, { [](D &d, const Args &a) { webcm(d, a.number); } }, {} },
+    { QLatin1StringView("delruf"), Split::None, { [](D &d, const Args &a) { webcm(d, a.number); } }, {} },
+    { QLatin1StringView("setcmd"), Split::None, { [](D &d, const Args &a) { webcm(d, a.number); } }, {} },
+    { QLatin1StringView("addruf"), Split::None, { [](D &d, const Args &a) { webcm(d, a.number); } }, {} },
+    { QLatin1StringView("wakeonlan"), Split::None,
+        { [](D &d, const Args &a) { webcm(d, QStringLiteral("&wakeup:settings/mac=") + enc(a.number)); } }, {} },
+    { QLatin1StringView("systemlog"), Split::LuaPages,
+        { [](D &d, const Args &a) {
+            menuPage(d, QStringLiteral("&var%3Apagename=syslog&var%3Amenu=system&logger:settings/filter=") + enc(a.port),
+                "\"system\"/\"syslog\" -->");
+            d.utf8 = true;
+        } },
+        { [](D &d, const Args &a) { getUtf8(d, QStringLiteral("/system/syslog.lua?tab="), enc(a.number)); } } },
+    { QLatin1StringView("systemlog_old"), Split::None,
+        { [](D &d, const Args &a) {
+            webcm(d, QStringLiteral("&var%3Apagename=syslog&var%3Amenu=system&logger:settings/filter=") + enc(a.number));
+            d.utf8 = true;
+        } }, {} },
+    { QLatin1StringView("smart_getcmd"), Split::None,
+        { [](D &d, const Args &a) {
+            QString parameters = QStringLiteral("&switchcmd=") + enc(a.number);
+            if (!a.port.isEmpty())
+                parameters += QStringLiteral("&ain=") + enc(a.port);
+            getUtf8(d, QStringLiteral("/webservices/homeautoswitch.lua"), parameters);
+        } }, {} },
+    { QLatin1StringView("smart"), Split::None,
+        { [](D &d, const Args &) { getUtf8(d, QStringLiteral("/net/home_auto_overview.lua"), QString()); } }, {} },
+    { QLatin1StringView("smartswitch"), Split::NewerFirmware,
+        { [](D &d, const Args &a) {
+            d.path = QStringLiteral("/net/home_auto_query.lua");
+            d.parameters = QStringLiteral("&command=SwitchOnOff&value_to_set=") + enc(a.number) + QStringLiteral("&id=")
+                + enc(a.port) + QStringLiteral("&xhr=1");
+        } },
+        { [](D &d, const Args &a) {
+            getUtf8(d, QStringLiteral("/webservices/homeautoswitch.lua"),
+                QStringLiteral("&switchcmd=")
+                    + (a.number == QLatin1String("1") ? QStringLiteral("setswitchon") : QStringLiteral("setswitchoff"))
+                    + QStringLiteral("&ain=") + enc(a.port));
+        } } },
+    { QLatin1StringView("smartstats"), Split::None,
+        { [](D &d, const Args &a) {
+            d.get = true;
+            d.path = QStringLiteral("/net/home_auto_query.lua");
+            d.parameters = QStringLiteral("&command=EnergyStats_10&id=") + enc(a.port) + QStringLiteral("&xhr=1");
+        } }, {} },
+    { QLatin1StringView("startSendingFax"), Split::None,
+        { [](D &d, const Args &) {
+            d.get = true;
+            d.path = QStringLiteral("/fon_devices/fax_send.lua");
+            d.parameters = QStringLiteral("&progress=start");
+        } }, {} },
+    { QLatin1StringView("faxStatus"), Split::None,
+        { [](D &d, const Args &) {
+            d.get = true;
+            d.path = QStringLiteral("/fon_devices/fax_send.lua");
+            d.parameters = QStringLiteral("&useajax=1&query=refresh&xhr=1");
+        } }, {} },
+    { QLatin1StringView("setDECT"), Split::NewerFirmware,
+        { [](D &d, const Args &a) { webcm(d, QStringLiteral("&dect:settings/enabled=") + enc(a.port)); } },
+        { [](D &d, const Args &a) {
+            d.path = QStringLiteral("/dect/dect_settings.lua");
+            d.parameters = a.port == QLatin1String("0") ? QStringLiteral("&dect_assi=0&btnSave=")
+                                                        : QStringLiteral("&dect_activ=on&dect_pin=****&btnSave=");
+        } } },
+};
+// clang-format on
+
+} // namespace
+
 QVAction::RequestDescription QVAction::describe(const QString &action, const QString &number, const QString &port,
     const QVPreferences &location, int luaType, int csvType, bool webcmMissing)
 {
     RequestDescription d;
+    const auto row = std::find_if(std::begin(kCommands), std::end(kCommands),
+        [&action](const Command &command) { return action == command.name; });
+    if (row == std::end(kCommands))
+        return d;
     // A router without "/cgi-bin/webcm" has only the newer pages, whatever the location knows.
     const bool newer = location.useLUA() || webcmMissing;
-    const QString lang = location.boxLanguage();
-    const QString &c = action;
-    auto is = [&c](const char *name) { return c == QLatin1String(name); };
-
-    if (is("login")) {
-        d.menuPage = true;
-    } else if (is("loginScreen")) {
-        webcm(d, QStringLiteral("getpage=../html/logincheck.html"));
-    } else if (is("passcheck")) {
-        webcm(d, QString());
-        d.menuPage = true;
-    } else if (is("call")) {
-        if (newer) {
-            d.portCheck = port;
-            dialNumber(d, dialAlphabet(number));
-        } else {
-            webcm(
-                d, QStringLiteral("&telcfg:settings/DialPort=") + enc(port) + kClickToDial + enc(dialAlphabet(number)));
-        }
-    } else if (is("cancelCall")) {
-        if (newer)
-            dialHangup(d);
-        else
-            webcm(d,
-                QStringLiteral("&telcfg:settings/DialPort=") + enc(port)
-                    + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
-    } else if (is("testExtension")) {
-        if (newer) {
-            d.portCheck = QStringLiteral("50");
-            dialNumber(d, QStringLiteral("**") + dialAlphabet(port));
-        } else {
-            webcm(d, QStringLiteral("&telcfg:settings/DialPort=50") + kClickToDial + QStringLiteral("**") + enc(port));
-        }
-    } else if (is("cancelTestExtension")) {
-        if (newer) {
-            d.portCheck = QStringLiteral("50");
-            dialHangup(d);
-        } else {
-            webcm(d,
-                QStringLiteral("&telcfg:settings/DialPort=") + enc(port)
-                    + QStringLiteral("&telcfg:settings/UseClickToDial=1") + kHangup);
-        }
-    } else if (is("CALLon") || is("CALLoff")) {
-        const QString code = is("CALLon") ? QStringLiteral("#96*5*") : QStringLiteral("#96*4*");
-        if (newer) {
-            d.portCheck = QStringLiteral("50");
-            dialNumber(d, code);
-        } else {
-            webcm(d, QStringLiteral("&telcfg:settings/DialPort=50") + kClickToDial + code);
-        }
-        d.restore = true;
-    } else if (is("restoreCall")) {
-        if (newer)
-            dialHangup(d);
-        else
-            webcm(d, QStringLiteral("&telcfg:settings/DialPort=50&telcfg:settings/UseClickToDial=1") + kHangup);
-    } else if (is("setPhonePort")) {
-        d.path = QStringLiteral("/fon_num/dial_foncalls.lua");
-        d.parameters = QStringLiteral("&clicktodial=on&port=") + enc(port) + QStringLiteral("&btn_apply=");
-    } else if (is("WLANon") || is("WLANoff")) {
-        const QChar v = is("WLANon") ? QLatin1Char('1') : QLatin1Char('0');
-        if (newer)
-            d.wlanPair = true;
-        else
-            webcm(d,
-                QStringLiteral("&wlan:settings/ap_enabled=") + v + QStringLiteral("&wlan:settings/ap_enabled_scnd=")
-                    + v);
-    } else if (is("WLAN2on") || is("WLAN2off")) {
-        const bool on = is("WLAN2on");
-        if (newer)
-            setTR064(d, QStringLiteral("WLANConfiguration:1"), QStringLiteral("wlanconfig1"),
-                QStringLiteral("SetEnable"), RVSOAPConnection::setEnableBody(on));
-        else
-            webcm(d, QStringLiteral("&wlan:settings/ap_enabled=") + (on ? QLatin1Char('1') : QLatin1Char('0')));
-    } else if (is("WLAN5on") || is("WLAN5off")) {
-        const bool on = is("WLAN5on");
-        if (newer)
-            setTR064(d, QStringLiteral("WLANConfiguration:2"), QStringLiteral("wlanconfig2"),
-                QStringLiteral("SetEnable"), RVSOAPConnection::setEnableBody(on));
-        else
-            webcm(d, QStringLiteral("&wlan:settings/ap_enabled_scnd=") + (on ? QLatin1Char('1') : QLatin1Char('0')));
-    } else if (is("refreshFoncalls")) {
-        if (newer) {
-            d.path = QStringLiteral("/fon_num/foncalls_list.lua");
-            d.parameters = QStringLiteral("&usejournal=on&refresh=&callstab=all");
-        } else if (luaType & 2) {
-            webcm(d, QStringLiteral("&telcfg:settings/RefreshJournal=:-)&var%3Apagename=foncalls"));
-        } else {
-            webcm(d,
-                QStringLiteral("&var%3Alang%3D") + lang
-                    + QStringLiteral("&var%3Amenu%3Dfon&var%3Apagename%3Dfoncalls"));
-            d.expected = QStringLiteral("name=\"var:pagename\" value=\"foncalls\"");
-            d.menuPage = true;
-        }
-    } else if (is("csv")) {
-        if (csvType & 2) {
-            d.path = QStringLiteral("/fon_num/foncalls_list.lua?csv=");
-            d.utf8 = true;
-        } else {
-            QString page;
-            if (!port.isEmpty())
-                page = QStringLiteral("getpage=") + enc(port);
-            else if (lang == QLatin1String("de"))
-                page = QStringLiteral("getpage=..%2Fhtml%2Fde%2FFRITZ%21Box_Anrufliste.csv");
-            else
-                page = QStringLiteral("getpage=..%2Fhtml%2Fen%2FFRITZ%21Box_Calllist.csv");
-            webcm(d,
-                page
-                    + QStringLiteral("&telcfg:settings/RefreshJournal=:-)&telcfg:command/RefreshJournal=:-)"
-                                     "&telcfg:settings/UseJournal=1"));
-        }
-        d.expected = QStringLiteral("sep=;");
-        d.answerKind = RequestDescription::AnswerKind::Csv;
-    } else if (is("query")) {
-        if (newer) {
-            getUtf8(d, QStringLiteral("/query.lua"), number);
-            d.neededRight = neededDialBoxAdminForConfig(location);
-            d.answerKind = RequestDescription::AnswerKind::Json;
-        } else {
-            webcm(d, number + QStringLiteral("&getpage=../html/query.txt"));
-            d.utf8 = true;
-            d.answerKind = RequestDescription::AnswerKind::Text;
-        }
-    } else if (is("userrights")) {
-        getUtf8(d, QStringLiteral("/query.lua"), number);
-        d.answerKind = RequestDescription::AnswerKind::Json;
-    } else if (is("config.def")) {
-        d.get = true;
-        d.path = QStringLiteral("/html/config.def");
-        d.needsSession = false;
-    } else if (is("jason_boxinfo")) {
-        d.get = true;
-        d.path = QStringLiteral("/jason_boxinfo.xml");
-        d.needsSession = false;
-    } else if (is("model_firmware")) {
-        webcm(d,
-            QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
-                + RVBoxConnectionHelper::stringForQueryVariable(QStringLiteral("logic:status/nspver"), 0, false));
-    } else if (is("getWLAN")) {
-        if (luaType & 1) {
-            lua(d, QStringLiteral("/wlan/wlan_settings.lua"));
-        } else {
-            d.parameters
-                = QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=common&var%3Amenu=wlan");
-            d.expected = QStringLiteral("name=\"var:pagename\" value=\"common\"");
-            d.menuPage = true;
-        }
-    } else if (is("guestwlan")) {
-        d.path = QStringLiteral("/wlan/guest_access.lua");
-        d.parameters = number;
-    } else if (is("boxLanguage")) {
-        if (luaType & 1)
-            lua(d, QStringLiteral("/home/home.lua"));
-        else
-            webcm(d,
-                lang == QLatin1String("de") ? QStringLiteral("&var%3Alang=de&var%3Amenu=home&var%3Apagename=home")
-                                            : QStringLiteral("&var%3Alang=en&var%3Amenu=home&var%3Apagename=home"));
-    } else if (is("firmware")) {
-        if (luaType & 1)
-            lua(d, QStringLiteral("/system/update.lua"));
-        else
-            webcm(
-                d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=update&var%3Amenu=system"));
-    } else if (is("filter")) {
-        if (luaType & 2) {
-            lua(d, QStringLiteral("/fon_num/callthrough.lua"));
-        } else {
-            webcm(d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=isdn&var%3Amenu=fon"));
-            d.expected = QStringLiteral("name=\"var:pagename\" value=\"isdn\"");
-            d.menuPage = true;
-        }
-    } else if (is("refreshDiversity")) {
-        if (newer)
-            d.notForNewerFirmware = true;
-        else
-            webcm(d, QStringLiteral("&telcfg:command/RefreshDiversity="));
-    } else if (is("querylua")) {
-        getUtf8(d, QStringLiteral("/query.lua"), number);
-        d.neededRight = neededDialBoxAdminForConfig(location);
-        d.answerKind = RequestDescription::AnswerKind::Json;
-    } else if (is("fonbuch")) {
-        if (newer) {
-            lua(d, QStringLiteral("/fon_num/fonbook_entry.lua"));
-            d.parameters = number;
-        } else {
-            webcm(d,
-                QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=fonbuch2&var%3Amenu=home&")
-                    + number);
-            d.menuPage = true;
-        }
-    } else if (is("newfonbuchentry")) {
-        const QString variable = QStringLiteral("telcfg:settings/Phonebook/Entry/newid");
-        if (newer) {
-            getUtf8(d, QStringLiteral("/query.lua"), RVBoxConnectionHelper::stringForQueryVariable(variable, 0, true));
-            d.neededRight = neededDialBoxAdminForConfig(location);
-        } else {
-            webcm(d,
-                QStringLiteral("&getpage=../html/query.txt&var:cnt=1")
-                    + RVBoxConnectionHelper::stringForQueryVariable(variable, 0, false));
-        }
-    } else if (is("rulall")) {
-        if (luaType & 2) {
-            lua(d, QStringLiteral("/fon_num/rul_list.lua"));
-            d.utf8 = true;
-        } else {
-            webcm(d, QStringLiteral("&var%3Alang=") + lang + QStringLiteral("&var%3Apagename=rulall&var%3Amenu=fon"));
-            d.expected = QStringLiteral("onclick=\"uiDoNewRul(");
-            d.menuPage = true;
-        }
-    } else if (is("setruf") || is("setruflua") || is("delruf") || is("setcmd") || is("addruf")) {
-        webcm(d, number);
-    } else if (is("wakeonlan")) {
-        webcm(d, QStringLiteral("&wakeup:settings/mac=") + enc(number));
-    } else if (is("systemlog")) {
-        if (luaType & 1) {
-            getUtf8(d, QStringLiteral("/system/syslog.lua?tab="), enc(number));
-        } else {
-            webcm(d, QStringLiteral("&var%3Apagename=syslog&var%3Amenu=system&logger:settings/filter=") + enc(port));
-            d.utf8 = true;
-            d.expected = QStringLiteral("\"system\"/\"syslog\" -->");
-            d.menuPage = true;
-        }
-    } else if (is("systemlog_old")) {
-        webcm(d, QStringLiteral("&var%3Apagename=syslog&var%3Amenu=system&logger:settings/filter=") + enc(number));
-        d.utf8 = true;
-    } else if (is("smart_getcmd")) {
-        QString parameters = QStringLiteral("&switchcmd=") + enc(number);
-        if (!port.isEmpty())
-            parameters += QStringLiteral("&ain=") + enc(port);
-        getUtf8(d, QStringLiteral("/webservices/homeautoswitch.lua"), parameters);
-    } else if (is("smart")) {
-        getUtf8(d, QStringLiteral("/net/home_auto_overview.lua"), QString());
-    } else if (is("smartswitch")) {
-        if (newer) {
-            getUtf8(d, QStringLiteral("/webservices/homeautoswitch.lua"),
-                QStringLiteral("&switchcmd=")
-                    + (number == QLatin1String("1") ? QStringLiteral("setswitchon") : QStringLiteral("setswitchoff"))
-                    + QStringLiteral("&ain=") + enc(port));
-        } else {
-            d.path = QStringLiteral("/net/home_auto_query.lua");
-            d.parameters = QStringLiteral("&command=SwitchOnOff&value_to_set=") + enc(number) + QStringLiteral("&id=")
-                + enc(port) + QStringLiteral("&xhr=1");
-        }
-    } else if (is("smartstats")) {
-        d.get = true;
-        d.path = QStringLiteral("/net/home_auto_query.lua");
-        d.parameters = QStringLiteral("&command=EnergyStats_10&id=") + enc(port) + QStringLiteral("&xhr=1");
-    } else if (is("startSendingFax")) {
-        d.get = true;
-        d.path = QStringLiteral("/fon_devices/fax_send.lua");
-        d.parameters = QStringLiteral("&progress=start");
-    } else if (is("faxStatus")) {
-        d.get = true;
-        d.path = QStringLiteral("/fon_devices/fax_send.lua");
-        d.parameters = QStringLiteral("&useajax=1&query=refresh&xhr=1");
-    } else if (is("setDECT")) {
-        if (newer) {
-            d.path = QStringLiteral("/dect/dect_settings.lua");
-            d.parameters = port == QLatin1String("0") ? QStringLiteral("&dect_assi=0&btnSave=")
-                                                      : QStringLiteral("&dect_activ=on&dect_pin=****&btnSave=");
-        } else {
-            webcm(d, QStringLiteral("&dect:settings/enabled=") + enc(port));
-        }
+    bool split = false;
+    switch (row->split) {
+    case Split::None: break;
+    case Split::NewerFirmware: split = newer; break;
+    case Split::LuaPages: split = luaType & 1; break;
+    case Split::LuaLists: split = luaType & 2; break;
+    case Split::CsvPage: split = csvType & 2; break;
     }
-    // Any other name: a logged-in request to the base address that only refreshes the session.
+    const Form &form = split ? row->splitForm : row->form;
+    const QString lang = location.boxLanguage();
+    form.build(d, Args { number, port, lang, luaType });
+    d.answerKind = form.answer;
+    if (form.right == Right::BoxAdmin)
+        d.neededRight = neededDialBoxAdminForConfig(location);
+    d.needsSession = row->needsSession;
+    d.restore = row->then == Then::RestoreCall;
     return d;
 }
 
@@ -588,6 +657,8 @@ bool QVAction::isUnexpectedAnswer(RequestDescription::AnswerKind kind, QStringVi
         return !text.startsWith(QLatin1Char('{')) && !text.startsWith(QLatin1Char('['));
     case Kind::Text:
         return webPage.match(text).hasMatch();
+    case Kind::LoginPage:
+        return false;
     case Kind::Page: {
         // The shell of current firmware's login page: little more than a head that loads the
         // login script, so that no page marker is there to see.
@@ -598,6 +669,24 @@ bool QVAction::isUnexpectedAnswer(RequestDescription::AnswerKind kind, QStringVi
     }
     }
     return false;
+}
+
+QVAction::Credential QVAction::credentialForRequest(
+    const QString &sessionID, bool routerHasSessionIDs, const QString &password)
+{
+    // The login could not reach the router: nothing is sent.
+    if (sessionID == RouterAnswerMarkers::networkError())
+        return { Credential::Kind::NetworkFailure, QString() };
+    if (sessionID == RouterAnswerMarkers::noSessionFirmware()) {
+        // The login found firmware without session ids. A router that ever showed a session id
+        // (or a login document) is not such firmware, whatever a later answer seemed to say: it
+        // never gets the password in a request.
+        if (routerHasSessionIDs)
+            return { Credential::Kind::NotSent, QString() };
+        // Only firmware without session ids takes the password with each request.
+        return { Credential::Kind::Password, QStringLiteral("&login:command/password=") + RVStringHelper::urlencode(password) };
+    }
+    return { Credential::Kind::SessionID, QStringLiteral("&sid=") + sessionID };
 }
 
 QString QVAction::dialWithAction(
@@ -730,17 +819,18 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
                 return RouterAnswerMarkers::refused();
             }
 
-            const QString sessionID = remote ? prefs.remoteSessionID() : prefs.sessionID();
-            QString attachment;
-            if (sessionID == RouterAnswerMarkers::noSessionFirmware() && prefs.routerHasSessionIDs()) {
-                // A router that showed session ids never gets the password in a request.
+            const Credential credential = credentialForRequest(
+                remote ? prefs.remoteSessionID() : prefs.sessionID(), prefs.routerHasSessionIDs(), prefs.passWord());
+            switch (credential.kind) {
+            case Credential::Kind::SessionID:
+            case Credential::Kind::Password:
+                break;
+            case Credential::Kind::NotSent:
                 qCWarning(lcAction).noquote() << QStringLiteral("%1: not sent, no session").arg(action);
                 prefs.setSessionID(QStringLiteral(""));
                 prefs.setRemoteSessionID(QStringLiteral(""));
                 return RouterAnswerMarkers::refused();
-            } else if (sessionID == RouterAnswerMarkers::noSessionFirmware()) {
-                attachment = QStringLiteral("&login:command/password=") + RVStringHelper::urlencode(prefs.passWord());
-            } else if (sessionID == RouterAnswerMarkers::networkError()) {
+            case Credential::Kind::NetworkFailure:
                 prefs.setSessionID(QStringLiteral(""));
                 prefs.setRemoteSessionID(QStringLiteral(""));
                 if (remote && !prefs.loginError() && !session->errorMessage().isEmpty()) {
@@ -748,13 +838,11 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
                     showError(session->errorMessage());
                 }
                 return QStringLiteral("");
-            } else {
-                attachment = QStringLiteral("&sid=") + sessionID;
             }
             if (d.get)
-                address += attachment;
+                address += credential.attachment;
             else
-                parameters += attachment;
+                parameters += credential.attachment;
         }
         request.url = QUrl::fromEncoded(address.toUtf8(), QUrl::TolerantMode);
         request.method = d.get ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
@@ -820,7 +908,8 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
         session->setCsvType(namesFile ? QVCsvTypeNamedFile : QVCsvTypeListPage);
     }
 
-    const bool loginScreen = action == QLatin1String("loginScreen");
+    // The login page's own request: its answer is the login page.
+    const bool loginScreen = d.answerKind == RequestDescription::AnswerKind::LoginPage;
     // The lookups of a login never start another login: their failure is the login's.
     const bool inLogin = QVSessionManager::loginRunningOnThisThread();
     // The login page in any form says the session ended; so does the router, asked, when an

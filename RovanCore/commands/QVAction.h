@@ -42,8 +42,9 @@ public:
         // A command the newer firmware does not know, sent as a plain request.
         bool notForNewerFirmware = false;
         // What the router answers when the session holds: a web page, the call list, a JSON
-        // object or the lines of "query.txt". Another kind says the session may have ended.
-        enum class AnswerKind { Page, Csv, Json, Text };
+        // object or the lines of "query.txt". Another kind says the session may have ended. The
+        // login page's own request answers with the login page, which then says nothing.
+        enum class AnswerKind { Page, Csv, Json, Text, LoginPage };
         AnswerKind answerKind = AnswerKind::Page;
     };
 
@@ -70,6 +71,19 @@ public:
     QString cancelOnString() const { return m_cancelOnString; }
     void finish() { m_finished = true; }
     bool isFinished() const { return m_finished; }
+
+    // What a logged-in web-interface request carries for the router, from the session id its
+    // login left in the location: the session id; on firmware without session ids, and only
+    // there, the password; nothing when the login could not reach the router, or when the
+    // router once showed session ids (it never gets the password in a request).
+    struct Credential
+    {
+        enum class Kind { SessionID, Password, NotSent, NetworkFailure };
+        Kind kind = Kind::NotSent;
+        // "&sid=..." or "&login:command/password=...", added to the request's parameters.
+        QString attachment;
+    };
+    static Credential credentialForRequest(const QString &sessionID, bool routerHasSessionIDs, const QString &password);
 
     // The request of a command; number and port already defaulted ("" and "50").
     static RequestDescription describe(const QString &action, const QString &number, const QString &port,

@@ -18,6 +18,10 @@ public:
 
     virtual quint32 userRights() const = 0;
     virtual void currentSessionIDUsePreferences(const std::shared_ptr<QVPreferences> &location) = 0;
+    // A command of the location met a certificate refused as changed, or one put to the user
+    // and not confirmed yet; or it was answered, so no certificate stands in the way.
+    virtual void noteCertificateRefused(bool changed) = 0;
+    virtual void noteCertificateAccepted() = 0;
 };
 
 } // namespace quorvel

@@ -242,6 +242,8 @@ public:
     bool hasConfigDefinition() const { return get(m_hasConfigDefinition); }
     // The location's own login session; not touched by loading.
     std::shared_ptr<QVSessionManager> sessionManager() const { return get(m_sessionManager); }
+    // The same session as the lower layers see it.
+    std::shared_ptr<LocationSession> session() const { return get(m_session); }
     // Made where the session's type is known: the location asks it through LocationSession.
     template<typename Session>
     void setSessionManager(std::shared_ptr<Session> v)

@@ -163,9 +163,11 @@ void RVBoxSystemHelper::threadcheckWLANStatus(const std::shared_ptr<QVPreference
         given ? given : QVPreferencesManager::sharedManager().currentPreferences();
     if (location) {
         const QStringList values = RVBoxConnectionHelper::componentsArrayForVariables(kStateVariables, location);
-        // The regular poll also tells whether the router answers at all.
+        // The regular poll also tells whether the router answers at all; a certificate refused
+        // as changed or waiting for the user's word is no silence (the pinning said what it is).
         const auto session = location->sessionManager();
-        if (session && session->sessionResult() == QVSessionNetworkError)
+        if (session && session->sessionResult() == QVSessionNetworkError && !session->certificateChanged()
+            && !session->certificateUnconfirmed())
             RouterOutage::routerSilent(location->activeProfile(),
                 location->locationName().isEmpty() ? location->hostName() : location->locationName());
         else if (!values.isEmpty())

@@ -265,6 +265,7 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     m_newerPageWasSessionInfo = false;
     m_loginAnswerUnreadable = false;
     m_certificateChanged = false;
+    m_certificateUnconfirmed = false;
 
     const int newer = retrieveSessionIDForRequest(location, QStringLiteral("sessionlua"), true);
     if (newer == QVSessionNetworkError || newer == QVSessionBlocked || m_loginAnswerUnreadable.load()) {
@@ -542,14 +543,17 @@ QString QVSessionManager::startWithRequest(const std::shared_ptr<QVPreferences> 
     const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
     if (outcome.certificateChanged)
         m_certificateChanged = true;
+    if (outcome.certificateAsked)
+        m_certificateUnconfirmed = true;
     if (outcome.failed) {
         const bool network = RVNetworkHelper::isInternetConnection();
         qCInfo(lcSession).noquote()
             << QStringLiteral("Session didFailWithError %1 %2").arg(outcome.errorCode).arg(outcome.errorString);
         qCInfo(lcSession).noquote() << QStringLiteral("Session network available: %1").arg(network ? 1 : 0);
         QMutexLocker lock(&m_fieldsMutex);
-        // A refused certificate has its own message (the pinning said it): no second one here.
-        if (network && !isUnreachableError(outcome) && !outcome.certificateChanged)
+        // A refused certificate has its own message (the pinning said it), and one put to the
+        // user has the question: no second one here.
+        if (network && !isUnreachableError(outcome) && !outcome.certificateChanged && !outcome.certificateAsked)
             m_errorMessage = QStringLiteral("%1 (%2)").arg(outcome.errorString).arg(outcome.errorCode);
         else
             m_errorMessage.clear();

@@ -72,6 +72,21 @@ public:
     // The last login failed because the router showed another certificate than the one pinned
     // for the location: the connection was refused as one that could be intercepted.
     bool certificateChanged() const { return m_certificateChanged.load(); }
+    // The last login met a certificate not confirmed yet: it was put to the user, and the
+    // connection waits for the answer. Neither this nor a changed one is a silent router.
+    bool certificateUnconfirmed() const { return m_certificateUnconfirmed.load(); }
+    // A command of the session (not its login) met a changed or an unconfirmed certificate: the
+    // session's state says so, as after a login that met it.
+    void noteCertificateRefused(bool changed) override
+    {
+        (changed ? m_certificateChanged : m_certificateUnconfirmed) = true;
+    }
+    // A command of the session was answered: no certificate stands in the way (any more).
+    void noteCertificateAccepted() override
+    {
+        m_certificateChanged = false;
+        m_certificateUnconfirmed = false;
+    }
     // The router ended a fresh session at once: true the first time, so that it is told once
     // until a command goes through again (clearSessionEndedAtOnce).
     bool noteSessionEndedAtOnce() { return !m_sessionEndedAtOnce.exchange(true); }
@@ -165,6 +180,7 @@ private:
     QByteArray m_refusedKey;
     std::atomic<bool> m_loginAnswerUnreadable { false };
     std::atomic<bool> m_certificateChanged { false };
+    std::atomic<bool> m_certificateUnconfirmed { false };
     std::atomic<bool> m_sessionEndedAtOnce { false };
     std::atomic<bool> m_webcmMissing { false };
     // The rights element of the last accepted login answer, for a user list that could not be read.

@@ -51,6 +51,9 @@ ApplicationAlerts::AlertScope::~AlertScope()
 void ApplicationAlerts::showAlertWithParams(const AlertParams &raised)
 {
     const AlertParams params = t_alertRewrite ? t_alertRewrite(raised) : raised;
+    // A scope that took the alert over left nothing to show.
+    if (!params.title && !params.body)
+        return;
     if (!isMainThread()) {
         // A job the user stopped has nothing more to say.
         if (RouterExchange::isCancelled())

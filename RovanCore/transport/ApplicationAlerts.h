@@ -26,7 +26,8 @@ public:
     static void stopPresentingAlerts();
 
     // While a scope lives on a thread, the alerts raised there pass through its function first,
-    // which may change their texts for the window that started the work.
+    // which may change their texts for the window that started the work, or take an alert over
+    // (answer one without title and body: nothing is shown).
     class AlertScope
     {
     public:

@@ -5,6 +5,7 @@
 #include "CertificateConfirmer.h"
 #include "LocalizedStrings.h"
 #include "MainThread.h"
+#include "NotificationCenter.h"
 #include "QVPreferences.h"
 
 #include <QLoggingCategory>
@@ -70,6 +71,8 @@ bool RVCertificatePinning::acceptCertificate(const std::shared_ptr<QVPreferences
         if (confirmed) {
             location->setRemoteCertSHA256(seen);
             location->saveRemoteCertSHA256();
+            // Shown as trusted at once wherever the pin is shown.
+            NotificationCenter::defaultCenter().post(QStringLiteral("REMOTECERTIFICATECONFIRMED"));
         }
         return confirmed;
     };

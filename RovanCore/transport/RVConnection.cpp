@@ -4,6 +4,7 @@
 #include "AlertParams.h"
 #include "LocalizedStrings.h"
 #include "QVPreferences.h"
+#include "LocationSession.h"
 #include "Timeouts.h"
 
 namespace quorvel {
@@ -33,7 +34,16 @@ RouterExchange::Outcome RVConnection::exchange(const RouterExchange::Request &re
         ApplicationAlerts::showAlertWithParams(
             AlertParams::make(tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass"))));
     };
-    return RouterExchange::run(request, options);
+    const RouterExchange::Outcome outcome = RouterExchange::run(request, options);
+    // A command that met a refused certificate tells the session, so that nothing takes the
+    // refusal for a router that does not answer.
+    if (const auto session = config ? config->session() : nullptr) {
+        if (outcome.certificateChanged || outcome.certificateAsked)
+            session->noteCertificateRefused(outcome.certificateChanged);
+        else if (outcome.responded)
+            session->noteCertificateAccepted();
+    }
+    return outcome;
 }
 
 } // namespace quorvel

@@ -348,6 +348,8 @@ RouterExchange::Outcome RouterExchange::run(const Request &request, const Option
             reply->ignoreSslErrors(errors);
         else if (options.location && !options.location->remoteCertSHA256().isEmpty())
             outcome.certificateChanged = true;
+        else
+            outcome.certificateAsked = true;
         if (waiting && !done)
             firstTimer.start(options.firstResponseMs);
     });

@@ -71,6 +71,9 @@ public:
         // The host showed another certificate than the one pinned for the location, and the
         // connection was refused for it.
         bool certificateChanged = false;
+        // The certificate was not confirmed yet and went to the user as a question; the exchange
+        // failed meanwhile. The question is what the user sees, not the failed handshake.
+        bool certificateAsked = false;
         int status = 0;
         QByteArray bytes;
         int errorCode = 0;

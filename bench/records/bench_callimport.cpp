@@ -9,7 +9,8 @@
 //   one. Its reference is the same work done bare, not a bulk insert: a login at the same
 //   simulator, the request that has the router refresh its list (as the program sends it before
 //   every download), the download of the list's first chunk (200 lines), and the duplicate check
-//   as one indexed SELECT of the first call on an open connection to the store. "requests" and
+//   as one indexed SELECT of the first call on an open connection to the store (among the calls
+//   and the calls the user deleted, as the import looks). "requests" and
 //   "bare_requests" count what each sent the simulator per iteration;
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
 //   the process held before ("peak_to_file": that peak over the file's size).
@@ -269,7 +270,8 @@ public:
             return false;
         sqlite3_stmt *known = nullptr;
         sqlite3_prepare_v2(m_store,
-            "SELECT 1 FROM callinglist WHERE profile = 1 AND calldate = ? AND phonenumber = ? LIMIT 1", -1, &known,
+            "SELECT 1 FROM callinglist WHERE profile IN (1, -1) AND calldate = ? AND phonenumber = ? AND (profile > 0 "
+            "OR callstate = 4) AND rowid <= 9223372036854775807 LIMIT 1", -1, &known,
             nullptr);
         sqlite3_bind_int64(known, 1, m_firstCall.calldate);
         sqlite3_bind_text(known, 2, m_firstCall.number.c_str(), -1, SQLITE_STATIC);

@@ -1,7 +1,10 @@
 #include "GlobalHotKeys.h"
 
 #include "HotKeyCodes.h"
+#include "PortalGlobalShortcuts.h"
 #include "X11Display.h"
+
+#include <QDBusConnection>
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -45,9 +48,94 @@ GlobalHotKeys::GlobalHotKeys(QObject *parent)
 
 GlobalHotKeys::~GlobalHotKeys() = default;
 
-bool GlobalHotKeys::isAvailable()
+bool GlobalHotKeys::x11GrabsPossible()
 {
     return !X11Display::isWaylandSession() && X11Display::shared().connection();
+}
+
+GlobalHotKeys::Mechanism GlobalHotKeys::mechanism()
+{
+    if (x11GrabsPossible())
+        return Mechanism::X11Grabs;
+    // Under XWayland too: grabs there see only keys typed into X windows.
+    if (X11Display::isWaylandSession() && shared().portal().isAvailable())
+        return Mechanism::Portal;
+    return Mechanism::None;
+}
+
+bool GlobalHotKeys::isAvailable()
+{
+    return mechanism() != Mechanism::None;
+}
+
+PortalGlobalShortcuts &GlobalHotKeys::portal()
+{
+    if (!m_portal) {
+        m_portal = new PortalGlobalShortcuts(QDBusConnection::sessionBus(), this);
+        connect(m_portal, &PortalGlobalShortcuts::activated, this, [this](const QString &id) {
+            bool ok = false;
+            const int number = id.toInt(&ok);
+            if (ok && m_portalKeys.contains(number))
+                emit hotKeyPressed(number);
+        });
+        connect(m_portal, &PortalGlobalShortcuts::stateChanged, this, &GlobalHotKeys::portalStateChanged);
+    }
+    return *m_portal;
+}
+
+QString GlobalHotKeys::confirmedKey(int id) const
+{
+    return m_portal ? m_portal->triggerDescription(QString::number(id)) : QString();
+}
+
+GlobalHotKeys::Status GlobalHotKeys::registerWithPortal(int id, const HotKeyCodes::KeyCombination &combination)
+{
+    m_portalKeys.insert(id, PortalGlobalShortcuts::triggerForKeyText(HotKeyCodes::textForCombination(combination)));
+    m_status.insert(id, Status::Pending);
+    // Both keys go to the desktop in one request, so it asks the user once.
+    if (!m_portalBindDue) {
+        m_portalBindDue = true;
+        QTimer::singleShot(0, this, &GlobalHotKeys::bindPortalKeys);
+    }
+    return Status::Pending;
+}
+
+void GlobalHotKeys::bindPortalKeys()
+{
+    m_portalBindDue = false;
+    if (m_portalKeys.isEmpty())
+        return;
+    QList<PortalGlobalShortcuts::Shortcut> shortcuts;
+    QList<int> ids = m_portalKeys.keys();
+    std::sort(ids.begin(), ids.end());
+    for (const int id : ids) {
+        const QString description = m_descriptions.value(id);
+        shortcuts.append({ QString::number(id), description.isEmpty() ? QString::number(id) : description,
+            m_portalKeys.value(id) });
+    }
+    portal().bind(shortcuts);
+}
+
+void GlobalHotKeys::portalStateChanged()
+{
+    Status status = Status::Pending;
+    switch (portal().state()) {
+    case PortalGlobalShortcuts::State::Idle:
+    case PortalGlobalShortcuts::State::Binding:
+        return;
+    case PortalGlobalShortcuts::State::Bound:
+        status = Status::Registered;
+        break;
+    case PortalGlobalShortcuts::State::Declined:
+        status = Status::Declined;
+        break;
+    case PortalGlobalShortcuts::State::Failed:
+        status = Status::Unavailable;
+        break;
+    }
+    for (auto it = m_portalKeys.cbegin(); it != m_portalKeys.cend(); ++it)
+        m_status.insert(it.key(), status);
+    emit statusChanged();
 }
 
 bool GlobalHotKeys::connectEvents()
@@ -102,10 +190,14 @@ GlobalHotKeys::Status GlobalHotKeys::registerHotKey(int id, const HotKeyCodes::K
     if (m_grabs.contains(id)) {
         ungrab(m_grabs.take(id));
     }
-    if (!isAvailable()) {
+    const Mechanism way = mechanism();
+    if (way == Mechanism::Portal)
+        return registerWithPortal(id, combination);
+    if (way == Mechanism::None) {
         static bool told = false;
         if (!told) {
-            qCInfo(lcHotKeys) << "global hot keys need an X11 session; none are registered";
+            qCInfo(lcHotKeys) << "this session has neither X11 key grabs nor the desktop portal's global shortcuts;"
+                                 " no hot keys are registered";
             told = true;
         }
         m_status.insert(id, Status::Unavailable);
@@ -170,11 +262,17 @@ void GlobalHotKeys::unregisterAll()
     m_grabs.clear();
     m_status.clear();
     m_down.clear();
+    // The portal keeps its session; the keys registered next are bound to it anew.
+    m_portalKeys.clear();
 }
 
 QList<int> GlobalHotKeys::registeredIds() const
 {
     QList<int> ids = m_grabs.keys();
+    for (auto it = m_status.cbegin(); it != m_status.cend(); ++it) {
+        if (it.value() == Status::Registered && m_portalKeys.contains(it.key()))
+            ids.append(it.key());
+    }
     std::sort(ids.begin(), ids.end());
     return ids;
 }

@@ -12,12 +12,16 @@ class QSocketNotifier;
 
 namespace quorvel {
 
-// System-wide hot keys as passive key grabs on the X display's root window. Each key is grabbed
-// with and without Caps Lock and Num Lock, so that those locks do not switch it off. A press
-// reports the key's id once, however long the key is held.
+class PortalGlobalShortcuts;
+
+// System-wide hot keys. In an X11 session: passive key grabs on the X display's root window, each
+// key grabbed with and without Caps Lock and Num Lock, so that those locks do not switch it off;
+// a press reports the key's id once, however long the key is held.
 //
-// On a Wayland session, or without an X display, nothing is grabbed: the keys are reported as
-// unavailable. Main thread only.
+// In a Wayland session no program may grab keys: where the desktop portal offers global
+// shortcuts the keys are bound through it (the desktop asks the user to confirm them, and may
+// let them choose others); where it does not, the keys are reported as unavailable.
+// Main thread only.
 class GlobalHotKeys final : public QObject
 {
     Q_OBJECT
@@ -30,13 +34,25 @@ public:
         Unavailable, // no X11 session
         Refused,     // another program holds the same key combination
         UnknownKey,  // the key code has no key on this keyboard
+        Pending,     // handed to the desktop portal, which has not answered yet
+        Declined,    // the user declined the keys in the desktop's dialog
     };
     Q_ENUM(Status)
 
+    // How keys reach us in this session.
+    enum class Mechanism { X11Grabs, Portal, None };
+    Q_ENUM(Mechanism)
+
     static GlobalHotKeys &shared();
 
-    // Whether keys can be grabbed at all in this session.
+    // Whether hot keys can work at all in this session.
     static bool isAvailable();
+    static Mechanism mechanism();
+
+    // What the desktop shows for the key in its dialog and settings ("New call").
+    void setDescription(int id, const QString &description) { m_descriptions.insert(id, description); }
+    // The key as the desktop confirmed it through the portal ("" where it did not tell).
+    QString confirmedKey(int id) const;
 
     // A key as the desktop names it (HotKeyCodes), grabbed on the key that carries its symbol
     // in the active layout; registering an id again replaces its key.
@@ -50,6 +66,8 @@ public:
 
 signals:
     void hotKeyPressed(int id);
+    // A registration's status changed later than the call (the portal answered).
+    void statusChanged();
 
 private:
     struct Grab
@@ -60,6 +78,12 @@ private:
 
     explicit GlobalHotKeys(QObject *parent = nullptr);
     ~GlobalHotKeys() override;
+
+    static bool x11GrabsPossible();
+    PortalGlobalShortcuts &portal();
+    Status registerWithPortal(int id, const HotKeyCodes::KeyCombination &combination);
+    void bindPortalKeys();
+    void portalStateChanged();
 
     bool connectEvents();
     void readEvents();
@@ -72,6 +96,11 @@ private:
     QHash<int, Status> m_status;
     // Keys held down now, so that the keyboard's repeat does not act again.
     QSet<std::uint8_t> m_down;
+    QHash<int, QString> m_descriptions;
+    // The keys handed to the portal, by id, in its trigger form.
+    QHash<int, QString> m_portalKeys;
+    PortalGlobalShortcuts *m_portal = nullptr;
+    bool m_portalBindDue = false;
 };
 
 } // namespace quorvel

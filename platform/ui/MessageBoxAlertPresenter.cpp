@@ -1,5 +1,6 @@
 #include "MessageBoxAlertPresenter.h"
 
+#include "FloatingWindows.h"
 #include "MessageBoxQuestionPresenter.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,7 @@ void MessageBoxAlertPresenter::showNext()
             if (QCoreApplication::closingDown())
                 return;
             qCInfo(lcAlertBox).noquote() << "alert shown:" << box->text() << "-" << box->informativeText();
+            FloatingWindows::keepAbove(box);
             box->show();
             box->raise();
             box->activateWindow();
@@ -83,6 +85,7 @@ void MessageBoxAlertPresenter::presentAsSheet(const QString &title, const QStrin
 {
     QMessageBox *box = makeBox(title, body, qobject_cast<QWidget *>(window));
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    FloatingWindows::keepAbove(box);
     m_boxes.removeAll(nullptr);
     m_boxes.append(box);
     QObject::connect(box, &QMessageBox::finished, box, [completion = std::move(completion)] {

@@ -1,5 +1,7 @@
 #include "MessageBoxQuestionPresenter.h"
 
+#include "FloatingWindows.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -72,6 +74,7 @@ int MessageBoxQuestionPresenter::ask(const Question &question)
 {
     QList<QAbstractButton *> buttons;
     std::unique_ptr<QMessageBox> box(makeBox(question, nullptr, buttons));
+    FloatingWindows::keepAbove(box.get());
     questionOpened();
     box->exec();
     questionClosed();
@@ -84,6 +87,7 @@ void MessageBoxQuestionPresenter::askAsSheet(const Question &question, QObject *
     QMessageBox *box = makeBox(question, qobject_cast<QWidget *>(window), buttons);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    FloatingWindows::keepAbove(box);
     questionOpened();
     QObject::connect(box, &QMessageBox::finished, box, [box, buttons, completion = std::move(completion)] {
         // The answer goes on first; alerts held back for the question follow it.

@@ -1,6 +1,11 @@
 #include "StatusIcon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QIconEngine>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -42,7 +47,96 @@ void drawBadge(QPainter &painter, const QString &text, int size)
     painter.drawText(badge, Qt::AlignCenter, text);
 }
 
+// Our drawn pictures under a name from the icon theme: QIcon::name() is what Qt's
+// StatusNotifierItem sends as IconName, the pixmaps go beside it as IconPixmap.
+class NamedIconEngine final : public QIconEngine
+{
+public:
+    NamedIconEngine(const QString &name, const QIcon &pictures) : m_name(name), m_pictures(pictures) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_pictures.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pictures.pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pictures.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pictures.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    bool isNull() override { return m_pictures.isNull(); }
+    QString key() const override { return QStringLiteral("QuorvelNamedIcon"); }
+    QIconEngine *clone() const override { return new NamedIconEngine(m_name, m_pictures); }
+
+private:
+    QString m_name;
+    QIcon m_pictures;
+};
+
 } // namespace
+
+QString themedName(const QString &name)
+{
+    if (name == QLatin1String("fritzboxb"))
+        return QStringLiteral("quorvel-tray-connected-symbolic");
+    if (name == QLatin1String("fritzboxg"))
+        return QStringLiteral("quorvel-tray-offline-symbolic");
+    return QString();
+}
+
+bool isStatusNotifierTray()
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return true;
+    // As Qt decides it, once, when the first tray icon is made on X11: a watcher that has a host.
+    static const bool statusNotifier = [] {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher).value())
+            return false;
+        QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage
+            && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    }();
+    return statusNotifier;
+}
+
+std::optional<Theme> themeOfPanel(const QImage &slot)
+{
+    if (slot.width() < 8 || slot.height() < 8)
+        return std::nullopt;
+    // The top left and both bottom corners: the picture keeps a margin there, the badge sits top right.
+    const int w = slot.width() - 1;
+    const int h = slot.height() - 1;
+    int sum = 0;
+    int count = 0;
+    for (const QPoint corner : { QPoint(0, 0), QPoint(0, h), QPoint(w, h) }) {
+        for (int dx = 0; dx < 2; ++dx) {
+            for (int dy = 0; dy < 2; ++dy) {
+                const QPoint p(corner.x() == 0 ? dx : corner.x() - dx, corner.y() == 0 ? dy : corner.y() - dy);
+                const QColor colour = slot.pixelColor(p);
+                // A see-through panel slot tells nothing about what lies behind it.
+                if (colour.alpha() < 200)
+                    continue;
+                sum += colour.lightness();
+                ++count;
+            }
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    return sum / count < 128 ? Theme::Dark : Theme::Light;
+}
 
 Theme themeForPalette(const QPalette &palette)
 {
@@ -55,7 +149,7 @@ QString picturePath(const QString &name, Theme theme)
     return folder + name + QStringLiteral(".svg");
 }
 
-QImage render(const QString &name, const QString &badge, Theme theme, int size)
+QImage render(const QString &name, const QString &badge, Theme theme, int size, bool halo)
 {
     const QString path = picturePath(name, theme);
     if (name.isEmpty() || !QFile::exists(path))
@@ -68,6 +162,13 @@ QImage render(const QString &name, const QString &badge, Theme theme, int size)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (halo) {
+        // The other set's picture a pixel around it: the glyph reads on a panel of either kind.
+        QSvgRenderer other(picturePath(name, theme == Theme::Dark ? Theme::Light : Theme::Dark));
+        const qreal step = std::max(1.0, size / 22.0);
+        for (const QPointF offset : { QPointF(-step, 0), QPointF(step, 0), QPointF(0, -step), QPointF(0, step) })
+            other.render(&painter, QRectF(offset, QSizeF(size, size)));
+    }
     svg.render(&painter, QRectF(0, 0, size, size));
     if (!badge.isEmpty())
         drawBadge(painter, badge, size);
@@ -77,15 +178,21 @@ QImage render(const QString &name, const QString &badge, Theme theme, int size)
 QIcon icon(const QString &name, const QString &alternateName, const QString &badge, Theme theme)
 {
     QIcon icon;
+    // A panel that draws the item itself tells us nothing of its colours: where it falls back
+    // to our pictures (no themed name, or none it finds), they carry a halo.
+    const bool halo = isStatusNotifierTray();
     for (const int size : { 16, 22, 24, 32, 48, 64 }) {
-        const QImage normal = render(name, badge, theme, size);
+        const QImage normal = render(name, badge, theme, size, halo);
         if (!normal.isNull())
             icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
         const QImage selected = render(alternateName, badge, theme, size);
         if (!selected.isNull())
             icon.addPixmap(QPixmap::fromImage(selected), QIcon::Selected);
     }
-    return icon;
+    const QString themed = badge.isEmpty() ? themedName(name) : QString();
+    if (themed.isEmpty() || icon.isNull())
+        return icon;
+    return QIcon(new NamedIconEngine(themed, icon));
 }
 
 void keepTraySlotsSquare()

@@ -14,6 +14,19 @@
 
 namespace quorvel::WindowPlacement {
 
+bool programPlacesWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool setOpacity(QWidget *window, qreal opacity)
+{
+    if (!window || !programPlacesWindows())
+        return false;
+    window->setWindowOpacity(opacity);
+    return true;
+}
+
 QRect frameInUserSpace(const QRect &frame, const QRect &available)
 {
     QRect placed = frame;
@@ -36,7 +49,7 @@ QScreen *screenForWindow(const QWidget *window)
 
 void resetToUserSpaceForWindow(QWidget *window)
 {
-    if (!window)
+    if (!window || !programPlacesWindows())
         return;
     QWidget *topLevel = window->window();
     QScreen *screen = screenForWindow(topLevel);
@@ -47,6 +60,31 @@ void resetToUserSpaceForWindow(QWidget *window)
     // For a top-level window, move() places the frame, decorations included.
     if (placed.topLeft() != frame.topLeft())
         topLevel->move(placed.topLeft());
+}
+
+void bringUp(QWidget *window, bool activate)
+{
+    if (!window)
+        return;
+    QWidget *topLevel = window->window();
+    // The window's own open decides whether it shows at all.
+    if (!topLevel->isVisible())
+        return;
+    if (topLevel->isMinimized())
+        topLevel->setWindowState(topLevel->windowState() & ~Qt::WindowMinimized);
+    if (programPlacesWindows()) {
+        if (const QScreen *screen = screenForWindow(topLevel)) {
+            const QRect area = screen->availableGeometry();
+            const QRect frame = topLevel->frameGeometry();
+            // Wholly inside where it fits; a larger window keeps its title bar on the screen.
+            const QRect fitted = fitFrame(frame, area, frame.size().boundedTo(area.size()));
+            if (!area.isEmpty() && fitted.topLeft() != frame.topLeft())
+                topLevel->move(fitted.topLeft());
+        }
+    }
+    topLevel->raise();
+    if (activate)
+        topLevel->activateWindow();
 }
 
 QRect fitFrame(const QRect &frame, const QRect &available, const QSize &minimum)
@@ -197,8 +235,52 @@ private:
             m_window->move(frame.topLeft());
     }
 
+    // Where the compositor places windows: the size kept, nothing moved.
+    void placeSizeOnly()
+    {
+        if (m_kept == Kept::PositionOnly) {
+            // Its own size, whatever size a tile gave it while shown before.
+            m_window->resize(m_window->sizeHint().expandedTo(m_window->minimumSizeHint()));
+            return;
+        }
+        if (!m_placed) {
+            m_placed = true;
+            m_stored = UserDefaults::standard().value(m_key).toString();
+            const QSize size = sizeOf(m_stored);
+            if (size.isValid())
+                m_window->resize(size.expandedTo(m_window->minimumSizeHint()));
+        }
+        const QRect area = available();
+        if (!area.isEmpty() && !area.size().expandedTo(m_window->size()).isEmpty()
+            && (m_window->width() > area.width() || m_window->height() > area.height()))
+            m_window->resize(m_window->size().boundedTo(area.size()));
+    }
+
+    // The size in a stored state: "WxH" where only sizes are kept, the window system's saved
+    // geometry otherwise (a state from an X11 session).
+    QSize sizeOf(const QString &stored) const
+    {
+        const QStringList parts = stored.split(QLatin1Char('x'));
+        if (parts.size() == 2) {
+            bool w = false;
+            bool h = false;
+            const QSize size(parts[0].toInt(&w), parts[1].toInt(&h));
+            if (w && h && size.width() > 0 && size.height() > 0)
+                return size;
+        }
+        QWidget probe;
+        const QByteArray state = QByteArray::fromBase64(stored.toLatin1());
+        if (!state.isEmpty() && probe.restoreGeometry(state))
+            return probe.size();
+        return QSize();
+    }
+
     void place()
     {
+        if (!programPlacesWindows()) {
+            placeSizeOnly();
+            return;
+        }
         bool restored = false;
         const bool first = !m_placed;
         if (first) {
@@ -234,6 +316,8 @@ private:
 
     void settle()
     {
+        if (!programPlacesWindows())
+            return;
         const QMargins own = marginsOf(m_window);
         if (own.isNull() || !m_window->isVisible())
             return;
@@ -249,7 +333,13 @@ private:
     {
         if (!m_placed)
             return;
-        const QString state = QString::fromLatin1(m_window->saveGeometry().toBase64());
+        const bool sizeOnly = !programPlacesWindows();
+        // A position is not the program's to keep where the compositor places windows; nor is a
+        // size the window did not choose (maximised, full screen).
+        if (sizeOnly && (m_kept == Kept::PositionOnly || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))))
+            return;
+        const QString state = sizeOnly ? QStringLiteral("%1x%2").arg(m_window->width()).arg(m_window->height())
+                                       : QString::fromLatin1(m_window->saveGeometry().toBase64());
         // Unchanged, the defaults file is not written again.
         if (state == m_stored)
             return;

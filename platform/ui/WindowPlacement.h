@@ -13,6 +13,13 @@ namespace quorvel {
 // Keeps windows on the usable part of their screen (without panels and docks).
 namespace WindowPlacement {
 
+// Whether the window system lets the program place its windows, keep one above the others and
+// fade them in. Wayland leaves all three to the compositor: a position set is ignored, a window
+// kept on top is not, and each opacity set is refused with a warning.
+bool programPlacesWindows();
+// Sets the window's opacity where the window system supports it; false where it does not.
+bool setOpacity(QWidget *window, qreal opacity);
+
 // frame moved vertically into available: a frame reaching above the top is moved down so its
 // top edge is the top, else one reaching below the bottom is moved up so its bottom edge is the
 // bottom; any other frame is returned unchanged.
@@ -23,6 +30,12 @@ QScreen *screenForWindow(const QWidget *window);
 
 // Moves the window (with its frame) vertically back into its screen's available area.
 void resetToUserSpaceForWindow(QWidget *window);
+
+// Ends a request to show a window that its open made visible: no longer minimised (a minimised
+// window stays "visible" to Qt, so show() alone leaves it where it is, and without a taskbar
+// nobody can bring it back), inside its screen's available area, raised, and with activate the
+// active window. A hidden window is left alone.
+void bringUp(QWidget *window, bool activate = true);
 
 // frame made to fit available: no larger than available (never below minimum, the frame's own
 // part of it included), then moved inside it, left and top edges winning where it still does not fit.
@@ -41,7 +54,9 @@ QList<QRect> otherWindowFrames(const QWidget *window);
 // Places window with its frame inside its screen's available area every time it is shown, away
 // from the program's other windows the first time, and keeps its size and place (only its place
 // with PositionOnly) in the user defaults under "windowGeometry <name>", so they last from one run
-// to the next.
+// to the next. Where the compositor places windows (Wayland) only the size is kept and nothing is
+// moved; a PositionOnly window then keeps nothing and comes back at its own size, not at one the
+// compositor gave it (a tiling one makes windows as large as their tile).
 enum class Kept { SizeAndPosition, PositionOnly };
 void keepGeometry(QWidget *window, const QString &name, Kept kept = Kept::SizeAndPosition);
 

@@ -8,6 +8,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace quorvel {
 
@@ -18,6 +19,11 @@ void print(const HtmlPrintJob &job, QPrinter &printer)
     const qreal margin = job.marginPoints;
     printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
     QTextDocument document;
+    // Lines break between words only: a table column is never narrower than its longest word,
+    // so numbers and names are not cut inside.
+    QTextOption wrapping = document.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(wrapping);
     if (job.layout == HtmlPrintJob::Layout::PrinterPixels) {
         // One page as wide as the printable width: the text is fitted to the width and broken
         // into pages of the printable height.

@@ -114,6 +114,22 @@ QString CallListExport::javaScriptString(const QString &text)
     return out;
 }
 
+QString CallListExport::callStateText(qint64 state)
+{
+    switch (state) {
+    case CallStateIncoming:
+        return methods::localizedStringForKey(QStringLiteral("CallinPhoneList"));
+    case CallStateMissed:
+        return methods::localizedStringForKey(QStringLiteral("CallinfailedPhoneList"));
+    case CallStateOutgoing:
+        return methods::localizedStringForKey(QStringLiteral("CalloutPhoneList"));
+    case CallStateRejected:
+        return methods::localizedStringForKey(QStringLiteral("smart_rejected_call"));
+    default:
+        return QString::number(state);
+    }
+}
+
 QString CallListExport::exportCallsFromListForProfile(QVCallinglist &store, const QString &profile, int filter,
     const QStringList &fields, const QString &delimiter, const QString &enclosure)
 {
@@ -154,7 +170,24 @@ QString CallListExport::exportCallsFromListForProfile(QVCallinglist &store, cons
     SqliteDatabase db = store.openDatabase();
     SqliteStatement select = db.prepare(query.sql);
     select.bindAll(query.values);
+    // A spreadsheet reads the first line as the columns' titles, and the delimiter only between
+    // fields (one after the last would make an empty column).
     QString text;
+    const auto endLine = [&text, &delimiter](bool any) {
+        if (any)
+            text.chop(delimiter.size());
+        text += u'\n';
+    };
+    bool anyField = false;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (chosen.at(i) != None) {
+            text += csvField(fields.at(i), enclosure, delimiter);
+            anyField = true;
+        }
+    }
+    if (!anyField)
+        return QString();
+    endLine(true);
     while (select.step() == SqliteStatement::Step::Row) {
         for (const Field field : chosen) {
             QString value;
@@ -181,14 +214,14 @@ QString CallListExport::exportCallsFromListForProfile(QVCallinglist &store, cons
                 value = select.text("label");
                 break;
             case CallState:
-                value = QString::number(select.int64("callstate"));
+                value = callStateText(select.int64("callstate"));
                 break;
             case None:
                 continue;
             }
             text += csvField(value, enclosure, delimiter);
         }
-        text += u'\n';
+        endLine(true);
     }
     return text;
 }

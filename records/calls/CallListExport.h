@@ -24,12 +24,16 @@ enum ExportListFilter : int {
 class CallListExport
 {
 public:
-    // The calls of one list, oldest first, one line each: for every chosen field title (the
-    // localized "title_..." texts) the enclosure, the value, the enclosure and the delimiter.
-    // An enclosure inside a value is doubled, so that the value keeps its column.
+    // The calls of one list for a spreadsheet: a line of the chosen field titles (the localized
+    // "title_..." texts; others are left out), then the calls, oldest first, one line each. Each
+    // field is enclosed, an enclosure inside a value doubled so that the value keeps its column,
+    // and the fields are separated by the delimiter. The call state is written as its list's
+    // name ("Incoming"). Empty when no field is chosen.
     static QString exportCallsFromListForProfile(QVCallinglist &store, const QString &profile, int filter,
         const QStringList &fields, const QString &delimiter, const QString &enclosure);
 
+    // A call state as the export writes it.
+    static QString callStateText(qint64 state);
     // One field of an export line: the enclosure, the value, the enclosure and the delimiter.
     // An enclosure inside the value is doubled; without an enclosure a line break becomes a
     // blank, so that the record stays on its line.

@@ -33,6 +33,7 @@
 #include <vector>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace quorvel {
@@ -143,7 +144,9 @@ public:
     CallListBytes(QByteArray answer, Encoding encoding)
         : m_bytes(std::move(answer)), m_end(m_bytes.size()), m_latin1(encoding == Encoding::Latin1)
     { }
-    explicit CallListBytes(QFile *file) : m_file(file), m_markOnEveryLine(true)
+    // A file is UTF-8 when all of it is valid UTF-8, else ISO-8859-1 as the router writes its
+    // saved lists: it is read through once first to tell.
+    explicit CallListBytes(QFile *file) : m_file(file), m_latin1(!isUtf8(file)), m_markOnEveryLine(true)
     {
         m_bytes.resize(pieceBytes);
     }
@@ -217,6 +220,28 @@ public:
     }
 
 private:
+    // Whether the rest of the file is valid UTF-8; the file is read from where it stands and left
+    // there again. Read a piece at a time, each cut after its last line end (a character is
+    // never cut in two there).
+    static bool isUtf8(QFile *file)
+    {
+        const qint64 start = file->pos();
+        QByteArray carried;
+        bool valid = true;
+        while (valid) {
+            QByteArray piece = file->read(pieceBytes);
+            if (piece.isEmpty())
+                break;
+            carried += piece;
+            const qsizetype cut = carried.lastIndexOf('\n') + 1;
+            valid = QByteArrayView(carried).first(cut).isValidUtf8();
+            carried.remove(0, cut);
+        }
+        valid = valid && QByteArrayView(carried).isValidUtf8();
+        file->seek(start);
+        return valid;
+    }
+
     // Small enough for an ordinary allocation (larger blocks are mapped and unmapped one by one,
     // which under the address sanitizer costs more than the import of a short list).
     static constexpr qsizetype pieceBytes = 32 * 1024;
@@ -690,46 +715,97 @@ private:
     LocalMinutes m_localTime;
 };
 
-// Where a download meets the store. Lines later than the newest stored call (to the minute) are
-// new; from the first line that is not (the overlap) each is looked up, and a line more than a
-// day older than that call ends the reading. Without a newest call every line is new.
+// Where a list meets the store. For a download, lines later than the newest known call (to the
+// minute) are new; from the first line that is not (the overlap) each is looked up, and a line
+// more than a day older than that call ends the reading. Without a newest call every line is new.
+// A file may hold calls of any time: each of its lines is looked up, and none ends the reading.
+// A line is stored already when the location has a call of that minute and number, or when the
+// user deleted such a call (a file's lines are matched only with the rows that were there before
+// the import: two calls of one minute in one file are both taken).
 class OverlapCheck
 {
 public:
     enum class Verdict { New, Stored, End };
 
+    // A download's check.
     OverlapCheck(SqliteDatabase &db, qint64 profile, std::optional<qint64> newestStored)
         : m_profile(profile), m_last(newestStored ? std::optional<qint64>(*newestStored / 60 * 60) : std::nullopt)
     {
         if (m_last)
-            m_duplicate = db.prepare(
-                QStringLiteral("SELECT rowid,calldate from callinglist WHERE profile = ? AND calldate = ? AND "
-                               "phonenumber = ? ORDER BY calldate DESC LIMIT 1"));
+            prepare(db);
+    }
+    // A file's check, against the rows up to that row id. A location without calls or deleted
+    // calls has nothing to match (a first import is not slowed down by looking).
+    OverlapCheck(SqliteDatabase &db, qint64 profile, qint64 lastRowBefore)
+        : m_profile(profile), m_everyLine(true), m_lastRow(lastRowBefore)
+    {
+        m_nothingStored = !db.scalar(QStringLiteral("SELECT 1 FROM callinglist WHERE profile = ? LIMIT 1"), { profile })
+                               .isValid()
+            && !db.scalar(QStringLiteral("SELECT 1 FROM callinglist WHERE profile = -? AND callstate = ? LIMIT 1"),
+                      { profile, int(RefreshTimeDeletedCall) })
+                    .isValid();
+        if (!m_nothingStored)
+            prepare(db);
     }
 
     Verdict check(const StoredCallLine &call)
     {
-        if (!m_last)
+        if (m_nothingStored)
             return Verdict::New;
-        if (!m_overlap && call.when <= *m_last)
-            m_overlap = true;
-        if (!m_overlap)
-            return Verdict::New;
-        if (call.when < *m_last - overlapSeconds)
-            return Verdict::End;
+        if (!m_everyLine) {
+            if (!m_last)
+                return Verdict::New;
+            if (!m_overlap && call.when <= *m_last)
+                m_overlap = true;
+            if (!m_overlap)
+                return Verdict::New;
+            if (call.when < *m_last - overlapSeconds)
+                return Verdict::End;
+        }
         m_duplicate.reset();
         m_duplicate.bindInt64(1, m_profile);
-        m_duplicate.bindInt64(2, call.when);
-        m_duplicate.bindUtf8(3, call.number);
+        m_duplicate.bindInt64(2, m_profile);
+        m_duplicate.bindInt64(3, call.when);
+        m_duplicate.bindUtf8(4, call.number);
+        m_duplicate.bindInt64(5, RefreshTimeDeletedCall);
+        m_duplicate.bindInt64(6, m_lastRow);
         return m_duplicate.step() == SqliteStatement::Step::Row ? Verdict::Stored : Verdict::New;
     }
 
 private:
+    void prepare(SqliteDatabase &db)
+    {
+        m_duplicate = db.prepare(
+            QStringLiteral("SELECT 1 FROM callinglist WHERE profile IN (?, -?) AND calldate = ? AND phonenumber = ? "
+                           "AND (profile > 0 OR callstate = ?) AND rowid <= ? LIMIT 1"));
+    }
+
     qint64 m_profile;
+    bool m_everyLine = false;
+    bool m_nothingStored = false;
+    qint64 m_lastRow = std::numeric_limits<qint64>::max();
     std::optional<qint64> m_last;
     bool m_overlap = false;
     SqliteStatement m_duplicate;
 };
+
+// The date of the location's newest call, or of the newest call the user deleted when that is
+// later: where the router's list begins to hold what the store knows.
+std::optional<qint64> newestKnownCall(SqliteDatabase &db, qint64 profile)
+{
+    std::optional<qint64> newest;
+    SqliteStatement call
+        = db.prepare(QStringLiteral("SELECT calldate FROM callinglist WHERE profile = ? ORDER BY calldate DESC LIMIT 1"));
+    call.bindAll({ profile });
+    if (call.step() == SqliteStatement::Step::Row)
+        newest = call.int64At(0);
+    SqliteStatement deleted = db.prepare(QStringLiteral(
+        "SELECT calldate FROM callinglist WHERE profile = -? AND callstate = ? ORDER BY calldate DESC LIMIT 1"));
+    deleted.bindAll({ profile, int(RefreshTimeDeletedCall) });
+    if (deleted.step() == SqliteStatement::Step::Row)
+        newest = std::max(newest.value_or(std::numeric_limits<qint64>::min()), deleted.int64At(0));
+    return newest;
+}
 
 CallListBytes::Encoding encodingOf(const QVAction::Download &download)
 {
@@ -861,25 +937,58 @@ void setFetchProblem(const QString &profile, const QString &text)
         g_fetchProblems.insert(profile, text);
 }
 
+// Why the login gave no session, when the login itself has told the user already (its alert):
+// a changed certificate, a locked or missing keyring, no password, a refused one, logins held
+// back. "" when the login is not the reason.
+QString loginProblem(const QVPreferences &location, const QVSessionManager *session, const QString &router)
+{
+    const auto key = [&]() -> QString {
+        if (session && session->certificateChanged())
+            return QStringLiteral("callListCertificateChanged");
+        if (session && session->certificateUnconfirmed())
+            return QStringLiteral("callListCertificateUnconfirmed");
+        switch (location.passWordSource()) {
+        case QVPreferences::PasswordSource::KeyringRefused:
+            return QStringLiteral("callListKeyringRefused");
+        case QVPreferences::PasswordSource::KeyringUnavailable:
+            return QStringLiteral("callListKeyringMissing");
+        default:
+            break;
+        }
+        if (!session)
+            return {};
+        if (session->sessionResult() == QVSessionBlocked)
+            return QStringLiteral("callListLoginBlocked");
+        if (session->sessionResult() == QVSessionRefused || session->isPasswordRefused(location))
+            return location.passWord().isEmpty() ? QStringLiteral("callListNoPassword")
+                                                 : QStringLiteral("callListPasswordRefused");
+        return {};
+    }();
+    return key.isEmpty() ? QString() : tr_(key).arg(router);
+}
+
 // A fetch from the router that brought no list says so, whoever started it: the router did not
 // answer at all, or answered with something else than a call list. The caller list's status line
 // reads it from lastFetchProblem when the import's "RELOADCALLINGLIST" arrives.
 void reportListNotFetched(const std::shared_ptr<QVPreferences> &location, const QString &profile, bool networkFailed)
 {
     const auto session = location->sessionManager();
-    const bool silent = networkFailed || (session && session->sessionResult() == QVSessionNetworkError);
     const QString router = location->locationName().isEmpty() ? location->hostName() : location->locationName();
-    // A refused certificate is no silence: the user has something to check or confirm.
-    if (silent && !(session && session->certificateChanged())) {
+    // The login's own message said what went wrong, once: the status line says the same, and no
+    // second notice claims that the router answered with something else or not at all.
+    if (const QString problem = loginProblem(*location, session.get(), router); !problem.isEmpty()) {
+        setFetchProblem(profile, problem);
+        return;
+    }
+    const bool silent = networkFailed || (session && session->sessionResult() == QVSessionNetworkError);
+    if (silent) {
         // Said once per outage, not at every Refresh or download that finds it still away; the
         // status line says it for as long as the outage lasts, and no longer.
         setFetchProblem(profile, QString());
         RouterOutage::routerSilent(profile, router);
         return;
     }
-    const QString body = tr_(session && session->certificateChanged() ? QStringLiteral("callListCertificateChanged")
-                                                                      : QStringLiteral("callListNoList"))
-                             .arg(router);
+    const QString body = tr_(QStringLiteral("callListNoList")).arg(router);
     setFetchProblem(profile, body);
     runOnMainThread([body] {
         UserNotificationCenter &notifications = UserNotificationCenter::defaultCenter();
@@ -916,14 +1025,10 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
     // The newest stored call: where the router's list starts to overlap the store.
     QString marker;
     std::optional<qint64> newestStored;
-    {
-        SqliteStatement newest = db.prepare(
-            QStringLiteral("SELECT rowid,* FROM callinglist WHERE profile = ? ORDER BY calldate DESC LIMIT 1"));
-        newest.bindAll({ p });
-        if (newest.step() == SqliteStatement::Step::Row) {
-            newestStored = newest.int64("calldate");
+    if (fromRouter) {
+        newestStored = newestKnownCall(db, p);
+        if (newestStored)
             marker = QDateTime::fromSecsSinceEpoch(*newestStored).toString(QStringLiteral("dd.MM.yy HH:mm"));
-        }
     }
 
     std::unique_ptr<QVAction> action;
@@ -994,7 +1099,9 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
         if (!bringsNewCalls(again, reader, overlap)) {
             db = SqliteDatabase();
             store.keepCallingListRefreshDateForProfile(profile, Clock::current().now());
+            // The router answered with its list: whatever the status line said before is over.
             setFetchProblem(profile, QString());
+            RouterOutage::routerAnswered(profile);
             NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), &store);
             store.removeUpdatingProfile(profile);
             action->finish();
@@ -1044,16 +1151,13 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
 
         // Read again under the lock, so that an import elsewhere since the download counts too.
         std::optional<qint64> newestLocked;
-        if (fromRouter) {
-            SqliteStatement newest = db.prepare(
-                QStringLiteral("SELECT rowid,* FROM callinglist WHERE profile = ? ORDER BY calldate DESC LIMIT 1"));
-            newest.bindAll({ p });
-            if (newest.step() == SqliteStatement::Step::Row)
-                newestLocked = newest.int64("calldate");
-        }
+        if (fromRouter)
+            newestLocked = newestKnownCall(db, p);
 
         // Every statement of the loop is prepared once for the whole list.
-        OverlapCheck overlap(db, p, newestLocked);
+        OverlapCheck overlap = fromRouter
+            ? OverlapCheck(db, p, newestLocked)
+            : OverlapCheck(db, p, db.scalar(QStringLiteral("SELECT max(rowid) FROM callinglist")).toLongLong());
         CallLineReader reader(*columns, trunkAndArea);
         SqliteStatement insert
             = db.prepare(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "

@@ -24,14 +24,31 @@ enum CallListFilter : int {
     CallListFirstSmartList = 9,
 };
 
-// Kind of a bookkeeping row (profile = minus the location's profile number). The last is no
-// time: its row says that the location's router writes outgoing calls as type 4 (and so
-// rejected ones as 3), with the date it was first seen.
+// Kind of a bookkeeping row (profile = minus the location's profile number). The last two are
+// no times: RefreshTimeOutgoingAsType4's row says that the location's router writes outgoing
+// calls as type 4 (and so rejected ones as 3), with the date it was first seen; a
+// RefreshTimeDeletedCall row is a call the user deleted (its date and number, as the call had
+// them), so that no later import takes it in again. There is one such row per deleted call.
 enum RefreshTimeKind : int {
     RefreshTimeCallList = 0,
     RefreshTimeVoicemail = 1,
     RefreshTimeFax = 2,
     RefreshTimeOutgoingAsType4 = 3,
+    RefreshTimeDeletedCall = 4,
+};
+
+// A call the user deleted, as it was stored: what an undo puts back.
+struct DeletedCall
+{
+    qint64 profile = 0;
+    qint64 callState = 0;
+    QVariant callDate; // as stored (whole seconds, or seconds with a fraction)
+    QString phoneNumber;
+    QString extension;
+    QString line;
+    QString duration;
+
+    bool operator==(const DeletedCall &) const = default;
 };
 
 struct RefreshTimeRow

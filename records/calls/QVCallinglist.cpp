@@ -223,8 +223,11 @@ QVCallinglist *QVCallinglist::sharedInstance()
     if (!instance) {
         auto *store = new QVCallinglist(dbPath());
         if (!store->damagedCopyPath().isEmpty()) {
+            // Where the copy went is what the user needs; SQLite's page-by-page findings would
+            // fill the notice and cut the path off. They are in the log.
+            qCWarning(lcCallinglist).noquote() << "the store was damaged:" << store->damageFound();
             DataProblems::report(store->damagedCopyPath(), tr_(QStringLiteral("storeDamagedTitle")),
-                tr_(QStringLiteral("storeDamagedText")).arg(store->damageFound(), store->damagedCopyPath()));
+                tr_(QStringLiteral("storeDamagedText")).arg(store->damagedCopyPath()));
         }
         if (store->isValid()) {
             instance = store;
@@ -235,8 +238,13 @@ QVCallinglist *QVCallinglist::sharedInstance()
                     [store] { store->leaveInGoodOrder(); });
             }
         } else {
-            // Told once, not at every call that tries again.
-            DataProblems::reportWriteFailure(dbPath(), store->openError());
+            // Told once, not at every call that tries again. A store another program holds is
+            // busy, not unwritable.
+            if (store->openBusy())
+                DataProblems::report(dbPath(), tr_(QStringLiteral("storeBusyTitle")),
+                    tr_(QStringLiteral("storeBusyAtStart")).arg(dbPath()));
+            else
+                DataProblems::reportWriteFailure(dbPath(), store->openError());
             delete store;
         }
     }
@@ -266,6 +274,7 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
     SqliteDatabase db(m_databasePath);
     if (!db.isOpen()) {
         m_openError = db.errorMessage();
+        m_openBusy = SqliteDatabase::isBusy(db.errorCode());
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
         return;
     }
@@ -284,6 +293,7 @@ QVCallinglist::QVCallinglist(const QString &databasePath) : m_databasePath(datab
     m_valid = CallinglistSchema::createOrUpgrade(db);
     if (!m_valid) {
         m_openError = db.errorMessage();
+        m_openBusy = SqliteDatabase::isBusy(db.errorCode());
         qCWarning(lcCallinglist).noquote() << "Could not open db. init" << m_openError;
     }
 }
@@ -584,6 +594,74 @@ bool QVCallinglist::deleteRows(const QString &table, const QString &column, cons
 bool QVCallinglist::deleteItemFromCallingListwithID(qint64 rowId)
 {
     return deleteRows(QStringLiteral("callinglist"), QStringLiteral("rowid"), rowId);
+}
+
+std::optional<QList<DeletedCall>> QVCallinglist::deleteCalls(const QList<qint64> &rowIds)
+{
+    SqliteDatabase db = openDatabase();
+    SqliteTransaction transaction(db);
+    if (!transaction.isActive()) {
+        qCWarning(lcCallinglist).noquote() << "Calls not deleted:" << transaction.errorMessage();
+        return std::nullopt;
+    }
+    SqliteStatement read = db.prepare(QStringLiteral("SELECT profile, callstate, calldate, phonenumber, extension, line, "
+                                                     "duration FROM callinglist WHERE rowid = ? AND profile > 0"));
+    SqliteStatement remember
+        = db.prepare(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
+                                    "line, duration) VALUES (-?, ?, ?, ?, ?, ?, ?)"));
+    SqliteStatement remove = db.prepare(QStringLiteral("DELETE FROM callinglist WHERE rowid = ?"));
+    QList<DeletedCall> deleted;
+    for (const qint64 rowId : rowIds) {
+        read.reset();
+        read.bindInt64(1, rowId);
+        if (read.step() != SqliteStatement::Step::Row)
+            continue;
+        const DeletedCall call { read.int64At(0), read.int64At(1), read.valueAt(2), read.textAt(3), read.textAt(4),
+            read.textAt(5), read.textAt(6) };
+        remember.reset();
+        remember.bindAll({ call.profile, int(RefreshTimeDeletedCall), call.callDate, call.phoneNumber, call.extension,
+            call.line, call.duration });
+        remove.reset();
+        remove.bindInt64(1, rowId);
+        if (!remember.execute() || !remove.execute()) {
+            qCWarning(lcCallinglist).noquote() << "Calls not deleted:" << db.errorMessage();
+            transaction.rollback();
+            return std::nullopt;
+        }
+        deleted.append(call);
+    }
+    if (!transaction.commit()) {
+        qCWarning(lcCallinglist).noquote() << "Calls not deleted:" << transaction.errorMessage();
+        return std::nullopt;
+    }
+    return deleted;
+}
+
+bool QVCallinglist::restoreDeletedCalls(const QList<DeletedCall> &calls)
+{
+    SqliteDatabase db = openDatabase();
+    SqliteTransaction transaction(db);
+    if (!transaction.isActive())
+        return false;
+    SqliteStatement insert
+        = db.prepare(QStringLiteral("INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, "
+                                    "line, duration) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    SqliteStatement forget = db.prepare(
+        QStringLiteral("DELETE FROM callinglist WHERE rowid IN (SELECT rowid FROM callinglist WHERE profile = -? AND "
+                       "callstate = ? AND calldate = ? AND phonenumber = ? LIMIT 1)"));
+    for (const DeletedCall &call : calls) {
+        insert.reset();
+        insert.bindAll({ call.profile, call.callState, call.callDate, call.phoneNumber, call.extension, call.line,
+            call.duration });
+        forget.reset();
+        forget.bindAll({ call.profile, int(RefreshTimeDeletedCall), call.callDate, call.phoneNumber });
+        if (!insert.execute() || !forget.execute()) {
+            qCWarning(lcCallinglist).noquote() << "Deleted calls not put back:" << db.errorMessage();
+            transaction.rollback();
+            return false;
+        }
+    }
+    return transaction.commit();
 }
 
 bool QVCallinglist::deleteItemFromCallingListwithColumn(const QString &column, const QVariant &value)

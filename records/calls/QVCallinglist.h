@@ -70,6 +70,8 @@ public:
     QString databasePath() const { return m_databasePath; }
     // Why the file could not be opened as a store; empty when it could.
     QString openError() const { return m_openError; }
+    // The store could not be opened because another program holds its lock.
+    bool openBusy() const { return m_openBusy; }
     // A damaged file found when the store opened: what was wrong, and where the file was put
     // aside ("Quorvel.db.damaged-<date>"). Both empty when the file was whole.
     QString damageFound() const { return m_damage; }
@@ -107,6 +109,14 @@ public:
     void updateLastDateForFaxForProfile(const QString &profile) override;
 
     bool deleteItemFromCallingListwithID(qint64 rowId);
+    // Deletes the user's chosen calls (row ids of calls; other rows are left alone) in one
+    // transaction and remembers each of them for its location, so that no later import brings it
+    // back. Answers the calls deleted, as they were, for an undo; nothing when the store could
+    // not take the change (then no call is deleted).
+    std::optional<QList<DeletedCall>> deleteCalls(const QList<qint64> &rowIds);
+    // Puts deleted calls back and forgets that they were deleted. False when the store could not
+    // take the change (then nothing is put back).
+    bool restoreDeletedCalls(const QList<DeletedCall> &calls);
     // The column must be one of the table's own columns; any other is refused.
     bool deleteItemFromCallingListwithColumn(const QString &column, const QVariant &value);
     bool deleteItemFromCallerwithID(qint64 rowId);
@@ -121,6 +131,9 @@ public:
     // Looks every number of the location's calls up in the address book again, rewrites the
     // names found and drops rows without a number; posts "RELOADCALLINGLIST".
     void updateCallerNamesUsePreferences(const std::shared_ptr<QVPreferences> &prefs);
+    // The names the cache holds that are not the address book's (the router's call list names
+    // them, or a reverse search found them): number and name, in the numbers' order.
+    QList<QPair<QString, QString>> callerNamesOutsideAddressBook();
     // Forgets the number's cached name; posts "RELOADCALLINGLIST".
     void resetCallerNamesForNumber(const QString &number);
 
@@ -215,6 +228,7 @@ private:
     QString m_databasePath;
     bool m_valid = false;
     QString m_openError;
+    bool m_openBusy = false;
     QString m_damage;
     QString m_damagedCopy;
     // Names this store in the threads' kept connections; they are dropped once it expires.

@@ -78,6 +78,18 @@ void QVCallinglist::updateCallerNamesUsePreferences(const std::shared_ptr<QVPref
     NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"), this);
 }
 
+QList<QPair<QString, QString>> QVCallinglist::callerNamesOutsideAddressBook()
+{
+    QList<QPair<QString, QString>> names;
+    SqliteDatabase db = openDatabase();
+    SqliteStatement select = db.prepare(QStringLiteral(
+        "SELECT phonenumber, name FROM caller WHERE name != '' AND phonenumber != '' AND COALESCE(abid, '') = '' "
+        "ORDER BY phonenumber"));
+    while (select.step() == SqliteStatement::Step::Row)
+        names.append({ select.text("phonenumber"), select.text("name") });
+    return names;
+}
+
 void QVCallinglist::resetCallerNamesForNumber(const QString &number)
 {
     {

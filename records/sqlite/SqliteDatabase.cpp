@@ -150,6 +150,12 @@ int SqliteDatabase::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+bool SqliteDatabase::isBusy(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 int SqliteDatabase::errorCode() const
 {
     return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;

@@ -54,6 +54,8 @@ public:
     bool inTransaction() const;
     // Failures of the file rather than of a statement: full, unreadable, damaged, read-only.
     static bool isStorageFailure(int code);
+    // Another connection holds the lock (the busy time-out ran out).
+    static bool isBusy(int code);
 
     // Reads the whole file to see whether it is damaged. Empty when it is whole; otherwise what
     // is wrong. A file that is only locked or cannot be read at the moment counts as whole.

@@ -47,6 +47,8 @@ struct KWFTPConnection::State
     // The settings of the last connect, for reading a file after the session was dropped.
     std::optional<FTPClientSettings> settings;
     bool connected = false;
+    // Why the last folder listing failed (a time-out, a refused listing); "" when it went through.
+    QString listingError;
 
     mutable QMutex fieldsLock;
     QString connID;
@@ -255,15 +257,18 @@ QStringList KWFTPConnection::directoryListingForPath(const QString &path, int ma
 {
     QMutexLocker locker(&m_state->lock);
     QStringList paths;
+    m_state->listingError.clear();
     if (!m_state->client || !m_state->connected)
         return paths;
     if (!m_state->client->changeRemoteDir(absolute(path))) {
-        qCWarning(lcFtp).noquote() << m_state->client->errorText();
+        m_state->listingError = m_state->client->errorText();
+        qCWarning(lcFtp).noquote() << m_state->listingError;
         return paths;
     }
     const auto entries = m_state->client->listDirectory(QStringLiteral("*.*"));
     if (!entries) {
-        qCWarning(lcFtp).noquote() << m_state->client->errorText();
+        m_state->listingError = m_state->client->errorText();
+        qCWarning(lcFtp).noquote() << m_state->listingError;
         return paths;
     }
     const bool wantDirectories = mask == FTPListingDirectoriesAndFiles || mask == FTPListingDirectories;
@@ -280,14 +285,25 @@ QStringList KWFTPConnection::directoryListingForPath(const QString &path, int ma
 bool KWFTPConnection::searchPath(const QString &path, const QString &pattern)
 {
     QMutexLocker locker(&m_state->lock);
+    m_state->listingError.clear();
     if (!m_state->client || !m_state->connected)
         return false;
+    // A folder that cannot be entered holds nothing to look for; a listing that fails says
+    // nothing about what the folder holds.
     if (!m_state->client->changeRemoteDir(absolute(path)))
         return false;
     const auto entries = m_state->client->listDirectory(pattern);
-    if (!entries)
+    if (!entries) {
+        m_state->listingError = m_state->client->errorText();
         return false;
+    }
     return std::any_of(entries->begin(), entries->end(), [](const FTPListEntry &e) { return e.isDirectory; });
+}
+
+QString KWFTPConnection::listingError() const
+{
+    QMutexLocker locker(&m_state->lock);
+    return m_state->listingError;
 }
 
 QString KWFTPConnection::connID() const

@@ -51,6 +51,9 @@ public:
 
     // Why the last operation failed, as the server or the transfer said; empty without a session.
     QString errorText() const;
+    // Why the last listing or search failed (a time-out, a refused listing); "" when it went
+    // through, also when it found nothing.
+    QString listingError() const;
 
     QString connID() const;
     void setConnID(const QString &connID);

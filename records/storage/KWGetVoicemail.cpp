@@ -1,6 +1,7 @@
 #include "KWGetVoicemail.h"
 
 #include "AtomicFile.h"
+#include "LocalizedStrings.h"
 #include "PrivateFiles.h"
 #include "RVApplicationHelper.h"
 #include "SpeexToWav.h"
@@ -56,9 +57,17 @@ void KWGetVoicemail::convertSpeexToWav()
     QBuffer sound;
     sound.open(QIODevice::ReadWrite);
     bool converted = false;
+    bool notARecording = false;
+    SpeexToWav::Result result;
     if (!input.open(QIODevice::ReadOnly)) {
         qCWarning(lcSpeex) << "cannot read the recording:" << input.errorString();
-    } else if (SpeexToWav::convert(input, sound).ok) {
+    } else if (result = SpeexToWav::convert(input, sound); result.ok && !result.isRecording(input.size())) {
+        // Played, it would be silence or noise with no word why.
+        qCWarning(lcSpeex) << "the message is no Speex recording:" << result.skippedBytes << "of" << input.size()
+                           << "bytes outside packets," << result.damagedPackets << "of" << result.packets
+                           << "packets damaged";
+        notARecording = true;
+    } else if (result.ok) {
         const Result<void> written = AtomicFile::write(wavPath(), sound.data(), AtomicFile::Access::Private);
         if (!written)
             qCWarning(lcSpeex).noquote() << "cannot write the wave file:" << written.message();
@@ -67,7 +76,9 @@ void KWGetVoicemail::convertSpeexToWav()
     input.close();
     QFile::remove(recordingPath());
     if (!converted) {
-        downloadFileFailed(failureAlert());
+        downloadFileFailed(notARecording
+                ? AlertParams::make(QStringLiteral("Voicemail / Fax"), tr_(QStringLiteral("errorVoicemail_NotSpeex")))
+                : failureAlert());
         return;
     }
     const QString path = wavPath();

@@ -264,10 +264,21 @@ void QVFTPDatasource::searchFolders(const std::shared_ptr<QVPreferences> &locati
         m_updating = false;
         return;
     }
-    const QStringList folders = storageFolders(
-        root, [this](const QString &entry) { return m_connection.searchPath(entry, QStringLiteral("FRITZ")); });
+    // A listing that failed (a slow storage timing out) found no folder, but did not find that
+    // there is none: it is said as what it is, and the next load searches again.
+    QString listingError = m_connection.listingError();
+    const QStringList folders = storageFolders(root, [this, &listingError](const QString &entry) {
+        const bool found = m_connection.searchPath(entry, QStringLiteral("FRITZ"));
+        if (!found && listingError.isEmpty())
+            listingError = m_connection.listingError();
+        return found;
+    });
     if (!loadIsCurrent())
         return;
+    if (folders.isEmpty() && !listingError.isEmpty()) {
+        failLoad(AlertParams::make(alertTitle, tr_(QStringLiteral("errorFTP_Listing_Failed")).arg(listingError)));
+        return;
+    }
     setFritzDirectories(folders);
     if (folders.isEmpty()) {
         failLoad(AlertParams::make(alertTitle, tr_(QStringLiteral("errorFTP_NO_DIR_FOUND"))));

@@ -145,6 +145,14 @@ QByteArray SpeexToWav::wavHeader(quint32 dataBytes)
     return header;
 }
 
+bool SpeexToWav::Result::isRecording(qint64 inputBytes) const
+{
+    if (frames == 0)
+        return false;
+    // A stray byte or a damaged packet here and there is a recording still.
+    return skippedBytes * 10 <= inputBytes && qint64(damagedPackets) * 2 <= packets;
+}
+
 SpeexToWav::Result SpeexToWav::convert(QIODevice &input, QIODevice &output)
 {
     Result result;
@@ -173,9 +181,11 @@ SpeexToWav::Result SpeexToWav::convert(QIODevice &input, QIODevice &output)
                 found = true;
                 break;
             }
+            ++result.skippedBytes;
         }
         if (!found)
             break;
+        ++result.packets;
         const qint64 got = input.read(packet, packetLength);
         if (got <= 0)
             break;

@@ -22,6 +22,12 @@ public:
         qint64 frames = 0;
         qint64 sampleBytes = 0;
         int damagedPackets = 0;
+        qint64 packets = 0;
+        qint64 skippedBytes = 0; // bytes outside packets
+
+        // Whether the input was a recording at all: packets that make up most of it, most of
+        // them decoded. Any other file (a WAV, an MP3, garbage) decodes to noise or silence.
+        bool isRecording(qint64 inputBytes) const;
     };
 
     // Reads the recording from input to its end and writes the WAV to output (which must be

@@ -20,6 +20,8 @@ files=(
     share/applications/quorvel.desktop
     share/metainfo/org.quorvel.Quorvel.metainfo.xml
     share/icons/hicolor/scalable/apps/quorvel.svg
+    share/icons/hicolor/symbolic/apps/quorvel-tray-connected-symbolic.svg
+    share/icons/hicolor/symbolic/apps/quorvel-tray-offline-symbolic.svg
     share/quorvel/ccodes.plist
     share/quorvel/WebApp/index.html
 )

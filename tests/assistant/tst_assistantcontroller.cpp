@@ -293,10 +293,13 @@ private slots:
         QVERIFY(c.buttonsEnabled());
         QCOMPARE(c.currentStep(), int(AssistantSuccess));
         QCOMPARE(c.shownPage(), AssistantSuccess);
+        // The telephone that rings first by its name, its port beside it.
+        const AssistantSettings &found = c.datasource()->preferences();
+        QVERIFY(!found.dialPortName.isEmpty());
         QCOMPARE(c.summaryText(), tr_(QStringLiteral("assistantSummary"))
                                       .arg(QStringLiteral("FRITZ!Box Fon WLAN 7390"), router().host(),
-                                          c.datasource()->preferences().prefixis.value(3),
-                                          c.datasource()->preferences().dialPort));
+                                          found.prefixis.value(3),
+                                          QStringLiteral("%1 (%2)").arg(found.dialPortName, found.dialPort)));
     }
 
     // A router that does not answer: Cancel closes the window at once and stops the check; its

@@ -440,7 +440,7 @@ private slots:
         QVERIFY2(m_services->imports >= 2, qPrintable(QString::number(m_services->imports)));
         // The summary of these many calls is replaced until the stream has been quiet a while;
         // it is over before the next test's notifications are counted.
-        QTRY_VERIFY_WITH_TIMEOUT(m_listener->notifier().summedUp() == 0, 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_listener->notifier().summedUp() == 0, quorvel::test::hangMs);
     }
 
     void oneLineInTwoWrites()

@@ -25,6 +25,13 @@ private slots:
         QTest::newRow("arabic name") << QStringLiteral("\u0645\u062D\u0645\u062F") << QStringLiteral("\u0645\u062D\u0645\u062F");
         QTest::newRow("neighbours kept") << QStringLiteral("\u200D\u2060\u2029\u2070") << QStringLiteral("\u200D\u2060\u2029\u2070");
         QTest::newRow("plain") << QStringLiteral("Anna Schmidt") << QStringLiteral("Anna Schmidt");
+        // A NUL ends a C string: the rest of a notification would be cut off at it.
+        QTest::newRow("nul in a number") << QString(QStringLiteral("0301") + QChar(0) + QStringLiteral("234 Anna"))
+                                         << QStringLiteral("0301234 Anna");
+        QTest::newRow("other controls") << QString(QStringLiteral("a") + QChar(0x07) + QStringLiteral("b") + QChar(0x1B)
+                + QStringLiteral("c") + QChar(0x7F) + QStringLiteral("d") + QChar(0x0D) + QStringLiteral("x"))
+                                        << QStringLiteral("abcdx");
+        QTest::newRow("line break and tab kept") << QStringLiteral("a\nb\tc") << QStringLiteral("a\nb\tc");
         QTest::newRow("empty") << QString() << QString();
     }
 

@@ -358,6 +358,10 @@ private slots:
         QVERIFY(openWindow());
         QVERIFY(label("hotKeysUnavailable")->isVisible());
         QCOMPARE(label("hotKeysUnavailable")->text(), tr_(QStringLiteral("pref_hotKeysUnavailable")));
+        // No portal on this bus either: the way round is said, and the fields take no keys.
+        QVERIFY(label("hotKeysUnavailable")->text().contains(QLatin1String("quorvel --new-call")));
+        QVERIFY(!pane().keyCodeView()->isEnabled());
+        QVERIFY(!pane().keyCodeListView()->isEnabled());
         const QString error = test::saveScreenshot(m_window.get(), m_output, QStringLiteral("general-wayland"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         // Nothing is grabbed there.

@@ -384,30 +384,28 @@ private slots:
         QTest::addColumn<QString>("trunkCode");
         QTest::addColumn<QString>("areaCode");
         QTest::addColumn<QStringList>("missing");
-        QTest::addColumn<bool>("alert");
 
         const QString host = QStringLiteral("<box>");
         const QString none;
         const auto o = [](const char *text) { return QString::fromLatin1(text); };
-        QTest::newRow("complete") << host << o("49") << o("00") << o("0") << o("30") << QStringList() << false;
-        QTest::newRow("no host") << none << o("49") << o("00") << o("0") << o("30") << QStringList{ o("hostname") } << true;
-        QTest::newRow("no country code") << host << none << o("00") << o("0") << o("30") << QStringList{ o("prefix") } << true;
-        QTest::newRow("no exit code") << host << o("49") << none << o("0") << o("30") << QStringList{ o("countryPrefix") } << true;
-        QTest::newRow("no trunk code") << host << o("49") << o("00") << none << o("30") << QStringList{ o("areaPrefix") } << false;
-        QTest::newRow("no area code") << host << o("49") << o("00") << o("0") << none << QStringList{ o("areacode") } << false;
+        QTest::newRow("complete") << host << o("49") << o("00") << o("0") << o("30") << QStringList();
+        QTest::newRow("no host") << none << o("49") << o("00") << o("0") << o("30") << QStringList{ o("hostname") };
+        QTest::newRow("no country code") << host << none << o("00") << o("0") << o("30") << QStringList{ o("prefix") };
+        QTest::newRow("no exit code") << host << o("49") << none << o("0") << o("30") << QStringList{ o("countryPrefix") };
+        QTest::newRow("no trunk code") << host << o("49") << o("00") << none << o("30") << QStringList{ o("areaPrefix") };
+        QTest::newRow("no area code") << host << o("49") << o("00") << o("0") << none << QStringList{ o("areacode") };
         QTest::newRow("trunk and area code") << host << o("49") << o("00") << o("  ") << none
-                                             << QStringList{ o("areaPrefix"), o("areacode") } << false;
+                                             << QStringList{ o("areaPrefix"), o("areacode") };
         QTest::newRow("all five") << none << none << none << none << none
-                                  << QStringList{ o("hostname"), o("prefix"), o("countryPrefix"), o("areaPrefix"), o("areacode") }
-                                  << true;
+                                  << QStringList{ o("hostname"), o("prefix"), o("countryPrefix"), o("areaPrefix"), o("areacode") };
         QTest::newRow("invalid host") << o("http://fritz.box/") << o("49") << o("00") << o("0") << o("30")
-                                      << QStringList{ o("hostname") } << true;
+                                      << QStringList{ o("hostname") };
         QTest::newRow("host with a user part") << o("admin@192.168.178.1") << o("49") << o("00") << o("0") << o("30")
-                                               << QStringList{ o("hostname") } << true;
+                                               << QStringList{ o("hostname") };
     }
 
-    // Missing values: an alert for the three needed ones, then the warning panel; the save only
-    // once nothing is missing or the panel's box is ticked.
+    // Missing values: one question, the warning panel naming each of them (no alert before it);
+    // the save only once nothing is missing or the panel's box is ticked.
     void validation()
     {
         QFETCH(QString, host);
@@ -416,7 +414,6 @@ private slots:
         QFETCH(QString, trunkCode);
         QFETCH(QString, areaCode);
         QFETCH(QStringList, missing);
-        QFETCH(bool, alert);
 
         QVERIFY(openWithTwoLocations());
         const auto home = controller().editPreferences();
@@ -429,9 +426,7 @@ private slots:
 
         controller().validateSettings();
         QVERIFY(m_f->settle());
-        QCOMPARE(m_f->alerts.shown.size(), alert ? 1 : 0);
-        if (alert)
-            QCOMPARE(m_f->alerts.shown.constFirst().first, tr_(QStringLiteral("MissingValue")));
+        QCOMPARE(m_f->alerts.shown.size(), 0);
         if (missing.isEmpty()) {
             QCOMPARE(panel.size(), 0);
             QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
@@ -465,7 +460,7 @@ private slots:
         controller().acceptWarningAndSave();
         QVERIFY(m_f->settle());
         QCOMPARE(controller().sheet(), Sheet::None);
-        QCOMPARE(m_f->alerts.shown.size(), alert ? 2 : 0);
+        QCOMPARE(m_f->alerts.shown.size(), 0);
         QCOMPARE(m_f->eventCount(QStringLiteral("callmonitor")), 1);
         QVERIFY(!controller().settingsChanged());
         const QStringList stored

@@ -10,9 +10,13 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -362,6 +366,66 @@ private slots:
         QTRY_VERIFY(m_window->findChild<MissingValuesPanel *>() && m_window->findChild<MissingValuesPanel *>()->isVisible());
         savePicture(m_window->findChild<MissingValuesPanel *>(), QStringLiteral("missing-values"));
         controller().cancelWarning();
+    }
+
+    // One question for missing values, with buttons that work: Cancel closes it and saves nothing.
+    void missingValuesPanelCancels()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openWindow());
+        controller().setFieldText(Field::AreaCode, QString());
+        ui().saveButton->click();
+        auto *panel = m_window->findChild<MissingValuesPanel *>();
+        QTRY_VERIFY(panel && panel->isVisible());
+        QVERIFY2(m_f->alerts.shown.isEmpty(), qPrintable(m_f->alerts.bodies().join(QLatin1Char('\n'))));
+        QPushButton *cancel = nullptr;
+        for (QAbstractButton *button : panel->findChild<QDialogButtonBox *>()->buttons()) {
+            if (panel->findChild<QDialogButtonBox *>()->buttonRole(button) == QDialogButtonBox::RejectRole)
+                cancel = qobject_cast<QPushButton *>(button);
+        }
+        QVERIFY(cancel);
+        cancel->click();
+        QTRY_VERIFY(!panel->isVisible());
+        QCOMPARE(controller().sheet(), QVPreferencesController::Sheet::None);
+        QVERIFY(controller().settingsChanged());
+        QCOMPARE(home->prefixis().value(3), QStringLiteral("30"));
+    }
+
+    // A location is renamed in place: by a double click on its row (also right after a click on
+    // it, when the view has an edit of its own waiting), and by the list's Rename item (F2).
+    void locationsAreRenamed()
+    {
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openWindow());
+        QListView *list = ui().locationList;
+        const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+        const auto editor = [list] {
+            auto *line = list->findChild<QLineEdit *>();
+            return line && line->isVisible() ? line : nullptr;
+        };
+        const auto rename = [&editor](const QString &name) {
+            QTRY_VERIFY(editor());
+            editor()->setText(name);
+            QTest::keyClick(editor(), Qt::Key_Return);
+            QTRY_VERIFY(!editor());
+        };
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+        rename(QStringLiteral("Cottage"));
+        QCOMPARE(home->locationName(), QStringLiteral("Cottage"));
+        QCOMPARE(PreferencesFixture::storedEntry(home->uid()).value(QStringLiteral("Name")).toString(), QStringLiteral("Cottage"));
+
+        QAction *item = nullptr;
+        for (QAction *action : list->actions()) {
+            if (action->shortcut() == QKeySequence(Qt::Key_F2))
+                item = action;
+        }
+        QVERIFY(item);
+        QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+        item->trigger();
+        rename(QStringLiteral("Office"));
+        QCOMPARE(home->locationName(), QStringLiteral("Office"));
     }
 };
 

@@ -300,6 +300,53 @@ private slots:
             QCOMPARE(controller().firmwareText(), QStringLiteral("%1 (%2)").arg(m_f->box.config().productName, m_f->box.config().firmwareVersion));
     }
 
+    // The check fills what the router tells: a location made by hand takes the router's model
+    // and dialling codes (and the country they belong to); a saved one keeps the codes its user
+    // gave and gets only those that are empty.
+    void checkFillsTheRoutersValues_data()
+    {
+        QTest::addColumn<bool>("madeByHand");
+        QTest::newRow("location made by hand") << true;
+        QTest::newRow("saved location with an area code of its own") << false;
+    }
+
+    void checkFillsTheRoutersValues()
+    {
+        QFETCH(bool, madeByHand);
+        m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(m_f->open());
+        if (madeByHand) {
+            controller().addProfile();
+            QVERIFY(m_f->settle());
+            QCOMPARE(controller().editProfile(), 1);
+            for (const Field field : { Field::ExitCode, Field::CountryCode, Field::TrunkCode, Field::AreaCode })
+                controller().setFieldText(field, QString());
+        } else {
+            controller().setFieldText(Field::AreaCode, QStringLiteral("89"));
+            controller().setFieldText(Field::TrunkCode, QString());
+        }
+        controller().setFieldText(Field::Host, m_f->host());
+        controller().setFieldText(Field::User, m_f->user());
+        controller().setFieldText(Field::Password, m_f->password());
+
+        controller().checkLocalConnection();
+        QVERIFY(m_f->settle());
+        QCOMPARE(controller().passwordState(), StateImage::Ok);
+        QCOMPARE(controller().fieldText(Field::CountryCode), QStringLiteral("49"));
+        QCOMPARE(controller().fieldText(Field::ExitCode), QStringLiteral("00"));
+        QCOMPARE(controller().fieldText(Field::TrunkCode), QStringLiteral("0"));
+        QCOMPARE(controller().fieldText(Field::AreaCode), madeByHand ? QStringLiteral("30") : QStringLiteral("89"));
+        QVERIFY(controller().settingsChanged());
+        if (madeByHand) {
+            QCOMPARE(controller().firmwareText(),
+                QStringLiteral("%1 (%2)").arg(m_f->box.config().productName, m_f->box.config().firmwareVersion));
+            QVERIFY(controller().selectedCountry() >= 0);
+            QCOMPARE(controller().countries().at(controller().selectedCountry()).countryCode, QStringLiteral("49"));
+        }
+        // Nothing left to ask at Save.
+        QVERIFY(controller().missingValuesText().isEmpty());
+    }
+
     // A login answer that is no login document, or a login page that is no HTTP answer at all,
     // says nothing about the password: the check says the answer could not be read, not that
     // the password was refused, and the password is not remembered as refused.
@@ -363,7 +410,9 @@ private slots:
         QTest::addColumn<QString>("broadcast");
         QTest::addColumn<QString>("mac");
         QTest::newRow("found") << true << true << QStringLiteral("192.168.178.255") << QStringLiteral("00:1c:4a:0b:01:02");
-        QTest::newRow("router not in the table") << true << false << QStringLiteral("192.168.178.255") << QString();
+        // Without the router's hardware address the broadcast address says nothing about home
+        // (a router reached through a tunnel or on loopback): nothing is filled, the user is told.
+        QTest::newRow("router not in the table") << true << false << QStringLiteral("10.1.1.255") << QStringLiteral("aa:aa:aa:aa:aa:aa");
         QTest::newRow("host does not resolve") << false << true << QStringLiteral("10.1.1.255") << QStringLiteral("aa:aa:aa:aa:aa:aa");
     }
 
@@ -395,10 +444,12 @@ private slots:
         QVERIFY(m_f->settle());
         QCOMPARE(controller().fieldText(Field::RemoteIP), broadcast);
         QCOMPARE(controller().fieldText(Field::RemoteMAC), mac);
-        QCOMPARE(controller().settingsChanged(), resolves);
+        const bool found = resolves && routerInArp;
+        QCOMPARE(controller().settingsChanged(), found);
+        QCOMPARE(m_f->alerts.shown.size(), found ? 0 : 1);
         // What was found reaches the location with the other fields at Save.
         QCOMPARE(home->broadcastaddress(), QStringLiteral("10.1.1.255"));
-        if (resolves) {
+        if (found) {
             controller().validateSettings();
             QVERIFY(m_f->settle());
         }

@@ -121,8 +121,14 @@ private slots:
         const QString text = CallListExport::exportCallsFromListForProfile(f.store(), P, ExportAll,
             { title("title_date"), title("title_name"), title("title_number") }, QStringLiteral(";"),
             QStringLiteral("\""));
+        // A line of titles first; the delimiter between fields only.
         QCOMPARE(text,
-            QStringLiteral("\"13.12.2026 08:05\";\"\";\"0302\";\n\"14.12.2026 09:12\";\"Erika\";\"0301\";\n"));
+            QStringLiteral("\"%1\";\"%2\";\"%3\"\n").arg(title("title_date"), title("title_name"), title("title_number"))
+                + QStringLiteral("\"13.12.2026 08:05\";\"\";\"0302\"\n\"14.12.2026 09:12\";\"Erika\";\"0301\"\n"));
+        // Without a known field there is nothing to write.
+        QCOMPARE(CallListExport::exportCallsFromListForProfile(
+                     f.store(), P, ExportAll, { QStringLiteral("no such field") }, QStringLiteral(";"), QString()),
+            QString());
     }
 
     void csvReadBack_data()
@@ -151,30 +157,33 @@ private slots:
         const QString text
             = CallListExport::exportCallsFromListForProfile(f.store(), P, ExportAll, titles, delimiter, enclosure);
         const QJsonArray rows = readCsv(text, delimiter, enclosure);
-        QCOMPARE(rows.size(), 1);
-        const QJsonArray row = rows.first().toArray();
-        QStringList values;
-        for (const QJsonValue &v : row)
-            values << v.toString();
-        // The delimiter also follows the last field, so the reader sees one empty field more.
-        QCOMPARE(values,
-            QStringList({ QStringLiteral("3"), name, QStringLiteral("0301"), QStringLiteral("Fon 1"),
+        QCOMPARE(rows.size(), 2);
+        const auto valuesOf = [](const QJsonArray &row) {
+            QStringList values;
+            for (const QJsonValue &v : row)
+                values << v.toString();
+            return values;
+        };
+        QCOMPARE(valuesOf(rows.first().toArray()), titles.first(8));
+        // The state as its list's name; no empty field after the last.
+        QCOMPARE(valuesOf(rows.at(1).toArray()),
+            QStringList({ QStringLiteral("Outgoing"), name, QStringLiteral("0301"), QStringLiteral("Fon 1"),
                 QStringLiteral("5551"), QStringLiteral("1:02"), QStringLiteral("mobile"),
-                QStringLiteral("14.12.2026 09:12"), QString() }));
+                QStringLiteral("14.12.2026 09:12") }));
     }
 
     void csvLists_data()
     {
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("all") << 0 << "0301;0302;0303;";
-        QTest::newRow("incoming") << 1 << "0301;";
-        QTest::newRow("missed") << 2 << "0302;";
-        QTest::newRow("outgoing") << 3 << "0303;";
-        QTest::newRow("separator item") << 4 << "0301;0302;0303;";
+        QTest::newRow("all") << 0 << "0301 0302 0303";
+        QTest::newRow("incoming") << 1 << "0301";
+        QTest::newRow("missed") << 2 << "0302";
+        QTest::newRow("outgoing") << 3 << "0303";
+        QTest::newRow("separator item") << 4 << "0301 0302 0303";
         QTest::newRow("new calls") << 5 << "";
-        QTest::newRow("first smart list (missed)") << 6 << "0302;";
-        QTest::newRow("no such smart list") << 7 << "0301;0302;0303;";
+        QTest::newRow("first smart list (missed)") << 6 << "0302";
+        QTest::newRow("no such smart list") << 7 << "0301 0302 0303";
     }
 
     void csvLists()
@@ -190,7 +199,9 @@ private slots:
         f.store().unsetlastSavedDateForNewCalls();
         const QString text = CallListExport::exportCallsFromListForProfile(
             f.store(), P, filter, { title("title_number") }, QStringLiteral(";"), QString());
-        QCOMPARE(text.split(u'\n', Qt::SkipEmptyParts).join(QString()), expected);
+        QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.takeFirst(), title("title_number"));
+        QCOMPARE(lines.join(u' '), expected);
     }
 
     void dataJsInNode()

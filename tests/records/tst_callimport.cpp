@@ -714,11 +714,19 @@ private slots:
                           "1;14.12.26 09:12;J\xC3\xBCrgen M\xC3\xBC\xC3\x9Fig \xF0\x9F\x93\x9E;0301;K\xC3\xBC"
                           "che;987654;0:03\n")
             << QStringList { QStringLiteral("0301|Küche|987654|0:03|Jürgen Müßig \U0001F4DE") };
-        QTest::newRow("bytes that are no UTF-8")
-            << QByteArray("1;14.12.26 09:12;M\xFCller;0301;K\xC3;98\xE2\x82;0:03\n"
-                          "1;14.12.26 09:11;\xC3(;0302;K;1;0:01\n")
-            << QStringList { QStringLiteral("0301|K\uFFFD|98\uFFFD\uFFFD|0:03|M\uFFFDller"),
-                   QStringLiteral("0302|K|1|0:01|\uFFFD(") };
+        // A file that is no UTF-8 is the router's ISO-8859-1, all of it (also the bytes that
+        // would have been UTF-8 on their own).
+        QTest::newRow("ISO-8859-1 as the router saves it")
+            << QByteArray("sep=;\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\n"
+                          "1;14.12.26 09:12;B\xE4" "ckerei Schulz;0301;K\xFC" "che;987654;0:03\n"
+                          "1;14.12.26 09:11;\xC3\xA4" ";0302;K;1;0:01\n")
+            << QStringList { QStringLiteral("0301|K\u00FCche|987654|0:03|B\u00E4ckerei Schulz"),
+                   QStringLiteral("0302|K|1|0:01|\u00C3\u00A4") };
+        QTest::newRow("no UTF-8 only in its last line, past the first piece")
+            << QByteArray("1;14.12.26 09:12;" + QByteArray(40'000, 'a') + ";0301;K;1;0:03\n"
+                          "1;14.12.26 09:11;M\xFCller;0302;K;1;0:01")
+            << QStringList { QStringLiteral("0301|K|1|0:03|") + QString(40'000, u'a'),
+                   QStringLiteral("0302|K|1|0:01|M\u00FCller") };
         QTest::newRow("byte order marks, CR LF")
             << QByteArray("\xEF\xBB\xBFsep=;\r\nTyp;Datum;Name;Rufnummer;Nebenstelle;Eigene Rufnummer;Dauer\r\n"
                           "\xEF\xBB\xBF" "1;14.12.26 09:12;A;0301;K;1;0:03\r\n"
@@ -780,21 +788,94 @@ private slots:
         QVERIFY(stored == names);
     }
 
-    void fileImportedTwiceIsStoredTwice()
+    // A file brings no call the store has already (a call of the same minute and number),
+    // whether it came from the same file, another file or the router. Two such calls of one file
+    // are both taken: they were two calls.
+    void fileImportedTwiceIsStoredOnce()
     {
         CallinglistFixture store;
         fileLocation();
+        store.insertCall(1, 2, QDateTime(QDate(2026, 12, 14), QTime(8, 40)), QStringLiteral("0301"));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.csv"));
-        writeFile(path, "1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n2;01.01.20 09:12;;0301;K;1;0:00\n");
+        writeFile(path,
+            "1;14.12.26 09:12;Erika;030123456;Kitchen;987654;0:03\n2;14.12.26 08:40;;0301;K;1;0:00\n"
+            "2;01.01.20 09:12;;0302;K;1;0:00\n2;01.01.20 09:12;;0302;K;1;0:00\n");
         UserDefaults::standard().setValue(QStringLiteral("ListDeleteInterval"), 30);
-        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 2);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 3);
         const qint64 firstImport = store.count(QStringLiteral("SELECT calldate FROM callinglist WHERE profile = -1"));
-        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 2);
-        // No de-duplication and no purge for files; the bookkeeping row is left alone.
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 0);
         QCOMPARE(storedCalls(store).size(), 4);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE phonenumber = '0302'")), 2);
+        // No purge for files; the bookkeeping row is left alone.
         QCOMPARE(store.count(QStringLiteral("SELECT calldate FROM callinglist WHERE profile = -1")), firstImport);
         QCOMPARE(cachedName(store, QStringLiteral("030123456")), QStringLiteral("Erika"));
+    }
+
+    // A call the user deleted stays deleted: no later download brings it back, whether it was the
+    // newest call (the download would otherwise take it for new) or one in the overlap, nor any
+    // file. Put back, it is there once, and the next download does not add it again.
+    void deletedCallsStayDeleted()
+    {
+        CallinglistFixture store;
+        RouterFixture f(kAddress, FakeBoxConfig::demo());
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("quorvel"));
+        f.location->setPrefixis(kPrefixis);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 5);
+        const auto rowOf = [&store](const char *number) {
+            return store.count(QStringLiteral("SELECT rowid FROM callinglist WHERE profile = 1 AND phonenumber = ?"),
+                { QString::fromLatin1(number) });
+        };
+        // The newest call and one of the day before.
+        const std::optional<QList<DeletedCall>> deleted
+            = store.store().deleteCalls({ rowOf("030123456"), rowOf("0897654321"), 999999 });
+        QVERIFY(deleted);
+        QCOMPARE(deleted->size(), 2);
+        QCOMPARE(deleted->at(0).phoneNumber, QStringLiteral("030123456"));
+        QCOMPARE(storedCalls(store).size(), 3);
+
+        f.clock.advance(60000);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
+        QCOMPARE(storedCalls(store).size(), 3);
+
+        fileLocation();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        writeFile(path, "1;14.12.26 09:12;Erika Mustermann;030123456;Kitchen;987654;0:03\n"
+                        "1;13.12.26 11:30;;0897654321;Kitchen;987654;0:10\n");
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 0);
+        QCOMPARE(storedCalls(store).size(), 3);
+
+        QVERIFY(store.store().restoreDeletedCalls(*deleted));
+        QCOMPARE(storedCalls(store).size(), 5);
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 4")), 0);
+        QVPreferencesManager::sharedManager().setCurrentPreferences(f.location);
+        f.clock.advance(60000);
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
+        QCOMPARE(storedCalls(store).size(), 5);
+    }
+
+    // Deleted calls are remembered per location: the same call of another location is imported.
+    void deletedCallsArePerLocation()
+    {
+        CallinglistFixture store;
+        fileLocation();
+        const qint64 row = store.insertCall(1, 1, QDateTime(QDate(2026, 12, 14), QTime(9, 12)), QStringLiteral("0301"));
+        QVERIFY(store.store().deleteCalls({ row }));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        writeFile(path, "1;14.12.26 09:12;;0301;K;1;0:03\n");
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("1")), 0);
+        auto second = QVPreferences::initWithProfileID(2);
+        second->setPrefixis(kPrefixis);
+        QVPreferencesManager::sharedManager().setLocations({ second });
+        const auto restoreLocations
+            = qScopeGuard([] { QVPreferencesManager::sharedManager().setLocations({}); });
+        QCOMPARE(CallListImport::getCSVListFromHost(store.store(), path, QStringLiteral("2")), 1);
+        // Removing the location forgets its deleted calls with its other rows.
+        store.store().deleteProfile(QStringLiteral("1"));
+        QCOMPARE(store.count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1")), 0);
     }
 
     void unreadableFileIsNoList()
@@ -1036,8 +1117,8 @@ private slots:
         QCOMPARE(CallListImport::getCSVListFromHost(store.store(), QString(), QStringLiteral("1")), 0);
         const QStringList secondImport = trace.statements();
         QVERIFY(secondImport.contains(
-            QStringLiteral("SELECT rowid,calldate from callinglist WHERE profile = ? AND calldate = ? AND phonenumber "
-                           "= ? ORDER BY calldate DESC LIMIT 1")));
+            QStringLiteral("SELECT 1 FROM callinglist WHERE profile IN (?, -?) AND calldate = ? AND phonenumber = ? "
+                           "AND (profile > 0 OR callstate = ?) AND rowid <= ? LIMIT 1")));
         QVERIFY(!secondImport.join(u'\n').contains(QLatin1String("GROUP BY callstate")));
 
         store.store().getCallerlistForProfile(QStringLiteral("1"), 0, QString(), QString(), QString(), QString(), 50);

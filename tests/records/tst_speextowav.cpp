@@ -126,6 +126,43 @@ private slots:
         QCOMPARE(qint64(le32(wav, 40)), result.frames * 320);
         QCOMPARE(le32(wav, 4), le32(wav, 40) + 36);
     }
+
+    // A file that is no recording (another sound format, text, noise) converts to noise or
+    // silence; it is told apart, so that the player can say so instead of playing it.
+    void whatIsARecording_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("recording");
+        const SpeexRecording speech = encodeRecording(testSignal(40));
+        const QByteArray good = speech.routerFile();
+        QTest::newRow("recording") << good << true;
+        QTest::newRow("last packet cut short") << good.left(good.size() - 20) << true;
+        QByteArray noisy("\x01\x02\xff", 3);
+        for (const QByteArray &packet : speech.packets)
+            noisy += QByteArray("\x00\x7f\x25", 3) + char(38) + packet;
+        QTest::newRow("stray bytes between packets") << noisy << true;
+        QByteArray wave = SpeexToWav::wavHeader(32000);
+        for (int i = 0; i < 16000; ++i)
+            wave += QByteArray::number(i % 97).left(1) + char(i % 251);
+        QTest::newRow("a wave file") << wave << false;
+        QTest::newRow("text") << QByteArray("This is no recording at all.\n").repeated(400) << false;
+        QRandomGenerator random(20261216);
+        QByteArray noise(64 * 1024, '\0');
+        for (char &c : noise)
+            c = static_cast<char>(random.bounded(256));
+        QTest::newRow("random bytes") << noise << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void whatIsARecording()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, recording);
+        SpeexToWav::Result result;
+        convert(file, &result);
+        QVERIFY(result.ok);
+        QCOMPARE(result.isRecording(file.size()), recording);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSpeexToWav)

@@ -197,6 +197,104 @@ private slots:
             QStringLiteral("RightNASNone RightTR064 "));
     }
 
+    // The dispatcher's table: on the firmware each command meets, where it goes, what it answers,
+    // the right and the session it needs, and what follows it.
+    void commandTable_data()
+    {
+        using Kind = QVAction::RequestDescription::AnswerKind;
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("newerPages");
+        QTest::addColumn<int>("luaType");
+        QTest::addColumn<int>("csvType");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("tr064");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint32>("right");
+        QTest::addColumn<bool>("needsSession");
+        QTest::addColumn<bool>("restore");
+        const QString webcm = QStringLiteral("/cgi-bin/webcm");
+        const quint32 base = QVSessionRightBase;
+        QTest::newRow("call, older firmware") << "call" << false << 0 << 0 << webcm << false << int(Kind::Page) << base << true << false;
+        QTest::newRow("call, newer firmware") << "call" << true << 3 << 0 << QString() << true << int(Kind::Page) << base << true << false;
+        QTest::newRow("call forwarding on, older") << "CALLon" << false << 0 << 0 << webcm << false << int(Kind::Page) << base << true << true;
+        QTest::newRow("call forwarding off, newer") << "CALLoff" << true << 3 << 0 << QString() << true << int(Kind::Page) << base << true << true;
+        QTest::newRow("call list, older page") << "csv" << false << 0 << 0 << webcm << false << int(Kind::Csv) << base << true << false;
+        QTest::newRow("call list, newer page") << "csv" << false << 0 << 2 << "/fon_num/foncalls_list.lua?csv=" << false << int(Kind::Csv) << base << true << false;
+        QTest::newRow("values, older firmware") << "query" << false << 0 << 0 << webcm << false << int(Kind::Text) << base << true << false;
+        QTest::newRow("values, newer firmware") << "query" << true << 3 << 0 << "/query.lua" << false << int(Kind::Json) << quint32(RightBoxAdminLocal) << true << false;
+        QTest::newRow("user list") << "userrights" << true << 3 << 0 << "/query.lua" << false << int(Kind::Json) << base << true << false;
+        QTest::newRow("WLAN page, older login") << "getWLAN" << true << 2 << 0 << QString() << false << int(Kind::Page) << base << true << false;
+        QTest::newRow("WLAN page, newer login") << "getWLAN" << false << 1 << 0 << "/wlan/wlan_settings.lua" << false << int(Kind::Page) << base << true << false;
+        QTest::newRow("call-through, older lists") << "filter" << true << 1 << 0 << webcm << false << int(Kind::Page) << base << true << false;
+        QTest::newRow("call-through, newer lists") << "filter" << false << 2 << 0 << "/fon_num/callthrough.lua" << false << int(Kind::Page) << base << true << false;
+        QTest::newRow("definitions") << "config.def" << true << 3 << 0 << "/html/config.def" << false << int(Kind::Page) << base << false << false;
+        QTest::newRow("box info") << "jason_boxinfo" << false << 0 << 0 << "/jason_boxinfo.xml" << false << int(Kind::Page) << base << false << false;
+        QTest::newRow("login page") << "loginScreen" << true << 3 << 0 << webcm << false << int(Kind::LoginPage) << base << true << false;
+        QTest::newRow("unknown: the base address") << "noSuchCommand" << true << 3 << 0 << QString() << false << int(Kind::Page) << base << true << false;
+    }
+
+    void commandTable()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, newerPages);
+        QFETCH(int, luaType);
+        QFETCH(int, csvType);
+        QVPreferences location;
+        location.setUseLUA(newerPages);
+        const auto d = QVAction::describe(action, QStringLiteral("1"), QStringLiteral("50"), location, luaType, csvType);
+        QTEST(d.path, "path");
+        QTEST(d.tr064, "tr064");
+        QTEST(int(d.answerKind), "kind");
+        QTEST(d.neededRight, "right");
+        QTEST(d.needsSession, "needsSession");
+        QTEST(d.restore, "restore");
+    }
+
+    // A router without "/cgi-bin/webcm" gets the newer forms, whatever the location says.
+    void missingWebcmTakesTheNewerForms()
+    {
+        QVPreferences location;
+        const auto older = QVAction::describe(QStringLiteral("setDECT"), QString(), QStringLiteral("0"), location, 0, 0);
+        QCOMPARE(older.path, QStringLiteral("/cgi-bin/webcm"));
+        const auto newer
+            = QVAction::describe(QStringLiteral("setDECT"), QString(), QStringLiteral("0"), location, 0, 0, true);
+        QCOMPARE(newer.path, QStringLiteral("/dect/dect_settings.lua"));
+        QCOMPARE(newer.parameters, QStringLiteral("&dect_assi=0&btnSave="));
+    }
+
+    // What goes with a password: the session id, the password only to firmware without session
+    // ids, and nothing to a router that once showed session ids or that the login did not reach.
+    void credentialForRequest_data()
+    {
+        using Kind = QVAction::Credential::Kind;
+        QTest::addColumn<QString>("sessionID");
+        QTest::addColumn<bool>("routerHasSessionIDs");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("attachment");
+        const QString noSessions = RouterAnswerMarkers::noSessionFirmware();
+        QTest::newRow("session id") << "0123456789abcdef" << true << int(Kind::SessionID) << "&sid=0123456789abcdef";
+        QTest::newRow("session id, router not known to have them")
+            << "0123456789abcdef" << false << int(Kind::SessionID) << "&sid=0123456789abcdef";
+        QTest::newRow("firmware without session ids")
+            << noSessions << false << int(Kind::Password) << "&login:command/password=p%26w%3D1";
+        QTest::newRow("router that showed session ids") << noSessions << true << int(Kind::NotSent) << QString();
+        QTest::newRow("login did not reach the router")
+            << RouterAnswerMarkers::networkError() << false << int(Kind::NetworkFailure) << QString();
+        QTest::newRow("login did not reach a router with session ids")
+            << RouterAnswerMarkers::networkError() << true << int(Kind::NetworkFailure) << QString();
+    }
+
+    void credentialForRequest()
+    {
+        QFETCH(QString, sessionID);
+        QFETCH(bool, routerHasSessionIDs);
+        const auto credential = QVAction::credentialForRequest(sessionID, routerHasSessionIDs, QStringLiteral("p&w=1"));
+        QTEST(int(credential.kind), "kind");
+        QTEST(credential.attachment, "attachment");
+        if (credential.kind != QVAction::Credential::Kind::Password)
+            QVERIFY(!credential.attachment.contains(QStringLiteral("p&w=1")) && !credential.attachment.contains(QStringLiteral("p%26w")));
+    }
+
     // Which answers make the dispatcher ask the router whether the session still holds.
     void answersOfAnotherKind_data()
     {

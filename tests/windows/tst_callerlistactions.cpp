@@ -28,8 +28,10 @@
 #include "Workspace.h"
 #include "WindowKeys.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -453,6 +455,36 @@ private slots:
                      "SELECT count(*) FROM callinglist WHERE phonenumber IN ('0301', '0303')")), 2);
         QCOMPARE(source().badgeForRow(3), 2);
         QCOMPARE(source().listRowCount(), 4);
+        // Remembered, so that no import brings them back; Undo puts them back.
+        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 4")), 2);
+        QVERIFY(source().canUndoDelete());
+        QCOMPARE(source().undoText(), tr_(QStringLiteral("callsDeleted")).arg(2));
+        source().undoDelete();
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(!source().canUndoDelete());
+        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 4);
+        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 4")), 0);
+        QCOMPARE(source().badgeForRow(3), 4);
+        QCOMPARE(source().listRowCount(), 6);
+
+        // Several calls are deleted only when the question is answered yes; one goes at once.
+        QList<int> asked;
+        bool answer = false;
+        source().setConfirmDelete([&asked, &answer](int calls) {
+            asked.append(calls);
+            return answer;
+        });
+        select({ 1, 2 });
+        source().deleteFromCallinglist();
+        QCOMPARE(asked, QList<int> { 2 });
+        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 4);
+        select({ 4 });
+        source().deleteFromCallinglist();
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QCOMPARE(asked, QList<int> { 2 });
+        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 3);
+        QCOMPARE(source().undoText(), tr_(QStringLiteral("callDeleted")));
+        source().setConfirmDelete(nullptr);
 
         // Current calls are never deleted.
         MonitorCall current;
@@ -463,7 +495,7 @@ private slots:
         QVERIFY(source().chooseSideRow(4));
         select({ 0 });
         source().deleteFromCallinglist();
-        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 2);
+        QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 3);
     }
 
     void showAllCallsFromNewCallsKeepsThemUnseen()
@@ -561,6 +593,43 @@ private slots:
         select({ 1, 2 });
         source().callNumber();
         QCOMPARE(m_dialled.size(), 1);
+    }
+
+    // Dates, numbers and lines are printed whole on their line; only the name may wrap.
+    void printedListKeepsNumbersWhole()
+    {
+        m_fixture->insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 10, 0), QStringLiteral("0301234567890"),
+            QStringLiteral("Anrufbeantworter 1"), QStringLiteral("Internet: 0309876543210"), QStringLiteral("10:00"));
+        m_fixture->insertCaller(QStringLiteral("0301234567890"),
+            QStringLiteral("Bäckerei Schulz und Söhne, Filiale am Alexanderplatz, Eingang Hof links, zweiter Stock"));
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        source().openCallinglistWindow();
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        const QString pdf = m_output + QStringLiteral("/printed-whole-numbers.pdf");
+        QFile::remove(pdf);
+        QString error;
+        QVERIFY2(CallerlistPrinting::printCallinglistToPdf(source(), pdf, &error), qPrintable(error));
+        QProcess words;
+        words.start(QStringLiteral(QUORVEL_PDFTOTEXT), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+        QVERIFY(words.waitForFinished(30000));
+        static const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        QHash<QString, QList<double>> tops;
+        for (auto it = word.globalMatch(QString::fromUtf8(words.readAllStandardOutput())); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            tops[match.captured(2)].append(match.captured(1).toDouble());
+        }
+        // The row's date (the day header has it too: the last one is the call's), time, number
+        // and duration share one line; the line's number is printed whole.
+        QVERIFY(tops.contains(QStringLiteral("0309876543210")));
+        const QStringList parts { QStringLiteral("10:00"), QStringLiteral("0301234567890"), QStringLiteral("03.06.2025"),
+            QStringLiteral("Internet:") };
+        for (const QString &part : parts)
+            QVERIFY2(tops.contains(part), qPrintable(part + QStringLiteral(" not printed whole: ") + tops.keys().join(u' ')));
+        // Every column is on the page: the duration too (the time's second appearance).
+        QCOMPARE(tops.value(QStringLiteral("10:00")).size(), 2);
+        const double row = tops.value(QStringLiteral("0301234567890")).constLast();
+        for (const QString &part : parts)
+            QVERIFY2(std::abs(tops.value(part).constLast() - row) < 2, qPrintable(part));
     }
 
     void printedListShowsNamesAsText()
@@ -1041,6 +1110,64 @@ private slots:
     }
 
     // --- The window ---
+
+    // One call goes at once and the bar over the list offers its Undo; several are asked first.
+    void windowDeleteAsksOrUndoes()
+    {
+        for (int i = 0; i < 3; ++i)
+            m_fixture->insertCall(1, 1, CallinglistFixture::local(2025, 6, 3, 10 - i, 0), QStringLiteral("030%1").arg(i));
+        m_fixture->store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
+        UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
+        QVCallerlistWindow window(source());
+        window.resize(1000, 640);
+        window.show();
+        window.openCallinglistWindow();
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        const auto calls = [this] {
+            return m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1"));
+        };
+        QVERIFY(!window.undoBar()->isVisible());
+        window.listTable()->selectRow(1);
+        window.toolbar()->actionFor(ToolbarItem::Delete)->trigger();
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QCOMPARE(calls(), 2);
+        QVERIFY(window.undoBar()->isVisible());
+        QCOMPARE(window.undoField()->text(), tr_(QStringLiteral("callDeleted")));
+        QCOMPARE(window.undoAction()->shortcut(), QKeySequence(QKeySequence::Undo));
+        QString error = test::saveScreenshot(&window, m_output, QStringLiteral("deleted-with-undo"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        window.undoAction()->trigger();
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QCOMPARE(calls(), 3);
+        QVERIFY(!window.undoBar()->isVisible());
+
+        // Two rows: the question, answered with Cancel, then with Delete.
+        for (const bool remove : { false, true }) {
+            window.listTable()->selectionModel()->clearSelection();
+            window.listTable()->selectionModel()->select(
+                window.listTable()->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            window.listTable()->selectionModel()->select(
+                window.listTable()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QString asked;
+            QTimer::singleShot(0, this, [&asked, remove, this] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QCOMPARE(box->objectName(), QStringLiteral("deleteQuestion"));
+                asked = box->text();
+                if (remove)
+                    QVERIFY(test::saveScreenshot(box, m_output, QStringLiteral("delete-question"), 8).isEmpty());
+                for (QAbstractButton *button : box->buttons()) {
+                    if (box->buttonRole(button) == (remove ? QMessageBox::DestructiveRole : QMessageBox::RejectRole))
+                        button->click();
+                }
+            });
+            window.toolbar()->actionFor(ToolbarItem::Delete)->trigger();
+            QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+            QCOMPARE(asked, tr_(QStringLiteral("deleteCallsQuestion")).arg(2));
+            QCOMPARE(calls(), remove ? 1 : 3);
+        }
+        QCOMPARE(window.undoField()->text(), tr_(QStringLiteral("callsDeleted")).arg(2));
+    }
 
     void windowWithPaneAndErrorView()
     {

@@ -6,6 +6,7 @@
 #include "QVFTPDatasource.h"
 #include "RouterFixture.h"
 #include "UserDefaults.h"
+#include "VoicemailFaxView.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -89,6 +90,21 @@ private slots:
         f.location->setRemoteAccess(false);
         f.location->setRemoteCertSHA256(QString());
 
+        // A refused password is said as that (the login's alert said it once), not also as an
+        // answer without a call list.
+        const QString password = f.location->passWord();
+        f.location->setPassWord(QStringLiteral("not the password"));
+        f.location->setSessionID(QString());
+        f.location->setUpdateTime(0);
+        entries.at(0)->trigger();
+        const QString refused = tr_(QStringLiteral("callListPasswordRefused")).arg(f.location->locationName());
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem() == refused, 20'000);
+        f.location->setPassWord(password);
+        f.location->setSessionID(QString());
+        f.location->setUpdateTime(0);
+        entries.at(0)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem().isEmpty(), 20'000);
+
         // The answering machine's list: this router offers no storage, so the load ends in an
         // error, which stops the spinner too.
         QVERIFY(source.chooseSideRow(6));
@@ -97,6 +113,8 @@ private slots:
         QVERIFY(source.isQuerying());
         QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
         QVERIFY(storage.hasError());
+        // The view says why, as the storage said it, not only that the lists could not be loaded.
+        QVERIFY(!source.voicemailFax()->errorReason().isEmpty());
     }
 };
 

@@ -6,6 +6,10 @@
 #include "AddressBookLinks.h"
 #include "CallerlistRowSheets.h"
 #include "CallerlistSheets.h"
+#include "CallListColumns.h"
+#include "CallListModel.h"
+#include "CallMemoMarks.h"
+#include "CallDateFormatter.h"
 #include "CallerlistWindowFixture.h"
 #include "CallmonitorFixture.h"
 #include "CallinglistStore.h"
@@ -457,8 +461,10 @@ private slots:
         QFETCH(bool, started);
         QFETCH(QString, result);
         QFETCH(int, listQueries);
-        if (result == QLatin1String("noReverseMatch"))
-            result = tr_(result);
+        // The result field holds names only; no match is said beside it.
+        const QString status = result == QLatin1String("noReverseMatch") ? tr_(result) : QString();
+        if (!status.isEmpty())
+            result.clear();
         m_service->answerWith(answer);
         showOneCall(QStringLiteral("0301000000"));
         countQueries();
@@ -470,6 +476,7 @@ private slots:
         QVERIFY(sheets().waitForSearches(30000));
         QTRY_VERIFY(!sheets().isSearching());
         QCOMPARE(sheets().reverseSearchResult(), result);
+        QCOMPARE(sheets().reverseSearchStatus(), status);
         QCOMPARE(m_service->requests().size(), started ? 1 : 0);
         QTRY_COMPARE(queries(), listQueries);
         // A list query would have begun with the result.
@@ -581,18 +588,84 @@ private slots:
         QCOMPARE(memos.first().subject, QStringLiteral("Who was it?"));
     }
 
-    void memoIsAlwaysNew()
+    void memoMarkMatching_data()
     {
-        showOneCall(QStringLiteral("0301000000"));
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QTime>("memoTime");
+        QTest::addColumn<bool>("marked");
+        // The call: 0301000000 at 10:00, listed with "0:05".
+        QTest::newRow("written in the list, its date") << "0301000000" << QTime(10, 0) << true;
+        QTest::newRow("written in the list for the next minute's call") << "0301000000" << QTime(10, 1) << false;
+        QTest::newRow("written in the monitor while it rang") << "0301000000" << QTime(10, 0, 37) << true;
+        QTest::newRow("dialled here, before the router placed it") << "0301000000" << QTime(9, 58, 30) << true;
+        QTest::newRow("answered late in the call") << "0301000000" << QTime(10, 5, 40) << true;
+        QTest::newRow("long after the call") << "0301000000" << QTime(10, 8, 30) << false;
+        QTest::newRow("another number") << "0301000001" << QTime(10, 0) << false;
+    }
+
+    void memoMarkMatching()
+    {
+        QFETCH(QString, number);
+        QFETCH(QTime, memoTime);
+        QFETCH(bool, marked);
+        CallMemoMarks marks(nullptr);
+        const QDate day(2025, 6, 3);
+        marks.setMemos({ MemoRow { QStringLiteral("s"), number, QDateTime(day, memoTime), QString(), 7 } });
+        const std::optional<MemoRow> memo = marks.memoForCall(
+            QStringLiteral("0301000000"), QDateTime(day, QTime(10, 0)), CallMemoMarks::durationSeconds(QStringLiteral("0:05")));
+        QCOMPARE(memo.has_value(), marked);
+        QCOMPARE(CallMemoMarks::durationSeconds(QStringLiteral("1:02")), 3720);
+        QCOMPARE(CallMemoMarks::durationSeconds(QStringLiteral("00:01:05")), 65);
+        QCOMPARE(CallMemoMarks::durationSeconds(QStringLiteral("-")), 0);
+    }
+
+    // A call with a memo carries its mark in the list and in the details, and its memo item opens
+    // that memo, saying which call it is for; a call without one gets a new memo.
+    void memoOfTheCall()
+    {
+        m_fixture->insertCall(1, 2, CallinglistFixture::local(2025, 6, 3, 10, 1), QStringLiteral("0301000000"));
+        showOneCall(QStringLiteral("0301000000"), QStringLiteral("Pizza"));
         sheets().attachHooks();
-        for (const char *subject : { "first", "second" }) {
-            source().openMemo();
-            QVERIFY(sheets().isMemoSheetOpen());
-            QCOMPARE(sheets().memoSheet().subject(), QString());
-            sheets().memoSheet().setSubject(QString::fromLatin1(subject));
-            sheets().closeMemo();
-        }
-        QCOMPARE(CallMemos::getMemosForProfile(m_fixture->store(), P).size(), 2);
+        CallListModel &model = *source().callListModel();
+        const QModelIndex name10 = model.index(2, CallListColumns::Name);
+        const QModelIndex name11 = model.index(1, CallListColumns::Name);
+        QVERIFY(!source().memoForRow(2));
+        QVERIFY(model.data(name10, Qt::DecorationRole).isNull());
+
+        source().setSelectedListRows({ 2 });
+        source().openMemo();
+        QVERIFY(sheets().isMemoSheetOpen());
+        QCOMPARE(sheets().memoSheet().subject(), QString());
+        QVERIFY(!sheets().memoSheet().editsStoredMemo());
+        QCOMPARE(sheets().memoSheet().callTitle(),
+            QStringLiteral("Memo for the call with Pizza (0301000000), %1")
+                .arg(CallDateFormatter::formatCallDate(CallinglistFixture::local(2025, 6, 3, 10, 0))));
+        sheets().memoSheet().setSubject(QStringLiteral("Order"));
+        sheets().closeMemo();
+
+        // The mark: on the 10:00 call only, not on the same number's call a minute later.
+        QTRY_VERIFY(source().memoForRow(2));
+        QVERIFY(!source().memoForRow(1));
+        QVERIFY(!model.data(name10, Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(model.data(name11, Qt::DecorationRole).isNull());
+        const QString toolTip = model.data(name10, Qt::ToolTipRole).toString();
+        QVERIFY2(toolTip.contains(QStringLiteral("Memo:")) && toolTip.contains(QStringLiteral("Order")), qPrintable(toolTip));
+        QVERIFY(source().chooseListRow(2));
+        QCOMPARE(source().shownDetails().memo, QStringLiteral("Memo: Order"));
+        QVERIFY(source().chooseListRow(1));
+        QCOMPARE(source().shownDetails().memo, QString());
+
+        // Opened again, it is that memo, to be edited: no second memo.
+        source().setSelectedListRows({ 2 });
+        source().openMemo();
+        QCOMPARE(sheets().memoSheet().subject(), QStringLiteral("Order"));
+        QVERIFY(sheets().memoSheet().editsStoredMemo());
+        sheets().memoSheet().setSubject(QStringLiteral("Order, paid"));
+        sheets().closeMemo();
+        const QList<MemoRow> memos = CallMemos::getMemosForProfile(m_fixture->store(), P);
+        QCOMPARE(memos.size(), 1);
+        QCOMPARE(memos.first().subject, QStringLiteral("Order, paid"));
+        QTRY_COMPARE(source().memoForRow(2)->subject, QStringLiteral("Order, paid"));
     }
 
     // A memo that the store cannot take (a full disk) stays in its sheet with its text, and the

@@ -50,6 +50,19 @@ MonitorCall withContact(MonitorCall call, const QString &abid, const QString &na
     return call;
 }
 
+MonitorCall withNumber(MonitorCall call, const QString &number, const QString &ownNumber)
+{
+    call.number = number;
+    call.line = ownNumber;
+    return call;
+}
+
+MonitorCall withExtensionTitle(MonitorCall call, const QString &title)
+{
+    call.extensionTitle = title;
+    return call;
+}
+
 MonitorCall withoutNumber(MonitorCall call)
 {
     call.number.clear();
@@ -84,62 +97,69 @@ private slots:
         using namespace CallMonitorCommand;
         QTest::addColumn<MonitorCall>("call");
         QTest::addColumn<bool>("current");
-        // number cell, name cell, duration cell
+        // party, own number, time and duration cells
         QTest::addColumn<QStringList>("cells");
-        // state line, sub-line, duration
+        // name, sub-line, state line, duration
         QTest::addColumn<QStringList>("pane");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("stateToolTip");
 
-        const QString unknown = QStringLiteral("Unknown caller");
-        const QString answered = formattedDuration(120);
+        const QString time = QLocale().toString(QTime(11, 58), QLocale::ShortFormat);
+        const QString at = QStringLiteral("at ") + time;
+        const QString talked = QStringLiteral("01:02:05");
+        const QString running = QStringLiteral("00:02:00");
+        // Every row names the other party and keeps the own number, the time it came and its
+        // length apart: never the own number or the extension in place of the caller.
         QTest::newRow("ringing, known with label")
             << withContact(record(RING, 1), QStringLiteral("ab-1"), QStringLiteral("Anna Berg"), QStringLiteral("mobile"))
-            << true << QStringList { kNumber, QStringLiteral("Anna Berg"), QString() }
-            << QStringList { QStringLiteral("Line: 5551"), QStringLiteral("mobile"), QString() } << 2
+            << true << QStringList { QStringLiteral("Anna Berg"), QStringLiteral("5551"), time, QString() }
+            << QStringList { QStringLiteral("Anna Berg"), QStringLiteral("0301234 (mobile)"), QStringLiteral("Line: 5551"), QString() }
+            << 2 << QStringLiteral("Incoming call");
+        QTest::newRow("ringing, unknown number")
+            << record(RING, 1) << true << QStringList { kNumber, QStringLiteral("5551"), time, QString() }
+            << QStringList { kNumber, QString(), QStringLiteral("Line: 5551"), QString() } << 2
             << QStringLiteral("Incoming call");
-        QTest::newRow("ringing, unknown")
-            << record(RING, 1) << true << QStringList { kNumber, unknown, QString() }
-            << QStringList { QStringLiteral("Line: 5551"), kNumber, QString() } << 2 << QStringLiteral("Incoming call");
-        QTest::newRow("ringing, withheld without own number: both lines empty")
-            << withoutNumber(record(RING, 1)) << true
-            << QStringList { QString(), QStringLiteral("Number withheld"), QString() }
-            << QStringList { QString(), QString(), QString() } << 2 << QStringLiteral("Incoming call");
-        QTest::newRow("answered, current")
-            << record(CONNECT, 1, true) << true << QStringList { QStringLiteral("Kitchen"), unknown, answered }
-            << QStringList { QStringLiteral("Connected"), QString(), answered } << 2 << QString();
+        QTest::newRow("ringing, withheld, no own number")
+            << withoutNumber(record(RING, 1)) << true << QStringList { QStringLiteral("Withheld"), QString(), time, QString() }
+            << QStringList { QStringLiteral("Number withheld"), QString(), QStringLiteral("Incoming call"), QString() } << 2
+            << QStringLiteral("Incoming call");
+        QTest::newRow("answered at an extension, current")
+            << record(CONNECT, 1, true) << true << QStringList { kNumber, QStringLiteral("5551"), time, running }
+            << QStringList { kNumber, QString(), QStringLiteral("Connected (Kitchen)"), QStringLiteral("Duration: ") + running }
+            << 2 << QString();
+        QTest::newRow("answered at an extension without a name")
+            << withExtensionTitle(record(CONNECT, 1, true), QStringLiteral("unknown")) << false
+            << QStringList { kNumber, QStringLiteral("5551"), time, running }
+            << QStringList { kNumber, QString(), QStringLiteral("Connected"), QString() } << 2 << QString();
         QTest::newRow("answered, not current")
-            << record(CONNECT, 1, true) << false << QStringList { QStringLiteral("Kitchen"), unknown, answered }
-            << QStringList { QStringLiteral("Connected"), QString(), QString() } << 2 << QString();
-        QTest::newRow("ended after talking, label")
+            << record(CONNECT, 1, true) << false << QStringList { kNumber, QStringLiteral("5551"), time, running }
+            << QStringList { kNumber, QString(), QStringLiteral("Connected (Kitchen)"), QString() } << 2 << QString();
+        QTest::newRow("ended after talking, known")
             << withContact(record(DISCONNECT, 1, true), QStringLiteral("ab-1"), QStringLiteral("Anna"), QStringLiteral("work"))
-            << true << QStringList { QStringLiteral("Kitchen"), QStringLiteral("Anna"), QStringLiteral("01:02:05") }
-            << QStringList { QStringLiteral("Call finished"), QString(), QStringLiteral("01:02:05 (work)") } << 0
+            << true << QStringList { QStringLiteral("Anna"), QStringLiteral("5551"), time, talked }
+            << QStringList { QStringLiteral("Anna"), QStringLiteral("0301234 (work)"), QStringLiteral("Call finished (Kitchen)"),
+                   QStringLiteral("Duration: ") + talked }
+            << 0 << QString();
+        QTest::newRow("missed from a mobile")
+            << withNumber(record(DISCONNECT, 2), QStringLiteral("01725550123"), QStringLiteral("987654")) << true
+            << QStringList { QStringLiteral("01725550123"), QStringLiteral("987654"), time, QString() }
+            << QStringList { QStringLiteral("01725550123"), QString(), QStringLiteral("Missed call"), at } << 0
             << QString();
-        QTest::newRow("ended after talking, number")
-            << record(DISCONNECT, 3, true) << true << QStringList { QStringLiteral("Kitchen"), unknown, QStringLiteral("01:02:05") }
-            << QStringList { QStringLiteral("Call finished"), QString(), QStringLiteral("01:02:05 (0301234)") } << 0
-            << QString();
-        QTest::newRow("missed")
-            << record(DISCONNECT, 2) << true << QStringList { QStringLiteral("5551"), unknown, QStringLiteral("11:58:00") }
-            << QStringList { QStringLiteral("Missed call"), QString(), QStringLiteral("11:58:00 (0301234)") } << 0
-            << QString();
-        QTest::newRow("not reached")
-            << record(DISCONNECT, 3) << true << QStringList { QStringLiteral("5551"), unknown, QStringLiteral("11:58:00") }
-            << QStringList { QStringLiteral("Not reached"), QString(), QStringLiteral("11:58:00 (0301234)") } << 0
-            << QString();
+        QTest::newRow("outgoing, not reached")
+            << record(DISCONNECT, 3) << true << QStringList { kNumber, QStringLiteral("5551"), time, QString() }
+            << QStringList { kNumber, QString(), QStringLiteral("Not reached"), at } << 0 << QString();
         QTest::newRow("call from a telephone")
-            << record(CALL, 3, false, true) << true << QStringList { kNumber, unknown, QString() }
-            << QStringList { QStringLiteral("Outgoing call (Kitchen)"), QString(), QString() } << 2
+            << record(CALL, 3, false, true) << true << QStringList { kNumber, QStringLiteral("5551"), time, QString() }
+            << QStringList { kNumber, QString(), QStringLiteral("Outgoing call (Kitchen)"), QString() } << 2
             << QStringLiteral("Outgoing call");
-        QTest::newRow("call through the headset, label")
+        QTest::newRow("call through the headset, known")
             << withContact(record(CALL, 3), QStringLiteral("ab-2"), QStringLiteral("Bob"), QStringLiteral("home"))
-            << true << QStringList { kNumber, QStringLiteral("Bob"), QString() }
-            << QStringList { QStringLiteral("Pick up the handset"), QStringLiteral("home"), QString() } << 1
-            << QStringLiteral("Outgoing call");
+            << true << QStringList { QStringLiteral("Bob"), QStringLiteral("5551"), time, QString() }
+            << QStringList { QStringLiteral("Bob"), QStringLiteral("0301234 (home)"), QStringLiteral("Pick up the handset"), QString() }
+            << 1 << QStringLiteral("Outgoing call");
         QTest::newRow("dialled here")
-            << record(DIAL, 3) << true << QStringList { kNumber, unknown, QString() }
-            << QStringList { QStringLiteral("Connecting …"), QString(), QString() } << 1 << QStringLiteral("Outgoing call");
+            << withNumber(record(DIAL, 3), kNumber, QString()) << true << QStringList { kNumber, QString(), time, QString() }
+            << QStringList { kNumber, QString(), QStringLiteral("Connecting …"), QString() } << 1 << QStringLiteral("Outgoing call");
     }
 
     void details()
@@ -153,14 +173,14 @@ private slots:
         const QDateTime now = call.dateStart.addSecs(120);
 
         using CallmonitorTexts::cellText;
-        QCOMPARE((QStringList { cellText(call, CallmonitorColumn::Number, now), cellText(call, CallmonitorColumn::Name, now),
-                     cellText(call, CallmonitorColumn::Duration, now) }),
+        QCOMPARE((QStringList { cellText(call, CallmonitorColumn::Party, now), cellText(call, CallmonitorColumn::Line, now),
+                     cellText(call, CallmonitorColumn::Time, now), cellText(call, CallmonitorColumn::Duration, now) }),
             cells);
         QCOMPARE(cellText(call, CallmonitorColumn::CallState, now), QString::number(call.calltype));
 
         const CallmonitorDetails d = CallmonitorTexts::detailsForCall(call, current, now);
-        QCOMPARE((QStringList { d.stateLine, d.subLine, d.duration }), pane);
-        QCOMPARE(d.name, cells.at(1));
+        QCOMPARE((QStringList { d.name, d.subLine, d.stateLine, d.duration }), pane);
+        QVERIFY(d.problem.isEmpty());
         QCOMPARE(d.buttonMode, mode);
         const QStringList tips { QStringLiteral("Call back"), QStringLiteral("Hang up"), QStringLiteral("New Memo") };
         QCOMPARE(d.buttonToolTip, tips.at(mode));
@@ -172,6 +192,17 @@ private slots:
         QCOMPARE(d.addContactVisible, call.contact.abid.isEmpty() && !call.number.isEmpty());
     }
 
+    // The list's columns are titled, so that a time is not taken for a duration.
+    void columnTitles()
+    {
+        CallmonitorFixture f;
+        QStringList titles;
+        for (int column = 1; column < int(CallmonitorColumn::Count); ++column)
+            titles << f.controller.model().headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList { QStringLiteral("Name or number"), QStringLiteral("Line"),
+                             QStringLiteral("Time"), QStringLiteral("Duration") }));
+    }
+
     // The feed's number and the book's name with direction controls: the window shows them as
     // stored, only without the controls, and the call keeps what came.
     void directionControlsAreNotShown()
@@ -181,8 +212,8 @@ private slots:
         call.number = QStringLiteral("030\u202E1234");
         call.line = QStringLiteral("\u2066") + call.line;
         const QDateTime now = call.dateStart.addSecs(5);
-        QCOMPARE(CallmonitorTexts::cellText(call, CallmonitorColumn::Number, now), kNumber);
-        QCOMPARE(CallmonitorTexts::cellText(call, CallmonitorColumn::Name, now), QStringLiteral("Anna"));
+        QCOMPARE(CallmonitorTexts::cellText(call, CallmonitorColumn::Party, now), QStringLiteral("Anna"));
+        QCOMPARE(CallmonitorTexts::cellText(call, CallmonitorColumn::Line, now), QStringLiteral("5551"));
         const CallmonitorDetails d = CallmonitorTexts::detailsForCall(call, true, now);
         QCOMPARE(d.name, QStringLiteral("Anna"));
         QCOMPARE(d.subLine, kNumber);
@@ -194,12 +225,14 @@ private slots:
     {
         CallmonitorFixture f;
         f.ring(1, kNumber);
-        QCOMPARE(f.controller.details().subLine, kNumber);
-        // A withheld call on no own number has neither line: nothing of the first call stays.
+        f.listener.setContactName(QStringLiteral("Anna"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
+        QCOMPARE(f.controller.details().subLine, QStringLiteral("0301234 (mobile)"));
+        // A withheld call on no own number has no sub-line and no line: nothing of the first
+        // call stays.
         f.feed(QStringLiteral("t;RING;2;;;SIP0;"));
         QCOMPARE(f.controller.currentCall(), 1);
         QCOMPARE(f.controller.details().subLine, QString());
-        QCOMPARE(f.controller.details().stateLine, QString());
+        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Incoming call"));
         QCOMPARE(f.controller.details().name, QStringLiteral("Number withheld"));
     }
 
@@ -222,13 +255,13 @@ private slots:
 
         // The user picks the first call; a name found for the other one moves nothing.
         f.controller.selectRow(0);
-        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Connected"));
+        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Connected (%1)").arg(f.call(0).extensionTitle));
         f.ring(3, QStringLiteral("0405555"));
         QCOMPARE(f.controller.currentCall(), 2);
         f.controller.selectRow(0);
         f.listener.setReverseSearchedName(QStringLiteral("<b>Web</b> Name"), QStringLiteral("3"), QStringLiteral("0405555"));
         QCOMPARE(f.controller.currentCall(), 0);
-        QCOMPARE(f.controller.model().index(2, int(CallmonitorColumn::Name)).data().toString(),
+        QCOMPARE(f.controller.model().index(2, int(CallmonitorColumn::Party)).data().toString(),
             QStringLiteral("<b>Web</b> Name"));
         // ... and for the selected ringing call it renames the pane in place.
         f.controller.selectRow(2);
@@ -252,12 +285,12 @@ private slots:
         f.connect(1);
         f.clock.advance(65 * 1000);
         f.controller.refresh();
-        QCOMPARE(f.controller.details().duration, QStringLiteral("00:01:05"));
+        QCOMPARE(f.controller.details().duration, QStringLiteral("Duration: 00:01:05"));
         QCOMPARE(f.controller.model().index(0, int(CallmonitorColumn::Duration)).data().toString(),
             QStringLiteral("00:01:05"));
         // The timer drives the same refresh.
         f.clock.advance(1000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.controller.details().duration, QStringLiteral("00:01:06"), quorvel::test::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.controller.details().duration, QStringLiteral("Duration: 00:01:06"), quorvel::test::hangMs);
     }
 
     void hangUp_data()
@@ -321,7 +354,7 @@ private slots:
         }
         QCOMPARE(cmdBeforeRouter, QStringLiteral("DISCONNECT"));
         QCOMPARE(hangupsBeforeRouter, 0);
-        QCOMPARE(f.controller.details().stateLine, QStringLiteral("Not reached"));
+        QVERIFY(f.controller.details().stateLine.startsWith(QStringLiteral("Not reached")));
         // Device 10 is the router's extension 610.
         QCOMPARE(f.listener.extensions().value(QStringLiteral("610")), int(ExtensionFree));
         // A login, then the hang-up.

@@ -1,9 +1,11 @@
 // The call-monitor window on the offscreen platform: what it shows of its controller, its
 // settings, its buttons and sheets, and screenshots of a ringing, an answered and an ended call.
 #include "AddContactSheet.h"
+#include "CallDateFormatter.h"
 #include "CallmonitorFixture.h"
 #include "KeyboardWalk.h"
 #include "MemoSheet.h"
+#include "MessageBoxAlertPresenter.h"
 #include "QVCallmonitorWindow.h"
 #include "ScrollingTextView.h"
 #include "Screenshots.h"
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,7 +58,7 @@ private slots:
         f.controller.selectRow(0);
         QVERIFY(window.isVisible());
         QCOMPARE(window.ui().nameView->string(), QStringLiteral("Anna Berg"));
-        QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("mobile"));
+        QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("0301234 (mobile)"));
         QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Line: 5551"));
         QCOMPARE(window.ui().callsTable->selectionModel()->selectedRows().value(0).row(), 0);
         QVERIFY(window.ui().addContactButton->isVisible());
@@ -65,16 +69,17 @@ private slots:
         f.connect(1);
         f.clock.advance(83 * 1000);
         f.controller.refresh();
-        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connected"));
-        QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("00:01:23"));
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connected (%1)").arg(f.call(0).extensionTitle));
+        QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("Duration: 00:01:23"));
         QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("New Memo"));
         error = test::saveScreenshot(&window, m_output, QStringLiteral("answered"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         f.disconnect(1, 83);
         f.disconnect(2);
-        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Call finished"));
-        QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("00:01:23 (mobile)"));
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Call finished (%1)").arg(f.call(0).extensionTitle));
+        QCOMPARE(window.ui().durationLabel->text(), QStringLiteral("Duration: 00:01:23"));
+        QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("0301234 (mobile)"));
         QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("Call back"));
         error = test::saveScreenshot(&window, m_output, QStringLiteral("ended"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -88,6 +93,117 @@ private slots:
         UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
     }
 
+    void threeCalls_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("durationTitle");
+        QTest::newRow("English") << QStringLiteral("en") << QStringList { QStringLiteral("Time"), QStringLiteral("Duration") };
+        QTest::newRow("German") << QStringLiteral("de") << QStringList { QStringLiteral("Uhrzeit"), QStringLiteral("Dauer") };
+    }
+
+    // A missed, an answered and an outgoing call: each row names the other party, never the own
+    // number or the extension in its place, and keeps the own number, the time the call came and
+    // its length in columns of their own.
+    void threeCalls()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, durationTitle);
+        CallmonitorFixture f;
+        LocalizedStrings::setLanguage(language);
+        UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
+        f.location->setExtensions({ { QStringLiteral("610"), QStringLiteral("Wohnzimmer"), QStringLiteral("DECT"), true } });
+        QVCallmonitorWindow window(f.controller);
+        f.feed(QStringLiteral("t;RING;1;01725550123;987654;SIP0;"));
+        f.clock.advance(9000);
+        f.disconnect(1);
+        f.clock.advance(3 * 60 * 1000);
+        f.feed(QStringLiteral("t;RING;2;0301234567;987654;SIP0;"));
+        f.clock.advance(4000);
+        f.connect(2, QStringLiteral("10"));
+        f.clock.advance(8000);
+        f.disconnect(2, 8);
+        f.clock.advance(60 * 1000);
+        f.listener.addNewCall(QStringLiteral("0409876"), QStringLiteral("10"), ContactTriple());
+        f.feed(QStringLiteral("t;CALL;3;10;987654;0409876;SIP0;"));
+        f.connect(3, QStringLiteral("10"));
+        f.clock.advance(65 * 1000);
+        f.disconnect(3, 65);
+        f.controller.selectRow(0);
+
+        const auto cells = [&f](int row) {
+            QStringList texts;
+            for (int column = 1; column < int(CallmonitorColumn::Count); ++column)
+                texts << f.controller.model().index(row, column).data().toString();
+            return texts;
+        };
+        const auto at = [&f](int row) {
+            return QLocale().toString(f.call(row).dateCreated.time(), QLocale::ShortFormat);
+        };
+        QCOMPARE(cells(0), (QStringList { QStringLiteral("01725550123"), QStringLiteral("987654"), at(0), QString() }));
+        QCOMPARE(cells(1), (QStringList { QStringLiteral("0301234567"), QStringLiteral("987654"), at(1), QStringLiteral("00:00:08") }));
+        QCOMPARE(cells(2), (QStringList { QStringLiteral("0409876"), QStringLiteral("987654"), at(2), QStringLiteral("00:01:05") }));
+        QCOMPARE((QStringList { f.controller.model().headerData(3, Qt::Horizontal).toString(),
+                     f.controller.model().headerData(4, Qt::Horizontal).toString() }),
+            durationTitle);
+        // The missed call's pane: its caller's number and when it came.
+        QCOMPARE(window.ui().nameView->string(), QStringLiteral("01725550123"));
+        QVERIFY(window.ui().durationLabel->text().endsWith(at(0)));
+        QString error = test::saveScreenshot(&window, m_output, QStringLiteral("three-calls-%1").arg(language), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // The answered one names the caller, and the extension that took it only in its state.
+        f.controller.selectRow(1);
+        QCOMPARE(window.ui().nameView->string(), QStringLiteral("0301234567"));
+        QVERIFY(window.ui().stateLabel->text().contains(QStringLiteral("(Wohnzimmer)")));
+        error = test::saveScreenshot(&window, m_output, QStringLiteral("three-calls-answered-%1").arg(language), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        LocalizedStrings::setLanguage(QStringLiteral("en"));
+        UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
+    }
+
+    // A dial the router refused ends its row with the reason, which the window shows, and an
+    // alert raised meanwhile opens on top of the window that stays on top.
+    void failedDialSaysWhy()
+    {
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("monitorAlwaysOnTop"), true);
+        UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
+        f.location->setCallAutoClose(true);
+        QVCallmonitorWindow window(f.controller);
+        const QString uid = f.listener.addNewCall(kNumber, QStringLiteral("10"), ContactTriple());
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Connecting …"));
+        QVERIFY(!window.problemLabel()->isVisibleTo(&window));
+        const int height = window.height();
+        const int top = window.geometry().top();
+
+        const QString reason = QStringLiteral("The call was not placed: The router user lacks the right for this action "
+                                              "(TR-064 error 606).");
+        QVERIFY(f.listener.dialFailed(uid, reason));
+        // Auto-close leaves it open: the reason is to be read.
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.ui().stateLabel->text(), QStringLiteral("Not reached"));
+        QVERIFY(window.problemLabel()->isVisibleTo(&window));
+        QCOMPARE(window.problemLabel()->text(), reason);
+        QVERIFY(window.height() > height);
+        QCOMPARE(window.geometry().top(), top);
+        QCOMPARE(window.ui().actionButton->toolTip(), QStringLiteral("Call back"));
+        QString error = test::saveScreenshot(&window, m_output, QStringLiteral("dial-failed"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        MessageBoxAlertPresenter alerts;
+        alerts.present(QStringLiteral("Error"), QStringLiteral("Something else"));
+        QTRY_COMPARE(alerts.openBoxes().size(), 1);
+        QVERIFY(alerts.openBoxes().first()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        alerts.openBoxes().first()->accept();
+
+        // The next call's pane has no reason left over.
+        f.ring(1, QStringLiteral("0409876"));
+        QVERIFY(!window.problemLabel()->isVisibleTo(&window));
+        QCOMPARE(window.height(), height);
+        UserDefaults::standard().remove(QStringLiteral("monitorAlwaysOnTop"));
+        UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
+    }
+
     void namesFromOutsideArePlainText()
     {
         CallmonitorFixture f;
@@ -97,7 +213,7 @@ private slots:
         f.listener.setContactName(markup, QStringLiteral("<img src=x>"), QString(), QStringLiteral("1"));
         QCOMPARE(window.ui().nameView->string(), markup);
         QCOMPARE(window.ui().subLineLabel->textFormat(), Qt::PlainText);
-        QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("<img src=x>"));
+        QCOMPARE(window.ui().subLineLabel->text(), QStringLiteral("0301234 (<img src=x>)"));
         QVERIFY(window.ui().nameView->toolTip().contains(QStringLiteral("&lt;b&gt;Evil&lt;/b&gt;")));
         QVERIFY(!window.ui().nameView->toolTip().contains(QStringLiteral("<b>")));
     }
@@ -146,17 +262,53 @@ private slots:
         QTest::mouseClick(window.ui().autoCloseCheckBox, Qt::LeftButton);
         QVERIFY(!f.location->callAutoClose());
 
-        // Hooks set: their buttons show; the memo window and dial window have none here.
-        QVERIFY(!window.ui().memoWindowButton->isVisibleTo(&window));
+        // Hooks set: their buttons show; the dial window has none here. The memo button writes
+        // the call's memo and needs no other window.
+        QVERIFY(window.ui().memoWindowButton->isVisibleTo(&window));
         QVERIFY(!window.ui().newCallButton->isVisibleTo(&window));
         QVERIFY(window.ui().callinglistButton->isVisibleTo(&window));
         QTest::mouseClick(window.ui().callinglistButton, Qt::LeftButton);
         f.disconnect(1);
         QTest::mouseClick(window.ui().actionButton, Qt::LeftButton);
         QCOMPARE(calls, (QStringList { QStringLiteral("caller list"), kNumber }));
-        f.controller.setOpenMemoWindow([&](const QString &, bool) { calls << QStringLiteral("memos"); });
+        // The gear is there from the start, not only under the pointer, with the memo list.
+        QVERIFY(!window.ui().gearButton->icon().isNull());
+        QVERIFY(window.ui().gearButton->isVisibleTo(&window));
+        f.controller.setOpenMemoWindow([&](const QString &number, bool) { calls << QStringLiteral("memos ") + number; });
         f.controller.openCallmonitorWindow();
-        QVERIFY(window.ui().memoWindowButton->isVisibleTo(&window));
+        const QList<QAction *> items = window.ui().gearButton->menu()->actions();
+        const auto memos = std::find_if(items.cbegin(), items.cend(),
+            [](const QAction *item) { return item->text() == QStringLiteral("Memos"); });
+        QVERIFY(memos != items.cend() && (*memos)->isVisible());
+        (*memos)->trigger();
+        QCOMPARE(calls.last(), QStringLiteral("memos ") + kNumber);
+    }
+
+    // The bar's memo button opens the memo of the call shown, and the sheet says which call.
+    void memoButtonWritesTheCallsMemo()
+    {
+        CallmonitorFixture f;
+        QStringList opened;
+        f.controller.setOpenMemoWindow([&](const QString &number, bool) { opened << number; });
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        f.listener.setContactName(QStringLiteral("Anna Berg"), QString(), QString(), QStringLiteral("1"));
+        QTest::mouseClick(window.ui().memoWindowButton, Qt::LeftButton);
+        QVERIFY(opened.isEmpty());
+        QVERIFY(window.memoSheet() && window.memoSheet()->isVisible());
+        QVERIFY(window.memoSheet()->callTitleLabel()->isVisibleTo(window.memoSheet()));
+        QCOMPARE(window.memoSheet()->callTitleLabel()->text(),
+            QStringLiteral("Memo for the call with Anna Berg (0301234), %1")
+                .arg(CallDateFormatter::formatCallDate(f.call(0).dateCreated)));
+        QCOMPARE(window.memoSheet()->windowTitle(), QStringLiteral("New Memo"));
+        QTest::keyClicks(window.memoSheet()->subjectField(), QStringLiteral("Offer"));
+        QTest::keyClick(window.memoSheet(), Qt::Key_Escape);
+        QVERIFY(f.call(0).memoID);
+        // Opened again, it is that memo, to be edited.
+        QTest::mouseClick(window.ui().memoWindowButton, Qt::LeftButton);
+        QCOMPARE(window.memoSheet()->subjectField()->text(), QStringLiteral("Offer"));
+        QCOMPARE(window.memoSheet()->windowTitle(), QStringLiteral("Edit the memo"));
+        QTest::keyClick(window.memoSheet(), Qt::Key_Escape);
     }
 
     // Every control by Tab alone, the call list included and left again; a screen reader names each

@@ -277,15 +277,33 @@ private slots:
         QCOMPARE(controller.enclosure(), QStringLiteral("'"));
     }
 
+    // The file chooser suggests the list and the day, with nothing a file name cannot hold.
+    void exportSuggestsAFileName()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.store().insertSmartList(P, QStringLiteral("Work/Home: \"late\""), {});
+        ExportSheetController controller(fixture.store(), location());
+        controller.openExport();
+        const QDate day(2026, 12, 14);
+        QCOMPARE(controller.suggestedFileName(day), QStringLiteral("Calls All Calls 2026-12-14.csv"));
+        controller.setListIndex(2);
+        QCOMPARE(controller.suggestedFileName(day),
+            QStringLiteral("Calls %1 2026-12-14.csv").arg(tr_(QStringLiteral("CallinfailedPhoneList"))));
+        controller.setListIndex(4);
+        QCOMPARE(controller.suggestedFileName(day), QStringLiteral("Calls All Calls 2026-12-14.csv"));
+        controller.setListIndex(6);
+        QCOMPARE(controller.suggestedFileName(day), QStringLiteral("Calls Work Home late 2026-12-14.csv"));
+    }
+
     void exportWritesTheChosenListAndFields_data()
     {
         QTest::addColumn<int>("list");
         QTest::addColumn<QByteArray>("expected");
         // Calls oldest first; the missed call (state 2) has a quote in its name.
-        QTest::newRow("missed") << 2 << QByteArray("'030444'|'Ann ''the'' Bee'|\n");
+        QTest::newRow("missed") << 2 << QByteArray("'Number'|'Name'\n'030444'|'Ann ''the'' Bee'\n");
         QTest::newRow("separator means all calls")
-            << 4 << QByteArray("'030444'|'Ann ''the'' Bee'|\n'030555'|''|\n'030666'|''|\n");
-        QTest::newRow("first smart list") << 6 << QByteArray("'030666'|''|\n");
+            << 4 << QByteArray("'Number'|'Name'\n'030444'|'Ann ''the'' Bee'\n'030555'|''\n'030666'|''\n");
+        QTest::newRow("first smart list") << 6 << QByteArray("'Number'|'Name'\n'030666'|''\n");
     }
     void exportWritesTheChosenListAndFields()
     {
@@ -322,7 +340,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.csv"));
         QVERIFY(controller.exportCSVFileToPath(path).ok());
-        QCOMPARE(readAll(path), QStringLiteral("\"Jörg Müller\";\n").toUtf8());
+        QCOMPARE(readAll(path), QStringLiteral("\"Name\"\n\"Jörg Müller\"\n").toUtf8());
 
         // A folder that is not there: nothing written, and the sheet says where it failed.
         const QString nowhere = dir.filePath(QStringLiteral("gone/export.csv"));
@@ -336,7 +354,7 @@ private slots:
         const bool refused = !controller.exportCSVFileToPath(path).ok();
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (refused)
-            QCOMPARE(readAll(path), QStringLiteral("\"Jörg Müller\";\n").toUtf8());
+            QCOMPARE(readAll(path), QStringLiteral("\"Name\"\n\"Jörg Müller\"\n").toUtf8());
     }
 
     void webAppFolderChosenAndCancelled()

@@ -1,4 +1,5 @@
 #include "CallMonitorFeed.h"
+#include "CallinglistFixture.h"
 #include "CallinglistMethods.h"
 #include "ContactsFixture.h"
 #include "DialTestData.h"
@@ -6,6 +7,7 @@
 #include "LocalizedStrings.h"
 #include "MemoryKeyring.h"
 #include "PhoneBook.h"
+#include "PhoneEntriesController.h"
 #include "QVNewCallController.h"
 #include "QVNewCallWindow.h"
 #include "RVUserDefaults.h"
@@ -13,6 +15,7 @@
 #include "Screenshots.h"
 #include "ScrollingTextView.h"
 #include "StreamListener.h"
+#include "Timeouts.h"
 #include "TokenSearchField.h"
 #include "UserDefaults.h"
 #include "methods.h"
@@ -105,6 +108,7 @@ struct DialFixture
         started = router.started && router.box.addService(std::move(feedService));
         listener.setPort(feed->port());
         controller = std::make_unique<QVNewCallController>(index.get(), &listener);
+        controller->setKnownNamesSource([this] { return calls.store().callerNamesOutsideAddressBook(); });
         window = std::make_unique<QVNewCallWindow>(*controller);
     }
 
@@ -135,6 +139,7 @@ struct DialFixture
     QStringList dialled() const { return quorvel::testing::eventsOf(router, QStringLiteral("dial")); }
 
     ContactsFixture contacts;
+    quorvel::testing::CallinglistFixture calls;
     RouterFixture router {kAddress, routerConfig()};
     CallMonitorFeed *feed = nullptr;
     bool started = false;
@@ -425,11 +430,10 @@ private slots:
         QVERIFY(f.listener.monitorCalls().isEmpty());
         QVERIFY(methods::getDefaultsArrayForKey(QStringLiteral("OutgoingCalls")).isEmpty());
 
-        // Corrected in the field, it dials.
+        // Corrected in the field, Return dials it.
         f.window->numberField()->setFocus();
         f.window->numberField()->setStringValue(QStringLiteral("0800 3569377"));
-        QTest::keyClick(f.window->numberField(), Qt::Key_Return); // no result: focus to the button
-        QTest::keyClick(f.window->callButton(), Qt::Key_Return);
+        QTest::keyClick(f.window->numberField(), Qt::Key_Return);
         QVERIFY(f.settle());
         QCOMPARE(f.dialled(), QStringList {QStringLiteral("08003569377")});
     }
@@ -437,11 +441,11 @@ private slots:
     void oneClickDialsWhatTheFieldHolds_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("returnFirst");
+        QTest::addColumn<bool>("tabFirst");
         QTest::addColumn<QString>("expected");
         QTest::newRow("typed number") << u"030 7654321"_s << false << u"0307654321"_s;
         QTest::newRow("typed name, first person") << u"bob"_s << false << u"089555"_s;
-        QTest::newRow("token made with Return") << u"anna"_s << true << u"01715551234"_s;
+        QTest::newRow("token made with Tab") << u"anna"_s << true << u"01715551234"_s;
     }
 
     // The user types and clicks the button once with the mouse, as the window is laid out then:
@@ -449,15 +453,15 @@ private slots:
     void oneClickDialsWhatTheFieldHolds()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, returnFirst);
+        QFETCH(bool, tabFirst);
         QFETCH(QString, expected);
         DialFixture f;
         f.controller->openNewCallWindowVisible(true);
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         TokenSearchField *field = f.window->numberField();
         QTest::keyClicks(field, typed);
-        if (returnFirst)
-            QTest::keyClick(field, Qt::Key_Return);
+        if (tabFirst)
+            QTest::keyClick(field, Qt::Key_Tab);
         // Pressed and released where the pointer is, as a hand does: if the window changed its
         // layout between the two, the release would miss the button.
         QWidget *button = f.window->callButton();
@@ -579,9 +583,8 @@ private slots:
         f.controller->openNewCallWindowVisible(true);
         TokenSearchField *field = f.window->numberField();
         QTest::keyClicks(field, QStringLiteral("bob"));
-        QTest::keyClick(field, Qt::Key_Return);
+        field->selectAction();
         QCOMPARE(field->tokenDisplayString(), QStringLiteral("Bob Stone"));
-        QVERIFY(f.window->callButton()->hasFocus() || !f.window->isActiveWindow());
         // Renamed by another program.
         f.contacts.addCard(QStringLiteral("bob.vcf"), QStringLiteral("bob"), QStringLiteral("Robert"),
                            QStringLiteral("Stone"), QString(), {u"HOME:089 555"_s});
@@ -595,6 +598,173 @@ private slots:
         f.index->databaseDidChange();
         QTRY_COMPARE(field->objectValue(), QStringList {QStringLiteral("089555")});
         QCOMPARE(f.controller->phoneNumberValue(), QStringLiteral("089555"));
+    }
+
+    void returnDials_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("typed number") << u"030 7654321"_s << u"0307654321"_s;
+        QTest::newRow("name, first person found") << u"bob"_s << u"089555"_s;
+        QTest::newRow("name the store knows") << u"pizza"_s << u"0301112233"_s;
+        QTest::newRow("nothing") << QString() << QString();
+    }
+
+    // One Return dials what the field holds; it never only turns it into a token.
+    void returnDials()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        DialFixture f;
+        f.calls.insertCaller(QStringLiteral("0301112233"), QStringLiteral("Pizza Roma"));
+        f.controller->openNewCallWindowVisible(true);
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTRY_VERIFY(!f.controller->phoneEntriesController().storeEntries().isEmpty());
+        TokenSearchField *field = f.window->numberField();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(f.settle());
+        QCOMPARE(f.dialled(), expected.isEmpty() ? QStringList() : QStringList {expected});
+        QCOMPARE(f.window->isVisible(), expected.isEmpty());
+    }
+
+    // The search finds the names of the caller list beside the address book's people: by any
+    // word of the name and by the number. A number the book knows is offered with its person.
+    void namesOfTheCallerList()
+    {
+        DialFixture f;
+        f.calls.insertCaller(QStringLiteral("0301112233"), QStringLiteral("Pizza Roma"));
+        f.calls.insertCaller(QStringLiteral("0304445566"), QStringLiteral("Praxis Dr. Weber"));
+        // The book's number under a name the router gave it, and a book name cached before.
+        f.calls.insertCaller(QStringLiteral("089555"), QStringLiteral("Bobby"));
+        f.calls.insertCaller(QStringLiteral("0307777"), QStringLiteral("Anna Berg"), QStringLiteral("anna"));
+        f.calls.insertCaller(QStringLiteral("0308888"), QString());
+        f.controller->openNewCallWindowVisible(true);
+        PhoneEntriesController &results = f.controller->phoneEntriesController();
+        QTRY_COMPARE(results.storeEntries().size(), 2);
+        const auto found = [&](const QString &text) {
+            results.setFilterPredicate(f.controller->searchPredicateForSearchString(text));
+            QStringList names;
+            for (const auto &entry : results.arrangedObjects())
+                names << entry->displayString();
+            return names;
+        };
+        QCOMPARE(found(u"pr"_s), QStringList {u"Praxis Dr. Weber (0304445566)"_s});
+        QCOMPARE(found(u"weber"_s), QStringList {u"Praxis Dr. Weber (0304445566)"_s});
+        QCOMPARE(found(u"piz"_s), QStringList {u"Pizza Roma (0301112233)"_s});
+        QCOMPARE(found(u"1112"_s), QStringList {u"Pizza Roma (0301112233)"_s});
+        QCOMPARE(found(u"bob"_s), QStringList {u"Bob Stone (home)"_s});
+
+        // Chosen, it shows its name and dials its number.
+        TokenSearchField *field = f.window->numberField();
+        QTest::keyClicks(field, u"praxis"_s);
+        field->selectAction();
+        QCOMPARE(field->tokenDisplayString(), u"Praxis Dr. Weber"_s);
+        QCOMPARE(f.controller->phoneNumberValue(), u"0304445566"_s);
+        // A number typed in full and sent with Return takes the name with it.
+        const QString id = f.controller->uniqueIDForNumber(u"0301112233"_s);
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(f.controller->displayStringForRepresentedObject(id), u"Pizza Roma"_s);
+        QCOMPARE(f.controller->marqueeText(), u"Pizza Roma (0301112233)"_s);
+    }
+
+    // The Dial button stays where it was while the field's text becomes a name: a click aimed
+    // at it lands on it.
+    void dialButtonStaysPut()
+    {
+        DialFixture f;
+        f.controller->openNewCallWindowVisible(true);
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QWidget *button = f.window->callButton();
+        const QRect before(button->mapTo(f.window.get(), QPoint()), button->size());
+        const int height = f.window->height();
+        TokenSearchField *field = f.window->numberField();
+        QTest::keyClicks(field, u"anna"_s);
+        field->selectAction();
+        QVERIFY(field->hasToken());
+        QCoreApplication::processEvents();
+        QCOMPARE(QRect(button->mapTo(f.window.get(), QPoint()), button->size()), before);
+        QCOMPARE(f.window->height(), height);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        QCOMPARE(QRect(button->mapTo(f.window.get(), QPoint()), button->size()), before);
+    }
+
+    void dialFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("notifications");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("right missing (606)") << u"606"_s << false << u"(TR-064 error 606)"_s;
+        QTest::newRow("other fault") << u"402"_s << false << u"TR-064 error 402"_s;
+        QTest::newRow("no answer") << u"no-answer"_s << false << u"did not answer the dial request"_s;
+        QTest::newRow("one byte a second") << u"trickle"_s << false << u"did not answer the dial request"_s;
+        QTest::newRow("header, then silence") << u"stall-after-header"_s << false << u"did not answer the dial request"_s;
+        QTest::newRow("606, notifications chosen") << u"606"_s << true << u"(TR-064 error 606)"_s;
+        QTest::newRow("no answer, notifications chosen") << u"no-answer"_s << true << u"did not answer the dial request"_s;
+        QTest::newRow("password refused") << u"password"_s << false << u"The call was not placed: "_s;
+    }
+
+    // A dial the router refuses or never answers ends the call shown, with the reason, where the
+    // call-monitor window shows the calls; where notifications do, an alert says it. Nothing is
+    // left "Connecting".
+    void dialFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, notifications);
+        QFETCH(QString, reason);
+        DialFixture f;
+        // A trickled answer is ended by the dial's own bound (twice this), not by the
+        // transport's minutes for a whole answer.
+        Timeouts::routerCommandMs = 300;
+        Timeouts::routerStallMs = 300;
+        f.location->setUseNotifications(notifications);
+        f.location->setDialPort(QStringLiteral("611"));
+        if (fault == QLatin1String("password")) {
+            f.location->setPassWord(u"wrong"_s);
+        } else if (fault.front().isDigit()) {
+            f.router.box.setTr064Fault(QStringLiteral("X_AVM-DE_DialNumber"), fault, u"Invalid Action"_s);
+        } else {
+            fakebox::FailureMode mode;
+            QVERIFY(fakebox::failureModeFromName(fault, &mode));
+            f.router.box.failNext(mode, QStringLiteral("/upnp/control/x_voip"));
+        }
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("0301234567"), ContactTriple());
+        f.controller->dialAction();
+        QCOMPARE(f.listener.monitorCalls().size(), 1);
+        QCOMPARE(f.listener.monitorCalls().first().cmd, QStringLiteral("DIAL"));
+        QVERIFY(f.settle());
+        QTRY_COMPARE(f.listener.monitorCalls().first().cmd, QStringLiteral("DISCONNECT"));
+        const MonitorCall &call = f.listener.monitorCalls().first();
+        QVERIFY2(call.dialError.contains(reason), qPrintable(call.dialError));
+        QCOMPARE(call.calltype, int(CallStateOutgoing));
+        QCOMPARE(f.listener.extensions().value(QStringLiteral("611")), int(ExtensionFree));
+        if (notifications) {
+            QTRY_COMPARE(f.router.alerts.shown.size(), 1);
+            QVERIFY(f.router.alerts.shown.first().second.contains(reason));
+        } else {
+            // Said once, in the window: no alert hides behind it.
+            QCoreApplication::processEvents();
+            QVERIFY(f.router.alerts.shown.isEmpty());
+        }
+        // The router's report of the next call placed at a telephone does not take this one up.
+        f.feed->sendLine(CallMonitorFeed::callLine(CallMonitorFeed::timeText(f.router.clock.now()), 4, "11", "5551",
+                                                   "0309999", "POTS"));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.listener.monitorCalls().first().cmd, QStringLiteral("DISCONNECT"));
+    }
+
+    // A dial the router takes up leaves the call to the router's report, and says nothing.
+    void dialTakenUp()
+    {
+        DialFixture f;
+        f.controller->openNewCallWindowWithNumber(QStringLiteral("0301234567"), ContactTriple());
+        f.controller->dialAction();
+        QVERIFY(f.settle());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.listener.monitorCalls().first().cmd, QStringLiteral("DIAL"));
+        QVERIFY(f.listener.monitorCalls().first().dialError.isEmpty());
+        QVERIFY(f.router.alerts.shown.isEmpty());
     }
 
     void manualCallByCall()
@@ -639,7 +809,7 @@ private slots:
         TokenSearchField *field = f.window->numberField();
         QTest::keyClicks(field, QStringLiteral("anna"));
         QTest::keyClick(field, Qt::Key_Down);
-        QTest::keyClick(field, Qt::Key_Return);
+        field->selectAction();
         QVERIFY(field->hasToken());
         QString error = quorvel::test::saveScreenshot(f.window.get(), m_output, QStringLiteral("options-with-token"), 8);
         QVERIFY2(error.isEmpty(), qPrintable(error));

@@ -280,7 +280,8 @@ private slots:
         QVERIFY(!controller.canSendGroup());
         QVERIFY(!controller.exportGroupToBox());
         QVERIFY(finishSend(controller));
-        QCOMPARE(controller.message(), QStringLiteral("The person was added to the router's phone book."));
+        QCOMPARE(controller.message(),
+            tr_(QStringLiteral("phonebook_contact_sent")).arg(QStringLiteral("Das Telefonbuch wurde wiederhergestellt.")));
 
         const QString entry = QStringLiteral("<contact><category>0</category><person><realName>Zoë Öz</realName>"
                                              "</person><telephony nid=\"2\"><number type=\"mobile\" id=\"0\" "
@@ -300,8 +301,11 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("login page") << QStringLiteral("expired session")
-                                    << QStringLiteral("The router refused the phone-book request: the login failed.");
+        // The form answers with the login page, also after a new login.
+        QTest::newRow("login page")
+            << QStringLiteral("<!DOCTYPE html>\n<html><body><form method=\"post\" action=\"/login.lua\">"
+                              "<input type=\"password\" name=\"password\"></form></body></html>\n")
+            << tr_(QStringLiteral("phonebook_refused"));
         QTest::newRow("no closing tag") << QStringLiteral("<phonebooks><phonebook>")
                                         << QStringLiteral("The router sent no phone book, so nothing was changed.");
         QTest::newRow("two books") << QStringLiteral("<phonebooks><phonebook></phonebook><phonebook></phonebook></phonebooks>")
@@ -320,11 +324,7 @@ private slots:
         PhonebookSheetController controller(s.router.location);
         controller.openPhonebook();
         QVERIFY(controller.choosePerson(0));
-        if (failure == QLatin1String("expired session")) {
-            // A session the router has forgotten while the location still holds it.
-            QVSessionManager::sharedInstance().currentSessionIDUsePreferences(s.router.location);
-            s.router.box.expireSessions();
-        } else if (failure == QLatin1String("drop")) {
+        if (failure == QLatin1String("drop")) {
             s.router.box.failNext(fakebox::FailureMode::DropConnection, kFormPath, -1);
         } else {
             s.form.setRawAnswer(failure.toUtf8());
@@ -368,6 +368,8 @@ private slots:
         s.facts.interfaceList.first().broadcast = broadcast;
         s.router.location->setMacaddress(storedMAC);
         s.router.box.clearRequests();
+        s.contacts.addCard(QStringLiteral("f.vcf"), QStringLiteral("f"), QStringLiteral("Fay"), QStringLiteral("Fox"),
+            QString(), { QStringLiteral("HOME:089 1") });
         PhonebookSheetController controller(s.router.location);
         controller.openPhonebook();
         QVERIFY(controller.exportGroupToBox());
@@ -439,6 +441,73 @@ private slots:
         const QByteArray everybody = s.form.uploads().at(1);
         for (const char *name : { "Fay", "Gray", "Hunt" })
             QVERIFY2(everybody.contains(name), name);
+    }
+
+    // The group replaces every entry on the router: asked first with the number of entries; an
+    // empty group never goes up; the message after the send says what the router answered.
+    void replacingTheBookIsAskedFirst()
+    {
+        QList<std::pair<int, QString>> asked;
+        bool answer = false;
+        const auto ask = [&asked, &answer](int entries, const QString &group) {
+            asked.append({ entries, group });
+            return answer;
+        };
+        {
+            // Only a person without a number: nothing goes up, and nothing is asked.
+            Setup s;
+            QVERIFY(s.router.started);
+            s.contacts.addCard(QStringLiteral("n.vcf"), QStringLiteral("n"), QStringLiteral("Nina"), QString(), QString(), {});
+            PhonebookSheetController controller(s.router.location);
+            controller.setConfirmReplace(ask);
+            controller.openPhonebook();
+            QVERIFY(!controller.exportGroupToBox());
+            QCOMPARE(controller.message(), tr_(QStringLiteral("phonebook_group_empty")).arg(QStringLiteral("All Contacts")));
+            QVERIFY(asked.isEmpty());
+            QVERIFY(s.form.uploads().isEmpty());
+        }
+        Setup s;
+        QVERIFY(s.router.started);
+        s.contacts.addCard(QStringLiteral("f.vcf"), QStringLiteral("f"), QStringLiteral("Fay"), QStringLiteral("Fox"),
+            QString(), { QStringLiteral("HOME:089 1") });
+        s.contacts.addCard(QStringLiteral("g.vcf"), QStringLiteral("g"), QStringLiteral("Gil"), QStringLiteral("Gray"),
+            QString(), { QStringLiteral("HOME:089 2") });
+        PhonebookSheetController controller(s.router.location);
+        controller.setConfirmReplace(ask);
+        controller.openPhonebook();
+        QVERIFY(!controller.exportGroupToBox());
+        QCOMPARE(asked, (QList<std::pair<int, QString>> { { 2, QStringLiteral("All Contacts") } }));
+        QCOMPARE(controller.message(), tr_(QStringLiteral("phonebook_replace_kept")));
+        QVERIFY(!controller.isSending());
+        QVERIFY(s.form.uploads().isEmpty());
+
+        answer = true;
+        QVERIFY(controller.exportGroupToBox());
+        QVERIFY(finishSend(controller));
+        QCOMPARE(s.form.uploads().size(), 1);
+        QCOMPARE(controller.message(),
+            tr_(QStringLiteral("phonebook_group_sent")).arg(2).arg(QStringLiteral("Das Telefonbuch wurde wiederhergestellt.")));
+    }
+
+    // A session the router ended meanwhile (idle minutes, a restart) is no failed login: the
+    // send logs in again and goes through.
+    void endedSessionLogsInAgain()
+    {
+        Setup s;
+        QVERIFY(s.router.started);
+        s.contacts.addCard(QStringLiteral("f.vcf"), QStringLiteral("f"), QStringLiteral("Fay"), QStringLiteral("Fox"),
+            QString(), { QStringLiteral("HOME:089 1") });
+        PhonebookSheetController controller(s.router.location);
+        controller.openPhonebook();
+        QVERIFY(controller.exportGroupToBox());
+        QVERIFY(finishSend(controller));
+        const QString firstSession = s.router.location->sessionID();
+        QVERIFY(!firstSession.isEmpty());
+        s.router.box.login().expireAll();
+        QVERIFY(controller.exportGroupToBox());
+        QVERIFY2(finishSend(controller), qPrintable(controller.message()));
+        QCOMPARE(s.form.uploads().size(), 2);
+        QVERIFY(s.router.location->sessionID() != firstSession);
     }
 
     void nameFormatAtOpening()

@@ -3,6 +3,7 @@
 
 #include "CallMonitorFeed.h"
 #include "FakeBox.h"
+#include "PhonebookForm.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -225,6 +226,9 @@ int main(int argc, char *argv[])
     }
 
     FakeBox box(config);
+    // The phone-book form of the web interface, holding a small book until one is uploaded.
+    PhonebookForm phonebook;
+    phonebook.attachTo(box);
     auto feedService = std::make_unique<CallMonitorFeed>();
     CallMonitorFeed *feed = feedService.get();
     box.addService(std::move(feedService));

@@ -45,12 +45,19 @@ QVariant CallListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole: {
         if (column == CallListColumns::CallStateImage && m_source.listImage(row) == QString::number(CallStateRejected))
             return tr_(QStringLiteral("rejectedCall"));
-        const QString text = OutsideText::shown(m_source.listText(row, column));
+        QString text = OutsideText::shown(m_source.listText(row, column));
+        if (column == CallListColumns::Name) {
+            if (const auto memo = m_source.memoForRow(row))
+                text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + memoMarkText(*memo);
+        }
         return text.isEmpty() ? QVariant() : QVariant(Qt::convertFromPlainText(text));
     }
     case Qt::DecorationRole:
         if (column == CallListColumns::CallStateImage)
             return CallerlistImages::icon(m_source.listImage(row));
+        // The mark of a call with a memo, before its name.
+        if (column == CallListColumns::Name && m_source.memoForRow(row))
+            return memoIcon();
         return {};
     case Qt::AccessibleTextRole:
         // The kind of call, which the list shows only as a picture; the other cells read as shown.
@@ -108,6 +115,24 @@ int CallListModel::stripeDistance(int row) const
     while (group >= 0 && !m_source.isGroupRow(group))
         --group;
     return row - group;
+}
+
+QString CallListModel::memoMarkText(const MemoRow &memo)
+{
+    return tr_(QStringLiteral("memoMark")).arg(OutsideText::shown(memo.subject));
+}
+
+QIcon CallListModel::memoIcon()
+{
+    static const QIcon icon(QStringLiteral(":/monitor/btn_note.svg"));
+    return icon;
+}
+
+void CallListModel::memoMarksChanged()
+{
+    if (m_rows > 0)
+        emit dataChanged(index(0, CallListColumns::Name), index(m_rows - 1, CallListColumns::Name),
+            { Qt::DecorationRole, Qt::ToolTipRole });
 }
 
 void CallListModel::reload()

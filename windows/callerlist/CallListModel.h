@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CallListColumns.h"
+#include "CallMemos.h"
 #include "GroupRows.h"
 #include "LocalizedStrings.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 namespace quorvel {
 
@@ -36,6 +38,11 @@ public:
     int stripeDistance(int row) const;
 
     void reload();
+    // Calls got or lost their memo.
+    void memoMarksChanged();
+    // The mark's picture and the tool-tip line of a call's memo.
+    static QIcon memoIcon();
+    static QString memoMarkText(const MemoRow &memo);
 
 private:
     const QVCallinglistDataSource &m_source;

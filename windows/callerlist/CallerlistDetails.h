@@ -13,6 +13,7 @@ struct CallerlistDetails
     QString phoneNumber; // the number, or "number (label)"
     QString date;
     QString duration;
+    QString memo; // "Memo: subject" when the call has a memo
     QString personId; // whose picture is shown
     QString stateImage;
     bool playVisible = false;

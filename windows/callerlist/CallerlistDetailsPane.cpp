@@ -59,7 +59,7 @@ QToolButton *paneButton(QWidget *parent, const QString &image, const QString &to
 CallerlistDetailsPane::CallerlistDetailsPane(QVCallinglistDataSource &source, QWidget *parent)
     : QWidget(parent), m_source(source), m_personImage(new QLabel(this)), m_stateImage(new QLabel(this)),
       m_callLabel(textField(this, 1.05)), m_phoneNumber(textField(this, 0.9)), m_date(textField(this, 0.9)),
-      m_duration(textField(this, 0.9)), m_play(paneButton(this, QStringLiteral("play"), QStringLiteral("detailsPlay"))),
+      m_duration(textField(this, 0.9)), m_memo(textField(this, 0.9)), m_play(paneButton(this, QStringLiteral("play"), QStringLiteral("detailsPlay"))),
       m_pdf(paneButton(this, QStringLiteral("pdf"), QStringLiteral("detailsShowFax"))),
       m_more(new QVContextButton(this)), m_help(paneButton(this, QStringLiteral("help"), QStringLiteral("detailsHelp"))),
       m_moreMenu(new QMenu(this))
@@ -91,6 +91,10 @@ CallerlistDetailsPane::CallerlistDetailsPane(QVCallinglistDataSource &source, QW
     layout->addWidget(m_phoneNumber, 1, 2, 1, 3);
     layout->addWidget(m_date, 2, 2);
     layout->addWidget(m_duration, 2, 3);
+    // The memo's subject: a call with a memo says so where its details are read.
+    m_memo->setObjectName(QStringLiteral("detailsMemo"));
+    m_memo->setSizePolicy(QSizePolicy::Ignored, m_memo->sizePolicy().verticalPolicy());
+    layout->addWidget(m_memo, 3, 2, 1, 3);
     layout->setColumnStretch(4, 1);
     layout->addWidget(m_play, 0, 5, 2, 1, Qt::AlignVCenter);
     layout->addWidget(m_pdf, 0, 6, 2, 1, Qt::AlignVCenter);
@@ -130,6 +134,9 @@ void CallerlistDetailsPane::showDetails()
     m_phoneNumber->setText(OutsideText::shown(details.phoneNumber));
     m_date->setText(details.date);
     m_duration->setText(details.duration);
+    m_memo->setText(details.memo);
+    m_memo->setToolTip(details.memo.isEmpty() ? QString() : Qt::convertFromPlainText(details.memo));
+    m_memo->setVisible(!details.memo.isEmpty());
     m_stateImage->setPixmap(CallerlistImages::icon(details.stateImage).pixmap(32, 32));
     PersonImages::setImageForPersonID(details.personId, m_personImage, true);
     m_play->setVisible(details.playVisible);

@@ -36,6 +36,7 @@ public:
     QLabel *phoneNumber() const { return m_phoneNumber; }
     QLabel *date() const { return m_date; }
     QLabel *duration() const { return m_duration; }
+    QLabel *memo() const { return m_memo; }
     QToolButton *playButton() const { return m_play; }
     QToolButton *pdfButton() const { return m_pdf; }
     QToolButton *helpButton() const { return m_help; }
@@ -61,6 +62,7 @@ private:
     QLabel *m_phoneNumber;
     QLabel *m_date;
     QLabel *m_duration;
+    QLabel *m_memo;
     QToolButton *m_play;
     QToolButton *m_pdf;
     QToolButton *m_more;

@@ -11,8 +11,9 @@ QString listHtml(const QVCallinglistDataSource &source)
 {
     using namespace CallListColumns;
     const CallListModel *model = source.callListModel();
-    QString html = QStringLiteral("<html><body><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
-                                  "border=\"0\"><tr>");
+    // A size at which the seven columns fit across a page.
+    QString html = QStringLiteral("<html><body style=\"font-size: 7.5pt\"><table width=\"100%\" cellspacing=\"0\" "
+                                  "cellpadding=\"2\" border=\"0\"><tr>");
     for (int column = Date; column < Count; ++column) {
         html += QStringLiteral("<th align=\"left\">")
             + model->headerData(column, Qt::Horizontal).toString().toHtmlEscaped() + QStringLiteral("</th>");
@@ -29,8 +30,12 @@ QString listHtml(const QVCallinglistDataSource &source)
             continue;
         }
         html += QStringLiteral("<tr>");
-        for (int column = Date; column < Count; ++column)
-            html += QStringLiteral("<td>") + source.listText(row, column).toHtmlEscaped() + QStringLiteral("</td>");
+        // A date keeps its time beside it; the printer breaks other texts between words only.
+        for (int column = Date; column < Count; ++column) {
+            const bool whole = column == Date || column == Duration;
+            html += (whole ? QStringLiteral("<td style=\"white-space: nowrap\">") : QStringLiteral("<td>"))
+                + source.listText(row, column).toHtmlEscaped() + QStringLiteral("</td>");
+        }
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table></body></html>");

@@ -17,6 +17,8 @@
 #include "QVBadgeCell.h"
 #include "QVCallinglistDataSource.h"
 #include "QVErrorView.h"
+#include "QVPreferences.h"
+#include "QVPreferencesManager.h"
 #include "QueryIndicator.h"
 #include "QVSmartListController.h"
 #include "SheetDialogs.h"
@@ -31,6 +33,10 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -149,6 +155,31 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(source.callListModel(), &QAbstractItemModel::modelReset, m_toolbar, &CallerlistToolbar::validate);
     connect(source.voicemailFax(), &VoicemailFaxView::deletingChanged, m_toolbar, &CallerlistToolbar::validate);
     connect(&source, &QVCallinglistDataSource::deleteFailed, this, &QVCallerlistWindow::showDeleteFailure);
+    connect(&source, &QVCallinglistDataSource::callsDeleteFailed, this, [this](const QString &text) {
+        SheetDialogs::showFailure(this, windowTitle(), text, QStringLiteral("deleteFailure"));
+    });
+
+    // A deleted call can be put back: the bar over the list says what went, with its Undo.
+    m_undoBar = new QWidget(m_ui->listPane);
+    m_undoBar->setObjectName(QStringLiteral("undoBar"));
+    auto *undoLayout = new QHBoxLayout(m_undoBar);
+    undoLayout->setContentsMargins(6, 2, 6, 2);
+    m_undoText = new QLabel(m_undoBar);
+    m_undoText->setTextFormat(Qt::PlainText);
+    m_undo = new QAction(tr_(QStringLiteral("undoDelete")), this);
+    m_undo->setShortcut(QKeySequence::Undo);
+    m_undo->setEnabled(false);
+    addAction(m_undo);
+    auto *undoButton = new QToolButton(m_undoBar);
+    undoButton->setDefaultAction(m_undo);
+    undoButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    undoLayout->addWidget(m_undoText, 1);
+    undoLayout->addWidget(undoButton);
+    m_ui->listLayout->insertWidget(m_ui->listLayout->indexOf(list), m_undoBar);
+    m_undoBar->setVisible(false);
+    connect(m_undo, &QAction::triggered, &source, &QVCallinglistDataSource::undoDelete);
+    connect(&source, &QVCallinglistDataSource::undoDeleteChanged, this, &QVCallerlistWindow::showUndo);
+    source.setConfirmDelete([this](int calls) { return confirmDelete(calls); });
 
     m_details = new CallerlistDetailsPane(source, m_ui->listPane);
     m_ui->listLayout->insertWidget(m_ui->listLayout->indexOf(list) + 1, m_details);
@@ -156,7 +187,10 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(&source, &QVCallinglistDataSource::detailsViewChanged, m_details, &QWidget::setVisible);
 
     m_errorView = new QVErrorView(list);
-    connect(source.voicemailFax(), &VoicemailFaxView::errorViewChanged, m_errorView, &QWidget::setVisible);
+    connect(source.voicemailFax(), &VoicemailFaxView::errorViewChanged, m_errorView, [this, &source](bool shown) {
+        m_errorView->setReason(source.voicemailFax()->errorReason());
+        m_errorView->setVisible(shown);
+    });
 
     m_ui->menubar->hide();
 
@@ -317,20 +351,31 @@ void QVCallerlistWindow::fitListColumnsToPage()
     using namespace CallListColumns;
     IPhoneTableView *list = m_ui->tview;
     const QAbstractItemModel *model = list->model();
-    if (m_columnsFitPage || !model || model->rowCount() == 0 || !list->isVisible())
+    if (!model || model->rowCount() == 0 || !list->isVisible())
         return;
-    m_columnsFitPage = true;
+    // Each location's router writes its own extensions' names and lines: its first page fits the
+    // columns anew (wider or narrower); later pages of it only widen them, so a list with longer
+    // texts is not clipped. A column the user sized is left as it is.
+    const auto current = QVPreferencesManager::sharedManager().currentPreferences();
+    const QString location = current ? current->activeProfile() : QString();
+    const bool newLocation = location != m_columnsFitLocation;
+    m_columnsFitLocation = location;
     const QHeaderView *header = list->horizontalHeader();
     const QFontMetrics cells(list->font());
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
     const int rows = std::min(model->rowCount(), 200);
     for (const int column : { Date, Number, Extension, Line, Duration }) {
+        const int shown = list->columnWidth(column);
+        if (m_fittedWidths.contains(column) && m_fittedWidths.value(column) != shown)
+            continue;
         int widest = header->sectionSizeHint(column);
         for (int row = 0; row < rows; ++row) {
             if (!model->index(row, column).data(GroupRowRole).toBool())
                 widest = std::max(widest, cells.horizontalAdvance(model->index(row, column).data().toString()) + cellMargin);
         }
-        list->setColumnWidth(column, widest);
+        const int width = newLocation ? widest : std::max(widest, shown);
+        list->setColumnWidth(column, width);
+        m_fittedWidths.insert(column, width);
     }
 }
 
@@ -428,6 +473,28 @@ void QVCallerlistWindow::showDeleteFailure(const QString &reason)
     // The list is read again behind it.
     SheetDialogs::showFailure(this, windowTitle(), tr_(QStringLiteral("deleteFailed")) + QStringLiteral("\n\n") + reason,
         QStringLiteral("deleteFailure"));
+}
+
+void QVCallerlistWindow::showUndo(const QString &text)
+{
+    m_undoText->setText(text);
+    m_undo->setEnabled(!text.isEmpty());
+    m_undoBar->setVisible(!text.isEmpty());
+}
+
+bool QVCallerlistWindow::confirmDelete(int calls)
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(), tr_(QStringLiteral("deleteCallsQuestion")).arg(calls),
+        QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("deleteQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(tr_(QStringLiteral("deleteCallsInfo")));
+    QPushButton *remove = box.addButton(tr_(QStringLiteral("deleteCallsButton")), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(tr_(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == remove;
 }
 
 void QVCallerlistWindow::showFetchProblem(const QString &problem)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QItemSelection>
+#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
@@ -64,6 +65,10 @@ public:
     QLabel *refreshDateField() const;
     QLabel *refreshTimeField() const;
     QLabel *fetchProblemField() const;
+    // The bar that says what the last delete did, with its Undo button.
+    QWidget *undoBar() const { return m_undoBar; }
+    QLabel *undoField() const { return m_undoText; }
+    QAction *undoAction() const { return m_undo; }
     CallerlistToolbar *toolbar() const { return m_toolbar; }
     // The import, export, statistics and phone-book sheets; none without a store.
     CallerlistSheets *sheets() const { return m_sheets; }
@@ -87,6 +92,8 @@ private:
     void showRefreshDate(const QDateTime &date);
     void showFetchProblem(const QString &problem);
     void showDeleteFailure(const QString &reason);
+    void showUndo(const QString &text);
+    bool confirmDelete(int calls);
     // The side table wide enough for its longest title in the current language.
     int sideTableWidthForTitles() const;
     void fitListColumns();
@@ -96,12 +103,18 @@ private:
     QVCallinglistDataSource &m_source;
     std::unique_ptr<Ui::NewCallerlist> m_ui;
     bool m_selectingByCode = false;
-    bool m_columnsFitPage = false;
+    // The location the list's columns were last fitted to, and the widths they were given then
+    // (a column whose width differs was sized by the user).
+    QString m_columnsFitLocation;
+    QHash<int, int> m_fittedWidths;
     CallerlistToolbar *m_toolbar = nullptr;
     QueryIndicator *m_queryIndicator = nullptr;
     CallerlistSheets *m_sheets = nullptr;
     CallerlistDetailsPane *m_details = nullptr;
     QVErrorView *m_errorView = nullptr;
+    QWidget *m_undoBar = nullptr;
+    QLabel *m_undoText = nullptr;
+    QAction *m_undo = nullptr;
 };
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "CallListColumns.h"
 #include "CallListImport.h"
 #include "CallListModel.h"
+#include "CallMemoMarks.h"
 #include "CallinglistMethods.h"
 #include "LocalizedStrings.h"
 #include "MainThread.h"
@@ -93,6 +94,9 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPData
     // Loading the voicemail and fax lists starts with the controller.
     m_voicemailFax = std::make_unique<VoicemailFaxView>(*storage, store);
     connectVoicemailFax();
+    m_memoMarks = std::make_unique<CallMemoMarks>(store);
+    connect(m_memoMarks.get(), &CallMemoMarks::changed, this, &QVCallinglistDataSource::showMemoMarks);
+    observe(QStringLiteral("RELOADMEMOS"), &QVCallinglistDataSource::reloadMemoMarks);
 }
 
 QVCallinglistDataSource::~QVCallinglistDataSource()
@@ -107,6 +111,31 @@ void QVCallinglistDataSource::observe(const QString &name, void (QVCallinglistDa
     // Posted from any thread (the import posts from its own); the work is done on ours.
     NotificationCenter::defaultCenter().addObserver(
         name, this, [this, handler](QObject *) { QMetaObject::invokeMethod(this, handler); });
+}
+
+void QVCallinglistDataSource::reloadMemoMarks()
+{
+    m_memoMarks->reload(profile());
+}
+
+void QVCallinglistDataSource::showMemoMarks()
+{
+    m_listModel->memoMarksChanged();
+    const int row = singleSelectedRow();
+    if (m_detailsShown && callAt(m_page, row)) {
+        m_details = *detailsForRow(row);
+        emit detailsChanged();
+    }
+}
+
+std::optional<MemoRow> QVCallinglistDataSource::memoForRow(int row) const
+{
+    if (SideTableRows::showsNoStoreList(m_selCLGrp))
+        return std::nullopt;
+    const CallinglistRow *call = callAt(m_page, row);
+    if (!call)
+        return std::nullopt;
+    return m_memoMarks->memoForCall(call->phoneNumber, call->callDate, CallMemoMarks::durationSeconds(call->duration));
 }
 
 void QVCallinglistDataSource::setVoicemailFaxCounters(std::function<int()> voicemail, std::function<int()> fax)
@@ -526,6 +555,9 @@ void QVCallinglistDataSource::installPage(quint64 request, CallerlistPage page, 
     // The page it replaces is freed once the next query is under way, not while this one is
     // waited for: a long list's texts take a while to free.
     m_retiredPage = std::exchange(m_page, std::move(page));
+    // The memos are the location's: read again when another location's list arrives.
+    if (m_memoMarks->profile() != profile())
+        reloadMemoMarks();
     // The limit follows what was loaded, but never below a page: a short list that grows (an
     // import) shows its new calls instead of pushing older ones behind the paging row.
     m_listLimit = qMax(m_page.count, pageSize);

@@ -3,6 +3,7 @@
 #include "CallerlistDetails.h"
 #include "CallerlistMenu.h"
 #include "CallerlistToolbarItems.h"
+#include "CallMemos.h"
 #include "CallinglistTypes.h"
 #include "ContactTriple.h"
 #include "LocalizedStrings.h"
@@ -23,6 +24,7 @@
 namespace quorvel {
 
 class CallListModel;
+class CallMemoMarks;
 class QVFTPDatasource;
 class SideTableModel;
 class VoicemailFaxView;
@@ -64,6 +66,10 @@ public:
     ~QVCallinglistDataSource() override;
 
     SideTableModel *sideTableModel() const { return m_sideModel.get(); }
+    // Which calls of the list have a memo.
+    CallMemoMarks &memoMarks() const { return *m_memoMarks; }
+    // The memo of a call row of the list; nothing for other rows.
+    std::optional<MemoRow> memoForRow(int row) const;
     CallListModel *callListModel() const { return m_listModel.get(); }
     QVCallinglist *store() const { return m_store; }
 
@@ -86,6 +92,9 @@ public:
     bool canEditSmartLists() const { return bool(m_editSmartList); }
     // Opens an "addressbook://" link; by default the address book's own opener.
     void setOpenContactLink(std::function<bool(const QString &link)> opener) { m_openLink = std::move(opener); }
+    // Asked before several calls are deleted at once (their number); false keeps them. Unset,
+    // they are deleted without a question. A single call goes at once: its delete can be undone.
+    void setConfirmDelete(std::function<bool(int calls)> confirm) { m_confirmDelete = std::move(confirm); }
 
     // --- Toolbar, details pane and actions on the selection ---
     VoicemailFaxView *voicemailFax() const { return m_voicemailFax.get(); }
@@ -105,6 +114,11 @@ public:
     void callNumber();
     void showAllCallsOfNumber();
     void deleteFromCallinglist();
+    // Puts the calls of the last delete back; nothing when there is none to undo.
+    void undoDelete();
+    bool canUndoDelete() const { return !m_undoCalls.isEmpty(); }
+    // What the last delete did ("2 calls deleted."), while it can be undone; else empty.
+    QString undoText() const { return m_undoText; }
     void openContact();
     void openMemo();
     void reloadCallinglist();
@@ -192,6 +206,10 @@ signals:
     void detailsViewChanged(bool shown);
     // Messages or faxes could not be deleted on the router; the reason is for the user.
     void deleteFailed(const QString &reason);
+    // Calls could not be deleted or put back (the store did not take the change).
+    void callsDeleteFailed(const QString &text);
+    // The last delete can be undone (the text says what it did), or no longer (empty text).
+    void undoDeleteChanged(const QString &text);
     void detailsChanged();
 
 private:
@@ -219,6 +237,8 @@ private:
     int singleSelectedRow() const;
     void deleteSmartListAtRow(int row);
     void observe(const QString &name, void (QVCallinglistDataSource::*handler)());
+    void reloadMemoMarks();
+    void showMemoMarks();
 
     QVCallinglist *m_store;
     std::unique_ptr<SideTableModel> m_sideModel;
@@ -254,8 +274,12 @@ private:
     NumberHook m_showMemo;
     SmartListHook m_editSmartList;
     std::function<bool(const QString &)> m_openLink;
+    std::function<bool(int)> m_confirmDelete;
+    QList<DeletedCall> m_undoCalls;
+    QString m_undoText;
 
     std::unique_ptr<VoicemailFaxView> m_voicemailFax;
+    std::unique_ptr<CallMemoMarks> m_memoMarks;
     QList<int> m_selectedRows;
     std::array<bool, 11> m_itemAvailable {};
     CallerlistDetails m_details;

@@ -3,6 +3,7 @@
 
 #include "AddressBookLinks.h"
 #include "CallListColumns.h"
+#include "CallListModel.h"
 #include "CallListImport.h"
 #include "LocalizedStrings.h"
 #include "MainThread.h"
@@ -34,7 +35,9 @@ bool needsOneCall(ToolbarItem item)
 
 QString callLabel(const QString &kind, const QString &name)
 {
-    return name.isEmpty() ? kind : kind + QStringLiteral(": ") + name;
+    if (kind.isEmpty() || name.isEmpty())
+        return kind.isEmpty() ? name : kind;
+    return kind + QStringLiteral(": ") + name;
 }
 
 } // namespace
@@ -172,10 +175,17 @@ std::optional<CallerlistDetails> QVCallinglistDataSource::detailsForRow(int row)
         details.stateImage = QStringLiteral("Callin");
         kind = tr_(QStringLiteral("incomingcall"));
         break;
+    case CallStateRejected:
+        // The list's own picture and tool tip for it.
+        details.stateImage = QString::number(CallStateRejected);
+        kind = tr_(QStringLiteral("rejectedCall"));
+        break;
     default:
         break;
     }
     details.callLabel = callLabel(kind, call->name);
+    if (const auto memo = memoForRow(row))
+        details.memo = CallListModel::memoMarkText(*memo);
     const bool hasNumber = !call->phoneNumber.isEmpty();
     details.moreMenu = { hasNumber, !call->abid.isEmpty(), true, hasNumber, false };
     return details;
@@ -279,13 +289,41 @@ void QVCallinglistDataSource::deleteFromCallinglist()
         return;
     QList<int> rows = m_selectedRows;
     std::sort(rows.begin(), rows.end());
+    QList<qint64> rowIds;
     for (int row : rows) {
         // Day headers carry no call and delete nothing.
         if (const CallinglistRow *call = callOf(m_page, row))
-            m_store->deleteItemFromCallingListwithID(call->rowId);
+            rowIds.append(call->rowId);
     }
+    if (rowIds.isEmpty() || (rowIds.size() > 1 && m_confirmDelete && !m_confirmDelete(int(rowIds.size()))))
+        return;
+    const std::optional<QList<DeletedCall>> deleted = m_store->deleteCalls(rowIds);
+    if (!deleted) {
+        emit callsDeleteFailed(tr_(QStringLiteral("callsNotDeleted")));
+        return;
+    }
+    // The store remembers them, so no later import brings them back; an undo puts them back.
+    m_undoCalls = *deleted;
+    m_undoText = m_undoCalls.size() == 1 ? tr_(QStringLiteral("callDeleted"))
+                                         : tr_(QStringLiteral("callsDeleted")).arg(m_undoCalls.size());
+    emit undoDeleteChanged(m_undoText);
     m_store->refreshCallsCounterForProfile(profile());
     toogleDetailsView(-1);
+    updateCallinglist();
+}
+
+void QVCallinglistDataSource::undoDelete()
+{
+    if (!m_store || m_undoCalls.isEmpty())
+        return;
+    if (!m_store->restoreDeletedCalls(m_undoCalls)) {
+        emit callsDeleteFailed(tr_(QStringLiteral("callsNotRestored")));
+        return;
+    }
+    m_undoCalls.clear();
+    m_undoText.clear();
+    emit undoDeleteChanged(m_undoText);
+    m_store->refreshCallsCounterForProfile(profile());
     updateCallinglist();
 }
 

@@ -31,6 +31,12 @@ QString QVErrorView::text() const
     return m_label->text();
 }
 
+void QVErrorView::setReason(const QString &reason)
+{
+    const QString general = tr_(QStringLiteral("VoicemailFaxLoadFailed"));
+    m_label->setText(reason.trimmed().isEmpty() ? general : general + QStringLiteral("\n\n") + reason.trimmed());
+}
+
 void QVErrorView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -19,6 +19,8 @@ public:
     ~QVErrorView() override;
 
     QString text() const;
+    // The reason under the general text; "" shows the general text alone.
+    void setReason(const QString &reason);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

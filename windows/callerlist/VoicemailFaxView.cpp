@@ -388,6 +388,10 @@ void VoicemailFaxView::loadingVoicemailsFaxFailed(const AlertParams &alert)
         return;
     emit spinnerChanged(false);
     if (m_storage.hasError()) {
+        m_errorReason = alert.body.value_or(QString());
+        // Shown again with the reason when the panel was up already.
+        if (m_errorShown)
+            emit errorViewChanged(true);
         setErrorShown(true);
         qCWarning(lcVoicemailView).noquote() << "loadingVoicemailsFaxFailed:" << alert.title.value_or(QString()) << alert.body.value_or(QString());
     }
@@ -395,6 +399,8 @@ void VoicemailFaxView::loadingVoicemailsFaxFailed(const AlertParams &alert)
 
 void VoicemailFaxView::setErrorShown(bool shown)
 {
+    if (!shown)
+        m_errorReason.clear();
     if (shown == m_errorShown)
         return;
     m_errorShown = shown;

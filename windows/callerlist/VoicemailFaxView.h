@@ -67,6 +67,9 @@ public:
     void updateABFaxList();
     void startLoadingVoicemails();
     bool isErrorShown() const { return m_errorShown; }
+    // Why the lists could not be loaded, as the storage said (its message names what to allow
+    // on the router); "" when it gave no reason.
+    QString errorReason() const { return m_errorReason; }
     bool lastUpdateWasRemote() const { return m_lastUpdateWasRemote; }
 
     // --- The selected entry ---
@@ -148,6 +151,7 @@ private:
     int m_matchCount = 0;
     bool m_lastUpdateWasRemote = false;
     bool m_errorShown = false;
+    QString m_errorReason;
     int m_shownEntryRow = -1;
     bool m_playEnabled = false;
     bool m_playing = false;

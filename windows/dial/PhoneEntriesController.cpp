@@ -1,5 +1,7 @@
 #include "PhoneEntriesController.h"
 
+#include "SearchingAdditions.h"
+
 #include <algorithm>
 
 namespace quorvel {
@@ -15,6 +17,7 @@ PhoneEntriesController::PhoneEntriesController(PhoneBook *phoneBook, QObject *pa
 void PhoneEntriesController::reloadContent()
 {
     m_content = m_phoneBook ? m_phoneBook->allEntries() : QList<EntryPtr>();
+    m_content += m_storeEntries;
     std::stable_sort(m_content.begin(), m_content.end(), [](const EntryPtr &a, const EntryPtr &b) {
         return a->firstNameSortPersonID < b->firstNameSortPersonID;
     });
@@ -23,6 +26,37 @@ void PhoneEntriesController::reloadContent()
     for (const EntryPtr &entry : std::as_const(m_content))
         m_folded.append(FoldedContactEntry::fromEntry(*entry));
     rearrange();
+}
+
+void PhoneEntriesController::setStoreEntries(const QList<EntryPtr> &entries)
+{
+    m_storeEntries = entries;
+    reloadContent();
+}
+
+PhoneEntriesController::EntryPtr PhoneEntriesController::entryForUniqueID(const QString &uniqueID) const
+{
+    if (m_phoneBook) {
+        if (EntryPtr entry = m_phoneBook->entryForUniqueID(uniqueID))
+            return entry;
+    }
+    const auto found = std::find_if(m_storeEntries.cbegin(), m_storeEntries.cend(),
+        [&uniqueID](const EntryPtr &entry) { return entry->uniqueID == uniqueID; });
+    return found == m_storeEntries.cend() ? EntryPtr() : *found;
+}
+
+PhoneEntriesController::EntryPtr PhoneEntriesController::entryForNumber(const QString &number) const
+{
+    if (m_phoneBook) {
+        if (EntryPtr entry = m_phoneBook->entryForNumber(number))
+            return entry;
+    }
+    const QString unified = SearchingAdditions::unifiedPhoneNumber(number);
+    if (unified.isEmpty())
+        return {};
+    const auto found = std::find_if(m_storeEntries.cbegin(), m_storeEntries.cend(),
+        [&unified](const EntryPtr &entry) { return entry->unifiedPhoneNumber == unified; });
+    return found == m_storeEntries.cend() ? EntryPtr() : *found;
 }
 
 void PhoneEntriesController::setFilterPredicate(const ContactSearchPredicate &predicate)

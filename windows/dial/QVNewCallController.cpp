@@ -3,17 +3,20 @@
 #include "CallByCall.h"
 #include "CallMemos.h"
 #include "CallerNames.h"
+#include "DialOutcome.h"
 #include "Clock.h"
 #include "LocalizedStrings.h"
 #include "PhoneBook.h"
 #include "PhoneEntriesController.h"
+#include "QVCallinglist.h"
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
-#include "RVBoxConnectionHelper.h"
+#include "RVApplicationHelper.h"
 #include "SearchingAdditions.h"
 #include "StreamListener.h"
 #include "methods.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMutex>
 
@@ -67,6 +70,10 @@ QVNewCallController::QVNewCallController(PhoneBook *phoneBook, StreamListener *l
 {
     m_dialPool.setMaxThreadCount(2);
     m_lineItems = DialStrings::lineItems({});
+    m_knownNames = [] {
+        QVCallinglist *store = QVCallinglist::sharedInstance();
+        return store ? store->callerNamesOutsideAddressBook() : QList<QPair<QString, QString>>();
+    };
 }
 
 QVNewCallController::~QVNewCallController()
@@ -79,8 +86,10 @@ QVNewCallController::~QVNewCallController()
 void QVNewCallController::openNewCallWindowVisible(bool visible)
 {
     emit windowPlacementRequested();
-    if (visible)
+    if (visible) {
         emit windowShowRequested();
+        loadKnownNames();
+    }
 
     const auto location = currentLocation();
     fillExtensions();
@@ -166,6 +175,46 @@ void QVNewCallController::openNewCallWindowWithNumber(const QString &number, con
     openNewCallWindowWithNumber(number, contact);
 }
 
+void QVNewCallController::loadKnownNames()
+{
+    if (!m_knownNames)
+        return;
+    // Read on a worker: the store may be busy with an import, and typing must not wait for it.
+    const auto location = currentLocation();
+    const QStringList prefixis = location ? location->prefixis() : QStringList();
+    const quint64 generation = ++m_knownNamesGeneration;
+    QPointer<QVNewCallController> self(this);
+    QPointer<PhoneBook> book(m_phoneBook);
+    m_dialPool.start([self, book, generation, prefixis, source = m_knownNames] {
+        QList<PhoneBook::EntryPtr> entries = entriesForKnownNames(source(), book, prefixis);
+        QMetaObject::invokeMethod(
+            qApp, [self, generation, entries = std::move(entries)] {
+                if (self && generation == self->m_knownNamesGeneration)
+                    self->m_phoneEntries->setStoreEntries(entries);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QList<PhoneBook::EntryPtr> QVNewCallController::entriesForKnownNames(
+    const QList<QPair<QString, QString>> &names, const QPointer<PhoneBook> &book, const QStringList &prefixis)
+{
+    QList<PhoneBook::EntryPtr> entries;
+    const QString label = tr_(QStringLiteral("dialFromCallerList"));
+    for (const auto &[number, name] : names) {
+        // A number of the address book is offered with the book's person.
+        if (book && book->entryForNumber(number))
+            continue;
+        auto entry = PhoneBookEntry::entryWithFirstName(name, QString(), number, true, prefixis);
+        // Found by any word of the name, not only by its first: "Dr. Berg" by "Berg".
+        entry->searchableInformation = name;
+        entry->phoneLabel = label;
+        entry->updateDependentValues(prefixis);
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
 // --- Contents ---
 
 void QVNewCallController::insertNumber(const QString &number, const QString &name)
@@ -190,7 +239,7 @@ void QVNewCallController::insertNumber(const QString &number, const QString &nam
 
 QString QVNewCallController::displayStringForRepresentedObject(const QString &object)
 {
-    const auto entry = m_phoneBook ? m_phoneBook->entryForUniqueID(object) : PhoneBook::EntryPtr();
+    const auto entry = m_phoneEntries->entryForUniqueID(object);
     if (entry) {
         m_tokenEntryID = entry->uniqueID;
         m_personID = entry->ABRecordID;
@@ -206,7 +255,7 @@ QString QVNewCallController::displayStringForRepresentedObject(const QString &ob
 QList<TokenMenuItem> QVNewCallController::menuForRepresentedObject(const QString &object)
 {
     QList<TokenMenuItem> items;
-    const auto entry = m_phoneBook ? m_phoneBook->entryForUniqueID(object) : PhoneBook::EntryPtr();
+    const auto entry = m_phoneEntries->entryForUniqueID(object);
     if (entry && entry->isAddressBookEntry()) {
         const QString person = entry->ABRecordID;
         const auto numbers = m_phoneBook->filteredEntriesUsingPredicate(
@@ -232,7 +281,7 @@ void QVNewCallController::tokenMenuItemChosen(const TokenMenuItem &item)
 
 void QVNewCallController::changeNumber(const QString &uniqueID)
 {
-    const auto entry = m_phoneBook ? m_phoneBook->entryForUniqueID(uniqueID) : PhoneBook::EntryPtr();
+    const auto entry = m_phoneEntries->entryForUniqueID(uniqueID);
     if (!entry)
         return;
     m_personID = entry->ABRecordID;
@@ -247,7 +296,7 @@ void QVNewCallController::insertPasteboard(const QString &number)
 
 QString QVNewCallController::uniqueIDForNumber(const QString &number)
 {
-    const auto entry = m_phoneBook ? m_phoneBook->entryForNumber(number) : PhoneBook::EntryPtr();
+    const auto entry = m_phoneEntries->entryForNumber(number);
     return entry ? entry->uniqueID : QString();
 }
 
@@ -262,12 +311,12 @@ QStringList QVNewCallController::phoneBookDidChange(const QStringList &objectVal
     if (objectValue.isEmpty() || !m_phoneBook)
         return objectValue;
     QString object = objectValue.first();
-    if (m_phoneBook->entryForUniqueID(object))
+    if (m_phoneEntries->entryForUniqueID(object))
         return objectValue; // shown again with the entry's new values
     // The person of the token was removed: go on with the number it stood for.
     if (!m_tokenEntryID.isEmpty() && object == m_tokenEntryID)
         object = m_phoneNumberValue;
-    if (const auto entry = m_phoneBook->entryForNumber(object))
+    if (const auto entry = m_phoneEntries->entryForNumber(object))
         return {entry->uniqueID};
     return {object};
 }
@@ -382,18 +431,39 @@ bool QVNewCallController::dialNumber()
     // The call goes through the location shown now, even if another becomes current before
     // the request is sent.
     const auto location = currentLocation();
-    m_dialPool.start([dial, port, location] {
-        RVBoxConnectionHelper::dialWithAction(QStringLiteral("call"), dial, port, location);
-    });
     emit windowCloseRequested();
 
     const ContactTriple contact = CallerNames::searchNameForPhonenumber(number);
-    if (m_listener)
-        m_listener->addNewCall(number, port, contact);
+    // The call is shown before the router is asked, so that its end has a row to go to.
+    const QString uid = m_listener ? m_listener->addNewCall(number, port, contact) : QString();
+    QPointer<QVNewCallController> self(this);
+    m_dialPool.start([dial, port, location, uid, self] {
+        DialOutcome outcome = DialOutcome::place(dial, port, location);
+        QMetaObject::invokeMethod(
+            qApp, [self, uid, outcome = std::move(outcome)] {
+                if (self)
+                    self->dialFinished(uid, outcome);
+            },
+            Qt::QueuedConnection);
+    });
     if (!number.startsWith(QLatin1String("**")))
         CallMemos::writeOutgoingCallWithNumber(number, contact.toList());
     saveDefaultCallArt();
     return true;
+}
+
+void QVNewCallController::dialFinished(const QString &uid, const DialOutcome &outcome)
+{
+    // A dial that failed ends its call in the call-monitor window, with the reason; where no
+    // window shows it, the user reads it in an alert as before.
+    const bool shownInWindow = !outcome.placed && m_listener && !uid.isEmpty() && m_listener->dialFailed(uid, outcome.reason);
+    if (shownInWindow)
+        return;
+    QList<AlertParams> alerts = outcome.alerts;
+    if (!outcome.placed && alerts.isEmpty())
+        alerts.append(AlertParams { tr_(QStringLiteral("Error")), outcome.reason, true });
+    for (const AlertParams &alert : std::as_const(alerts))
+        RVApplicationHelper::showAlertWithParams(alert);
 }
 
 bool QVNewCallController::waitForDials(int msecs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContactTriple.h"
+#include "DialOutcome.h"
 #include "DialStrings.h"
 #include "LocationRows.h"
 #include "TokenSearchFieldDelegate.h"
@@ -17,6 +18,7 @@
 namespace quorvel {
 
 class PhoneBook;
+class PhoneBookEntry;
 class PhoneEntriesController;
 class StreamListener;
 
@@ -88,6 +90,13 @@ public:
     QString uniqueIDForNumber(const QString &number) override;
     void changeNumber(const QString &uniqueID);
     void insertPasteboard(const QString &number);
+    // Where the search finds the names the call store knows beside the address book's: number
+    // and name pairs, read on a worker each time the window opens. By default the shared store's.
+    using KnownNames = std::function<QList<QPair<QString, QString>>()>;
+    void setKnownNamesSource(KnownNames source) { m_knownNames = std::move(source); }
+    // The search entries of such names; numbers the address book knows are left to its people.
+    static QList<std::shared_ptr<PhoneBookEntry>> entriesForKnownNames(
+        const QList<QPair<QString, QString>> &names, const QPointer<PhoneBook> &book, const QStringList &prefixis);
     // Where the token menu reads the clipboard (the window sets the system clipboard).
     void setClipboardText(std::function<QString()> clipboard) { m_clipboard = std::move(clipboard); }
 
@@ -136,6 +145,8 @@ signals:
     void contentsChanged();
 
 private:
+    void dialFinished(const QString &uid, const DialOutcome &outcome);
+    void loadKnownNames();
     void fillExtensions();
     void fillCallByCall();
     QString providerPrefixForDial() const;
@@ -146,6 +157,8 @@ private:
     PhoneEntriesController *m_phoneEntries = nullptr;
     QThreadPool m_dialPool;
     std::function<QString()> m_clipboard;
+    KnownNames m_knownNames;
+    quint64 m_knownNamesGeneration = 0;
 
     QList<PopupItem> m_extensionItems;
     int m_extensionIndex = -1;

@@ -1,6 +1,7 @@
 #include "QVNewCallWindow.h"
 
 #include "DesktopAccess.h"
+#include "FloatingWindows.h"
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
@@ -120,8 +121,11 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     connect(m_ui->cbcPanelButton, &QToolButton::clicked, this, &QVNewCallWindow::openCallByCallPanel);
     // Escape the field leaves alone (it is empty), and Ctrl+W, close the window.
     WindowKeys::closeWithKeys(this);
-    // Return in the field chooses; the next Return dials from the button.
-    connect(field, &TokenSearchField::action, this, [this] { m_ui->_callButton->setFocus(Qt::OtherFocusReason); });
+    // Return in the field dials what it holds: the chosen person, or the typed number.
+    connect(field, &TokenSearchField::action, this, [this] {
+        m_ui->callNumberTextField->commitEditing();
+        m_controller.dialAction();
+    });
 
     // The controller's state comes back to the widgets.
     connect(&m_controller, &QVNewCallController::windowShowRequested, this, &QVNewCallWindow::showWindow);
@@ -145,6 +149,13 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
             numberField->setObjectValue(m_controller.phoneBookDidChange(numberField->objectValue()));
     });
 
+    // The name lines keep their room while empty: a name or number appearing never moves the
+    // field or the Dial button under the pointer.
+    for (QWidget *line : { static_cast<QWidget *>(m_ui->scrollingText), static_cast<QWidget *>(m_ui->_contactName) }) {
+        QSizePolicy policy = line->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        line->setSizePolicy(policy);
+    }
     m_ui->optionsArea->setVisible(m_controller.optionsShown());
     refreshChoices();
     refreshContents();
@@ -177,9 +188,11 @@ QString QVNewCallWindow::contactNameText() const { return m_ui->_contactName->te
 
 void QVNewCallWindow::showWindow()
 {
-    const bool fade = !isVisible() && animateWindows();
+    const bool fade = !isVisible() && animateWindows() && WindowPlacement::programPlacesWindows();
     if (fade)
         setWindowOpacity(0.0);
+    // Not hidden under the call monitor when that stays on top.
+    FloatingWindows::openOver(this);
     show();
     raise();
     activateWindow();
@@ -247,15 +260,10 @@ void QVNewCallWindow::refreshContents()
                                                ? PaletteTones::adapt(this->palette(), QColor(0xb0, 0x20, 0x20), PaletteTones::Surface::Window)
                                                : PaletteTones::grey(this->palette(), 0.482, PaletteTones::Surface::Window));
     m_ui->_contactName->setPalette(palette);
-    // With nothing to show, the name lines give their room to the field.
+    // With nothing to show, the name lines are hidden; their room stays.
     const bool empty = marqueeText.isEmpty() && m_controller.contactNameText().isEmpty();
-    if (m_ui->scrollingText->isHidden() != empty) {
-        m_ui->scrollingText->setVisible(!empty);
-        m_ui->_contactName->setVisible(!empty);
-        // The window fits its contents again; its top edge stays.
-        layout()->activate();
-        resize(width(), sizeHint().height());
-    }
+    m_ui->scrollingText->setVisible(!empty);
+    m_ui->_contactName->setVisible(!empty);
     PersonImages::setImageForPersonID(m_controller.personID(), m_ui->_contactImage, true);
 }
 

@@ -1,5 +1,7 @@
 #include "ResultChildWindow.h"
 
+#include "WindowPlacement.h"
+
 #include "PhoneEntriesController.h"
 #include "SearchResultView.h"
 
@@ -22,7 +24,7 @@ ResultChildWindow::ResultChildWindow(PhoneEntriesController *arrayController, QW
     setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setWindowOpacity(0.9);
+    WindowPlacement::setOpacity(this, 0.9);
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
@@ -81,6 +83,8 @@ void ResultChildWindow::adjustFrameAndOrdering()
         layout()->activate();
         m_resultView->resizeToFit();
         if (!isVisible()) {
+            // Over its field also while the window it hangs from stays on top.
+            setWindowFlag(Qt::WindowStaysOnTopHint, parentWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             show();
             if (windowHandle() && parentWindow->windowHandle())
                 windowHandle()->setTransientParent(parentWindow->windowHandle());

@@ -22,31 +22,76 @@ QString translatedLabel(const MonitorCall &call)
     return tr_(call.contact.label).remove(QLatin1Char('\t'));
 }
 
-// The label, else the number, in brackets after a text.
-QString withLabelOrNumber(const QString &text, const MonitorCall &call)
-{
-    const QString label = translatedLabel(call);
-    const QString extra = label.isEmpty() ? call.number : label;
-    return extra.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, extra);
-}
-
 qint64 secondsBetween(const QDateTime &from, const QDateTime &to)
 {
     return from.isValid() && to.isValid() ? from.secsTo(to) : 0;
 }
 
+// While a call rings, the own number it came in on ("Line: 5551"); the list shows every call's.
+QString ringingLine(const MonitorCall &call)
+{
+    if (call.line.isEmpty())
+        return tr_(QStringLiteral("incomingcall"));
+    return QStringLiteral("%1 %2").arg(tr_(QStringLiteral("line")), call.line);
+}
+
+// The state text with the extension that took or started the call: "Connected (Kitchen)". An
+// extension the location does not know by name is left out rather than called "unknown".
+QString withExtension(const QString &state, const MonitorCall &call)
+{
+    if (call.extensionTitle.isEmpty() || call.extensionTitle == tr_(QStringLiteral("unknown")))
+        return state;
+    return QStringLiteral("%1 (%2)").arg(state, call.extensionTitle);
+}
+
+QString durationText(qint64 seconds)
+{
+    return QStringLiteral("%1 %2").arg(tr_(QStringLiteral("callduration")), formattedDuration(seconds));
+}
+
 } // namespace
+
+QDateTime beganAt(const MonitorCall &call)
+{
+    return call.dateCreated.isValid() ? call.dateCreated : call.dateStart;
+}
 
 QString callTime(const QDateTime &when)
 {
-    return when.isValid() ? QLocale().toString(when.time(), QStringLiteral("HH:mm:ss")) : QString();
+    return when.isValid() ? QLocale().toString(when.time(), QLocale::ShortFormat) : QString();
 }
 
-QString nameForCall(const MonitorCall &call)
+QString partyForCall(const MonitorCall &call)
 {
     if (!call.contact.name.isEmpty())
         return OutsideText::shown(call.contact.name);
-    return tr_(call.number.isEmpty() ? QStringLiteral("unknownnumber") : QStringLiteral("unknowncaller"));
+    if (!call.number.isEmpty())
+        return OutsideText::shown(call.number);
+    return tr_(QStringLiteral("unknownnumber"));
+}
+
+QString partyCell(const MonitorCall &call)
+{
+    if (call.contact.name.isEmpty() && call.number.isEmpty())
+        return tr_(QStringLiteral("withheld"));
+    return partyForCall(call);
+}
+
+QString partyWithNumber(const MonitorCall &call)
+{
+    if (call.contact.name.isEmpty() || call.number.isEmpty())
+        return partyForCall(call);
+    return OutsideText::shown(QStringLiteral("%1 (%2)").arg(call.contact.name, call.number));
+}
+
+QString numberWithLabel(const MonitorCall &call)
+{
+    const QString label = translatedLabel(call);
+    if (call.number.isEmpty())
+        return OutsideText::shown(label);
+    if (label.isEmpty())
+        return OutsideText::shown(call.number);
+    return OutsideText::shown(QStringLiteral("%1 (%2)").arg(call.number, label));
 }
 
 QString buttonToolTipKey(int mode)
@@ -63,44 +108,47 @@ QString buttonToolTipKey(int mode)
     }
 }
 
-namespace {
-
-QString cellTextOf(const MonitorCall &call, CallmonitorColumn column, const QDateTime &now)
+QString columnTitle(CallmonitorColumn column)
 {
-    using namespace CallMonitorCommand;
     switch (column) {
-    case CallmonitorColumn::CallState:
-        return QString::number(call.calltype);
-    case CallmonitorColumn::Number:
-        if (hasCmd(call, RING) || hasCmd(call, DIAL) || hasCmd(call, CALL))
-            return call.number;
-        if (hasCmd(call, CONNECT) || (hasCmd(call, DISCONNECT) && call.connected))
-            return call.extensionTitle;
-        if (hasCmd(call, DISCONNECT))
-            return call.line;
-        return {};
-    case CallmonitorColumn::Name:
-        return nameForCall(call);
+    case CallmonitorColumn::Party:
+        return tr_(QStringLiteral("monitorParty"));
+    case CallmonitorColumn::Line:
+        return tr_(QStringLiteral("monitorLine"));
+    case CallmonitorColumn::Time:
+        return tr_(QStringLiteral("monitorTime"));
     case CallmonitorColumn::Duration:
-        if (hasCmd(call, CONNECT))
-            return formattedDuration(secondsBetween(call.dateStart, now));
-        if (hasCmd(call, DISCONNECT) && call.connected)
-            return formattedDuration(secondsBetween(call.dateStart, call.dateEnd));
-        if (hasCmd(call, DISCONNECT))
-            return callTime(call.dateStart);
-        return {};
+        return tr_(QStringLiteral("title_duration"));
+    case CallmonitorColumn::CallState:
     case CallmonitorColumn::Count:
         break;
     }
     return {};
 }
 
-} // namespace
-
 QString cellText(const MonitorCall &call, CallmonitorColumn column, const QDateTime &now)
 {
-    // Numbers, names and lines come from the feed and the address book.
-    return OutsideText::shown(cellTextOf(call, column, now));
+    using namespace CallMonitorCommand;
+    switch (column) {
+    case CallmonitorColumn::CallState:
+        return QString::number(call.calltype);
+    case CallmonitorColumn::Party:
+        return partyCell(call);
+    case CallmonitorColumn::Line:
+        // Numbers come from the feed: shown without direction controls.
+        return OutsideText::shown(call.line);
+    case CallmonitorColumn::Time:
+        return callTime(beganAt(call));
+    case CallmonitorColumn::Duration:
+        if (hasCmd(call, CONNECT))
+            return formattedDuration(secondsBetween(call.dateStart, now));
+        if (hasCmd(call, DISCONNECT) && call.connected)
+            return formattedDuration(secondsBetween(call.dateStart, call.dateEnd));
+        return {};
+    case CallmonitorColumn::Count:
+        break;
+    }
+    return {};
 }
 
 CallmonitorDetails detailsForCall(const MonitorCall &call, bool isCurrent, const QDateTime &now)
@@ -116,49 +164,48 @@ CallmonitorDetails detailsForCall(const MonitorCall &call, bool isCurrent, const
         d.showContactToolTip = tr_(QStringLiteral("showContact"));
     }
     d.callStateImage = QString::number(call.calltype);
-    d.name = nameForCall(call);
+    d.name = partyForCall(call);
+    // Under a name the number; under a number its label, if the book gave one.
+    d.subLine = call.contact.name.isEmpty() ? (call.number.isEmpty() ? QString() : translatedLabel(call))
+                                            : numberWithLabel(call);
 
     if (hasCmd(call, RING)) {
-        if (!call.line.isEmpty())
-            d.stateLine = QStringLiteral("%1 %2").arg(tr_(QStringLiteral("line")), call.line);
+        d.stateLine = ringingLine(call);
         d.buttonMode = CallmonitorNewMemo;
-        const QString label = translatedLabel(call);
-        d.subLine = label.isEmpty() ? call.number : label;
         d.callStateToolTip = tr_(QStringLiteral("incomingcall"));
     } else if (hasCmd(call, CONNECT)) {
-        d.stateLine = tr_(QStringLiteral("connected"));
+        d.stateLine = withExtension(tr_(QStringLiteral("connected")), call);
         d.buttonMode = CallmonitorNewMemo;
         if (isCurrent)
-            d.duration = formattedDuration(secondsBetween(call.dateStart, now));
+            d.duration = durationText(secondsBetween(call.dateStart, now));
     } else if (hasCmd(call, DISCONNECT)) {
         d.buttonMode = CallmonitorCallBack;
         if (call.connected) {
-            d.stateLine = tr_(QStringLiteral("callfinished"));
-            d.duration = withLabelOrNumber(formattedDuration(secondsBetween(call.dateStart, call.dateEnd)), call);
+            d.stateLine = withExtension(tr_(QStringLiteral("callfinished")), call);
+            d.duration = durationText(secondsBetween(call.dateStart, call.dateEnd));
         } else {
             d.stateLine = tr_(call.calltype == CallStateOutgoing ? QStringLiteral("callnotavailable")
                                                                  : QStringLiteral("callabsentia"));
-            d.duration = withLabelOrNumber(callTime(call.dateStart), call);
+            d.duration = tr_(QStringLiteral("callTimeAt")).arg(callTime(beganAt(call)));
+            d.problem = call.dialError;
         }
     } else if (hasCmd(call, CALL)) {
         if (call.externalStart) {
-            d.stateLine = QStringLiteral("%1 (%2)").arg(tr_(QStringLiteral("outgoingcall")), call.extensionTitle);
+            d.stateLine = withExtension(tr_(QStringLiteral("outgoingcall")), call);
             d.buttonMode = CallmonitorNewMemo;
         } else {
             d.stateLine = tr_(QStringLiteral("answerheadset"));
             d.buttonMode = CallmonitorHangUp;
         }
-        d.subLine = translatedLabel(call);
         d.callStateToolTip = tr_(QStringLiteral("outgoingcall"));
     } else if (hasCmd(call, DIAL)) {
         d.stateLine = tr_(QStringLiteral("willconnected"));
         d.buttonMode = CallmonitorHangUp;
-        d.subLine = translatedLabel(call);
         d.callStateToolTip = tr_(QStringLiteral("outgoingcall"));
     }
+    // The own number and the extension's name come from the router.
     d.stateLine = OutsideText::shown(d.stateLine).trimmed();
     d.subLine = OutsideText::shown(d.subLine);
-    d.duration = OutsideText::shown(d.duration);
     d.buttonToolTip = tr_(buttonToolTipKey(d.buttonMode));
     return d;
 }

@@ -7,7 +7,6 @@
 
 #include <QHash>
 
-#include <iterator>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QTextDocument>
@@ -59,9 +58,14 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
             return CallerlistImages::text(QString::number(call.calltype));
         return {};
     case Qt::ToolTipRole:
-        if (column == CallmonitorColumn::Name)
-            return Qt::convertFromPlainText(CallmonitorTexts::nameForCall(call));
+        if (column == CallmonitorColumn::Party) {
+            // The name with the number and label under it.
+            const QString number = call.contact.name.isEmpty() ? QString() : CallmonitorTexts::numberWithLabel(call);
+            const QString party = CallmonitorTexts::partyForCall(call);
+            return Qt::convertFromPlainText(number.isEmpty() ? party : party + QLatin1Char('\n') + number);
+        }
         return {};
+
     default:
         return {};
     }
@@ -69,12 +73,13 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
 
 QVariant CallmonitorTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    // The list shows no header; a screen reader names its columns.
-    static const char *const titles[] = { "smart_callstate", "smart_number", "smart_name", "smart_duration" };
-    static_assert(std::size(titles) == std::size_t(CallmonitorColumn::Count));
-    if (orientation == Qt::Horizontal && role == Qt::AccessibleTextRole && section >= 0
-        && section < int(CallmonitorColumn::Count))
-        return tr_(QString::fromLatin1(titles[section]));
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(CallmonitorColumn::Count))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    // The picture column has no title on the screen; a screen reader names it.
+    if (role == Qt::AccessibleTextRole && CallmonitorColumn(section) == CallmonitorColumn::CallState)
+        return tr_(QStringLiteral("smart_callstate"));
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return CallmonitorTexts::columnTitle(CallmonitorColumn(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

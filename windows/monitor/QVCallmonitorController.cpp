@@ -124,8 +124,13 @@ void QVCallmonitorController::updateCallmonitor()
     closeSheetsOfGoneCalls();
     const QList<MonitorCall> &calls = m_listener.monitorCalls();
     using namespace CallMonitorCommand;
-    if (!calls.isEmpty()
-        && (calls.constLast().cmd == RING || calls.constLast().cmd == DIAL || calls.constLast().cmd == CALL)) {
+    // A dial the router did not take up draws the eye like a new call: its reason is to be read,
+    // so it is shown and the window stays open for it.
+    const auto follows = [](const MonitorCall &call) {
+        return call.cmd == RING || call.cmd == DIAL || call.cmd == CALL
+            || (call.cmd == DISCONNECT && !call.dialError.isEmpty());
+    };
+    if (!calls.isEmpty() && follows(calls.constLast())) {
         const MonitorCall &newest = calls.constLast();
         if (newest.uid != m_followedUID || newest.cmd != m_followedCmd || currentCall() < 0) {
             m_followedUID = newest.uid;
@@ -310,6 +315,8 @@ void QVCallmonitorController::openMemo()
         return;
     m_memoUID = call->uid;
     m_memoSheet.open(call->number, call->dateStart, call->memoID);
+    m_memoSheet.setCallTitle(
+        MemoSheetController::titleForCall(CallmonitorTexts::partyWithNumber(*call), CallmonitorTexts::beganAt(*call)));
     if (m_memoSheet.memoWasDropped())
         m_listener.setMemoIDForUID(-1, m_memoUID);
     emit memoSheetOpened();

@@ -10,6 +10,7 @@
 #include "PersonImages.h"
 #include "QVCallmonitorController.h"
 #include "QVHighlightedTextCell.h"
+#include "QVTrackingView.h"
 #include "ScrollingTextView.h"
 #include "WindowKeys.h"
 #include "WindowPlacement.h"
@@ -20,11 +21,15 @@
 #include <QHeaderView>
 #include <QHash>
 #include <QIcon>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QLoggingCategory>
 #include <QPropertyAnimation>
 #include <QTextDocument>
+
+Q_LOGGING_CATEGORY(lcMonitorStacking, "quorvel.windows.monitor")
 
 namespace quorvel {
 
@@ -100,13 +105,36 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
         label->setPalette(grey);
     }
     m_ui->stateLabel->setFont(paneFont(1.2, false));
+    // The state line carries the own number too; it never widens the window, its tool tip
+    // shows what does not fit.
+    for (QLabel *label : { m_ui->stateLabel, m_ui->subLineLabel, m_ui->durationLabel }) {
+        label->setMinimumWidth(1);
+        label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
+    }
+
+    // Why a call dialled here was not placed: under the details, in the palette's warning tone.
+    m_problemLabel = new QLabel(m_ui->headerView);
+    m_problemLabel->setObjectName(QStringLiteral("problemLabel"));
+    m_problemLabel->setTextFormat(Qt::PlainText);
+    m_problemLabel->setWordWrap(true);
+    m_problemLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_problemLabel->setContentsMargins(10, 0, 10, 4);
+    QPalette warning = m_problemLabel->palette();
+    warning.setColor(QPalette::WindowText,
+        PaletteTones::adapt(tones, QColor(0xb0, 0x20, 0x20), PaletteTones::Surface::Window));
+    m_problemLabel->setPalette(warning);
+    m_problemLabel->hide();
+    m_ui->headerLayout->insertWidget(m_ui->headerLayout->indexOf(m_ui->detailsArea) + 1, m_problemLabel);
 
     m_ui->callsTable->setModel(&m_controller.model());
     m_ui->callsTable->setAccessibleName(tr_(QStringLiteral("accessibleCalls")));
     m_ui->callsTable->setItemDelegate(new QVHighlightedTextCell(m_ui->callsTable));
     QHeaderView *header = m_ui->callsTable->horizontalHeader();
+    // The titles say which column holds the time a call came and which its duration.
+    header->setVisible(true);
+    header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(int(CallmonitorColumn::Name), QHeaderView::Stretch);
+    header->setSectionResizeMode(int(CallmonitorColumn::Party), QHeaderView::Stretch);
     m_ui->callsTable->verticalHeader()->setDefaultSectionSize(std::max(20, m_ui->callsTable->fontMetrics().height() + 4));
     connect(m_ui->callsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
@@ -124,7 +152,8 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     new HoverButtonCell(m_ui->listToggleButton);
     showListToggle(m_listShown);
     m_ui->autoCloseCheckBox->setText(tr_(QStringLiteral("callmonitorAutoClose")));
-    m_ui->memoWindowButton->setText(tr_(QStringLiteral("callmonitorMemos")));
+    m_ui->memoWindowButton->setText(tr_(QStringLiteral("callmonitorMemo")));
+    m_ui->memoWindowButton->setToolTip(tr_(QStringLiteral("newMemo")));
     m_ui->newCallButton->setText(tr_(QStringLiteral("callmonitorDialWindow")));
     m_ui->callinglistButton->setText(tr_(QStringLiteral("callmonitorCallerList")));
     m_ui->closeButton->setText(tr_(QStringLiteral("callmonitorClose")));
@@ -141,7 +170,8 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     connect(m_ui->addContactButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openContact);
     connect(m_ui->listToggleButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::toggleExpanded);
     connect(m_ui->autoCloseCheckBox, &QCheckBox::clicked, &m_controller, &QVCallmonitorController::toggleAutoclose);
-    connect(m_ui->memoWindowButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openMemoWindow);
+    // The bar's memo button writes the memo of the call shown; the memo list is in the gear's menu.
+    connect(m_ui->memoWindowButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openMemo);
     connect(m_ui->newCallButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openNewCallWindow);
     connect(m_ui->callinglistButton, &QToolButton::clicked, &m_controller,
         &QVCallmonitorController::openCallinglistWindow);
@@ -190,7 +220,6 @@ QVCallmonitorWindow::~QVCallmonitorWindow() = default;
 
 void QVCallmonitorWindow::updateHookButtons()
 {
-    m_ui->memoWindowButton->setVisible(m_controller.hasMemoWindow());
     m_ui->newCallButton->setVisible(m_controller.hasNewCallWindow());
     m_ui->callinglistButton->setVisible(m_controller.hasCallinglistWindow());
     m_gearItems.memos->setVisible(m_controller.hasMemoWindow());
@@ -218,7 +247,9 @@ void QVCallmonitorWindow::buildGearMenu()
     // Without its picture the gear is not to be seen at all, its menu arrow included.
     m_ui->gearButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_ui->gearButton->setToolTip(tr_(QStringLiteral("detailsMore")));
-    m_ui->trackingView->setButton(m_ui->gearButton);
+    // Always to be seen: a button that shows only under the pointer is found by chance, and
+    // never from the keyboard.
+    m_ui->gearButton->setIcon(QVTrackingView::gearIcon());
 }
 
 void QVCallmonitorWindow::showListToggle(bool expanded)
@@ -232,14 +263,15 @@ void QVCallmonitorWindow::open(bool activate, bool fadeIn)
 {
     updateHookButtons();
     setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    // No fading where the window system refuses opacity.
+    fadeIn = fadeIn && WindowPlacement::programPlacesWindows();
     if (fadeIn && !isVisible())
         setWindowOpacity(0.0);
     m_ui->actionButton->setFocus();
     WindowPlacement::resetToUserSpaceForWindow(this);
     show();
-    raise();
-    if (activate)
-        activateWindow();
+    // Minimised before, it comes back too.
+    WindowPlacement::bringUp(this, activate);
     if (fadeIn) {
         if (!m_fade) {
             m_fade = new QPropertyAnimation(this, "windowOpacity", this);
@@ -250,7 +282,7 @@ void QVCallmonitorWindow::open(bool activate, bool fadeIn)
         m_fade->setEndValue(1.0);
         m_fade->start();
     } else {
-        setWindowOpacity(1.0);
+        WindowPlacement::setOpacity(this, 1.0);
     }
 }
 
@@ -295,12 +327,35 @@ void QVCallmonitorWindow::showDetails()
     m_ui->subLineLabel->setText(d.subLine);
     m_ui->stateLabel->setText(d.stateLine);
     m_ui->durationLabel->setText(d.duration);
+    m_ui->stateLabel->setToolTip(plainToolTip(d.stateLine));
+    m_ui->subLineLabel->setToolTip(plainToolTip(d.subLine));
+    showProblem(d.problem);
     m_ui->actionButton->setEnabled(hasCall);
+    m_ui->memoWindowButton->setEnabled(hasCall);
     // The call's button takes the keys once there is a call; before, it could not.
     if (hasCall && !focusWidget())
         m_ui->actionButton->setFocus();
     setButtonMode(d.buttonMode);
     m_ui->actionButton->setToolTip(d.buttonToolTip);
+}
+
+void QVCallmonitorWindow::showProblem(const QString &problem)
+{
+    if (problem == m_problemLabel->text() && problem.isEmpty() == m_problemLabel->isHidden())
+        return;
+    m_problemLabel->setText(problem);
+    m_problemLabel->setToolTip(plainToolTip(problem));
+    m_problemLabel->setVisible(!problem.isEmpty());
+    // The window takes the reason's lines in or gives them back; its top edge stays.
+    const QRect frame = geometry();
+    for (QLayout *layout : std::initializer_list<QLayout *> {
+             m_ui->headerLayout, m_ui->panelLayout, m_ui->trackingLayout, this->layout() }) {
+        layout->invalidate();
+        layout->activate();
+    }
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(frame.width())
+                                                      : layout()->totalSizeHint().height();
+    setGeometry(QRect(frame.topLeft(), QSize(frame.width(), std::max(height, minimumHeight()))));
 }
 
 void QVCallmonitorWindow::setButtonMode(int mode)
@@ -365,6 +420,15 @@ void QVCallmonitorWindow::setAlwaysOnTop(bool onTop)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
+    // The compositor alone stacks windows on Wayland: the flag would only make a new window.
+    if (onTop && !WindowPlacement::programPlacesWindows()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            qCInfo(lcMonitorStacking) << "the call monitor cannot stay on top of other windows here: the desktop stacks windows itself";
+        }
+        return;
+    }
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     // Changing the flags hides a shown window.

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QPropertyAnimation;
 
 namespace Ui {
@@ -33,6 +34,8 @@ public:
 
     Ui::Callmonitor &ui() const { return *m_ui; }
     MemoSheet *memoSheet() const { return m_memoSheet; }
+    // Why a call dialled here was not placed; hidden while there is nothing to say.
+    QLabel *problemLabel() const { return m_problemLabel; }
     AddContactSheet *contactSheet() const { return m_contactSheet; }
     // Shows or hides the buttons whose hooks are set or unset (the shell sets hooks late).
     void updateHookButtons();
@@ -47,6 +50,7 @@ private:
     void showExpanded(bool expanded);
     void setAlwaysOnTop(bool onTop);
     void setButtonMode(int mode);
+    void showProblem(const QString &problem);
     void showMemoSheet();
     void showContactSheet();
     void buildGearMenu();
@@ -57,6 +61,7 @@ private:
     MemoSheet *m_memoSheet = nullptr;
     AddContactSheet *m_contactSheet = nullptr;
     QPropertyAnimation *m_fade = nullptr;
+    QLabel *m_problemLabel = nullptr;
     // The gear's menu: the bar's commands.
     struct GearItems
     {

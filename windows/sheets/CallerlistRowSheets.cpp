@@ -174,7 +174,9 @@ bool CallerlistRowSheets::startReverseSearch()
     if (m_searchNumber.size() < 2)
         return false;
     m_searchResult.clear();
+    m_searchStatus.clear();
     emit reverseSearchResultChanged(m_searchResult);
+    emit reverseSearchStatusChanged(m_searchStatus);
     runSearch(m_searchNumber, true);
     return true;
 }
@@ -209,13 +211,15 @@ void CallerlistRowSheets::runSearch(const QString &number, bool forSheet)
                     requeryList();
                     return;
                 }
-                if (result.name.isEmpty()) {
-                    m_searchResult = tr_(QStringLiteral("noReverseMatch"));
-                } else {
-                    m_searchResult = result.name;
+                // The result field holds a name only; why there is none is said beside it.
+                m_searchResult = result.name;
+                m_searchStatus = !result.name.isEmpty() ? QString()
+                    : result.noSearch                  ? tr_(QStringLiteral("noReverseSearch"))
+                                                       : tr_(QStringLiteral("noReverseMatch"));
+                if (!result.name.isEmpty())
                     requeryList();
-                }
                 emit reverseSearchResultChanged(m_searchResult);
+                emit reverseSearchStatusChanged(m_searchStatus);
             },
             Qt::QueuedConnection);
     });
@@ -235,9 +239,16 @@ bool CallerlistRowSheets::openMemo(int row)
     const std::optional<CallerlistRowCall> call = callForRow(m_source, row);
     if (!call)
         return false;
-    // Every memo of this sheet is a new one, kept under the call's number and date; a call with
-    // a suppressed number keeps it under the empty number.
-    m_memoSheet.open(call->number, call->date, std::nullopt);
+    // A call that has a memo opens it for editing; any other gets a new one, kept under the
+    // call's number and date (a call with a suppressed number under the empty number).
+    std::optional<qint64> memoID;
+    if (const auto memo = m_source.memoForRow(row))
+        memoID = memo->rowId;
+    m_memoSheet.open(call->number, call->date, memoID);
+    const QString party = call->name.isEmpty()
+        ? (call->number.isEmpty() ? tr_(QStringLiteral("unknownnumber")) : call->number)
+        : (call->number.isEmpty() ? call->name : QStringLiteral("%1 (%2)").arg(call->name, call->number));
+    m_memoSheet.setCallTitle(MemoSheetController::titleForCall(party, call->date));
     m_memoOpen = true;
     emit memoSheetOpened();
     return true;

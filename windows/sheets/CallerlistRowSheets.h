@@ -70,6 +70,9 @@ public:
     QString searchPhoneNumber() const { return m_searchNumber; }
     void setSearchPhoneNumber(const QString &number) { m_searchNumber = number; }
     QString reverseSearchResult() const { return m_searchResult; }
+    // What the last search came to when it found no name ("" otherwise): no match, or no
+    // search set up for the number.
+    QString reverseSearchStatus() const { return m_searchStatus; }
     bool isSearching() const { return m_running > 0; }
     // Starts the search of the sheet's number; false (nothing started) below two characters.
     bool startReverseSearch();
@@ -94,6 +97,7 @@ signals:
     void reverseSearchOpened();
     void reverseSearchClosed();
     void reverseSearchResultChanged(const QString &text);
+    void reverseSearchStatusChanged(const QString &text);
     void searchingChanged(bool running);
     void memoSheetOpened();
     void memoSheetClosed();
@@ -116,6 +120,7 @@ private:
     bool m_searchOpen = false;
     QString m_searchNumber;
     QString m_searchResult;
+    QString m_searchStatus;
     int m_running = 0;
     bool m_attached = false;
 

@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +48,10 @@ ExportSheet::ExportSheet(ExportSheetController &controller, QWidget *parent)
     csvLayout->addWidget(m_offered);
     csvLayout->addWidget(new QLabel(tr_(QStringLiteral("export_order")), csv));
     csvLayout->addWidget(m_order);
+    // What the file is for: a spreadsheet reads it; the import reads the router's own lists.
+    auto *purpose = new QLabel(tr_(QStringLiteral("export_purpose")), csv);
+    purpose->setWordWrap(true);
+    csvLayout->insertWidget(0, purpose);
     auto *form = new QFormLayout;
     form->addRow(tr_(QStringLiteral("export_list")), m_lists);
     m_delimiter->setMaximumWidth(60);
@@ -127,7 +132,8 @@ void ExportSheet::openExport()
 
 void ExportSheet::exportCSVFile()
 {
-    const std::optional<QString> path = SheetDialogs::chooseCallListToSave(this);
+    const std::optional<QString> path
+        = SheetDialogs::chooseCallListToSave(this, m_controller.suggestedFileName(QDate::currentDate()));
     if (!path)
         return;
     const Result<void> written = m_controller.exportCSVFileToPath(*path);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 namespace quorvel {
 
@@ -143,6 +144,16 @@ void ExportSheetController::closeExport()
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setValue(stateKey, m_iPhoneState ? 1 : 0);
     defaults.synchronize();
+}
+
+QString ExportSheetController::suggestedFileName(const QDate &today) const
+{
+    QString list = m_listItems.value(m_listIndex);
+    if (list == QLatin1String("-"))
+        list = m_listItems.value(0);
+    static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]+"));
+    list = list.replace(unsafe, QStringLiteral(" ")).simplified();
+    return tr_(QStringLiteral("export_file_name")).arg(list, today.toString(Qt::ISODate));
 }
 
 } // namespace quorvel

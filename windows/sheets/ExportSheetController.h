@@ -2,6 +2,7 @@
 
 #include "Result.h"
 
+#include <QDate>
 #include <QObject>
 #include <QStringList>
 
@@ -58,6 +59,9 @@ public:
 
     // Writes the chosen list as CSV to the file, atomically, in UTF-8.
     Result<void> exportCSVFileToPath(const QString &path);
+    // The name the file chooser suggests: the chosen list and the day ("Calls Missed
+    // 2026-12-14.csv"), without characters a file name cannot hold.
+    QString suggestedFileName(const QDate &today) const;
     // The web-app folder the user chose, or nothing when the choice was cancelled (which
     // forgets the folder). A chosen folder gets the template and the current data.
     void chooseExportPath(const std::optional<QString> &folder);

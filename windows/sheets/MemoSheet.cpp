@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "MemoSheetController.h"
+#include "OutsideText.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -18,6 +19,7 @@ MemoSheet::MemoSheet(MemoSheetController &controller, QWidget *parent)
     , m_subject(new QLineEdit(this))
     , m_note(new QPlainTextEdit(this))
     , m_failure(new QLabel(this))
+    , m_callTitle(new QLabel(this))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(tr_(QStringLiteral("newMemo")));
@@ -27,6 +29,12 @@ MemoSheet::MemoSheet(MemoSheetController &controller, QWidget *parent)
     // Done.
     m_note->setTabChangesFocus(true);
     auto *form = new QFormLayout(this);
+    // Which call the memo is for: names and numbers from outside, never markup.
+    m_callTitle->setObjectName(QStringLiteral("memoSheetCall"));
+    m_callTitle->setTextFormat(Qt::PlainText);
+    m_callTitle->setWordWrap(true);
+    m_callTitle->hide();
+    form->addRow(m_callTitle);
     form->addRow(tr_(QStringLiteral("memoSheetSubject")), m_subject);
     form->addRow(tr_(QStringLiteral("memoSheetNote")), m_note);
     m_failure->setObjectName(QStringLiteral("memoSheetFailure"));
@@ -53,6 +61,10 @@ void MemoSheet::load()
     const QString body = m_controller.body();
     m_subject->setText(subject);
     m_note->setPlainText(body);
+    const QString title = OutsideText::shown(m_controller.callTitle());
+    m_callTitle->setText(title);
+    m_callTitle->setVisible(!title.isEmpty());
+    setWindowTitle(tr_(m_controller.editsStoredMemo() ? QStringLiteral("editMemo") : QStringLiteral("newMemo")));
     m_failure->clear();
     m_failure->hide();
     m_subject->setFocus();

@@ -27,6 +27,8 @@ public:
     QPlainTextEdit *noteView() const { return m_note; }
     // Why the last Done stored nothing; hidden while there is nothing to say.
     QLabel *failureLabel() const { return m_failure; }
+    // Which call the memo is for.
+    QLabel *callTitleLabel() const { return m_callTitle; }
 
 signals:
     // The user ended the sheet; the texts are in the controller.
@@ -42,6 +44,7 @@ private:
     QLineEdit *m_subject;
     QPlainTextEdit *m_note;
     QLabel *m_failure;
+    QLabel *m_callTitle;
 };
 
 } // namespace quorvel

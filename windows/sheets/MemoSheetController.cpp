@@ -1,5 +1,6 @@
 #include "MemoSheetController.h"
 
+#include "CallDateFormatter.h"
 #include "CallMemos.h"
 #include "LocalizedStrings.h"
 #include "NotificationCenter.h"
@@ -19,6 +20,7 @@ void MemoSheetController::open(const QString &number, const QDateTime &callDate,
     m_memoID = memoID;
     m_subject.clear();
     m_body.clear();
+    m_callTitle.clear();
     m_dropped = false;
     m_saveError.clear();
     if (!m_memoID || !m_store)
@@ -31,6 +33,14 @@ void MemoSheetController::open(const QString &number, const QDateTime &callDate,
         m_memoID.reset();
         m_dropped = true;
     }
+}
+
+QString MemoSheetController::titleForCall(const QString &party, const QDateTime &callDate)
+{
+    const QString when = callDate.isValid() ? CallDateFormatter::formatCallDate(callDate) : QString();
+    if (when.isEmpty())
+        return party;
+    return tr_(QStringLiteral("memoForCall")).arg(party, when);
 }
 
 std::optional<qint64> MemoSheetController::save(const QString &profile)

@@ -23,6 +23,14 @@ public:
     // becomes empty), so the next save stores a new memo.
     void open(const QString &number, const QDateTime &callDate, std::optional<qint64> memoID);
     bool memoWasDropped() const { return m_dropped; }
+    // Which call the memo is for, as the sheet names it ("Memo for the call with Anna Berg
+    // (0301234), 12.03.25 14:02"); set after open().
+    void setCallTitle(const QString &title) { m_callTitle = title; }
+    QString callTitle() const { return m_callTitle; }
+    // The title for a call with that party (a name, a number or the withheld text) at that time.
+    static QString titleForCall(const QString &party, const QDateTime &callDate);
+    // Whether the sheet shows a memo stored before (an edit) rather than a new one.
+    bool editsStoredMemo() const { return m_memoID.has_value(); }
 
     QString subject() const { return m_subject; }
     QString body() const { return m_body; }
@@ -44,6 +52,7 @@ private:
     std::optional<qint64> m_memoID;
     QString m_subject;
     QString m_body;
+    QString m_callTitle;
     bool m_dropped = false;
     QString m_saveError;
 };

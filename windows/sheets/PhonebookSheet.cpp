@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -137,6 +138,23 @@ PhonebookSheet::PhonebookSheet(PhonebookSheetController &controller, QWidget *pa
     connect(m_sendGroup, &QPushButton::clicked, this, [this] {
         m_groupRunning = true;
         m_controller.exportGroupToBox();
+    });
+    // The upload replaces every entry on the router: the user says so first.
+    m_controller.setConfirmReplace([this](int entries, const QString &group) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), tr_(QStringLiteral("phonebook_replace_question")),
+            QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("replaceQuestion"));
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText((entries == 1 ? tr_(QStringLiteral("phonebook_replace_info_one"))
+                                             : tr_(QStringLiteral("phonebook_replace_info")).arg(entries))
+                                   .arg(group));
+        QPushButton *replace
+            = box.addButton(tr_(QStringLiteral("phonebook_send_group")), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(tr_(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == replace;
     });
     connect(&m_controller, &PhonebookSheetController::peopleChanged, this, &PhonebookSheet::showPeople);
     connect(&m_controller, &PhonebookSheetController::changed, this, &PhonebookSheet::showFields);

@@ -154,17 +154,18 @@ bool PhonebookSheetController::exportContactToBox()
         return false;
     const QString entry = PhonebookXML::contactEntry(contact());
     const auto location = m_location;
-    return startSend(
-        [location, entry]() -> Result<void> {
-            const Result<QString> book = PhonebookTransfer::loadPhoneBook(location);
-            if (!book)
-                return book.error();
-            const Result<QString> changed = PhonebookTransfer::bookWithContact(book.value(), entry);
-            if (!changed)
-                return changed.error();
-            return PhonebookTransfer::uploadPhonebook(location, changed.value());
-        },
-        tr_(QStringLiteral("phonebook_contact_sent")));
+    return startSend([location, entry]() -> Result<QString> {
+        const Result<QString> book = PhonebookTransfer::loadPhoneBook(location);
+        if (!book)
+            return book.error();
+        const Result<QString> changed = PhonebookTransfer::bookWithContact(book.value(), entry);
+        if (!changed)
+            return changed.error();
+        const Result<QString> answer = PhonebookTransfer::uploadPhonebook(location, changed.value());
+        if (!answer)
+            return answer.error();
+        return tr_(QStringLiteral("phonebook_contact_sent")).arg(answer.value());
+    });
 }
 
 bool PhonebookSheetController::exportGroupToBox()
@@ -182,18 +183,38 @@ bool PhonebookSheetController::exportGroupToBox()
     // The first item means everybody, whatever a group may be called.
     const std::optional<QString> group
         = m_groupIndex >= 1 ? std::optional<QString>(m_groups.value(m_groupIndex)) : std::nullopt;
+    const QString title = m_groups.value(m_groupIndex);
+    const std::optional<QString> book = adressbooksearch::peoplesForGroupNamed(group, format);
+    if (!book) {
+        showMessage(tr_(QStringLiteral("phonebook_no_group")));
+        return false;
+    }
+    // The upload takes the router's whole book: an empty one would delete every entry there.
+    const int entries = PhonebookTransfer::entryCount(*book);
+    if (entries == 0) {
+        showMessage(tr_(QStringLiteral("phonebook_group_empty")).arg(title));
+        return false;
+    }
+    if (m_confirmReplace && !m_confirmReplace(entries, title)) {
+        showMessage(tr_(QStringLiteral("phonebook_replace_kept")));
+        return false;
+    }
     const auto location = m_location;
-    return startSend(
-        [location, group, format]() -> Result<void> {
-            const std::optional<QString> book = adressbooksearch::peoplesForGroupNamed(group, format);
-            if (!book)
-                return Error { PhonebookTransfer::NoSuchGroup, tr_(QStringLiteral("phonebook_no_group")) };
-            return PhonebookTransfer::uploadPhonebook(location, *book);
-        },
-        tr_(QStringLiteral("phonebook_group_sent")));
+    return startSend([location, book = *book, entries]() -> Result<QString> {
+        const Result<QString> answer = PhonebookTransfer::uploadPhonebook(location, book);
+        if (!answer)
+            return answer.error();
+        return tr_(QStringLiteral("phonebook_group_sent")).arg(entries).arg(answer.value());
+    });
 }
 
-bool PhonebookSheetController::startSend(std::function<Result<void>()> work, const QString &success)
+void PhonebookSheetController::showMessage(const QString &text)
+{
+    m_message = text;
+    emit messageChanged(m_message);
+}
+
+bool PhonebookSheetController::startSend(std::function<Result<QString>()> work)
 {
     if (m_sending)
         return false;
@@ -203,9 +224,9 @@ bool PhonebookSheetController::startSend(std::function<Result<void>()> work, con
     m_message.clear();
     emit messageChanged(m_message);
     emit sendingChanged(true);
-    m_thread.reset(QThread::create([this, work = std::move(work), success] {
-        const Result<void> result = work();
-        const QString text = result ? success : result.message();
+    m_thread.reset(QThread::create([this, work = std::move(work)] {
+        const Result<QString> result = work();
+        const QString text = result ? result.value() : result.message();
         const bool ok = result.ok();
         QMetaObject::invokeMethod(this, [this, text, ok] {
             m_sending = false;

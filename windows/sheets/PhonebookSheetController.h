@@ -89,8 +89,16 @@ public:
     // Adds the contact to the router's book: download, insert, upload. False when a send runs.
     bool exportContactToBox();
     // Replaces the router's book by the chosen group; stores the token order as
-    // "exportContactFormat" first. False when a send runs.
+    // "exportContactFormat" first. A group without entries is not sent (its upload would empty
+    // the router's book), and the replace is asked first (setConfirmReplace). False when nothing
+    // was sent: a send runs, the group is gone or empty, or the user kept the router's book.
     bool exportGroupToBox();
+    // Asked before the router's book is replaced: the number of entries that go up and the
+    // group's title; false keeps the router's book. Unset, it is replaced without a question.
+    void setConfirmReplace(std::function<bool(int entries, const QString &group)> confirm)
+    {
+        m_confirmReplace = std::move(confirm);
+    }
 
 signals:
     void peopleChanged();
@@ -100,7 +108,9 @@ signals:
     void sendFinished(bool ok);
 
 private:
-    bool startSend(std::function<Result<void>()> work, const QString &success);
+    // Runs the work on the send thread; its value is the message shown when it succeeds.
+    bool startSend(std::function<Result<QString>()> work);
+    void showMessage(const QString &text);
 
     std::shared_ptr<QVPreferences> m_location;
     NameSearchResult m_people;
@@ -120,6 +130,7 @@ private:
     bool m_personChosen = false;
     bool m_sending = false;
     QString m_message;
+    std::function<bool(int, const QString &)> m_confirmReplace;
     std::unique_ptr<QThread> m_thread;
 };
 

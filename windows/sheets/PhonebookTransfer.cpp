@@ -38,7 +38,8 @@ const QRegularExpression &declaration()
     return re;
 }
 
-Result<QByteArray> postForm(const std::shared_ptr<QVPreferences> &location, const std::optional<QString> &book)
+Result<QByteArray> postForm(
+    const std::shared_ptr<QVPreferences> &location, const std::optional<QString> &book, bool again = false)
 {
     if (Result<void> home = PhonebookTransfer::checkAtHome(location); !home)
         return home.error();
@@ -58,8 +59,17 @@ Result<QByteArray> postForm(const std::shared_ptr<QVPreferences> &location, cons
         qCWarning(lcPhonebook).noquote() << "phone-book transfer failed:" << outcome.status << outcome.errorString;
         return Error { PhonebookTransfer::NoAnswer, tr_(QStringLiteral("phonebook_no_answer")) };
     }
-    if (isRouterLoginPage(QString::fromLatin1(outcome.bytes)))
+    if (isRouterLoginPage(QString::fromLatin1(outcome.bytes))) {
+        // The router ended the session (it does after some idle minutes, or when it restarted):
+        // a new login, and the form once more, as for any other request.
+        if (!again) {
+            qCInfo(lcPhonebook) << "the router's session has ended; logging in again";
+            location->setSessionID(QStringLiteral(""));
+            location->setUpdateTime(0);
+            return postForm(location, book, true);
+        }
         return Error { PhonebookTransfer::Refused, tr_(QStringLiteral("phonebook_refused")) };
+    }
     return outcome.bytes;
 }
 
@@ -117,21 +127,27 @@ Result<void> PhonebookTransfer::checkAtHome(const std::shared_ptr<QVPreferences>
     return {};
 }
 
-Result<void> PhonebookTransfer::uploadAnswer(const QByteArray &page)
+Result<QString> PhonebookTransfer::uploadAnswer(const QByteArray &page)
 {
-    // The router's page says "... wurde wiederhergestellt" or "... was restored".
-    const QString text = QString::fromUtf8(page);
-    static const QRegularExpression taken(
-        QStringLiteral("wiederhergestellt|restored"), QRegularExpression::CaseInsensitiveOption);
-    if (text.contains(taken))
-        return {};
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression tags(QStringLiteral("<script[^>]*>.*</script>|<style[^>]*>.*</style>|<[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::InvertedGreedinessOption);
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QString message = QString(text).replace(tags, QStringLiteral(" ")).replace(blanks, QStringLiteral(" ")).trimmed();
+    QString message = QString::fromUtf8(page).replace(tags, QStringLiteral(" ")).replace(blanks, QStringLiteral(" ")).trimmed();
     if (message.size() > 300)
         message = message.left(300) + QChar(0x2026);
+    // The router's page says "... wurde wiederhergestellt" or "... was restored".
+    static const QRegularExpression taken(
+        QStringLiteral("wiederhergestellt|restored"), QRegularExpression::CaseInsensitiveOption);
+    if (message.contains(taken))
+        return message;
     qCWarning(lcPhonebook).noquote() << "the router did not take the phone book:" << message;
     return Error { NotTaken, tr_(QStringLiteral("phonebook_not_taken")).arg(message) };
+}
+
+int PhonebookTransfer::entryCount(const QString &book)
+{
+    return int(book.count(QStringLiteral("<contact>")));
 }
 
 Result<QString> PhonebookTransfer::loadPhoneBook(const std::shared_ptr<QVPreferences> &location)
@@ -142,7 +158,7 @@ Result<QString> PhonebookTransfer::loadPhoneBook(const std::shared_ptr<QVPrefere
     return decodeBook(answer.value());
 }
 
-Result<void> PhonebookTransfer::uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book)
+Result<QString> PhonebookTransfer::uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book)
 {
     const Result<QByteArray> answer = postForm(location, book);
     if (!answer)

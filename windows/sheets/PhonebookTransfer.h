@@ -47,11 +47,15 @@ public:
     // The transfers may only run when the machine is in the location's home network, decided
     // as for every other router request.
     static Result<void> checkAtHome(const std::shared_ptr<QVPreferences> &location);
-    // Whether the router's answer to an upload says that it took the book; otherwise the page's
-    // text, as plain text, for the user.
-    static Result<void> uploadAnswer(const QByteArray &page);
+    // The router's answer to an upload, as plain text for the user (tags and runs of blanks gone,
+    // cut after 300 characters): the value when it says that the router took the book, else the
+    // error's message.
+    static Result<QString> uploadAnswer(const QByteArray &page);
+    // How many entries a book holds.
+    static int entryCount(const QString &book);
     static Result<QString> loadPhoneBook(const std::shared_ptr<QVPreferences> &location);
-    static Result<void> uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book);
+    // Uploads the book; answers the router's answer as uploadAnswer gives it.
+    static Result<QString> uploadPhonebook(const std::shared_ptr<QVPreferences> &location, const QString &book);
 };
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -25,6 +26,7 @@ public:
 
     QLineEdit *numberField() const { return m_number; }
     QLineEdit *resultField() const { return m_result; }
+    QLabel *statusLabel() const { return m_status; }
     QProgressBar *progress() const { return m_progress; }
     QPushButton *searchButton() const { return m_search; }
 
@@ -32,9 +34,12 @@ protected:
     void reject() override;
 
 private:
+    void showStatus(const QString &text);
+
     CallerlistRowSheets &m_sheets;
     QLineEdit *m_number;
     QLineEdit *m_result;
+    QLabel *m_status;
     QProgressBar *m_progress;
     QPushButton *m_search;
 };

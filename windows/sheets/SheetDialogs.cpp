@@ -37,13 +37,16 @@ std::optional<QString> SheetDialogs::chooseCallListToOpen(QWidget *parent)
     return run(dialog, &isCallList);
 }
 
-std::optional<QString> SheetDialogs::chooseCallListToSave(QWidget *parent)
+std::optional<QString> SheetDialogs::chooseCallListToSave(QWidget *parent, const QString &suggestedName)
 {
     QFileDialog dialog(parent, tr_(QStringLiteral("export_title")), QDir::homePath());
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::ShowDirsOnly, false);
+    dialog.setNameFilters({ tr_(QStringLiteral("export_csv_filter")) + QStringLiteral(" (*.csv)") });
     dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (!suggestedName.isEmpty())
+        dialog.selectFile(suggestedName);
     return run(dialog, &isCallList);
 }
 

@@ -12,7 +12,8 @@ namespace quorvel {
 namespace SheetDialogs {
 
 std::optional<QString> chooseCallListToOpen(QWidget *parent);
-std::optional<QString> chooseCallListToSave(QWidget *parent);
+// A CSV file to write, the chooser opened with the suggested name (in the home folder).
+std::optional<QString> chooseCallListToSave(QWidget *parent, const QString &suggestedName = QString());
 std::optional<QString> chooseFolder(QWidget *parent);
 std::optional<QString> chooseScript(QWidget *parent);
 

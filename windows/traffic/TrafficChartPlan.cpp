@@ -2,12 +2,18 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
 
 const QString kUpload = QStringLiteral("\u2B06");
 const QString kDownload = QStringLiteral("\u2B07");
+
+// Pixels above the baseline for the smallest rate: a low rate against a fast line's maximum
+// would otherwise be a sliver no screen shows.
+constexpr double kLowestVisibleRise = 1.5;
 
 // Upload areas are built from the base up and filled from the top down, so that each area,
 // which holds the ones below it, leaves them visible.
@@ -148,8 +154,9 @@ QPolygonF TrafficChartPlanner::areaForKey(const QString &key, bool upload, bool 
         const double value = series.at(i).toDouble();
         const double sum = upload ? sumUploadForIndex(index, value) : sumDownloadForIndex(index, value);
         const double rate = kbitPerSecond(sum);
+        // A rate far below the maximum still shows: at least a thin line above the baseline.
         if (rate > 0)
-            polygon << QPointF(x, baseline + scale * rate / maximum);
+            polygon << QPointF(x, baseline + std::max(scale * rate / maximum, kLowestVisibleRise));
         lastX = x;
         x += step;
     }
