@@ -1,9 +1,14 @@
 #include "AssistantWindow.h"
 
+#include "DesktopAccess.h"
+#include "FontScale.h"
 #include "HelpBubble.h"
 #include "ui_SetupWizard.h"
 
+#include "GlobalSettings.h"
+#include "HotKeyCodes.h"
 #include "LocalizedStrings.h"
+#include "QVKeyCodeView.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -38,6 +43,26 @@ void localizeTexts(QWidget *root)
     }
 }
 
+// How to reach the program from the keyboard once it is set up: its hot keys where the desktop
+// lets it have them, else the desktop's own shortcuts; the keys of every window.
+QString keyboardText()
+{
+    QString keys;
+    if (GlobalSettings::hotKeysAvailable()) {
+        const auto shown = [](GlobalSettings::HotKeyId id) {
+            const auto key = HotKeyCodes::combinationForText(GlobalSettings::savedHotKey(id).text);
+            return key ? QVKeyCodeView::nativeText(*key) : QString();
+        };
+        const QString newCall = shown(GlobalSettings::NewCallHotKey);
+        const QString list = shown(GlobalSettings::ListHotKey);
+        if (!newCall.isEmpty() && !list.isEmpty())
+            keys = tr_(QStringLiteral("assistant_readyHotKeys")).arg(newCall, list);
+    }
+    if (keys.isEmpty())
+        keys = tr_(QStringLiteral("assistant_readyNoHotKeys"));
+    return keys + QLatin1Char(' ') + tr_(QStringLiteral("assistant_readyWindowKeys"));
+}
+
 } // namespace
 
 AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget *parent)
@@ -45,6 +70,7 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     , m_controller(controller)
     , m_ui(std::make_unique<Ui::SetupWizard>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     localizeTexts(this);
     setWindowTitle(QVAssistantViewController::windowTitle());
@@ -56,6 +82,18 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     m_successLayoutText = m_ui->successText->text();
     m_ui->welcomeText->setTextFormat(Qt::PlainText);
     m_ui->successText->setTextFormat(Qt::PlainText);
+    // Titles a step above the text, in the desktop's font at any size.
+    for (QLabel *title : { m_ui->welcomeTitle, m_ui->routerTitle, m_ui->loginTitle, m_ui->remoteTitle, m_ui->successTitle }) {
+        QFont bold = scaledFont(title->font(), 1.25);
+        bold.setBold(true);
+        title->setFont(bold);
+    }
+    m_ui->helpButton->setAccessibleName(tr_(QStringLiteral("assistant_help")));
+    m_keysText = new QLabel(m_ui->successPage);
+    m_keysText->setObjectName(QStringLiteral("keyboardLabel"));
+    m_keysText->setTextFormat(Qt::PlainText);
+    m_keysText->setWordWrap(true);
+    m_ui->successLayout->insertWidget(m_ui->successLayout->indexOf(m_ui->summaryLabel) + 1, m_keysText);
     // Why the last login try failed, on the page where the user types the password again.
     m_loginProblem = new QLabel(m_ui->loginPage);
     m_loginProblem->setObjectName(QStringLiteral("loginProblemLabel"));
@@ -196,9 +234,16 @@ void AssistantWindow::showPage(AssistantStep page)
             m_ui->hostField->setFocus();
     } else if (page == AssistantLogin) {
         m_ui->userField->setFocus();
+    } else if (page == AssistantRemote) {
+        m_ui->remotePasswordField->setFocus();
+    } else if (page == AssistantSuccess) {
+        // The field that had the keys went with its page: they go to Save.
+        m_ui->nextButton->setFocus();
     }
     m_ui->foundRouterLabel->setText(m_controller.foundRouterText());
     m_ui->summaryLabel->setText(m_controller.summaryText());
+    if (page == AssistantSuccess)
+        m_keysText->setText(keyboardText());
 }
 
 void AssistantWindow::reloadDevices()

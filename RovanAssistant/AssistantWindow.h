@@ -47,6 +47,7 @@ private:
     std::unique_ptr<Ui::SetupWizard> m_ui;
     QPointer<HelpBubble> m_bubble;
     QLabel *m_loginProblem = nullptr;
+    QLabel *m_keysText = nullptr;
     QString m_welcomeLayoutText;
     QString m_successLayoutText;
 };

@@ -26,6 +26,10 @@ void registerFromDefaults(int id, const QString &codeKey, const QString &flagsKe
         return;
     }
     const auto combination = HotKeyCodes::storedCombination(defaults.value(codeKey), defaults.value(flagsKey));
+    // A key that the recorder refuses (Tab, a bare letter), stored by an older version or by
+    // hand, is never taken from the whole desktop.
+    if (combination && HotKeyCodes::refusalForCombination(*combination) != HotKeyCodes::HotKeyRefusal::Usable)
+        return;
     if (combination)
         GlobalHotKeys::shared().registerHotKey(id, *combination);
     else

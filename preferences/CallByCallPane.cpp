@@ -27,6 +27,7 @@ CallByCallPane::CallByCallPane(QWidget *page, TelephonySettings &settings, QWidg
 {
     m_useCallByCall->setObjectName(QStringLiteral("useCallByCall"));
     m_table->setObjectName(QStringLiteral("callbycallTable"));
+    m_table->setAccessibleName(tr_(QStringLiteral("pref_cbcTable")));
     m_add->setObjectName(QStringLiteral("addCallByCall"));
     m_delete->setObjectName(QStringLiteral("deleteCallByCall"));
     m_edit->setObjectName(QStringLiteral("editCallByCall"));

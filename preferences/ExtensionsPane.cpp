@@ -27,6 +27,7 @@ ExtensionsPane::ExtensionsPane(QWidget *page, TelephonySettings &settings, QObje
     layout->addWidget(intro);
 
     m_table->setObjectName(QStringLiteral("extensionTable"));
+    m_table->setAccessibleName(tr_(QStringLiteral("extensions")));
     m_table->setModel(settings.extensionTable());
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

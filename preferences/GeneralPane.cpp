@@ -103,6 +103,7 @@ GeneralPane::GeneralPane(QWidget *page, GlobalSettings &settings, QObject *paren
     m_deleteListDays->setObjectName(QStringLiteral("settingsDeleteListDays"));
     m_deleteListDays->setValidator(new QIntValidator(0, 99999, m_deleteListDays));
     m_deleteListDays->setMaximumWidth(70);
+    m_deleteListDays->setAccessibleName(tr_(QStringLiteral("pref_deleteList")) + QLatin1Char(' ') + tr_(QStringLiteral("pref_deleteListDays")));
     auto *deleteRow = new QHBoxLayout;
     deleteRow->addWidget(m_deleteList);
     deleteRow->addWidget(m_deleteListDays);

@@ -90,8 +90,8 @@ void GlobalSettings::openGlobalSettings()
     m_deleteList = interval > 0;
     m_deleteListDays = m_deleteList ? QString::number(interval) : QString();
     m_menuDockState = static_cast<int>(numberOr(QStringLiteral("MENU_DOCK_STATE"), 2));
-    m_newCallKey = storedHotKey(QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"), kDefaultNewCallKey);
-    m_listKey = storedHotKey(QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"), kDefaultListKey);
+    m_newCallKey = savedHotKey(NewCallHotKey);
+    m_listKey = savedHotKey(ListHotKey);
     m_showNewCalls = methods::getDefaultsBoolForKey(QStringLiteral("badgeNewCalls")) == 1;
     m_showAbsentiaCalls = methods::getDefaultsBoolForKey(QStringLiteral("badgeNewAbsentiaCalls")) == 1;
     m_startupItem = LoginItem::willStartAtLogin();
@@ -220,6 +220,13 @@ void GlobalSettings::toggleStartupItem(bool on)
 bool GlobalSettings::hotKeysAvailable()
 {
     return GlobalHotKeys::isAvailable();
+}
+
+GlobalSettings::HotKey GlobalSettings::savedHotKey(HotKeyId id)
+{
+    if (id == NewCallHotKey)
+        return storedHotKey(QStringLiteral("hotkeyCodeNewCall"), QStringLiteral("modifierFlagsNewCall"), kDefaultNewCallKey);
+    return storedHotKey(QStringLiteral("hotkeyCodeList"), QStringLiteral("modifierFlagsList"), kDefaultListKey);
 }
 
 QString GlobalSettings::hotKeysNote()

@@ -79,6 +79,8 @@ public:
     static QString hotKeysNote();
     // Why a hot key is not in effect after the last registration; "" when it is.
     static QString hotKeyProblem(HotKeyId id);
+    // The saved key of a hot key, or its default when none was saved.
+    static HotKey savedHotKey(HotKeyId id);
 
     // The controls' edits.
     void setShowOnStart(bool on) { edit(m_showOnStart, on); }

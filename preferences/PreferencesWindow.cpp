@@ -1,5 +1,6 @@
 #include "PreferencesWindow.h"
 
+#include "DesktopAccess.h"
 #include "GeneralPane.h"
 #include "GlobalSettings.h"
 #include "LocalizedStrings.h"
@@ -104,6 +105,7 @@ PreferencesWindow::PreferencesWindow(QVPreferencesController &controller, QWidge
     , m_controller(controller)
     , m_ui(std::make_unique<Ui::NewPreferences>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     PaneFields::localizeTexts(this);
     if (!controller.questionPresenter()) {

@@ -1,10 +1,13 @@
 #include "QVKeyCodeView.h"
 
+#include "DesktopAccess.h"
 #include "HotKeyCodes.h"
 #include "LocalizedStrings.h"
 #include "PaletteTones.h"
 #include "RoundedRect.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -35,6 +38,60 @@ bool isModifierKey(int key)
     default:
         return false;
     }
+}
+
+// A screen reader reads the field as a hot-key field named by its label, with the key it holds as
+// its text and value.
+class KeyCodeViewAccessible final : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit KeyCodeViewAccessible(QVKeyCodeView *view) : QAccessibleWidget(view, QAccessible::HotkeyField) { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return view()->displayText();
+        return QAccessibleWidget::text(type);
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        return view()->displayText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(view()->displayText().size()); }
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    const QVKeyCodeView *view() const { return static_cast<const QVKeyCodeView *>(object()); }
+};
+
+QAccessibleInterface *keyCodeViewInterface(const QString &, QObject *object)
+{
+    if (auto *view = qobject_cast<QVKeyCodeView *>(object))
+        return new KeyCodeViewAccessible(view);
+    return nullptr;
 }
 
 } // namespace
@@ -70,6 +127,11 @@ QString QVKeyCodeView::nativeText(const HotKeyCodes::KeyCombination &key)
 QVKeyCodeView::QVKeyCodeView(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(keyCodeViewInterface);
+        return true;
+    }();
+    Q_UNUSED(accessible)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setFont(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
@@ -83,6 +145,8 @@ void QVKeyCodeView::setNewKey(const HotKeyCodes::KeyCombination &key)
     m_key = key;
     updateGeometry();
     update();
+    QAccessibleValueChangeEvent changed(this, displayText());
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString QVKeyCodeView::displayText() const
@@ -99,26 +163,40 @@ QSize QVKeyCodeView::sizeHint() const
 
 bool QVKeyCodeView::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        // While recording, a key combination is the hot key, not a shortcut of the window.
-        if (hasFocus()) {
-            event->accept();
-            return true;
-        }
-        break;
-    case QEvent::KeyPress:
-        // Tab and Backtab would move the focus before reaching keyPressEvent.
-        keyPressEvent(static_cast<QKeyEvent *>(event));
+    // While recording, a key combination is the hot key, not a shortcut of the window; the keys
+    // that belong to the window go on to it.
+    if (event->type() == QEvent::ShortcutOverride && hasFocus() && !isWindowKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
         return true;
-    default:
-        break;
     }
     return QWidget::event(event);
 }
 
+bool QVKeyCodeView::isWindowKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        // Plain or with Shift they move the focus, press the default button or cancel, as in any
+        // other field.
+        return modifiers == Qt::NoModifier;
+    default:
+        return false;
+    }
+}
+
 void QVKeyCodeView::keyPressEvent(QKeyEvent *event)
 {
+    if (isWindowKey(event)) {
+        // Tab and Shift+Tab were taken by the focus chain before this; Return and Esc go on to the
+        // window.
+        event->ignore();
+        return;
+    }
     event->accept();
     if (isModifierKey(event->key()))
         return;
@@ -134,12 +212,29 @@ void QVKeyCodeView::keyPressEvent(QKeyEvent *event)
         emit keyRefused(tr_(QStringLiteral("pref_hotKeyNotRecorded")));
         return;
     }
-    m_key = { keysym, HotKeyCodes::modifiersForQtModifiers(event->modifiers().toInt()) };
+    const HotKeyCodes::KeyCombination key { keysym, HotKeyCodes::modifiersForQtModifiers(event->modifiers().toInt()) };
+    switch (HotKeyCodes::refusalForCombination(key)) {
+    case HotKeyCodes::HotKeyRefusal::WindowKey:
+        emit keyRefused(tr_(QStringLiteral("pref_hotKeyWindowKey")));
+        return;
+    case HotKeyCodes::HotKeyRefusal::NeedsModifier:
+        emit keyRefused(tr_(QStringLiteral("pref_hotKeyNeedsModifier")));
+        return;
+    case HotKeyCodes::HotKeyRefusal::Usable:
+        break;
+    }
+    m_key = key;
     updateGeometry();
-    clearFocus();
+    // Recorded, the key gives the keys on to the next control, as a filled field does on Tab;
+    // alone in its window it just gives them up.
+    DesktopAccess::moveFocus(this, true);
+    if (hasFocus())
+        clearFocus();
     m_hasFirstResponder = false;
     update();
     emit keyRecorded();
+    QAccessibleValueChangeEvent changed(this, displayText());
+    QAccessible::updateAccessibility(&changed);
 }
 
 void QVKeyCodeView::focusInEvent(QFocusEvent *event)

@@ -4,13 +4,17 @@
 
 #include <QWidget>
 
+class QKeyEvent;
+
 namespace quorvel {
 
 // The hot-key recorder: takes the focus on a click (or Tab), records the next key pressed with its
 // modifiers, gives the focus up, and shows the key as the desktop names it ("Ctrl+Alt+N",
-// "Super+Tab"): the symbol the active keyboard layout puts on the key, so that shifted symbols and
-// the letters of any layout are recorded. Tab is recorded too while it has the focus. A bare
-// modifier is not a key; a key without a symbol is refused and the old key kept.
+// "Super+F5"): the symbol the active keyboard layout puts on the key, so that shifted symbols and
+// the letters of any layout are recorded. Tab, Shift+Tab, Return and Esc do what they do in any
+// other field; a key that cannot be taken from the whole desktop (HotKeyCodes::refusalForCombination)
+// is refused with the reason and the old key kept, as is a key without a symbol. A bare modifier
+// is not a key.
 class QVKeyCodeView final : public QWidget
 {
     Q_OBJECT
@@ -49,6 +53,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The keys that a field leaves to the window: plain (or shifted) Tab, Return, Enter and Esc.
+    static bool isWindowKey(const QKeyEvent *event);
+
     HotKeyCodes::KeyCombination m_key;
     bool m_hasFirstResponder = false;
 };

@@ -56,6 +56,7 @@ void ScriptsPane::build(QWidget *page)
     auto *listColumn = new QVBoxLayout;
     m_table = new QListView(page);
     m_table->setObjectName(QStringLiteral("scriptTable"));
+    m_table->setAccessibleName(tr_(QStringLiteral("actions")));
     m_table->setModel(m_model);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -121,6 +122,7 @@ void ScriptsPane::build(QWidget *page)
     m_description = new QPlainTextEdit(page);
     m_description->setObjectName(QStringLiteral("scriptDescription"));
     m_description->setReadOnly(true);
+    descriptionLabel->setBuddy(m_description);
     detailColumn->addWidget(m_description, 1);
     layout->addLayout(detailColumn, 1);
 

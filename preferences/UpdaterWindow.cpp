@@ -1,5 +1,6 @@
 #include "UpdaterWindow.h"
 
+#include "DesktopAccess.h"
 #include "LocalizedStrings.h"
 #include "QVUpdaterController.h"
 #include "UpdaterTableModel.h"
@@ -16,6 +17,7 @@ UpdaterWindow::UpdaterWindow(QVUpdaterController &controller, QWidget *parent)
     , m_controller(controller)
     , m_ui(std::make_unique<Ui::NewUpdater>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     // The form's texts are string keys.
     setWindowTitle(tr_(windowTitle()));

@@ -356,6 +356,23 @@ std::uint32_t modifiersForQtModifiers(int qtModifiers)
     return hotKeyModifiersForFlags(flagsForQtModifiers(qtModifiers));
 }
 
+HotKeyRefusal refusalForCombination(const KeyCombination &combination)
+{
+    switch (combination.keysym) {
+    case 0xff09: // Tab
+    case 0xfe20: // ISO_Left_Tab, Shift+Tab
+    case 0xff0d: // Return
+    case 0xff8d: // KP_Enter
+    case 0xff1b: // Escape
+        return HotKeyRefusal::WindowKey;
+    default:
+        break;
+    }
+    if (combination.modifiers & (CmdKey | OptionKey | ControlKey))
+        return HotKeyRefusal::Usable;
+    return combination.keysym >= kF1 && combination.keysym <= kF35 ? HotKeyRefusal::Usable : HotKeyRefusal::NeedsModifier;
+}
+
 std::optional<KeyCombination> storedCombination(const QVariant &code, const QVariant &flags)
 {
     if (!code.isValid() || code.isNull())

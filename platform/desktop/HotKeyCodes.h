@@ -93,6 +93,13 @@ std::uint32_t keysymForQtKey(int qtKey, const QString &text, bool keypad);
 // The hot-key modifiers of Qt keyboard modifiers (Qt::KeyboardModifiers as an integer).
 std::uint32_t modifiersForQtModifiers(int qtModifiers);
 
+// Why a combination cannot be taken from the whole desktop, or Usable. Tab, Return, Enter and Esc
+// belong to every window (focus, default button, cancel) and to the desktop's own switchers, with
+// any modifier; any other key needs Ctrl, Alt or Super, except the function keys F1 to F35, which
+// may stand alone or with Shift. A key with Shift alone is typed text.
+enum class HotKeyRefusal { Usable, WindowKey, NeedsModifier };
+HotKeyRefusal refusalForCombination(const KeyCombination &combination);
+
 // A stored hot key: the text form, or the older key code with its modifier mask (Ctrl+Alt when
 // the mask is absent). nullopt when nothing usable is stored.
 std::optional<KeyCombination> storedCombination(const QVariant &code, const QVariant &flags);

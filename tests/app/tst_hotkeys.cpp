@@ -208,7 +208,7 @@ private slots:
         QTest::newRow("Ctrl+Alt+Z, de") << "de" << "Ctrl+Alt+Z" << QList<int>{ XTestKeyboard::kControl, XTestKeyboard::kAlt } << 29;
         QTest::newRow("Ctrl+Ö, de") << "de" << "Ctrl+Ö" << QList<int>{ XTestKeyboard::kControl } << 47;
         QTest::newRow("shifted digit") << "us" << "Ctrl+Shift+1" << QList<int>{ XTestKeyboard::kControl, XTestKeyboard::kShift } << 10;
-        QTest::newRow("Super+Tab") << "us" << "Super+Tab" << QList<int>{ XTestKeyboard::kSuper } << 23;
+        QTest::newRow("Super+Space") << "us" << "Super+Space" << QList<int>{ XTestKeyboard::kSuper } << 65;
     }
 
     void textFormTakesTheLayoutsKey()
@@ -227,6 +227,28 @@ private slots:
         typeWith(keyboard, modifiers, static_cast<xcb_keycode_t>(key));
         QTRY_COMPARE(m_dialWindows, 1);
         QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { QStringLiteral("us") }), 0);
+    }
+
+    // A key that the recorder refuses, stored by an older version or by hand, is never taken
+    // from the desktop: Tab and plain letters stay every program's.
+    void refusedKeysAreNotTaken_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("Shift+Tab") << "Shift+Tab";
+        QTest::newRow("Ctrl+Tab") << "Ctrl+Tab";
+        QTest::newRow("Return") << "Return";
+        QTest::newRow("bare letter") << "A";
+        QTest::newRow("Shift+letter") << "Shift+A";
+    }
+
+    void refusedKeysAreNotTaken()
+    {
+        QFETCH(QString, stored);
+        UserDefaults::standard().setValue(QStringLiteral("hotkeyCodeNewCall"), stored);
+        setDefault("hotkeyCodeList", 37);
+        HotKeys::registerHotKey();
+        QCOMPARE(GlobalHotKeys::shared().registeredIds(), QList<int>{ 2 });
     }
 
     void otherIdsDoNothing()

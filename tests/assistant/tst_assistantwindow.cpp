@@ -3,11 +3,13 @@
 #include "AssistantFixture.h"
 #include "AssistantWindow.h"
 #include "HelpBubble.h"
+#include "KeyboardWalk.h"
 #include "MemoryKeyring.h"
 #include "Screenshots.h"
 #include "SsdpResponder.h"
 #include "ui_SetupWizard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -130,6 +132,47 @@ private slots:
         QVERIFY(finished.first().first().toBool());
         QVERIFY(!m_window->isVisible());
         QCOMPARE(ui().saveProgress->value(), 100);
+    }
+
+    // Each page by Tab alone and by name; a window for a screen reader; the last page says how to
+    // reach the program by keys.
+    void everyPageByKeysAndByName()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_window.get())->role(), QAccessible::Window);
+        // Titles stand above the text in the desktop's font, whatever its size.
+        QVERIFY(ui().welcomeTitle->font().pointSizeF() > ui().welcomeText->font().pointSizeF());
+        const auto check = [this](const char *page) {
+            const QList<QWidget *> controls = test::tabControls(m_window.get());
+            if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != m_window.get())
+                controls.constFirst()->setFocus(Qt::TabFocusReason);
+            const QString walk = test::tabReachesEveryControl(m_window.get());
+            QVERIFY2(walk.isEmpty(), qPrintable(QLatin1String(page) + QLatin1String(": ") + walk));
+            const QStringList nameless = test::namelessControls(m_window.get());
+            QVERIFY2(nameless.isEmpty(), qPrintable(QLatin1String(page) + QLatin1String(": ") + nameless.join(QStringLiteral("; "))));
+        };
+        check("welcome");
+        QTest::mouseClick(ui().startAssistantButton, Qt::LeftButton);
+        ui().tabView->setCurrentIndex(1);
+        check("router, typed");
+        QCOMPARE(QAccessible::queryAccessibleInterface(ui().hostField)->text(QAccessible::Name), ui().hostLabel->text());
+        QTest::keyClicks(ui().hostField, m_f->host());
+        QTest::mouseClick(ui().nextButton, Qt::LeftButton);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().loginPage);
+        check("login");
+        QCOMPARE(QAccessible::queryAccessibleInterface(ui().passwordField)->text(QAccessible::Name), ui().passwordLabel->text());
+        QTest::keyClicks(ui().userField, m_f->user());
+        QTest::keyClicks(ui().passwordField, m_f->password());
+        QTest::keyClick(ui().passwordField, Qt::Key_Return);
+        QTRY_COMPARE(ui().pages->currentWidget(), ui().successPage);
+        check("ready");
+        auto *keys = m_window->findChild<QLabel *>(QStringLiteral("keyboardLabel"));
+        QVERIFY(keys && keys->isVisible());
+        QVERIFY2(keys->text().contains(QStringLiteral("F10")), qPrintable(keys->text()));
+        QVERIFY2(keys->text().contains(QStringLiteral("--new-call")) || keys->text().contains(QStringLiteral("Ctrl+Alt+N")),
+            qPrintable(keys->text()));
+        savePicture(m_window.get(), QStringLiteral("5-success-keys"));
     }
 
     // Each refused password says so on the login page, the second as well as the first: the

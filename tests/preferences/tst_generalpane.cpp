@@ -20,11 +20,13 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
+#include <QVBoxLayout>
 
 #include <xcb/xcb.h>
 
@@ -101,15 +103,12 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
         QTest::newRow("Ctrl+Alt+N") << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::AltModifier) << "Ctrl+Alt+N";
-        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "Tab";
-        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "Shift+Tab";
         QTest::newRow("Super+Shift+F5") << int(Qt::Key_F5) << int(Qt::MetaModifier | Qt::ShiftModifier) << "Shift+Super+F5";
-        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << "Ctrl+Return";
-        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::AltModifier) << "Alt+Esc";
+        QTest::newRow("function key alone") << int(Qt::Key_F7) << int(Qt::NoModifier) << "F7";
+        QTest::newRow("Shift+function key") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Shift+F10";
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::ControlModifier) << "Ctrl+Backspace";
         QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::MetaModifier) << "Super+Space";
         QTest::newRow("keypad 7") << int(Qt::Key_7) << int(Qt::KeypadModifier | Qt::ControlModifier) << "Ctrl+KP_7";
-        QTest::newRow("bare letter") << int(Qt::Key_A) << int(Qt::NoModifier) << "A";
         QTest::newRow("letter of another layout") << int(Qt::Key_Odiaeresis) << int(Qt::ControlModifier) << "Ctrl+Ö";
     }
 
@@ -150,7 +149,6 @@ private slots:
         QTest::newRow("shifted digit, de") << "de" << 11 << int(Qt::Key_QuoteDbl) << int(Qt::ControlModifier | Qt::ShiftModifier)
                                            << "Ctrl+Shift+2";
         QTest::newRow("sharp s, de") << "de" << 20 << int(Qt::Key_ssharp) << int(Qt::MetaModifier) << "Super+ß";
-        QTest::newRow("Tab, de") << "de" << 23 << int(Qt::Key_Tab) << int(Qt::NoModifier) << "Tab";
     }
 
     void recordsTheLayoutsKey()
@@ -169,23 +167,37 @@ private slots:
         QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { QStringLiteral("us") }), 0);
     }
 
+    // Keys that are no hot key: a modifier alone waits for the key; the others are refused with
+    // the reason, the old key kept and the recorder still waiting.
     void keysNotRecorded_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << int(Qt::ControlModifier) << false;
-        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << false;
-        QTest::newRow("Super alone") << int(Qt::Key_Meta) << int(Qt::MetaModifier) << false;
-        QTest::newRow("Caps Lock") << int(Qt::Key_CapsLock) << int(Qt::NoModifier) << false;
-        QTest::newRow("a key without a name") << 0 << int(Qt::NoModifier) << true;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << int(Qt::ControlModifier) << QString();
+        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << QString();
+        QTest::newRow("Super alone") << int(Qt::Key_Meta) << int(Qt::MetaModifier) << QString();
+        QTest::newRow("Caps Lock") << int(Qt::Key_CapsLock) << int(Qt::NoModifier) << QString();
+        QTest::newRow("a key without a name") << 0 << int(Qt::NoModifier) << "pref_hotKeyNotRecorded";
+        QTest::newRow("bare letter") << int(Qt::Key_A) << int(Qt::NoModifier) << "pref_hotKeyNeedsModifier";
+        QTest::newRow("Shift+letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << "pref_hotKeyNeedsModifier";
+        QTest::newRow("bare digit") << int(Qt::Key_5) << int(Qt::NoModifier) << "pref_hotKeyNeedsModifier";
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << "pref_hotKeyNeedsModifier";
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "pref_hotKeyNeedsModifier";
+        QTest::newRow("arrow") << int(Qt::Key_Left) << int(Qt::ShiftModifier) << "pref_hotKeyNeedsModifier";
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "pref_hotKeyWindowKey";
+        QTest::newRow("Ctrl+Alt+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier | Qt::AltModifier) << "pref_hotKeyWindowKey";
+        QTest::newRow("Alt+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::AltModifier | Qt::ShiftModifier) << "pref_hotKeyWindowKey";
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << "pref_hotKeyWindowKey";
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier) << "pref_hotKeyWindowKey";
+        QTest::newRow("Alt+Esc") << int(Qt::Key_Escape) << int(Qt::AltModifier) << "pref_hotKeyWindowKey";
     }
 
     void keysNotRecorded()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(bool, refused);
+        QFETCH(QString, reason);
         const auto view = focusedRecorder();
         QVERIFY(view);
         QSignalSpy recorded(view.get(), &QVKeyCodeView::keyRecorded);
@@ -193,14 +205,71 @@ private slots:
         QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
         QApplication::sendEvent(view.get(), &press);
         QCOMPARE(recorded.size(), 0);
-        QCOMPARE(refusal.size(), refused ? 1 : 0);
-        if (refused)
-            QCOMPARE(refusal.constFirst().at(0).toString(), tr_(QStringLiteral("pref_hotKeyNotRecorded")));
+        QCOMPARE(refusal.size(), reason.isEmpty() ? 0 : 1);
+        if (!reason.isEmpty())
+            QCOMPARE(refusal.constFirst().at(0).toString(), tr_(reason));
         QCOMPARE(view->keyText(), QStringLiteral("Ctrl+L"));
         // Still recording: the next key counts.
         QVERIFY(view->hasFocus());
         QTest::keyClick(view.get(), Qt::Key_K, Qt::AltModifier);
         QCOMPARE(view->keyText(), QStringLiteral("Alt+K"));
+    }
+
+    // The keys of every field do in the recorder what they do elsewhere: Tab and Shift+Tab move
+    // on, Return and Esc go to the window (its default button, its closing). None is recorded.
+    void windowKeysAreNotRecorded_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("focusMoves"); // 1 to the next control, -1 to the previous, 0 stays
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << 1;
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << -1;
+        QTest::newRow("Super+Tab") << int(Qt::Key_Tab) << int(Qt::MetaModifier) << 1;
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Shift+Esc") << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << 0;
+    }
+
+    void windowKeysAreNotRecorded()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, focusMoves);
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *view = new QVKeyCodeView(&window);
+        auto *after = new QLineEdit(&window);
+        auto *layout = new QVBoxLayout(&window);
+        for (QWidget *widget : std::initializer_list<QWidget *> { before, view, after })
+            layout->addWidget(widget);
+        view->setNewKey(*HotKeyCodes::combinationForText(QStringLiteral("Ctrl+L")));
+        // What reaches the window after the recorder.
+        struct WindowKeys : QObject
+        {
+            int seen = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                seen += event->type() == QEvent::KeyPress;
+                return false;
+            }
+        } windowKeys;
+        window.installEventFilter(&windowKeys);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QSignalSpy recorded(view, &QVKeyCodeView::keyRecorded);
+        QSignalSpy refusal(view, &QVKeyCodeView::keyRefused);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(recorded.size(), 0);
+        QCOMPARE(refusal.size(), 0);
+        QCOMPARE(view->keyText(), QStringLiteral("Ctrl+L"));
+        QWidget *expected = focusMoves > 0 ? after : focusMoves < 0 ? static_cast<QWidget *>(before) : view;
+        QCOMPARE(QApplication::focusWidget(), expected);
+        if (focusMoves == 0)
+            QCOMPARE(windowKeys.seen, 1);
     }
 
     // The recorder shows a key as the user's language names it; what it stores stays the

@@ -1,3 +1,4 @@
+#include "KeyboardWalk.h"
 #include "LocationListModel.h"
 #include "MissingValuesPanel.h"
 #include "PreferencesFixture.h"
@@ -6,6 +7,7 @@
 #include "TelephonySettings.h"
 #include "ui_NewPreferences.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -307,6 +309,32 @@ private slots:
             }
         }
         LocalizedStrings::setLanguage(QStringLiteral("en"));
+    }
+
+    // Every pane by Tab alone: each control reached, none keeps the focus, each named for a screen
+    // reader by a name of its own.
+    void everyPaneByKeysAndByName()
+    {
+        m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openWindow());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_window.get())->role(), QAccessible::Window);
+        for (int pane = PreferencesWindow::Global; pane <= PreferencesWindow::Actions; ++pane) {
+            m_window->setActivePane(PreferencesWindow::Pane(pane));
+            QApplication::processEvents();
+            const QList<QWidget *> controls = test::tabControls(m_window.get());
+            QVERIFY(!controls.isEmpty());
+            if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != m_window.get())
+                controls.constFirst()->setFocus(Qt::TabFocusReason);
+            const QString where = QStringLiteral("pane %1: ").arg(pane);
+            const QString walk = test::tabReachesEveryControl(m_window.get());
+            QVERIFY2(walk.isEmpty(), qPrintable(where + walk));
+            const QStringList nameless = test::namelessControls(m_window.get());
+            QVERIFY2(nameless.isEmpty(), qPrintable(where + nameless.join(QStringLiteral("; "))));
+            const QStringList shared = test::sharedFieldNames(m_window.get());
+            QVERIFY2(shared.isEmpty(), qPrintable(where + shared.join(QStringLiteral("; "))));
+        }
     }
 
     void pictures()

@@ -7,6 +7,7 @@
 #include "IPhoneTableView.h"
 #include "LocalizedStrings.h"
 #include "PaletteTones.h"
+#include "../support/KeyboardWalk.h"
 #include "../support/Palettes.h"
 #include "QVBadgeCell.h"
 #include "QVCallerlistWindow.h"
@@ -16,6 +17,7 @@
 #include "SideTableModel.h"
 #include "WindowKeys.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -34,6 +36,7 @@
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 
 using namespace quorvel;
 using quorvel::testing::CallerlistWindowFixture;
@@ -609,6 +612,68 @@ private slots:
         list->horizontalHeader()->setSortIndicator(CallListColumns::Date, Qt::DescendingOrder);
         QVERIFY(open.settle());
         QVERIFY(groupRows() > 5);
+    }
+
+    // By keys alone: Tab reaches every control and leaves each list; Return offers a call's
+    // actions (the menu Shift+F10 and the Menu key open) and loads more on the paging row. A
+    // screen reader names every control and reads the kind of each call and each count.
+    void keyboardAndScreenReader()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(60, 3600);
+        OpenWindow open(fixture, 3);
+        QVERIFY(open.settle());
+        open.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&open.window));
+        IPhoneTableView *list = open.list();
+        list->setFocus(Qt::TabFocusReason);
+        const QString walk = test::tabReachesEveryControl(&open.window);
+        QVERIFY2(walk.isEmpty(), qPrintable(walk));
+        const QStringList nameless = test::namelessControls(&open.window);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral("; "))));
+
+        // Row 0 is the day's header; calls 0 and 1 are an incoming and a missed one.
+        QCOMPARE(test::accessibleRow(list, 1).value(CallListColumns::CallStateImage), tr_(QStringLiteral("incomingcall")));
+        QCOMPARE(test::accessibleRow(list, 2).value(CallListColumns::CallStateImage), tr_(QStringLiteral("callabsentia")));
+        QCOMPARE(test::accessibleRow(list, 2).value(CallListColumns::Number), CallerlistWindowFixture::numberFor(1));
+        QAccessibleInterface *kindHeader = QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(1, 0);
+        QVERIFY(kindHeader && kindHeader->tableCellInterface());
+        const QList<QAccessibleInterface *> headers = kindHeader->tableCellInterface()->columnHeaderCells();
+        QVERIFY(!headers.isEmpty());
+        QCOMPARE(headers.constFirst()->text(QAccessible::Name), tr_(QStringLiteral("smart_callstate")));
+        GradientTableView *side = open.window.sideTable();
+        QAccessibleInterface *countCell = QAccessible::queryAccessibleInterface(side)->tableInterface()->cellAt(2, SideTableModel::Counter);
+        const qint64 count = open.source.badgeForRow(2);
+        QCOMPARE(countCell->text(QAccessible::Name), count > 0 ? QString::number(count) : QString());
+        const QList<QAccessibleInterface *> sideHeaders = countCell->tableCellInterface()->columnHeaderCells();
+        QCOMPARE(sideHeaders.value(0) ? sideHeaders.value(0)->text(QAccessible::Name) : QString(), tr_(QStringLiteral("accessibleListCount")));
+
+        // Return on a call: its menu, call back first.
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, CallListColumns::Name));
+        QStringList offered;
+        QTimer::singleShot(0, this, [&offered] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                for (QAction *action : popup->actions()) {
+                    if (!action->isSeparator())
+                        offered << WindowKeys::withoutMnemonic(action->text());
+                }
+                popup->close();
+            }
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(offered.value(0), tr_(QStringLiteral("CallNumber")));
+        offered.clear();
+        open.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&open.window));
+        QTimer::singleShot(0, this, [&offered] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                offered << QStringLiteral("menu");
+                popup->close();
+            }
+        });
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(offered, QStringList { QStringLiteral("menu") });
     }
 
     void screenshot()

@@ -3,6 +3,7 @@
 #include "AddContactSheet.h"
 #include "CallDateFormatter.h"
 #include "CallmonitorFixture.h"
+#include "KeyboardWalk.h"
 #include "MemoSheet.h"
 #include "MessageBoxAlertPresenter.h"
 #include "QVCallmonitorWindow.h"
@@ -13,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -307,6 +311,50 @@ private slots:
         QTest::keyClick(window.memoSheet(), Qt::Key_Escape);
     }
 
+    // Every control by Tab alone, the call list included and left again; a screen reader names each
+    // control and reads the kind of every call.
+    void keyboardAndScreenReader()
+    {
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
+        f.controller.setCallBack([](const QString &, const ContactTriple &) {});
+        f.controller.setOpenCallinglistWindow([] {});
+        f.controller.setOpenNewCallWindow([] {});
+        f.controller.setOpenMemoWindow([](const QString &, bool) {});
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        f.listener.setContactName(QStringLiteral("Anna Berg"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
+        f.ring(2, QStringLiteral("0409876"));
+        f.disconnect(2);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(window.ui().memoWindowButton->isVisible());
+        QVERIFY(window.ui().closeButton->isVisible());
+        QVERIFY(QApplication::focusWidget());
+        const QString walk = test::tabReachesEveryControl(&window);
+        QVERIFY2(walk.isEmpty(), qPrintable(walk));
+        // Ctrl+Tab in the list does not hold the focus there either.
+        window.ui().callsTable->setFocus();
+        QTest::keyClick(window.ui().callsTable, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != window.ui().callsTable);
+
+        const QStringList nameless = test::namelessControls(&window);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral("; "))));
+        QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(&window);
+        QCOMPARE(frame->role(), QAccessible::Window);
+        QCOMPARE(frame->text(QAccessible::Name), window.windowTitle());
+        const QStringList first = test::accessibleRow(window.ui().callsTable, 0);
+        const QStringList second = test::accessibleRow(window.ui().callsTable, 1);
+        QCOMPARE(first.value(0), tr_(QStringLiteral("incomingcall")));
+        QVERIFY2(first.contains(QStringLiteral("Anna Berg")), qPrintable(first.join(QLatin1Char('|'))));
+        QCOMPARE(second.value(0), tr_(QStringLiteral("callabsentia")));
+        // The caller's name reads as a name, not as markup.
+        f.controller.selectRow(0);
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.ui().nameView)->text(QAccessible::Name), QStringLiteral("Anna Berg"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(window.ui().nameView)->text(QAccessible::Description).contains(QLatin1Char('<')));
+        UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
+    }
+
     void memoSheetSavesWhenTheWindowCloses()
     {
         CallmonitorFixture f;
@@ -326,6 +374,64 @@ private slots:
         const MemoDetailRow memo = CallMemos::getDetailMemoWithID(f.calls.store(), *f.call(0).memoID);
         QCOMPARE(memo.subject, QStringLiteral("typed"));
         QCOMPARE(memo.body, QStringLiteral("note"));
+    }
+
+    // Kept on top, the monitor leaves the keys where they are for a call that comes, and takes
+    // them for a call the user has just dialled here.
+    void ownDialTakesTheKeys_data()
+    {
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("dialledHere");
+        QTest::addColumn<bool>("activated");
+        QTest::newRow("call coming, on top") << true << false << false;
+        QTest::newRow("dialled here, on top") << true << true << true;
+        QTest::newRow("call coming") << false << false << true;
+    }
+
+    void ownDialTakesTheKeys()
+    {
+        QFETCH(bool, onTop);
+        QFETCH(bool, dialledHere);
+        QFETCH(bool, activated);
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("monitorAlwaysOnTop"), onTop);
+        QSignalSpy opened(&f.controller, &QVCallmonitorController::openRequested);
+        if (dialledHere)
+            f.listener.addNewCall(kNumber, QStringLiteral("50"), ContactTriple());
+        else
+            f.ring(1, kNumber);
+        QTRY_VERIFY(!opened.isEmpty());
+        QCOMPARE(opened.constLast().at(0).toBool(), activated);
+        UserDefaults::standard().remove(QStringLiteral("monitorAlwaysOnTop"));
+    }
+
+    // Tab leaves the note for Done, Return starts a new line, Ctrl+Return is Done.
+    void memoSheetByKeys()
+    {
+        CallmonitorFixture f;
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        f.connect(1);
+        QTest::mouseClick(window.ui().actionButton, Qt::LeftButton);
+        MemoSheet *sheet = window.memoSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        const QString walk = test::tabReachesEveryControl(sheet);
+        QVERIFY2(walk.isEmpty(), qPrintable(walk));
+        sheet->noteView()->setFocus();
+        QTRY_VERIFY(sheet->noteView()->hasFocus());
+        QTest::keyClicks(sheet->noteView(), QStringLiteral("first"));
+        QTest::keyClick(sheet->noteView(), Qt::Key_Return);
+        QTest::keyClicks(sheet->noteView(), QStringLiteral("second"));
+        QCOMPARE(sheet->noteView()->toPlainText(), QStringLiteral("first\nsecond"));
+        QTest::keyClick(sheet->noteView(), Qt::Key_Tab);
+        QVERIFY(qobject_cast<QPushButton *>(QApplication::focusWidget()));
+        sheet->noteView()->setFocus();
+        QTest::keyClick(sheet->noteView(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(f.call(0).memoID);
+        QCOMPARE(CallMemos::getDetailMemoWithID(f.calls.store(), *f.call(0).memoID).body, QStringLiteral("first\nsecond"));
     }
 
     void contactSheetControls()

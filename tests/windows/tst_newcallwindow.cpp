@@ -3,6 +3,7 @@
 #include "CallinglistMethods.h"
 #include "ContactsFixture.h"
 #include "DialTestData.h"
+#include "KeyboardWalk.h"
 #include "LocalizedStrings.h"
 #include "MemoryKeyring.h"
 #include "PhoneBook.h"
@@ -19,6 +20,7 @@
 #include "UserDefaults.h"
 #include "methods.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -782,6 +784,22 @@ private slots:
         f.controller->dialAction();
         QVERIFY(f.settle());
         QCOMPARE(f.dialled(), QStringList {QStringLiteral("010130301234567")});
+    }
+
+    // Every control by Tab alone and by name, the window a window for a screen reader.
+    void keyboardAndScreenReader()
+    {
+        DialFixture f;
+        f.location->setCbcUse(true);
+        f.controller->openNewCallWindowVisible(true);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.window.get())->role(), QAccessible::Window);
+        const QString walk = quorvel::test::tabReachesEveryControl(f.window.get());
+        QVERIFY2(walk.isEmpty(), qPrintable(walk));
+        const QStringList nameless = quorvel::test::namelessControls(f.window.get());
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral("; "))));
+        QVERIFY(!QAccessible::queryAccessibleInterface(f.window->numberField())->text(QAccessible::Name).isEmpty());
     }
 
     void screenshots()

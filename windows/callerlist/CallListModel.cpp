@@ -59,6 +59,11 @@ QVariant CallListModel::data(const QModelIndex &index, int role) const
         if (column == CallListColumns::Name && m_source.memoForRow(row))
             return memoIcon();
         return {};
+    case Qt::AccessibleTextRole:
+        // The kind of call, which the list shows only as a picture; the other cells read as shown.
+        if (column == CallListColumns::CallStateImage)
+            return CallerlistImages::text(m_source.listImage(row));
+        return {};
     case ImageNameRole:
         return column == CallListColumns::CallStateImage ? m_source.listImage(row) : QString();
     case RawValueRole:
@@ -82,6 +87,8 @@ QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return m_titles.text(section);
+    if (role == Qt::AccessibleTextRole && section == CallListColumns::CallStateImage)
+        return tr_(QStringLiteral("smart_callstate"));
     if (role == RawValueRole)
         return CallListColumns::identifier(section);
     return {};

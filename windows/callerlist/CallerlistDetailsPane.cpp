@@ -2,6 +2,7 @@
 
 #include "CallerlistImages.h"
 #include "DataProblems.h"
+#include "FontScale.h"
 #include "LocalizedStrings.h"
 #include "OutsideText.h"
 #include "PersonImages.h"
@@ -23,14 +24,13 @@ namespace quorvel {
 
 namespace {
 
-QLabel *textField(QWidget *parent, int pointSize)
+QLabel *textField(QWidget *parent, qreal scale)
 {
     auto *label = new QLabel(parent);
     // Names and numbers come from outside: never read as markup.
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
+    QFont font = scaledFont(label->font(), scale);
     font.setBold(true);
-    font.setPixelSize(pointSize);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
@@ -58,8 +58,8 @@ QToolButton *paneButton(QWidget *parent, const QString &image, const QString &to
 
 CallerlistDetailsPane::CallerlistDetailsPane(QVCallinglistDataSource &source, QWidget *parent)
     : QWidget(parent), m_source(source), m_personImage(new QLabel(this)), m_stateImage(new QLabel(this)),
-      m_callLabel(textField(this, 14)), m_phoneNumber(textField(this, 12)), m_date(textField(this, 12)),
-      m_duration(textField(this, 12)), m_memo(textField(this, 12)), m_play(paneButton(this, QStringLiteral("play"), QStringLiteral("detailsPlay"))),
+      m_callLabel(textField(this, 1.05)), m_phoneNumber(textField(this, 0.9)), m_date(textField(this, 0.9)),
+      m_duration(textField(this, 0.9)), m_memo(textField(this, 0.9)), m_play(paneButton(this, QStringLiteral("play"), QStringLiteral("detailsPlay"))),
       m_pdf(paneButton(this, QStringLiteral("pdf"), QStringLiteral("detailsShowFax"))),
       m_more(new QVContextButton(this)), m_help(paneButton(this, QStringLiteral("help"), QStringLiteral("detailsHelp"))),
       m_moreMenu(new QMenu(this))

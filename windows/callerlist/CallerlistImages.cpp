@@ -1,5 +1,7 @@
 #include "CallerlistImages.h"
 
+#include "LocalizedStrings.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QHash>
@@ -74,6 +76,16 @@ QIcon icon(const QString &name)
         picture = desktopIcon(name);
     cache.insert(name, picture);
     return picture;
+}
+
+QString text(const QString &name)
+{
+    static const QHash<QString, QString> keys { { QStringLiteral("1"), QStringLiteral("incomingcall") },
+        { QStringLiteral("2"), QStringLiteral("callabsentia") }, { QStringLiteral("3"), QStringLiteral("outgoingcall") },
+        { QStringLiteral("10"), QStringLiteral("rejectedCall") }, { QStringLiteral("voicemail"), QStringLiteral("Voicemail") },
+        { QStringLiteral("fax"), QStringLiteral("FaxDevice") } };
+    const QString key = keys.value(name);
+    return key.isEmpty() ? QString() : tr_(key);
 }
 
 } // namespace quorvel::CallerlistImages

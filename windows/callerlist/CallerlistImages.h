@@ -9,6 +9,9 @@ namespace quorvel {
 // icon for "spacer", an empty or an unknown name.
 namespace CallerlistImages {
 QIcon icon(const QString &name);
+// What the picture of a call says, for a screen reader: "Missed call" for "2", "Fax" for "fax";
+// "" for a picture that says nothing of its own.
+QString text(const QString &name);
 }
 
 } // namespace quorvel

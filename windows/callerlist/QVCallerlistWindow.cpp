@@ -9,6 +9,7 @@
 #include "CallerlistSheets.h"
 #include "CallerlistToolbar.h"
 #include "CallinglistMethods.h"
+#include "DesktopAccess.h"
 #include "GradientSideView.h"
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
@@ -47,9 +48,11 @@ namespace quorvel {
 QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget *parent)
     : QMainWindow(parent), m_source(source), m_ui(std::make_unique<Ui::NewCallerlist>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     setWindowTitle(tr_(QStringLiteral("callerlistWindowTitle")));
     m_ui->listSearch->setPlaceholderText(tr_(QStringLiteral("callerlistSearch")));
+    m_ui->listSearch->setAccessibleName(tr_(QStringLiteral("callerlistSearch")));
     m_ui->refreshTitle->setText(tr_(QStringLiteral("callerlistLastImport")));
     // The spinner takes the place the interface file gives it, at the size it has there; it is
     // never hidden, so a query changes nothing in the search bar's layout.
@@ -73,6 +76,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->addWidget(side);
     side->setPaintsBackground(false);
+    side->setAccessibleName(tr_(QStringLiteral("accessibleLists")));
     side->setModel(source.sideTableModel());
     side->setItemDelegateForColumn(SideTableModel::Counter, new QVBadgeCell(side));
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Icon, QHeaderView::Fixed);
@@ -95,6 +99,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
 
     IPhoneTableView *list = m_ui->tview;
     list->setModel(source.callListModel());
+    list->setAccessibleName(tr_(QStringLiteral("accessibleCalls")));
     // A new page is laid out at once, not at the view's next turn of the event loop: drawn once,
     // instead of once before and once after its scroll range is set.
     connect(source.callListModel(), &QAbstractItemModel::modelReset, list, &QAbstractItemView::doItemsLayout);

@@ -2,6 +2,7 @@
 
 #include "CallerlistImages.h"
 #include "CallerlistRoles.h"
+#include "LocalizedStrings.h"
 #include "QVCallinglistDataSource.h"
 #include "SideTableRows.h"
 
@@ -48,6 +49,13 @@ QVariant SideTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return index.column() == Title ? QVariant(m_source.titleForRow(row)) : QVariant();
+    case Qt::AccessibleTextRole:
+        // The count is drawn as a badge; a screen reader reads it as a number, none as nothing.
+        if (index.column() == Counter) {
+            const qint64 count = m_source.badgeForRow(row);
+            return count > 0 ? QString::number(count) : QString();
+        }
+        return {};
     case Qt::ToolTipRole:
         return index.column() == Title ? QVariant(Qt::convertFromPlainText(m_source.titleForRow(row))) : QVariant();
     case Qt::DecorationRole:
@@ -67,6 +75,16 @@ QVariant SideTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QVariant SideTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The table shows no header; a screen reader names its columns.
+    static const char *const titles[] = { "accessibleListKind", "accessibleListName", "accessibleListCount" };
+    if (orientation == Qt::Horizontal && role == Qt::AccessibleTextRole && section >= 0
+        && section < ColumnCount)
+        return tr_(QString::fromLatin1(titles[section]));
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags SideTableModel::flags(const QModelIndex &index) const

@@ -1,5 +1,6 @@
 #include "QVNewCallWindow.h"
 
+#include "DesktopAccess.h"
 #include "FloatingWindows.h"
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
@@ -43,6 +44,7 @@ bool animateWindows()
 QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *parent)
     : QWidget(parent, Qt::Window), m_controller(controller), m_ui(std::make_unique<Ui::NewCall>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     setWindowTitle(tr_(QStringLiteral("dialWindowTitle")));
     m_ui->extensionLabel->setText(tr_(QStringLiteral("dialExtension")));
@@ -54,6 +56,12 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     m_ui->cbcPanelButton->setText(QStringLiteral("…"));
     m_ui->cbcPanelButton->setToolTip(tr_(QStringLiteral("dialCallByCallManual")).toHtmlEscaped());
     m_ui->callNumberTextField->setPlaceholderText(tr_(QStringLiteral("dialNumberPlaceholder")));
+    // Named for a screen reader as the labels and the hint name them on the screen.
+    m_ui->callNumberTextField->setAccessibleName(tr_(QStringLiteral("dialNumberPlaceholder")));
+    m_ui->extensionLabel->setBuddy(m_ui->_extensionSelection);
+    m_ui->lineLabel->setBuddy(m_ui->_lineSelection);
+    m_ui->cbcLabel->setBuddy(m_ui->_cbcSelection);
+    m_ui->_toogleSettingsBtn->setAccessibleName(tr_(QStringLiteral("dialOptions")));
     m_ui->_contactName->setTextFormat(Qt::PlainText);
     m_ui->_contactImage->setTextFormat(Qt::PlainText);
 

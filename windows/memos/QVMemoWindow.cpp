@@ -1,5 +1,6 @@
 #include "QVMemoWindow.h"
 
+#include "DesktopAccess.h"
 #include "LocalizedStrings.h"
 #include "MemoExportSheet.h"
 #include "MemoPrinting.h"
@@ -25,6 +26,7 @@ QVMemoWindow::QVMemoWindow(QVMemoDataSource &source, QWidget *parent)
     , m_source(source)
     , m_ui(std::make_unique<Ui::NewMemo>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     setWindowTitle(WindowKeys::withoutMnemonic(tr_(QStringLiteral("menuMemos"))));
     // Memo texts, names and numbers come from outside: never read as markup.

@@ -1,9 +1,12 @@
 #include "CallmonitorTableModel.h"
 
+#include "CallerlistImages.h"
 #include "Clock.h"
+#include "LocalizedStrings.h"
 #include "StreamListener.h"
 
 #include <QHash>
+
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QTextDocument>
@@ -50,6 +53,10 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
         if (column == CallmonitorColumn::CallState)
             return stateIcon(QString::number(call.calltype));
         return {};
+    case Qt::AccessibleTextRole:
+        if (column == CallmonitorColumn::CallState)
+            return CallerlistImages::text(QString::number(call.calltype));
+        return {};
     case Qt::ToolTipRole:
         if (column == CallmonitorColumn::Party) {
             // The name with the number and label under it.
@@ -66,10 +73,14 @@ QVariant CallmonitorTableModel::data(const QModelIndex &index, int role) const
 
 QVariant CallmonitorTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= int(CallmonitorColumn::Count))
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(CallmonitorColumn::Count))
         return QAbstractTableModel::headerData(section, orientation, role);
-    return CallmonitorTexts::columnTitle(CallmonitorColumn(section));
+    // The picture column has no title on the screen; a screen reader names it.
+    if (role == Qt::AccessibleTextRole && CallmonitorColumn(section) == CallmonitorColumn::CallState)
+        return tr_(QStringLiteral("smart_callstate"));
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return CallmonitorTexts::columnTitle(CallmonitorColumn(section));
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 QIcon CallmonitorTableModel::stateIcon(const QString &callState)

@@ -105,7 +105,11 @@ void QVCallmonitorController::openCallmonitorWindow()
     setExpanded(defaultsFlag(kExpanded, true));
     emit autoCloseChanged(autoClose());
     emit alwaysOnTopChanged(alwaysOnTop());
-    emit openRequested(!alwaysOnTop(), fadeIn);
+    // Kept above the other windows, the monitor does not take the keys from the program the user
+    // works in when a call comes; a call the user has just dialled here is the work, so it does.
+    const QList<MonitorCall> &calls = m_listener.monitorCalls();
+    const bool ownDial = !calls.isEmpty() && calls.constLast().cmd == CallMonitorCommand::DIAL;
+    emit openRequested(!alwaysOnTop() || ownDial, fadeIn);
     showDetails();
     emit currentRowChanged(currentCall());
     refresh();

@@ -1,6 +1,8 @@
 #include "QVCallmonitorWindow.h"
 
 #include "AddContactSheet.h"
+#include "DesktopAccess.h"
+#include "FontScale.h"
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
 #include "MemoSheet.h"
@@ -60,11 +62,10 @@ QIcon buttonIcon(const QString &name, const QString &alternate)
 }
 
 // The details pane's texts: the name large and bold, the sub-line and duration grey, the state
-// in the standard size.
-QFont paneFont(int pointSize, bool bold)
+// a little smaller; all in proportion to the desktop's font, whatever its size.
+QFont paneFont(qreal scale, bool bold)
 {
-    QFont font = QApplication::font();
-    font.setPointSize(pointSize);
+    QFont font = scaledFont(QApplication::font(), scale);
     font.setBold(bold);
     return font;
 }
@@ -81,11 +82,12 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     , m_controller(controller)
     , m_ui(std::make_unique<Ui::Callmonitor>())
 {
+    DesktopAccess::install();
     m_ui->setupUi(this);
     setWindowTitle(tr_(QStringLiteral("callmonitorTitle")));
 
     ScrollingTextView::FontAttributes name;
-    name.font = paneFont(16, true);
+    name.font = paneFont(1.6, true);
     // The panel is drawn in the palette's tones; its texts take the palette's ink, and the
     // engraved shadow its paper.
     const QPalette tones = palette();
@@ -99,10 +101,10 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
         PaletteTones::separateFrom(PaletteTones::grey(tones, 0.482, PaletteTones::Surface::Window),
             PaletteTones::grey(tones, 0.88, PaletteTones::Surface::Window)));
     for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel }) {
-        label->setFont(paneFont(13, false));
+        label->setFont(paneFont(1.3, false));
         label->setPalette(grey);
     }
-    m_ui->stateLabel->setFont(paneFont(12, false));
+    m_ui->stateLabel->setFont(paneFont(1.2, false));
     // The state line carries the own number too; it never widens the window, its tool tip
     // shows what does not fit.
     for (QLabel *label : { m_ui->stateLabel, m_ui->subLineLabel, m_ui->durationLabel }) {
@@ -125,6 +127,7 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     m_ui->headerLayout->insertWidget(m_ui->headerLayout->indexOf(m_ui->detailsArea) + 1, m_problemLabel);
 
     m_ui->callsTable->setModel(&m_controller.model());
+    m_ui->callsTable->setAccessibleName(tr_(QStringLiteral("accessibleCalls")));
     m_ui->callsTable->setItemDelegate(new QVHighlightedTextCell(m_ui->callsTable));
     QHeaderView *header = m_ui->callsTable->horizontalHeader();
     // The titles say which column holds the time a call came and which its duration.
@@ -132,7 +135,7 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(int(CallmonitorColumn::Party), QHeaderView::Stretch);
-    m_ui->callsTable->verticalHeader()->setDefaultSectionSize(20);
+    m_ui->callsTable->verticalHeader()->setDefaultSectionSize(std::max(20, m_ui->callsTable->fontMetrics().height() + 4));
     connect(m_ui->callsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
             if (current.isValid() && current.row() != m_controller.currentCall())
@@ -155,6 +158,12 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     m_ui->callinglistButton->setText(tr_(QStringLiteral("callmonitorCallerList")));
     m_ui->closeButton->setText(tr_(QStringLiteral("callmonitorClose")));
     m_ui->minimizeButton->setToolTip(tr_(QStringLiteral("callmonitorMinimize")));
+    // Picture buttons are named for a screen reader whether their tool tip says something now
+    // or not.
+    m_ui->minimizeButton->setAccessibleName(tr_(QStringLiteral("callmonitorMinimize")));
+    m_ui->showContactButton->setAccessibleName(tr_(QStringLiteral("showContact")));
+    m_ui->addContactButton->setAccessibleName(tr_(QStringLiteral("addcontacttoab")));
+    m_ui->listToggleButton->setAccessibleName(tr_(QStringLiteral("accessibleCalls")));
 
     connect(m_ui->actionButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::actionButtonClicked);
     connect(m_ui->showContactButton, &QToolButton::clicked, &m_controller, &QVCallmonitorController::openContact);
@@ -309,8 +318,10 @@ void QVCallmonitorWindow::showDetails()
         m_ui->callStateImage->clear();
     }
     m_ui->callStateImage->setToolTip(d.callStateToolTip);
+    m_ui->callStateImage->setAccessibleName(hasCall ? d.callStateToolTip : QString());
     const QString name = hasCall ? d.name : QString();
     m_ui->nameView->setToolTip(plainToolTip(name));
+    m_ui->nameView->setAccessibleName(name);
     if (m_ui->nameView->string() != name)
         m_ui->nameView->setString(name);
     m_ui->subLineLabel->setText(d.subLine);
@@ -321,6 +332,9 @@ void QVCallmonitorWindow::showDetails()
     showProblem(d.problem);
     m_ui->actionButton->setEnabled(hasCall);
     m_ui->memoWindowButton->setEnabled(hasCall);
+    // The call's button takes the keys once there is a call; before, it could not.
+    if (hasCall && !focusWidget())
+        m_ui->actionButton->setFocus();
     setButtonMode(d.buttonMode);
     m_ui->actionButton->setToolTip(d.buttonToolTip);
 }

@@ -25,6 +25,9 @@ MemoSheet::MemoSheet(MemoSheetController &controller, QWidget *parent)
     setWindowTitle(tr_(QStringLiteral("newMemo")));
     m_subject->setObjectName(QStringLiteral("memoSheetSubject"));
     m_note->setObjectName(QStringLiteral("memoSheetNote"));
+    // Tab moves on to Done, as in the other fields; Return starts a new line and Ctrl+Return is
+    // Done.
+    m_note->setTabChangesFocus(true);
     auto *form = new QFormLayout(this);
     // Which call the memo is for: names and numbers from outside, never markup.
     m_callTitle->setObjectName(QStringLiteral("memoSheetCall"));

@@ -1,5 +1,6 @@
 #include "TrafficWindow.h"
 
+#include "DesktopAccess.h"
 #include "LocalizedStrings.h"
 #include "QVTrafficChart.h"
 #include "TrafficLegend.h"
@@ -17,6 +18,7 @@ TrafficWindow::TrafficWindow(QWidget *parent)
     : QWidget(parent, Qt::Window), m_chart(new QVTrafficChart(this)), m_legend(new TrafficLegend(this)),
       m_colors(new QPushButton(this))
 {
+    DesktopAccess::install();
     setObjectName(QStringLiteral("trafficWindow"));
     setWindowTitle(tr_(QStringLiteral("trafficWindowTitle")));
     // A dark panel, on which the rate labels turn white while the window has the focus.

@@ -1,6 +1,7 @@
 #include "CallListDelegate.h"
 
 #include "CallerlistRoles.h"
+#include "FontScale.h"
 #include "PaletteTones.h"
 
 #include <QApplication>
@@ -99,8 +100,7 @@ QColor CallListDelegate::headerTextColor(const QPalette &palette)
 
 QFont CallListDelegate::headerFont(const QFont &base)
 {
-    QFont font = base;
-    font.setPixelSize(13);
+    QFont font = scaledFont(base, 1.0);
     font.setBold(true);
     return font;
 }

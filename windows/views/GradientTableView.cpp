@@ -25,7 +25,7 @@ GradientTableView::GradientTableView(QWidget *parent) : QTableView(parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(22);
+    verticalHeader()->setDefaultSectionSize(std::max(22, fontMetrics().height() + 6));
     // The gradient is the background; nothing is filled before it.
     viewport()->setAutoFillBackground(false);
     setItemDelegate(new SideTableDelegate(this));

@@ -3,9 +3,11 @@
 #include "CallListDelegate.h"
 #include "CallerlistRoles.h"
 #include "ContextMenus.h"
+#include "DesktopAccess.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -181,7 +183,7 @@ IPhoneTableView::IPhoneTableView(QWidget *parent)
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalHeader(new NoRowHeaderView(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(callRowHeight);
+    verticalHeader()->setDefaultSectionSize(callHeight());
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(true);
@@ -231,7 +233,7 @@ void IPhoneTableView::applyRowHeights()
     const int rows = m ? m->rowCount() : 0;
     for (int row = 0; row < rows; ++row) {
         if (isGroupRow(row))
-            setRowHeight(row, groupRowHeight);
+            setRowHeight(row, groupHeight());
     }
     updatePinnedRow();
 }
@@ -270,14 +272,14 @@ void IPhoneTableView::updatePinnedRow()
     const int rows = model()->rowCount();
     for (int next = first + 1; next < rows; ++next) {
         const int y = rowViewportPosition(next);
-        if (y >= groupRowHeight || y < 0)
+        if (y >= groupHeight() || y < 0)
             break;
         if (isGroupRow(next)) {
-            top = y - groupRowHeight;
+            top = y - groupHeight();
             break;
         }
     }
-    const QRect place(0, top, viewport()->width(), groupRowHeight);
+    const QRect place(0, top, viewport()->width(), groupHeight());
     m_overlay->row = group;
     m_overlay->update();
     // Mostly the same header stays pinned where it was (a new page of the same day): moving,
@@ -358,6 +360,43 @@ void IPhoneTableView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     QTableView::mouseDoubleClickEvent(event);
+}
+
+int IPhoneTableView::groupHeight() const
+{
+    return std::max(groupRowHeight, QFontMetrics(CallListDelegate::headerFont(font())).height() + 10);
+}
+
+int IPhoneTableView::callHeight() const
+{
+    return std::max(callRowHeight, fontMetrics().height() + 8);
+}
+
+void IPhoneTableView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(callHeight());
+        applyRowHeights();
+    }
+}
+
+void IPhoneTableView::keyPressEvent(QKeyEvent *event)
+{
+    // Return does what a click does on the paging row (load more) and offers a call's actions,
+    // call back first, where a click only selects.
+    const bool plainReturn = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QModelIndex current = currentIndex();
+    if (plainReturn && current.isValid() && state() != EditingState) {
+        event->accept();
+        if (isGroupRow(current.row()))
+            emit clicked(current);
+        else
+            DesktopAccess::openContextMenu(this);
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void IPhoneTableView::buildContextMenu(QMenu &menu)

@@ -21,8 +21,11 @@ class IPhoneTableView : public QTableView
     Q_DISABLE_COPY_MOVE(IPhoneTableView)
 
 public:
+    // The heights at the desktop's usual font; a larger font makes the rows taller.
     static constexpr int groupRowHeight = 27;
     static constexpr int callRowHeight = 24;
+    int groupHeight() const;
+    int callHeight() const;
 
     using MenuProvider = std::function<CallerlistMenuItems(int selectedRow)>;
     using MenuHandler = std::function<void(CallerlistAction action, int selectedRow)>;
@@ -50,6 +53,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

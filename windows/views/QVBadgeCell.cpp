@@ -1,6 +1,7 @@
 #include "QVBadgeCell.h"
 
 #include "CallerlistRoles.h"
+#include "FontScale.h"
 #include "PaletteTones.h"
 
 #include <QAbstractItemView>
@@ -18,8 +19,7 @@ QVBadgeCell::~QVBadgeCell() = default;
 
 QFont QVBadgeCell::badgeFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(11);
+    QFont font = scaledFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 0.85);
     font.setBold(true);
     return font;
 }
