@@ -113,7 +113,7 @@ void BM_LookupByNumber(benchmark::State &state)
     // number: a reference using it did more than the index and reported 0.6x.)
     const auto foldByHand = [](const QString &number, char16_t *out) {
         static constexpr char keypad[] = "22233344455566677778889999";
-        const char16_t *in = number.utf16();
+        const auto *in = reinterpret_cast<const char16_t *>(number.utf16());
         const qsizetype size = number.size();
         qsizetype length = 0;
         qsizetype i = 0;
