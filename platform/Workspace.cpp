@@ -65,6 +65,16 @@ Result<void> openDocument(const QString &path, const DocumentType &type, const Q
         qCWarning(lcWorkspace).noquote() << path << "is no" << type.name << "document; not opened";
         return Result<void>::failure(1, tr_(QStringLiteral("fileNotWhatItClaims")).arg(what, type.name));
     }
+    {
+        // An opener put in place of the desktop's gets the checked file too.
+        QMutexLocker lock(&s_mutex);
+        if (const Opener opener = s_opener) {
+            lock.unlock();
+            if (opener(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
+                return Result<void>::success();
+            return Result<void>::failure(2, tr_(QStringLiteral("noApplicationForType")).arg(type.name));
+        }
+    }
     const QString desktopFile = DesktopEntries::desktopFilePath(DesktopEntries::defaultApplicationId(type.mimeType));
     const QString exec = desktopFile.isEmpty() ? QString()
         : DesktopEntries::readGroups(desktopFile).value(QStringLiteral("Desktop Entry")).value(QStringLiteral("Exec"));

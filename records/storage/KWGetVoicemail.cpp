@@ -61,7 +61,9 @@ void KWGetVoicemail::convertSpeexToWav()
     SpeexToWav::Result result;
     if (!input.open(QIODevice::ReadOnly)) {
         qCWarning(lcSpeex) << "cannot read the recording:" << input.errorString();
-    } else if (result = SpeexToWav::convert(input, sound); result.ok && !result.isRecording(input.size())) {
+    } else if (result = SpeexToWav::convert(input, sound);
+               result.ok && input.size() > 0 && !result.isRecording(input.size())) {
+        // (An empty file is a message without sound: an empty wave file.)
         // Played, it would be silence or noise with no word why.
         qCWarning(lcSpeex) << "the message is no Speex recording:" << result.skippedBytes << "of" << input.size()
                            << "bytes outside packets," << result.damagedPackets << "of" << result.packets

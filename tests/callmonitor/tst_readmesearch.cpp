@@ -152,9 +152,9 @@ private slots:
         QCOMPARE(ReverseSearchMethods::reverseSearchMain(QStringLiteral("0409999999")).name, QString());
     }
 
-    // Why the README says to quit first: an edit made while the program runs is not read, and
-    // the program's next change of a setting writes the file without it.
-    void editWhileRunningIsNotTakenUp()
+    // An edit made while the program runs is not read, but the program's next write lays only
+    // the keys it changed over the file, so the edit is kept.
+    void editWhileRunningIsKeptByTheNextWrite()
     {
         UserDefaults &running = UserDefaults::standard();
         QVERIFY(running.setValue(QStringLiteral("SelCLGrp"), 3));
@@ -165,7 +165,8 @@ private slots:
         QVERIFY(!running.contains(QStringLiteral("helpBaseURL")));
         QVERIFY(running.setValue(QStringLiteral("SelCLGrp"), 4));
         UserDefaults::resetStandard();
-        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("helpBaseURL")));
+        QVERIFY(UserDefaults::standard().contains(QStringLiteral("helpBaseURL")));
+        QCOMPARE(UserDefaults::standard().value(QStringLiteral("SelCLGrp")).toInt(), 4);
     }
 };
 

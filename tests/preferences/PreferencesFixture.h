@@ -92,6 +92,9 @@ public:
         QVPreferencesManager::sharedManager().startUp();
         questions = RecordingQuestionPresenter();
         questions.deferSheets = true;
+        // The simulator's feed is on a port of its own, so the router's call monitor is found off:
+        // the question whether to switch it on is answered as a user setting up would.
+        questions.autoAnswered = tr_(QStringLiteral("callMonitorOffQuestion"));
         alerts.shown.clear();
         box.clearEvents();
         controller = std::make_unique<QVPreferencesController>();
@@ -116,7 +119,7 @@ public:
     }
 
     // True once the controller's router jobs are done.
-    bool settle() const
+    bool settle()
     {
         return QTest::qWaitFor([this] { return controller->runningJobs() == 0 && !controller->isBusy(); }, 30000);
     }

@@ -278,7 +278,8 @@ private slots:
         };
         // No default set: ours, not installed here, is added at the end and chosen.
         settings().setDefaultAppMenu();
-        QCOMPARE(items(), strings({ "softphone.desktop=Softphone", "vendor-dialer.desktop=Dialer", "quorvel.desktop=" }));
+        QCOMPARE(items(), strings({ "softphone.desktop=Softphone", "vendor-dialer.desktop=Dialer" })
+                << QStringLiteral("quorvel.desktop=") + QCoreApplication::applicationName());
         QCOMPARE(settings().selectedCalltoItem(), 2);
 
         // A default that is installed is chosen in the list.

@@ -19,10 +19,19 @@ public:
 
     void askAsSheet(const Question &question, QObject *window, Completion completion) override
     {
+        if (!autoAnswered.isEmpty() && question.text == autoAnswered) {
+            // Kept apart, so that a test's count of the questions it caused stays its own.
+            ++autoAnsweredCount;
+            if (completion)
+                completion(autoAnswer);
+            return;
+        }
         asked.append(question);
         windows.append(window);
-        if (deferSheets)
+        if (deferSheets) {
             open.append(std::move(completion));
+            openQuestions.append(question);
+        }
         else if (completion)
             completion(answer);
     }
@@ -33,16 +42,40 @@ public:
         if (open.isEmpty())
             return false;
         const Completion completion = open.takeFirst();
+        openQuestions.removeFirst();
         if (completion)
             completion(choice);
         return true;
     }
 
+    // Answers every open sheet whose question has this text; how many were answered.
+    int respondTo(const QString &text, int choice)
+    {
+        int answered = 0;
+        for (qsizetype i = 0; i < openQuestions.size();) {
+            if (openQuestions.at(i).text != text) {
+                ++i;
+                continue;
+            }
+            const Completion completion = open.takeAt(i);
+            openQuestions.removeAt(i);
+            ++answered;
+            if (completion)
+                completion(choice);
+        }
+        return answered;
+    }
+
     int answer = 0;
     bool deferSheets = false;
+    // A sheet with this text is answered at once with autoAnswer, even while others are deferred.
+    QString autoAnswered;
+    int autoAnswer = 0;
+    int autoAnsweredCount = 0;
     QList<Question> asked;
     QList<QObject *> windows;
     QList<Completion> open;
+    QList<Question> openQuestions;
 };
 
 } // namespace quorvel::testing

@@ -65,10 +65,9 @@ private slots:
         QString error = test::saveScreenshot(&window, m_output, QStringLiteral("callmonitor-expanded"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
-        // The pointer over the panel brings the gear; its menu offers the bar's commands.
-        QVERIFY(ui.gearButton->icon().isNull());
-        QTest::mouseMove(&window, ui.trackingView->geometry().center());
-        QTRY_VERIFY(!ui.gearButton->icon().isNull());
+        // The gear is always there (a keyboard or touch user has no pointer to bring it); its
+        // menu offers the bar's commands.
+        QVERIFY(!ui.gearButton->icon().isNull());
         QVERIFY(ui.gearButton->menu());
         QCOMPARE(ui.gearButton->menu()->actions().first()->text(), QStringLiteral("Close automatically"));
         error = test::saveScreenshot(&window, m_output, QStringLiteral("callmonitor-gear"), 20);

@@ -2,6 +2,8 @@
 // labels and background in chart coordinates (y up), read as tables rather than as pixels.
 // Pictures of the window go to build/test-output/tst_trafficchart for a person to look at.
 #include "../support/Screenshots.h"
+
+#include <algorithm>
 #include "QVTrafficChart.h"
 #include "TrafficChartPlan.h"
 #include "TrafficColors.h"
@@ -43,7 +45,7 @@ QPolygonF expectedArea(double x0, double baseline, double scale, double step, co
     double lastX = x0;
     for (const double rate : rates) {
         if (rate > 0)
-            polygon << QPointF(x, baseline + scale * rate / max);
+            polygon << QPointF(x, baseline + std::max(scale * rate / max, 1.5)); // a low rate stays visible
         lastX = x;
         x += step;
     }
