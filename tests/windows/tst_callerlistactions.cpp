@@ -883,10 +883,11 @@ private slots:
         QVERIFY(show(6));
         select({ 4, 2, 3 });
         source().deleteFromCallinglist();
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
-        // Only the message without a number is left, on the server and in the list.
-        QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 348);
-        QCOMPARE(source().listRowCount(), 2);
+        // Only the message without a number is left, on the server and in the list (the deletion
+        // runs on the storage's thread: wait for its result, not for a moment of quiet).
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 348, 60'000);
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 60'000));
+        QTRY_COMPARE_WITH_TIMEOUT(source().listRowCount(), 2, 60'000);
         QCOMPARE(source().listText(1, CallListColumns::Duration), QStringLiteral("5:00"));
     }
 
