@@ -28,10 +28,8 @@ public:
         }
         asked.append(question);
         windows.append(window);
-        if (deferSheets) {
+        if (deferSheets)
             open.append(std::move(completion));
-            openQuestions.append(question);
-        }
         else if (completion)
             completion(answer);
     }
@@ -42,28 +40,9 @@ public:
         if (open.isEmpty())
             return false;
         const Completion completion = open.takeFirst();
-        openQuestions.removeFirst();
         if (completion)
             completion(choice);
         return true;
-    }
-
-    // Answers every open sheet whose question has this text; how many were answered.
-    int respondTo(const QString &text, int choice)
-    {
-        int answered = 0;
-        for (qsizetype i = 0; i < openQuestions.size();) {
-            if (openQuestions.at(i).text != text) {
-                ++i;
-                continue;
-            }
-            const Completion completion = open.takeAt(i);
-            openQuestions.removeAt(i);
-            ++answered;
-            if (completion)
-                completion(choice);
-        }
-        return answered;
     }
 
     int answer = 0;
@@ -75,7 +54,6 @@ public:
     QList<Question> asked;
     QList<QObject *> windows;
     QList<Completion> open;
-    QList<Question> openQuestions;
 };
 
 } // namespace quorvel::testing
