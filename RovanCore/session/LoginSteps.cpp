@@ -37,29 +37,34 @@ LoginStep unreadable(const char *why)
     return step;
 }
 
-// A login document with a challenge: the block time first, then the response, made from the
-// password and never holding it.
+LoginStep afterNewerPage(const LoginReply &reply, const LoginFacts &facts);
+LoginStep afterOlderPage(const LoginReply &reply, const LoginFacts &facts);
 LoginStep answerChallenge(
-    const LoginAnswer &page, const QString &password, bool remotePassword, LoginExchange responseExchange)
+    const LoginAnswer &page, const QString &password, bool remotePassword, LoginExchange responseExchange);
+LoginStep afterResponse(const LoginReply &reply);
+
+} // namespace
+
+LoginStep loginStep(LoginExchange done, const LoginReply &reply, const LoginFacts &facts)
 {
-    if (page.blockSeconds() >= 1)
-        return end(QVSessionBlocked, Finding::Blocked);
-    if (password.isEmpty()) {
-        LoginStep step = end(QVSessionRefused, Finding::NoPassword);
-        step.remotePasswordMissing = remotePassword;
-        return step;
+    switch (done) {
+    case LoginExchange::Start:
+        // The newer page first: it tells the kind of login the router offers.
+        return send(LoginExchange::NewerPage);
+    case LoginExchange::NewerPage:
+        return afterNewerPage(reply, facts);
+    case LoginExchange::OlderPage:
+        return afterOlderPage(reply, facts);
+    case LoginExchange::NewerResponse:
+    case LoginExchange::OlderResponse:
+        return afterResponse(reply);
+    case LoginExchange::Done:
+        break;
     }
-    const QString &challenge = page.challenge;
-    if (isPbkdf2Challenge(challenge)) {
-        const std::optional<QString> response = pbkdf2ChallengeResponse(challenge, password);
-        if (!response)
-            return end(QVSessionRefused, Finding::ChallengeUnusable);
-        return send(responseExchange, *response);
-    }
-    return send(responseExchange,
-        challenge + QLatin1Char('-')
-            + QVSessionManager::md5ResponseFromString(challenge + QLatin1Char('-') + password));
+    return end(QVSessionNotTried);
 }
+
+namespace {
 
 LoginStep afterNewerPage(const LoginReply &reply, const LoginFacts &facts)
 {
@@ -124,6 +129,30 @@ LoginStep afterOlderPage(const LoginReply &reply, const LoginFacts &facts)
     return step;
 }
 
+// A login document with a challenge: the block time first, then the response, made from the
+// password and never holding it.
+LoginStep answerChallenge(
+    const LoginAnswer &page, const QString &password, bool remotePassword, LoginExchange responseExchange)
+{
+    if (page.blockSeconds() >= 1)
+        return end(QVSessionBlocked, Finding::Blocked);
+    if (password.isEmpty()) {
+        LoginStep step = end(QVSessionRefused, Finding::NoPassword);
+        step.remotePasswordMissing = remotePassword;
+        return step;
+    }
+    const QString &challenge = page.challenge;
+    if (isPbkdf2Challenge(challenge)) {
+        const std::optional<QString> response = pbkdf2ChallengeResponse(challenge, password);
+        if (!response)
+            return end(QVSessionRefused, Finding::ChallengeUnusable);
+        return send(responseExchange, *response);
+    }
+    return send(responseExchange,
+        challenge + QLatin1Char('-')
+            + QVSessionManager::md5ResponseFromString(challenge + QLatin1Char('-') + password));
+}
+
 LoginStep afterResponse(const LoginReply &reply)
 {
     if (reply.kind == Kind::Unreachable)
@@ -143,25 +172,6 @@ LoginStep afterResponse(const LoginReply &reply)
 }
 
 } // namespace
-
-LoginStep loginStep(LoginExchange done, const LoginReply &reply, const LoginFacts &facts)
-{
-    switch (done) {
-    case LoginExchange::Start:
-        // The newer page first: it tells the kind of login the router offers.
-        return send(LoginExchange::NewerPage);
-    case LoginExchange::NewerPage:
-        return afterNewerPage(reply, facts);
-    case LoginExchange::OlderPage:
-        return afterOlderPage(reply, facts);
-    case LoginExchange::NewerResponse:
-    case LoginExchange::OlderResponse:
-        return afterResponse(reply);
-    case LoginExchange::Done:
-        break;
-    }
-    return end(QVSessionNotTried);
-}
 
 RequestCredential credentialForRequest(const QString &sessionID, bool routerHasSessionIDs, const QString &password)
 {
