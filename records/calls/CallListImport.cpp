@@ -939,7 +939,7 @@ void setFetchProblem(const QString &profile, const QString &text)
 
 // Why the login gave no session, when the login itself has told the user already (its alert):
 // a changed certificate, a locked or missing keyring, no password, a refused one, logins held
-// back. "" when the login is not the reason.
+// back, a login answer that could not be read. "" when the login is not the reason.
 QString loginProblem(const QVPreferences &location, const QVSessionManager *session, const QString &router)
 {
     const auto key = [&]() -> QString {
@@ -959,6 +959,9 @@ QString loginProblem(const QVPreferences &location, const QVSessionManager *sess
             return {};
         if (session->sessionResult() == QVSessionBlocked)
             return QStringLiteral("callListLoginBlocked");
+        // An answer to the login that could not be read checked no password: never "refused".
+        if (session->loginAnswerUnreadable())
+            return QStringLiteral("callListLoginUnreadable");
         if (session->sessionResult() == QVSessionRefused || session->isPasswordRefused(location))
             return location.passWord().isEmpty() ? QStringLiteral("callListNoPassword")
                                                  : QStringLiteral("callListPasswordRefused");

@@ -100,6 +100,15 @@ private slots:
         const QString refused = tr_(QStringLiteral("callListPasswordRefused")).arg(f.location->locationName());
         QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem() == refused, 20'000);
         f.location->setPassWord(password);
+        // A login page that cannot be read checked no password: the line must not say "refused".
+        f.box.failNext(fakebox::FailureMode::Garbled, QStringLiteral("login_sid"), -1);
+        f.location->setSessionID(QString());
+        f.location->setUpdateTime(0);
+        entries.at(0)->trigger();
+        const QString unreadable = tr_(QStringLiteral("callListLoginUnreadable")).arg(f.location->locationName());
+        QTRY_VERIFY2_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem() == unreadable,
+            qPrintable(source.fetchProblem()), 20'000);
+        f.box.clearFailures();
         f.location->setSessionID(QString());
         f.location->setUpdateTime(0);
         entries.at(0)->trigger();
