@@ -597,7 +597,7 @@ private slots:
         QElapsedTimer flooding;
         flooding.start();
         m_feed->startFlood(50000, 2000);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         QTRY_COMPARE(m_listener->queuedLines(), 0);
         const double seconds = double(flooding.elapsed()) / 1000;
         watch.stop();

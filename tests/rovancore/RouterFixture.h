@@ -110,7 +110,7 @@ template<typename Fn> bool runOnWorker(Fn fn)
         fn();
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, quorvel::test::hangMs);
     worker.join();
     return finished;
 }
