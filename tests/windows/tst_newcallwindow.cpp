@@ -716,9 +716,14 @@ private slots:
         DialFixture f;
         // A trickled answer is ended by the dial's own bound (twice this), not by the
         // transport's minutes for a whole answer. The rows of an answer keep the real waits: a
-        // busy machine must not turn a refusal into no answer.
+        // busy machine must not turn a refusal into no answer. Where the dial request goes
+        // unanswered, the login before it is made first with the real waits, so that only the
+        // request that never gets its answer meets the short ones.
         const bool silent = !fault.front().isDigit() && fault != QLatin1String("password");
         if (silent) {
+            QVERIFY(quorvel::testing::runOnWorker(
+                [&f] { f.location->sessionManager()->currentSessionIDUsePreferences(f.location); }));
+            QCOMPARE(f.location->sessionManager()->sessionResult(), int(QVSessionLoggedIn));
             Timeouts::routerCommandMs = 300;
             Timeouts::routerStallMs = 300;
         }
