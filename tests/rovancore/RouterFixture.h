@@ -102,7 +102,7 @@ inline QStringList eventsOf(const RouterFixture &f, const QString &kind)
 }
 
 // Runs fn on a thread of its own while this thread keeps the simulator answering. False when fn
-// did not finish within 20 seconds (the thread is still joined).
+// did not finish within the hang bound (the thread is still joined).
 template<typename Fn> bool runOnWorker(Fn fn)
 {
     std::atomic<bool> done { false };
