@@ -4,6 +4,10 @@
 # tests/harness/run-test.sh, which gives it its own temporary HOME and XDG folders, a pinned
 # time zone and locale, the offscreen platform, and, when asked, a private session bus
 # (DBUS) with an unlocked keyring daemon on it (KEYRING), and an X display of its own (X11).
+# A test's time limit catches a hang only: a test that takes half a minute alone takes minutes
+# beside other work (the suite at four tests per core, or under the sanitizers).
+set(QUORVEL_TEST_HANG_SECONDS 900)
+
 function(quorvel_add_test name)
     cmake_parse_arguments(ARG "DBUS;KEYRING;X11" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -27,7 +31,7 @@ function(quorvel_add_test name)
     add_test(NAME ${name}
         COMMAND ${PROJECT_SOURCE_DIR}/tests/harness/run-test.sh ${mode} -- $<TARGET_FILE:${name}>)
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT ${QUORVEL_TEST_HANG_SECONDS})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()

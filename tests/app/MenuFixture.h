@@ -91,7 +91,7 @@ inline bool expandLatestCalls(ShellMenuModel &model)
 {
     QSignalSpy changed(&model, &ShellMenuModel::latestCallsChanged);
     model.expandLatestCallsMenu();
-    return !changed.isEmpty() || changed.wait(10000);
+    return !changed.isEmpty() || changed.wait(quorvel::test::hangMs);
 }
 
 // A dialled-numbers entry [number, name, id, label] (or shorter) as "OutgoingCalls" keeps it.

@@ -36,11 +36,11 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(program, arguments);
-        if (!m_process.waitForStarted(10000)) {
+        if (!m_process.waitForStarted(quorvel::test::hangMs)) {
             m_error = QStringLiteral("pulseaudio did not start: ") + m_process.errorString();
             return;
         }
-        if (!QTest::qWaitFor([&] { return QFileInfo::exists(socket) || m_process.state() != QProcess::Running; }, 10000)
+        if (!QTest::qWaitFor([&] { return QFileInfo::exists(socket) || m_process.state() != QProcess::Running; }, quorvel::test::hangMs)
             || m_process.state() != QProcess::Running) {
             m_error = QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(m_process.readAll());
             return;
@@ -56,9 +56,9 @@ public:
         else if (m_error.isEmpty())
             qputenv("PULSE_SERVER", m_previous);
         m_process.terminate();
-        if (!m_process.waitForFinished(5000))
+        if (!m_process.waitForFinished(quorvel::test::hangMs))
             m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(quorvel::test::hangMs);
     }
 
     PulseServer(const PulseServer &) = delete;

@@ -33,7 +33,7 @@ private:
         if (!m_running)
             return;
         ::kill(static_cast<pid_t>(m_running->processId()), SIGTERM);
-        m_running->waitForFinished(20000);
+        m_running->waitForFinished(quorvel::test::hangMs);
         m_running.reset();
     }
 
@@ -84,7 +84,7 @@ private slots:
 
         QProcess quorvel;
         quorvel.start(QStringLiteral(QUORVEL_EXECUTABLE), arguments);
-        QVERIFY(quorvel.waitForFinished(20000));
+        QVERIFY(quorvel.waitForFinished(quorvel::test::hangMs));
         const QByteArray stdOut = quorvel.readAllStandardOutput();
         const QByteArray stdErr = quorvel.readAllStandardError();
         QCOMPARE(quorvel.exitStatus(), QProcess::NormalExit);

@@ -97,7 +97,7 @@ private:
         quorvel.setProcessChannelMode(QProcess::SeparateChannels);
         quorvel.start(QStringLiteral(QUORVEL_EXECUTABLE), {});
         QVERIFY(quorvel.waitForStarted());
-        QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains("Quorvel started"), m_log.constData(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains("Quorvel started"), m_log.constData(), quorvel::test::hangMs);
     }
 
     const QByteArray &readLog(QProcess &quorvel)
@@ -198,9 +198,9 @@ private slots:
 
         QProcess quorvel;
         start(quorvel);
-        QTRY_COMPARE_WITH_TIMEOUT(m_feed->clientCount(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_feed->clientCount(), 1, quorvel::test::hangMs);
         // Every call of the demo list, the older days included.
-        QTRY_COMPARE_WITH_TIMEOUT(storedCalls(profile), int(m_box->config().callList.size()), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedCalls(profile), int(m_box->config().callList.size()), quorvel::test::hangMs);
         QVERIFY(!m_box->requestLog().forPath(QStringLiteral("/query.lua")).isEmpty());
         terminateInTime(quorvel);
         QTRY_COMPARE(m_feed->clientCount(), 0);
@@ -227,7 +227,7 @@ private slots:
         QProcess quorvel;
         start(quorvel);
         const QByteArray loaded = "no password is stored in the keyring for location " + uid.toLatin1();
-        QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains(loaded), m_log.constData(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains(loaded), m_log.constData(), quorvel::test::hangMs);
         QVERIFY2(m_log.indexOf("Quorvel started") < m_log.indexOf(loaded), m_log.constData());
         terminateInTime(quorvel);
     }
@@ -258,10 +258,10 @@ private slots:
         start(quorvel);
         if (wrongPassword) {
             // Shown from the event loop once the start has finished, so the program still answers.
-            QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains("alert shown"), m_log.constData(), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(readLog(quorvel).contains("alert shown"), m_log.constData(), quorvel::test::hangMs);
             QVERIFY2(m_log.indexOf("Quorvel started") < m_log.indexOf("alert shown"), m_log.constData());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!m_box->requestLog().forPath(stalledPath).isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_box->requestLog().forPath(stalledPath).isEmpty(), quorvel::test::hangMs);
         }
         terminateInTime(quorvel);
         // Nothing half: a stalled list leaves the store without calls of the profile.

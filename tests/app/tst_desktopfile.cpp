@@ -21,7 +21,7 @@ QString validate(const QString &path)
     QProcess validator;
     validator.setProcessChannelMode(QProcess::MergedChannels);
     validator.start(QStringLiteral("desktop-file-validate"), {path});
-    if (!validator.waitForFinished(30000))
+    if (!validator.waitForFinished(quorvel::test::hangMs))
         return QStringLiteral("desktop-file-validate did not run: ") + validator.errorString();
     const QString output = QString::fromUtf8(validator.readAll()).trimmed();
     if (validator.exitStatus() != QProcess::NormalExit || validator.exitCode() != 0)

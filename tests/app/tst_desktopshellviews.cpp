@@ -74,7 +74,7 @@ private slots:
         QWidget closed;
         shown.show();
         closed.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&closed));
+        QVERIFY(QTest::qWaitForWindowExposed(&closed, quorvel::test::hangMs));
         closed.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &closed);
         closed.hide();
@@ -96,7 +96,7 @@ private slots:
         QWidget shown;
         minimised.show();
         shown.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown, quorvel::test::hangMs));
         minimised.showMinimized();
         QTRY_VERIFY(minimised.isMinimized());
 
@@ -146,7 +146,7 @@ private slots:
         QWidget assistant;
         auto *field = new QLineEdit(&assistant);
         assistant.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&assistant));
+        QVERIFY(QTest::qWaitForWindowExposed(&assistant, quorvel::test::hangMs));
         assistant.activateWindow();
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), field);
@@ -159,7 +159,7 @@ private slots:
         views.showWelcomeBubble(QRect(available.center().x(), available.top(), 24, 24));
         QPointer<WelcomeBubble> bubble = views.welcomeBubble();
         QVERIFY(bubble);
-        QVERIFY(QTest::qWaitForWindowExposed(bubble.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(bubble.data(), quorvel::test::hangMs));
         QVERIFY(bubble->windowFlags() & Qt::WindowDoesNotAcceptFocus);
         QVERIFY(bubble->testAttribute(Qt::WA_ShowWithoutActivating));
         QCOMPARE(bubble->focusPolicy(), Qt::NoFocus);
@@ -220,8 +220,7 @@ private slots:
         if (trayFrame)
             views.setTrayFrame([] { return QRect(0, 0, 22, 22); });
         views.showWelcomeBubble(QRect());
-        QTRY_COMPARE_WITH_TIMEOUT(notifications.delivered.size(), 1,
-            10 * DesktopShellViews::bubbleRetryMs * DesktopShellViews::bubbleRetries);
+        QTRY_COMPARE(notifications.delivered.size(), 1);
         QCOMPARE(notifications.delivered.first().title, tr_(QStringLiteral("welcomeNotificationTitle")));
         QVERIFY(!views.welcomeBubble());
         QVERIFY(!views.isWelcomeBubblePending());

@@ -75,7 +75,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-            if (!m_process.waitForFinished(20000))
+            if (!m_process.waitForFinished(quorvel::test::hangMs))
                 m_process.kill();
         }
     }
@@ -263,13 +263,13 @@ private slots:
         exec[1] = QStringLiteral("dial://0301%20555");
         QProcess later;
         later.start(prefix.filePath(QStringLiteral("bin/") + exec.at(0)), exec.mid(1));
-        QVERIFY(later.waitForFinished(20000));
+        QVERIFY(later.waitForFinished(quorvel::test::hangMs));
         QVERIFY2(later.exitCode() == 0, later.readAllStandardError().constData());
         QVERIFY2(first.shows("dial window for 0301 555"), first.log().constData());
 
         QProcess selection;
         selection.start(QStringLiteral(QUORVEL_EXECUTABLE), {QStringLiteral("--dial-selection")});
-        QVERIFY(selection.waitForFinished(20000));
+        QVERIFY(selection.waitForFinished(quorvel::test::hangMs));
         QCOMPARE(selection.exitCode(), 1);
         QVERIFY(selection.readAllStandardError().contains(tr_(QStringLiteral("Error: couldn't encrypt text.")).toUtf8()));
         QCOMPARE(first.log().count("dial window for"), 2);
@@ -284,7 +284,7 @@ private slots:
         for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
             QProcess action;
             action.start(prefix.filePath(QStringLiteral("bin/") + it.value().at(0)), it.value().mid(1));
-            QVERIFY(action.waitForFinished(20000));
+            QVERIFY(action.waitForFinished(quorvel::test::hangMs));
             const QByteArray err = action.readAllStandardError();
             QVERIFY2(action.exitCode() == 0, err.constData());
             QVERIFY2(!err.contains("Quorvel started"), err.constData());

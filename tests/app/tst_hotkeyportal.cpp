@@ -164,16 +164,16 @@ private slots:
         HotKeys::registerHotKeyAtStart();
         QCOMPARE(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Pending);
         QCOMPARE(GlobalSettings::hotKeyProblem(GlobalSettings::NewCallHotKey), tr_(QStringLiteral("pref_hotKeyPending")));
-        QTRY_COMPARE_WITH_TIMEOUT(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Registered, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Registered, quorvel::test::hangMs);
         QCOMPARE(GlobalHotKeys::shared().status(2), GlobalHotKeys::Status::Registered);
         QCOMPARE(m_portal->bound.value(QStringLiteral("1")), QStringLiteral("CTRL+ALT+n"));
         QCOMPARE(m_portal->bound.value(QStringLiteral("2")), QStringLiteral("CTRL+SHIFT+F5"));
         QCOMPARE(m_portal->descriptions.value(QStringLiteral("1")), tr_(QStringLiteral("hotKeyNewCallDescription")));
 
         m_portal->press(QStringLiteral("2"));
-        QTRY_COMPARE_WITH_TIMEOUT(list, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list, 1, quorvel::test::hangMs);
         m_portal->press(QStringLiteral("1"));
-        QTRY_COMPARE_WITH_TIMEOUT(newCall, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(newCall, 1, quorvel::test::hangMs);
         QCOMPARE(list, 1);
     }
 
@@ -181,7 +181,7 @@ private slots:
     {
         m_portal->answer = 1;
         HotKeys::registerHotKeyAtStart();
-        QTRY_COMPARE_WITH_TIMEOUT(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Declined, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Declined, quorvel::test::hangMs);
         QCOMPARE(GlobalSettings::hotKeyProblem(GlobalSettings::NewCallHotKey), tr_(QStringLiteral("pref_hotKeyDeclined")));
     }
 

@@ -84,7 +84,7 @@ bool tabUntil(Test is, int limit = 60, bool backwards = false)
 bool activate(QWidget *window)
 {
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    return QTest::qWaitForWindowActive(window, quorvel::test::hangMs);
 }
 
 } // namespace
@@ -126,8 +126,8 @@ private slots:
     {
         // Router work the preferences started ends before the simulator and the windows go.
         if (auto *preferences = test::topLevelWindow<PreferencesWindow>()) {
-            QTRY_COMPARE_WITH_TIMEOUT(QVPreferencesController::sharedController().runningJobs(), 0, 30000);
-            QTRY_COMPARE_WITH_TIMEOUT(preferences->telephony().runningJobs(), 0, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(QVPreferencesController::sharedController().runningJobs(), 0, quorvel::test::hangMs);
+            QTRY_COMPARE_WITH_TIMEOUT(preferences->telephony().runningJobs(), 0, quorvel::test::hangMs);
         }
         // The registrations own the windows they made, the preferences among them.
         m_windows.reset();
@@ -144,7 +144,7 @@ private slots:
         AssistantWindow window(*m_f->controller);
         Ui::SetupWizard &ui = window.ui();
         m_f->controller->openAssistant(false);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         QVERIFY(activate(&window));
 
         press(Qt::Key_Return);
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(tabUntil([&ui](QWidget *w) { return w == ui.hostField; }));
         type(m_f->host());
         press(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->controller->currentStep(), int(AssistantLogin), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->controller->currentStep(), int(AssistantLogin), quorvel::test::hangMs);
 
         QTRY_COMPARE(QApplication::focusWidget(), ui.userField);
         type(m_f->user());
@@ -165,12 +165,12 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), ui.passwordField);
         type(m_f->password());
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->controller->currentStep() >= int(AssistantRemote), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isChecking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->controller->currentStep() >= int(AssistantRemote), quorvel::test::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isChecking(), quorvel::test::hangMs);
         // Past the remote page, if the router offers one, to the summary and its Save.
         for (int page = 0; page < 3 && m_f->controller->currentStep() != int(AssistantSuccess); ++page) {
             press(Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isChecking(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isChecking(), quorvel::test::hangMs);
         }
         QCOMPARE(m_f->controller->currentStep(), int(AssistantSuccess));
         QVERIFY(ui.nextButton->isDefault());
@@ -180,7 +180,7 @@ private slots:
         ui.pages->setFocus();
         QVERIFY(RVUserDefaults::userDefaults().value(QStringLiteral("Locations")).toMap().isEmpty());
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), quorvel::test::hangMs);
         QCOMPARE(RVUserDefaults::userDefaults().value(QStringLiteral("Locations")).toMap().size(), 1);
 
         // Escape is its Cancel.
@@ -201,7 +201,7 @@ private slots:
         ShellRegistry::shared().openCallinglistWindow();
         auto *window = test::topLevelWindow<QVCallerlistWindow>();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, quorvel::test::hangMs));
         QVERIFY(activate(window));
         QLineEdit *search = window->searchField();
         // An import still running reloads the list when it ends, and a reload drops the selection.
@@ -288,7 +288,7 @@ private slots:
         ShellRegistry::shared().openMemoWindow();
         auto *memos = test::topLevelWindow<QVMemoWindow>();
         QVERIFY(memos);
-        QVERIFY(QTest::qWaitForWindowExposed(memos));
+        QVERIFY(QTest::qWaitForWindowExposed(memos, quorvel::test::hangMs));
         QVERIFY(activate(memos));
         press(Qt::Key_Escape);
         QVERIFY(!memos->isVisible());
@@ -307,7 +307,7 @@ private slots:
         ShellRegistry::shared().openPreferenceWindow();
         auto *window = test::topLevelWindow<PreferencesWindow>();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, quorvel::test::hangMs));
         QVERIFY(activate(window));
         QCOMPARE(window->activePane(), PreferencesWindow::Router);
 

@@ -44,11 +44,11 @@ BusReply gdbusCall(const QString &method, const QStringList &arguments)
             QStringLiteral("--method"), QStringLiteral("org.quorvel.Quorvel.Commands.") + method}
             + arguments);
     BusReply reply;
-    if (!client.waitForStarted(10000)
-        || !QTest::qWaitFor([&client] { return client.state() == QProcess::NotRunning; }, 20000)) {
+    if (!client.waitForStarted(quorvel::test::hangMs)
+        || !QTest::qWaitFor([&client] { return client.state() == QProcess::NotRunning; }, quorvel::test::hangMs)) {
         reply.error = QStringLiteral("gdbus did not finish");
         client.kill();
-        client.waitForFinished();
+        client.waitForFinished(quorvel::test::hangMs);
         return reply;
     }
     reply.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
@@ -352,7 +352,7 @@ private slots:
             QVERIFY2(reply.output == c.output, qPrintable(c.arguments.join(u' ') + QStringLiteral(": ") + reply.output));
         }
         app.kill();
-        QVERIFY(app.waitForFinished());
+        QVERIFY(app.waitForFinished(quorvel::test::hangMs));
         QCOMPARE(call(QStringLiteral("IsAppRunning"), {QStringLiteral("Scripted")}).output, QStringLiteral("(false,)"));
     }
 

@@ -48,7 +48,7 @@ private slots:
         for (const Case &c : cases) {
             QProcess second;
             second.start(QStringLiteral(QUORVEL_EXECUTABLE), c.arguments);
-            QVERIFY(second.waitForFinished(20000));
+            QVERIFY(second.waitForFinished(quorvel::test::hangMs));
             const QByteArray secondLog = second.readAllStandardError();
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QVERIFY2(second.exitCode() == 0, secondLog.constData());
@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
 
         ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-        QVERIFY(first.waitForFinished(20000));
+        QVERIFY(first.waitForFinished(quorvel::test::hangMs));
         QCOMPARE(first.exitCode(), 0);
         // A start without any location is the normal first start: nothing in its log is an error.
         m_log += first.readAllStandardError();

@@ -426,7 +426,7 @@ private slots:
         }
         QCOMPARE(seen, (QStringList { u"activate"_s, u"disconnected"_s, target, target, u""_s, u"0"_s, u"0"_s }));
         // The latest calls follow once the store has answered, off the main thread.
-        QVERIFY(latest.count() == 1 || latest.wait(10000));
+        QVERIFY(latest.count() == 1 || latest.wait(quorvel::test::hangMs));
         QCOMPARE(latest.count(), 1);
         QCOMPARE(manager().currentUID(), target);
     }
@@ -534,7 +534,7 @@ private slots:
         m_questions.answer = 0;
         m_model->toogleWLANState();
         QTRY_COMPARE_WITH_TIMEOUT(
-            m_model->switchState(ShellMenuModel::Switch::WLAN), (MenuSwitchState { true, false }), 20000);
+            m_model->switchState(ShellMenuModel::Switch::WLAN), (MenuSwitchState { true, false }), quorvel::test::hangMs);
         QCOMPARE(router.box.variable(u"wlan:settings/ap_enabled"_s), u"0"_s);
         QCOMPARE(m_questions.asked.size(), 1);
     }

@@ -25,20 +25,20 @@ private slots:
         quorvel.start(QStringLiteral(QUORVEL_EXECUTABLE), {});
         QVERIFY(quorvel.waitForStarted());
         QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += quorvel.readAllStandardError()).contains("Quorvel started"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((log += quorvel.readAllStandardError()).contains("Quorvel started"), quorvel::test::hangMs);
         // The first start's settings are written in the same step that asks for the latest calls.
         const auto firstStartWritten = [&home] {
             QFile settings(home.filePath(QStringLiteral("config/Quorvel/defaults.json")));
             return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("monitorAlwaysOnTop");
         };
-        QTRY_VERIFY_WITH_TIMEOUT(firstStartWritten(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstStartWritten(), quorvel::test::hangMs);
         QTest::qWait(1000);
         QCOMPARE(quorvel.state(), QProcess::Running);
         const QDir data(home.filePath(QStringLiteral("data/Quorvel")));
         QVERIFY2(!data.exists(QStringLiteral("Quorvel.db")), qPrintable(data.entryList().join(u' ')));
 
         ::kill(static_cast<pid_t>(quorvel.processId()), SIGTERM);
-        QVERIFY(quorvel.waitForFinished(20000));
+        QVERIFY(quorvel.waitForFinished(quorvel::test::hangMs));
         QCOMPARE(quorvel.exitCode(), 0);
     }
 
@@ -70,11 +70,11 @@ private slots:
         QVERIFY(quorvel.waitForStarted());
         QByteArray log;
         const QByteArray shown = window.isEmpty() ? "Quorvel started" : "opening the window";
-        QTRY_VERIFY_WITH_TIMEOUT((log += quorvel.readAllStandardError()).contains(shown), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((log += quorvel.readAllStandardError()).contains(shown), quorvel::test::hangMs);
         QCOMPARE(quorvel.state(), QProcess::Running);
 
         ::kill(static_cast<pid_t>(quorvel.processId()), SIGTERM);
-        QVERIFY(quorvel.waitForFinished(20000));
+        QVERIFY(quorvel.waitForFinished(quorvel::test::hangMs));
         log += quorvel.readAllStandardError();
         QCOMPARE(quorvel.exitStatus(), QProcess::NormalExit);
         QVERIFY2(quorvel.exitCode() == 0, log.constData());

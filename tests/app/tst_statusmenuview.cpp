@@ -43,7 +43,7 @@ QImage pictureImage(const QIcon &icon)
 QImage grabMenu(QMenu *menu, const QPoint &at)
 {
     menu->popup(at);
-    if (!QTest::qWaitForWindowExposed(menu))
+    if (!QTest::qWaitForWindowExposed(menu, quorvel::test::hangMs))
         return QImage();
     const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     menu->hide();
@@ -393,7 +393,7 @@ private slots:
         // A call with a number under its name takes two lines; a bare number one.
         QMenu *latestMenu = m_view->latestCallsMenu();
         latestMenu->popup(QPoint(0, 0));
-        QVERIFY(QTest::qWaitForWindowExposed(latestMenu));
+        QVERIFY(QTest::qWaitForWindowExposed(latestMenu, quorvel::test::hangMs));
         const int twoLines = latestMenu->actionGeometry(latestMenu->actions().at(0)).height();
         const int oneLine = latestMenu->actionGeometry(latestMenu->actions().at(1)).height();
         latestMenu->hide();

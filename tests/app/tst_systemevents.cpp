@@ -146,11 +146,11 @@ private slots:
         expect(tool, true);
 
         app.kill();
-        QVERIFY(app.waitForFinished());
+        QVERIFY(app.waitForFinished(quorvel::test::hangMs));
         expect(fixture, false);
         expect(tool, true);
         other.kill();
-        QVERIFY(other.waitForFinished());
+        QVERIFY(other.waitForFinished(quorvel::test::hangMs));
         expect(tool, false);
     }
 };

@@ -264,7 +264,7 @@ private slots:
         QWidget window;
         window.setGeometry(50, 60, 200, 100);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
         QVERIFY(ResizeWind::resize(&window, { 20, 30, 320, 230 }));
         QCOMPARE(window.frameGeometry(), QRect(20, screenHeight - 230, 300, 200));

@@ -113,7 +113,7 @@ private:
         QSignalSpy finished(&monitor(), &TrafficMonitor::pollFinished);
         if (!monitor().isPolling())
             return false;
-        if (!finished.wait(15000))
+        if (!finished.wait(quorvel::test::hangMs))
             return false;
         return finished.first().first().toBool();
     }
@@ -351,13 +351,14 @@ private slots:
 
     void heldPollMakesTicksSkip()
     {
-        Timeouts::routerCommandMs = 1500;
-        Timeouts::routerAnswerMs = 1500;
         // A first poll logs in (the login reads the user list through a query too).
         monitor().toogleTrafficState(TrafficSender::number(1));
         QVERIFY(waitForPoll());
         const auto first = m_shell->menuTrafficChart()->pieData();
         const int before = queries(*m_router);
+        // The held query is never answered: a short limit ends it however busy the machine is.
+        Timeouts::routerCommandMs = 1500;
+        Timeouts::routerAnswerMs = 1500;
         m_router->box.failNext(FailureMode::NoAnswer, QStringLiteral("query"), 1);
         QVERIFY(monitor().loadTrafficData());
         QVERIFY(monitor().isPolling());
@@ -369,6 +370,7 @@ private slots:
         QCOMPARE(monitor().pollPool().activeThreadCount(), 1);
         // Once it gives up (the charts keep what they had), the next tick polls again.
         QVERIFY(!waitForPoll());
+        Timeouts::restoreDefaults();
         QCOMPARE(m_shell->menuTrafficChart()->pieData(), first);
         QVERIFY(monitor().loadTrafficData());
         QVERIFY(monitor().isPolling());

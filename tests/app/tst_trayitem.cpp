@@ -84,7 +84,7 @@ private:
         QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
         call.setArguments(arguments);
         QDBusPendingCall pending = m_panel.asyncCall(call, 10000);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 15000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), quorvel::test::hangMs); }();
         return pending.reply();
     }
 
@@ -126,7 +126,7 @@ private slots:
         int primary = 0;
         view.setPrimaryAction([&primary] { ++primary; });
         QVERIFY(model.alloc_status_item(&menu));
-        QTRY_COMPARE_WITH_TIMEOUT(m_watcher->count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watcher->count(), 1, quorvel::test::hangMs);
         const QString service = m_watcher->items().constFirst().section(QLatin1Char('/'), 0, 0);
 
         // Not connected, connected: names a panel finds in the icon theme, with pixmaps beside them.

@@ -49,7 +49,7 @@ private slots:
         QVERIFY(quorvel.waitForStarted());
         QByteArray log;
         const QByteArray loaded = "no password is stored in the keyring for location " + uid.toLatin1();
-        QTRY_VERIFY2_WITH_TIMEOUT((log += quorvel.readAllStandardError()).contains(loaded), log.constData(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT((log += quorvel.readAllStandardError()).contains(loaded), log.constData(), quorvel::test::hangMs);
         QVERIFY2(!log.contains("no tray on this desktop"), log.constData());
         const qsizetype started = log.indexOf("Quorvel started");
         QVERIFY2(started >= 0 && started < log.indexOf(loaded), log.constData());
@@ -58,10 +58,10 @@ private slots:
         QVERIFY2(keyring < 0 || started < keyring, log.constData());
 
         ::kill(static_cast<pid_t>(quorvel.processId()), SIGTERM);
-        QVERIFY(quorvel.waitForFinished(10000));
+        QVERIFY(quorvel.waitForFinished(quorvel::test::hangMs));
         QCOMPARE(quorvel.exitCode(), 0);
         tray.terminate();
-        QVERIFY(tray.waitForFinished(5000));
+        QVERIFY(tray.waitForFinished(quorvel::test::hangMs));
     }
 };
 

@@ -66,7 +66,7 @@ private slots:
 
         views.closeWelcomeBubble();
         tray.terminate();
-        QVERIFY(tray.waitForFinished(5000));
+        QVERIFY(tray.waitForFinished(quorvel::test::hangMs));
     }
 };
 

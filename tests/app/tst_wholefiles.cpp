@@ -468,7 +468,7 @@ private slots:
             qPrintable(QStringLiteral("the child never wrote %1: %2")
                            .arg(target, QString::fromLocal8Bit(killed->readAllStandardError()))));
         ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
-        QVERIFY(killed->waitForFinished(30'000));
+        QVERIFY(killed->waitForFinished(quorvel::test::hangMs));
 
         QFile left(target);
         if (earlier.isEmpty()) {

@@ -119,7 +119,7 @@ private:
     {
         QVERIFY2(window, qPrintable(name));
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, quorvel::test::hangMs));
         QApplication::processEvents();
         const QString base = name + m_suffix;
         QString error = test::saveScreenshot(window, m_folder, base, 20);

@@ -66,8 +66,8 @@ public:
     {
         if (!controller)
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(controller->savesRunning(), 0, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(controller->checksRunning(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->savesRunning(), 0, quorvel::test::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->checksRunning(), 0, quorvel::test::hangMs);
         controller.reset();
     }
 
@@ -79,7 +79,7 @@ public:
     static bool next(QVAssistantViewController &c)
     {
         c.chooseAssistant();
-        return QTest::qWaitFor([&c] { return !c.isChecking(); }, 30000);
+        return QTest::qWaitFor([&c] { return !c.isChecking(); }, quorvel::test::hangMs);
     }
 
     // Welcome → router page (typed host) → login page.

@@ -26,6 +26,17 @@ QNetworkInterface loopback()
     return QNetworkInterface();
 }
 
+// A receive time no busy machine runs past before a loopback reply arrives; the search lasts it
+// out, so it stays a few seconds.
+constexpr auto kReplyWindow = 5s;
+
+// True once nothing is bound to the port any more (the search closed its socket).
+bool portClosed(quint16 port)
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::AnyIPv4, port);
+}
+
 } // namespace
 
 class TestAssistantDiscovery : public QObject
@@ -98,8 +109,8 @@ private slots:
         QVAssistantDatasource::SearchOptions options;
         options.destination = box.address();
         options.port = responder->port();
-        options.receiveTime = 500ms;
-        options.completionTime = 800ms;
+        options.receiveTime = kReplyWindow;
+        options.completionTime = kReplyWindow + 300ms;
         source.setSearchOptions(options);
         QObject context;
         QObject *announced = nullptr;
@@ -158,10 +169,11 @@ private slots:
         source.lookupDevices();
         QTRY_VERIFY(listener.hasPendingDatagrams());
         const QNetworkDatagram search = listener.receiveDatagram();
-        QTest::qWait(300);
+        // The reply goes out once the receive time is over and the search's socket is closed.
+        QTRY_VERIFY(portClosed(static_cast<quint16>(search.senderPort())));
         listener.writeDatagram("SERVER: UPnP/1.0 AVM Late\r\n", search.senderAddress(),
                                static_cast<quint16>(search.senderPort()));
-        QVERIFY(completed.wait(quorvel::test::hangMs));
+        QTRY_COMPARE(completed.count(), 1);
         QVERIFY(source.devices().isEmpty());
     }
 
@@ -184,8 +196,8 @@ private slots:
         QVAssistantDatasource::SearchOptions options;
         options.port = port;
         options.multicastInterface = loopback();
-        options.receiveTime = 1000ms;
-        options.completionTime = 1500ms;
+        options.receiveTime = kReplyWindow;
+        options.completionTime = kReplyWindow + 300ms;
         source.setSearchOptions(options);
         QSignalSpy completed(&source, &QVAssistantDatasource::searchCompleted);
         source.lookupDevices();

@@ -52,7 +52,7 @@ private:
         QSignalSpy finished(&c, &QVAssistantViewController::saveFinished);
         c.chooseAssistant();
         c.setRemotePassword(QStringLiteral("typed later"));
-        finished.wait(30000);
+        finished.wait(quorvel::test::hangMs);
         disconnect(&c, &QVAssistantViewController::stageReported, this, nullptr);
         return stages;
     }
@@ -194,7 +194,7 @@ private slots:
                 [&progress](int, double level) { progress.append(level); });
         QSignalSpy finished(&c, &QVAssistantViewController::saveFinished);
         c.chooseAssistant();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         m_box->box.config().users.first().password = QStringLiteral("secret");
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(progress, QList<double>{ 0.25 });
@@ -209,7 +209,7 @@ private slots:
         progress.clear();
         finished.clear();
         c.chooseAssistant();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(progress, (QList<double>{ 0.25, 0.5, 0.75, 0.75, 0.9, 1.0 }));
         QCOMPARE(QVPreferencesManager::sharedManager().locations().size(), 1);
@@ -239,7 +239,7 @@ private slots:
             m_box->box.failNext(fakebox::FailureMode::LoginPage, loginPageFor, 2);
         QSignalSpy finished(&c, &QVAssistantViewController::saveFinished);
         c.chooseAssistant();
-        const bool ended = finished.wait(30000);
+        const bool ended = finished.wait(quorvel::test::hangMs);
         m_box->box.config().refuseSessions = false;
         m_box->box.clearFailures();
         QVERIFY(ended);
@@ -270,7 +270,7 @@ private slots:
         QSignalSpy finished(&c, &QVAssistantViewController::saveFinished);
         Keyring::setShared(&broken);
         c.chooseAssistant();
-        const bool ended = finished.wait(30000);
+        const bool ended = finished.wait(quorvel::test::hangMs);
         Keyring::setShared(nullptr);
         QVERIFY(ended);
         QCOMPARE(finished.first().first().toBool(), false);

@@ -90,7 +90,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(QVAssistantViewController::sharedController().savesRunning(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(QVAssistantViewController::sharedController().savesRunning(), 0, quorvel::test::hangMs);
         // The first location's import may still wait for the router: ended as at the program's end.
         RouterExchange::abortAll();
         m_windows.reset();
@@ -151,7 +151,7 @@ private slots:
             QStringLiteral("RELOADCALLINGLIST"), &importWatch, [&imports](QObject *) { ++imports; });
         QSignalSpy finished(&controller, &QVAssistantViewController::saveFinished);
         ui.nextButton->click();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         QVERIFY(finished.first().first().toBool());
         QVERIFY(!shownAssistant());
         // The router's feed was switched on, and the shell's activation connects to it.
@@ -162,7 +162,7 @@ private slots:
         QTRY_COMPARE(first->listener.monitorCalls().size(), 1);
         QCOMPARE(first->listener.monitorCalls().first().number, QStringLiteral("0301234567"));
         // The router's call list is fetched at once, without a Refresh.
-        QTRY_VERIFY_WITH_TIMEOUT(imports >= 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(imports >= 1, quorvel::test::hangMs);
         QTRY_VERIFY(QVCallinglist::sharedInstance()->updatingProfiles().isEmpty());
         QVERIFY(!m_f->box.requestLog().forPath(QStringLiteral("/fon_num/foncalls_list.lua")).isEmpty());
 

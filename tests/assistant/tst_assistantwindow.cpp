@@ -67,7 +67,7 @@ private slots:
         m_f->reset();
         m_window = std::make_unique<AssistantWindow>(*m_f->controller);
         m_f->controller->openAssistant(false);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), quorvel::test::hangMs));
     }
 
     void cleanup() { m_window.reset(); }
@@ -128,7 +128,7 @@ private slots:
 
         QSignalSpy finished(m_f->controller.get(), &QVAssistantViewController::saveFinished);
         QTest::mouseClick(ui().nextButton, Qt::LeftButton);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         QVERIFY(finished.first().first().toBool());
         QVERIFY(!m_window->isVisible());
         QCOMPARE(ui().saveProgress->value(), 100);
@@ -139,7 +139,7 @@ private slots:
     void everyPageByKeysAndByName()
     {
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), quorvel::test::hangMs));
         QCOMPARE(QAccessible::queryAccessibleInterface(m_window.get())->role(), QAccessible::Window);
         // Titles stand above the text in the desktop's font, whatever its size.
         QVERIFY(ui().welcomeTitle->font().pointSizeF() > ui().welcomeText->font().pointSizeF());
@@ -190,7 +190,7 @@ private slots:
         const int refusedBefore = static_cast<int>(m_f->box.requestLog().forPath(QStringLiteral("/login_sid.lua")).size());
         for (int attempt = 1; attempt <= 2; ++attempt) {
             QTest::mouseClick(ui().nextButton, Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isChecking(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_f->controller->isChecking(), quorvel::test::hangMs);
             QCOMPARE(ui().pages->currentWidget(), ui().loginPage);
             QVERIFY(problem->isVisible());
             QCOMPARE(problem->text(),
@@ -203,7 +203,7 @@ private slots:
         QTest::mouseClick(ui().backButton, Qt::LeftButton);
         QTRY_COMPARE(ui().pages->currentWidget(), ui().routerPage);
         QTest::mouseClick(ui().nextButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(ui().pages->currentWidget(), ui().loginPage, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui().pages->currentWidget(), ui().loginPage, quorvel::test::hangMs);
         QVERIFY(!problem->isVisible());
         // The refused logins made the router hold logins back; the next tests log in later on.
         m_f->box.setClock([] { return QDateTime::currentMSecsSinceEpoch() + 3600 * 1000; });
@@ -244,12 +244,13 @@ private slots:
         QVAssistantDatasource::SearchOptions options;
         options.destination = box.address();
         options.port = responder->port();
-        options.receiveTime = std::chrono::milliseconds(300);
-        options.completionTime = std::chrono::milliseconds(400);
+        // Long enough that no busy machine closes the search before the simulator's reply is read.
+        options.receiveTime = std::chrono::seconds(5);
+        options.completionTime = std::chrono::milliseconds(5100);
         m_f->controller->setSearchOptions(options);
 
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), quorvel::test::hangMs));
         QTest::keyClick(ui().startAssistantButton, Qt::Key_Space);
         QCOMPARE(ui().pages->currentWidget(), ui().routerPage);
         QTRY_COMPARE(ui().routerTable->rowCount(), 1);
@@ -328,7 +329,7 @@ private slots:
         LocalizedStrings::setLanguage(language);
         m_window = std::make_unique<AssistantWindow>(*m_f->controller);
         m_f->controller->openAssistant(false);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), quorvel::test::hangMs));
         m_window->resize(m_window->minimumSize());
         QVERIFY(m_window->minimumSize().isValid());
         const auto picture = [&](const QString &name) {
@@ -374,7 +375,7 @@ private slots:
         m_window->showHelp();
         HelpBubble *bubble = m_window->helpBubble();
         QVERIFY(bubble);
-        QVERIFY(QTest::qWaitForWindowExposed(bubble));
+        QVERIFY(QTest::qWaitForWindowExposed(bubble, quorvel::test::hangMs));
         QCOMPARE(bubble->text(), tr_(QStringLiteral("assistantHelp1")));
         QVERIFY(bubble->contentHeight() > HelpBubble::kExtraHeight + 2 * QFontMetricsF(HelpBubble::textFont()).height());
         // Above the help button.

@@ -146,12 +146,13 @@ private slots:
         // a reverse-search name replaces the ringing call's notification
         listener.setReverseSearchedName(QStringLiteral("Bäckerei Krume"), QStringLiteral("3"), QStringLiteral("0301234"));
         QTRY_COMPARE(server.notifications().size(), 3);
-        QCOMPARE(server.closedIds(), QList<uint>{ringId});
+        // The old one is closed once the new one stands: its close may come a moment later.
+        QTRY_COMPARE(server.closedIds(), QList<uint>{ringId});
         QVERIFY(server.notifications().at(2).body.startsWith(QStringLiteral("Bäckerei Krume\n")));
 
         listener.handleMessage("10.01.24 12:00:30;DISCONNECT;3;0;");
         QTRY_COMPARE(server.notifications().size(), 4);
-        QCOMPARE(server.closedIds().size(), 2);
+        QTRY_COMPARE(server.closedIds().size(), 2);
         QCOMPARE(server.closedIds().at(1), server.notifications().at(2).id);
         const auto missed = server.notifications().at(3);
         QCOMPARE(missed.summary, QStringLiteral("Missed call"));

@@ -95,7 +95,7 @@ private slots:
                 count += request.query.contains("csv=") ? 1 : 0;
             return count;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(downloads(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(downloads(), 1, quorvel::test::hangMs);
         QTRY_VERIFY(QVCallinglist::sharedInstance()->updatingProfiles().isEmpty());
         // Well past the quiet time: nothing more comes.
         QTest::qWait(1500);

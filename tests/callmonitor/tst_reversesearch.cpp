@@ -535,7 +535,7 @@ private slots:
         RecordingNotificationServer notifications;
         QVERIFY(notifications.isRegistered());
         // The desktop's notification centre learns of the new service from the bus a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(UserNotificationCenter::defaultCenter().isAvailable(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(UserNotificationCenter::defaultCenter().isAvailable(), quorvel::test::hangMs);
         FakeBox box;
         auto feedOwner = std::make_unique<CallMonitorFeed>();
         CallMonitorFeed *feed = feedOwner.get();
@@ -559,7 +559,7 @@ private slots:
         listener.resetMonitorCalls();
         listener.setPort(feed->port());
         listener.connect(kAddress);
-        QTRY_COMPARE_WITH_TIMEOUT(feed->clientCount(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(feed->clientCount(), 1, quorvel::test::hangMs);
         auto disconnect = qScopeGuard([&listener] { listener.disconnect(); });
 
         // an unknown caller is named by the service; the answer waits until the unnamed
@@ -567,31 +567,31 @@ private slots:
         // being sent, which is right but would leave nothing to replace here)
         m_service->hold("03024680");
         feed->sendLine(CallMonitorFeed::ringLine(T, 0, "03024680", "5551", "SIP0"));
-        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(notifications.notifications().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 1, quorvel::test::hangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.notifications().size(), 1, quorvel::test::hangMs);
         QVERIFY(notifications.notifications().at(0).body.startsWith(QStringLiteral("Unknown caller\n03024680")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requests().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requests().size(), 1, quorvel::test::hangMs);
         m_service->release();
-        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(0).contact.name, QStringLiteral("Erika Muster"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(0).contact.name, QStringLiteral("Erika Muster"), quorvel::test::hangMs);
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(m_service->requests().at(0).fields().value(QStringLiteral("nr")), QStringLiteral("03024680"));
-        QTRY_COMPARE_WITH_TIMEOUT(notifications.notifications().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.notifications().size(), 2, quorvel::test::hangMs);
         QTRY_COMPARE_WITH_TIMEOUT(
-            notifications.closedIds(), QList<uint> { notifications.notifications().at(0).id }, 20000);
+            notifications.closedIds(), QList<uint> { notifications.notifications().at(0).id }, quorvel::test::hangMs);
         QVERIFY(notifications.notifications().at(1).body.startsWith(QStringLiteral("Erika Muster\n03024680")));
-        QTRY_COMPARE_WITH_TIMEOUT(reloads.load(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reloads.load(), 1, quorvel::test::hangMs);
         QCOMPARE(cachedName(QStringLiteral("03024680")), QStringLiteral("Erika Muster"));
         feed->sendLine(CallMonitorFeed::disconnectLine(T, 0, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(0).connID, QStringLiteral("-1"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(0).connID, QStringLiteral("-1"), quorvel::test::hangMs);
 
         // searches switched off for the location: no number leaves the machine
         m_prefs->setUseReverseSearch(false);
         feed->sendLine(CallMonitorFeed::ringLine(T, 0, "03066666", "5551", "SIP0"));
-        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 2, quorvel::test::hangMs);
         QVERIFY(RVReverseSearch::waitForIdle(30000));
         QCOMPARE(m_service->requests().size(), 1);
         feed->sendLine(CallMonitorFeed::disconnectLine(T, 0, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(1).connID, QStringLiteral("-1"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().at(1).connID, QStringLiteral("-1"), quorvel::test::hangMs);
         m_prefs->setUseReverseSearch(true);
 
         // a late answer for an ended call does not name the next call on the same connection id
@@ -600,10 +600,10 @@ private slots:
         m_service->hold("03099999");
         m_service->setHandler([](const HttpRequest &) { return HttpReply { HttpResponse::text(200, "<b>Spät</b>") }; });
         feed->sendLine(CallMonitorFeed::ringLine(T, 1, "03099999", "5551", "SIP0"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->requests().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->requests().size(), 2, quorvel::test::hangMs);
         feed->sendLine(CallMonitorFeed::disconnectLine(T, 1, 0));
         feed->sendLine(CallMonitorFeed::ringLine(T, 1, "03077777", "5551", "SIP0"));
-        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 4, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.monitorCalls().size(), 4, quorvel::test::hangMs);
         QCOMPARE(listener.monitorCalls().at(3).connID, QStringLiteral("1"));
         m_service->release();
         QVERIFY(RVReverseSearch::waitForIdle(30000));

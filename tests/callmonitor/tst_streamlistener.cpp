@@ -597,7 +597,7 @@ private slots:
         QElapsedTimer flooding;
         flooding.start();
         m_feed->startFlood(50000, 2000);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         QTRY_COMPARE(m_listener->queuedLines(), 0);
         const double seconds = double(flooding.elapsed()) / 1000;
         watch.stop();
@@ -633,13 +633,14 @@ private slots:
         QVERIFY2(summary->body.endsWith(QStringLiteral(" more call messages from the router were not shown one by one.")),
                  qPrintable(summary->body));
         QVERIFY(QLocale().toLongLong(summary->body.section(QLatin1Char(' '), 0, 0)) > 1000);
-        // each new count replaced the one before
+        // each new count replaced the one before (the close of the one before may come a moment
+        // after the new one)
         QList<uint> summaries;
         for (const auto &note : notes) {
             if (note.summary == QStringLiteral("Many calls at once"))
                 summaries << note.id;
         }
-        QCOMPARE(std::count_if(summaries.cbegin(), summaries.cend(),
+        QTRY_COMPARE(std::count_if(summaries.cbegin(), summaries.cend(),
                                [this](uint id) { return m_server.closedIds().contains(id); }),
                  summaries.size() - 1);
 

@@ -38,7 +38,7 @@ private slots:
         alerts.present(QStringLiteral("Error"), QStringLiteral("held back"));
         QTRY_VERIFY(onlyBox(alerts));
         QCOMPARE(onlyBox(alerts)->informativeText(), QStringLiteral("refused"));
-        QVERIFY(QTest::qWaitForWindowExposed(onlyBox(alerts)));
+        QVERIFY(QTest::qWaitForWindowExposed(onlyBox(alerts), quorvel::test::hangMs));
         // The repeat of the box on show is dropped, the other alert waits for it.
         QTest::keyClick(onlyBox(alerts), Qt::Key(closeKey));
         QTRY_VERIFY(onlyBox(alerts) && onlyBox(alerts)->informativeText() == QLatin1String("held back"));
@@ -57,7 +57,7 @@ private slots:
         MessageBoxQuestionPresenter questions;
         QWidget window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         int answer = -2;
         Question question;
         question.text = QStringLiteral("Save the changes?");

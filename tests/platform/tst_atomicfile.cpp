@@ -202,7 +202,7 @@ private slots:
         ended.start(QStringLiteral("true"), {});
         QVERIFY(ended.waitForStarted());
         const qint64 gone = ended.processId();
-        QVERIFY(ended.waitForFinished());
+        QVERIFY(ended.waitForFinished(quorvel::test::hangMs));
         const QString leftover = QStringLiteral("defaults.json.quorvel-unfinished.%1.k3v9q0zb").arg(gone);
         const QStringList copies = { QStringLiteral("defaults.json.Backup"), QStringLiteral("defaults.json.Sunday"),
             QStringLiteral("defaults.json.MyCopy"), QStringLiteral("defaults.json.OLD001"),

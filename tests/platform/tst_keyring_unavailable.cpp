@@ -36,7 +36,7 @@ private slots:
         QProcess grep;
         grep.start(QStringLiteral("grep"), {QStringLiteral("-rl"), QStringLiteral("do-not-keep-me"),
                                             QString::fromLocal8Bit(sandbox)});
-        QVERIFY(grep.waitForFinished());
+        QVERIFY(grep.waitForFinished(quorvel::test::hangMs));
         QCOMPARE(grep.readAllStandardOutput(), QByteArray());
     }
 };

@@ -97,8 +97,9 @@ private slots:
     {
         QFETCH(QString, host);
         QFETCH(bool, reachable);
-        // A resolver that cannot be reached must not hold the test up for long.
-        Timeouts::resolveMs = 3000;
+        // A resolver that cannot be reached must not hold the test up for long; a name that
+        // resolves gets a bound no busy machine reaches.
+        Timeouts::resolveMs = reachable ? quorvel::test::hangMs : 3000;
         NetworkReachability reachability;
         QCOMPARE(reachability.isReachableWithoutConnection(host), reachable);
     }
@@ -161,7 +162,7 @@ private slots:
         QTRY_COMPARE(facts.lookupsUnderway(), 1);
         facts.stalled.clear();
         // Only a hang fails now: the lookup itself answers at once.
-        Timeouts::resolveMs = 10000;
+        Timeouts::resolveMs = quorvel::test::hangMs;
         QVERIFY(reachability.isReachableWithoutConnection(QStringLiteral("fritz.box")));
     }
 

@@ -194,7 +194,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) && QFileInfo(path).size() > 1000, quorvel::test::hangMs);
             QTest::qWait(20 + attempt * 15);
             ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
-            QVERIFY(writer.waitForFinished());
+            QVERIFY(writer.waitForFinished(quorvel::test::hangMs));
 
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));

@@ -493,7 +493,7 @@ private slots:
         python.start(QStringLiteral(QUORVEL_SYSTEM_PYTHON),
                      {QStringLiteral("-c"), script, book.filePathForUniqueId(added.value()),
                       dir.filePath(QStringLiteral("anna.vcf")), dir.filePath(QStringLiteral("acme.vcf"))});
-        QVERIFY(python.waitForFinished(30000));
+        QVERIFY(python.waitForFinished(quorvel::test::hangMs));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines, (QStringList{QStringLiteral("Straße;AG|+49 171 1,0049 40 2"),

@@ -143,7 +143,7 @@ private slots:
         const QRect tray(available.right() - 30, available.top(), 24, 24);
         bubble.placeAt(tray);
         bubble.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble, quorvel::test::hangMs));
         QCOMPARE(bubble.geometry(), bubble.currentPlacement().geometry);
         QVERIFY(available.contains(bubble.geometry()));
         QVERIFY(bubble.windowFlags().testFlag(Qt::FramelessWindowHint));

@@ -117,14 +117,14 @@ private slots:
         first.resize(available.width() / 2, available.height() / 2);
         WindowPlacement::keepGeometry(&first, QStringLiteral("first"));
         first.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QVERIFY(QTest::qWaitForWindowExposed(&first, quorvel::test::hangMs));
         QVERIFY(available.contains(first.frameGeometry()));
 
         QWidget second;
         second.resize(first.size());
         WindowPlacement::keepGeometry(&second, QStringLiteral("second"));
         second.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(QTest::qWaitForWindowExposed(&second, quorvel::test::hangMs));
         QVERIFY(available.contains(second.frameGeometry()));
         QVERIFY2((second.frameGeometry().topLeft() - first.frameGeometry().topLeft()).manhattanLength() >= 28,
                  "the second window covers the first");
@@ -133,7 +133,7 @@ private slots:
         huge.resize(available.width() + 300, available.height() + 200);
         WindowPlacement::keepGeometry(&huge, QStringLiteral("huge"));
         huge.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&huge));
+        QVERIFY(QTest::qWaitForWindowExposed(&huge, quorvel::test::hangMs));
         QVERIFY(available.contains(huge.frameGeometry()));
     }
 
@@ -148,7 +148,7 @@ private slots:
             window.resize(500, 400);
             WindowPlacement::keepGeometry(&window, QStringLiteral("kept"));
             window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
             window.setGeometry(chosen);
             QTRY_COMPARE(window.geometry(), chosen);
             window.close();
@@ -165,7 +165,7 @@ private slots:
         other.setGeometry(chosen);
         other.show();
         again.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(QTest::qWaitForWindowExposed(&again, quorvel::test::hangMs));
         QCOMPARE(again.geometry(), chosen);
 
         // Only the place, for a window whose size follows its contents.
@@ -173,7 +173,7 @@ private slots:
         placed.resize(200, 100);
         WindowPlacement::keepGeometry(&placed, QStringLiteral("kept"), WindowPlacement::Kept::PositionOnly);
         placed.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&placed));
+        QVERIFY(QTest::qWaitForWindowExposed(&placed, quorvel::test::hangMs));
         QCOMPARE(placed.geometry(), QRect(chosen.topLeft(), QSize(200, 100)));
     }
 
@@ -185,7 +185,7 @@ private slots:
         window.resize(300, 200);
         WindowPlacement::keepGeometry(&window, QStringLiteral("quiet"));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         window.hide();
         const QString key = WindowPlacement::geometryKey(QStringLiteral("quiet"));
         QVERIFY(UserDefaults::standard().contains(key));
@@ -193,7 +193,7 @@ private slots:
         connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this,
                 [&writes, &key](const QString &changed) { writes += changed == key ? 1 : 0; });
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         window.hide();
         QCOMPARE(writes, 0);
     }
@@ -215,7 +215,7 @@ private slots:
         window.resize(200, 150);
         window.move(available.left() + 30, available.top() - 100);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         WindowPlacement::resetToUserSpaceForWindow(&window);
         QTRY_COMPARE(window.frameGeometry().top(), available.top());
         QCOMPARE(window.frameGeometry().left(), available.left() + 30);

@@ -107,7 +107,7 @@ public:
     {
         if (!controller)
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(controller->runningJobs(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->runningJobs(), 0, quorvel::test::hangMs);
         controller.reset();
     }
 
@@ -121,7 +121,7 @@ public:
     // True once the controller's router jobs are done.
     bool settle()
     {
-        return QTest::qWaitFor([this] { return controller->runningJobs() == 0 && !controller->isBusy(); }, 30000);
+        return QTest::qWaitFor([this] { return controller->runningJobs() == 0 && !controller->isBusy(); }, quorvel::test::hangMs);
     }
 
     QString address() const { return box.address().toString(); }

@@ -21,7 +21,7 @@ QByteArray run(const QString &program, const QStringList &arguments, QString *er
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(quorvel::test::hangMs) || process.exitStatus() != QProcess::NormalExit)
         return QByteArray();
     const QByteArray output = process.readAllStandardOutput();
     if (errors)

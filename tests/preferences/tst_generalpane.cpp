@@ -51,13 +51,13 @@ private:
         m_window = std::make_unique<PreferencesWindow>(controller());
         m_window->globalSettings().setRegisterHotKey([] { HotKeys::registerHotKey(); });
         m_window->resize(860, 700);
-        if (!m_f->open() || !QTest::qWaitForWindowExposed(m_window.get()))
+        if (!m_f->open() || !QTest::qWaitForWindowExposed(m_window.get(), quorvel::test::hangMs))
             return false;
         m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window.get()))
+        if (!QTest::qWaitForWindowActive(m_window.get(), quorvel::test::hangMs))
             return false;
         m_window->setActivePane(PreferencesWindow::Global);
-        return QTest::qWaitFor([this] { return m_window->telephony().runningJobs() == 0; }, 30000) && m_f->settle();
+        return QTest::qWaitFor([this] { return m_window->telephony().runningJobs() == 0; }, quorvel::test::hangMs) && m_f->settle();
     }
 
     // A recorder of its own in a window, with the focus.
@@ -68,7 +68,7 @@ private:
         view->show();
         view->activateWindow();
         view->setFocus();
-        if (!QTest::qWaitForWindowActive(view.get()) || !view->hasFocus())
+        if (!QTest::qWaitForWindowActive(view.get(), quorvel::test::hangMs) || !view->hasFocus())
             return nullptr;
         return view;
     }
@@ -257,7 +257,7 @@ private slots:
         window.installEventFilter(&windowKeys);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, quorvel::test::hangMs));
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
         QSignalSpy recorded(view, &QVKeyCodeView::keyRecorded);

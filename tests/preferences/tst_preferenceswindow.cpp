@@ -49,12 +49,12 @@ private:
     {
         m_window = std::make_unique<PreferencesWindow>(controller());
         m_window->resize(820, 520);
-        if (!m_f->open() || !QTest::qWaitForWindowExposed(m_window.get()))
+        if (!m_f->open() || !QTest::qWaitForWindowExposed(m_window.get(), quorvel::test::hangMs))
             return false;
         // The router's telephones and numbers, merged into the location, count as an edit; shown
         // anew, they are what the location holds.
         const auto telephonySettled = [this] {
-            return QTest::qWaitFor([this] { return m_window->telephony().runningJobs() == 0; }, 30000);
+            return QTest::qWaitFor([this] { return m_window->telephony().runningJobs() == 0; }, quorvel::test::hangMs);
         };
         if (!telephonySettled())
             return false;
@@ -249,7 +249,7 @@ private slots:
         m_window = std::make_unique<PreferencesWindow>(controller());
         m_window->resize(820, 520);
         controller().openPreferenceWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), quorvel::test::hangMs));
         QVERIFY(!ui().localHostname->isEnabled());
         QVERIFY(!ui().checkConnection->isEnabled());
         QVERIFY(!ui().deleteButton->isEnabled());
@@ -283,7 +283,7 @@ private slots:
         m_f->addLocation(QStringLiteral("Office"));
         QVERIFY(openWindow());
         m_window->resize(m_window->minimumSize());
-        QVERIFY(QTest::qWaitFor([this] { return m_window->size() == m_window->minimumSize(); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return m_window->size() == m_window->minimumSize(); }, quorvel::test::hangMs));
         const char *names[] = { "general", "router", "remote", "extensions", "calls", "callbycall", "scripts" };
         for (int pane = PreferencesWindow::Global; pane <= PreferencesWindow::Actions; ++pane) {
             m_window->setActivePane(PreferencesWindow::Pane(pane));
@@ -318,7 +318,7 @@ private slots:
         m_f->addLocation(QStringLiteral("Home"));
         QVERIFY(openWindow());
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), quorvel::test::hangMs));
         QCOMPARE(QAccessible::queryAccessibleInterface(m_window.get())->role(), QAccessible::Window);
         for (int pane = PreferencesWindow::Global; pane <= PreferencesWindow::Actions; ++pane) {
             m_window->setActivePane(PreferencesWindow::Pane(pane));

@@ -391,7 +391,7 @@ private slots:
         window.resize(820, 520);
         window.setActivePane(PreferencesWindow::Actions);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         auto *table = window.findChild<QListView *>(QStringLiteral("scriptTable"));
         auto *pane = window.findChild<ScriptPaneController *>();
         QVERIFY(table && pane);

@@ -297,7 +297,7 @@ private slots:
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         updater.openUpdaterWindowForScripts(rows);
         QVERIFY(window.isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(window.windowTitle(), tr_(QStringLiteral("updater_title")));
         QCOMPARE(window.ui().updateButton->text(), tr_(QStringLiteral("updater_update")));

@@ -174,13 +174,13 @@ private slots:
         // The players answer on this thread, so the script threads are waited for by polling.
         scripts.executeAppleScriptsWithCallState(RingEvent, call);
         QTRY_COMPARE_WITH_TIMEOUT(scripts.execMemory().value(call.uid).value(QStringLiteral("PauseMediaPlayers")),
-            QStringLiteral("paused=org.mpris.MediaPlayer2.standin_one"), 20000);
+            QStringLiteral("paused=org.mpris.MediaPlayer2.standin_one"), quorvel::test::hangMs);
         QCOMPARE(playing.calls, QStringList({ QStringLiteral("Pause") }));
 
         call.connID = QStringLiteral("-1");
         scripts.executeAppleScriptsWithCallState(IncomingEndEvent, call);
-        QTRY_VERIFY_WITH_TIMEOUT(!scripts.execMemory().contains(call.uid), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(scripts.waitForIdle(0), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scripts.execMemory().contains(call.uid), quorvel::test::hangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(scripts.waitForIdle(0), quorvel::test::hangMs);
         QCOMPARE(playing.calls, QStringList({ QStringLiteral("Pause"), QStringLiteral("Play") }));
         QVERIFY(paused.calls.isEmpty());
 

@@ -47,7 +47,7 @@ private:
         m_settings = std::make_unique<TelephonySettings>(*m_f->controller);
         const auto settled = [this] {
             return QTest::qWaitFor(
-                [this] { return m_f->controller->runningJobs() == 0 && m_settings->runningJobs() == 0; }, 30000);
+                [this] { return m_f->controller->runningJobs() == 0 && m_settings->runningJobs() == 0; }, quorvel::test::hangMs);
         };
         if (!m_f->open() || !settled())
             return false;

@@ -43,7 +43,7 @@ private:
     bool settle()
     {
         return QTest::qWaitFor(
-            [this] { return m_f->controller->runningJobs() == 0 && settings().runningJobs() == 0; }, 30000);
+            [this] { return m_f->controller->runningJobs() == 0 && settings().runningJobs() == 0; }, quorvel::test::hangMs);
     }
 
     // A location with telephones, own numbers and call-by-call rules, the window open on it.
@@ -65,7 +65,7 @@ private:
         m_window = std::make_unique<PreferencesWindow>(*m_f->controller);
         m_window->resize(820, 560);
         m_f->controller->openPreferenceWindow();
-        if (!QTest::qWaitForWindowExposed(m_window.get()) || !settle())
+        if (!QTest::qWaitForWindowExposed(m_window.get(), quorvel::test::hangMs) || !settle())
             return nullptr;
         return location;
     }

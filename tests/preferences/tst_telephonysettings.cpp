@@ -74,7 +74,7 @@ private:
     bool settle()
     {
         return QTest::qWaitFor(
-            [this] { return controller().runningJobs() == 0 && m_settings->runningJobs() == 0; }, 30000);
+            [this] { return controller().runningJobs() == 0 && m_settings->runningJobs() == 0; }, quorvel::test::hangMs);
     }
 
     // Opens the window's controller on the first location and waits for the router.

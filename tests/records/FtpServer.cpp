@@ -75,7 +75,7 @@ bool FtpServer::run(const QString &program, const QStringList &arguments, const 
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(30'000);
+    p.waitForFinished(quorvel::test::hangMs);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         m_error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
         return false;

@@ -45,7 +45,7 @@ QJsonArray readCsv(const QString &text, const QString &delimiter, const QString 
             delimiter, enclosure.isEmpty() ? QStringLiteral("\"") : enclosure });
     python.write(text.toUtf8());
     python.closeWriteChannel();
-    if (!python.waitForFinished(20000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(quorvel::test::hangMs) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
     }
@@ -67,7 +67,7 @@ QJsonObject runInNode(const QString &path, const QString &names)
                            "for (const name of process.argv[2].split(',')) out[name] = context[name];\n"
                            "console.log(JSON.stringify(out));"),
             path, names });
-    if (!node.waitForFinished(20000) || node.exitCode() != 0) {
+    if (!node.waitForFinished(quorvel::test::hangMs) || node.exitCode() != 0) {
         qWarning() << node.readAllStandardError();
         return {};
     }

@@ -380,8 +380,10 @@ private slots:
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("quorvel"));
         f.location->setPrefixis(fewPrefixes ? kPrefixis.mid(0, 3) : kPrefixis);
-        Timeouts::routerStallMs = 500;
-        Timeouts::routerCommandMs = 1000;
+        // A download that stalls never goes on: a short limit ends it however busy the machine is.
+        // The answers that do come keep the real limits.
+        if (failure == int(FailureMode::StallAfterHeader))
+            Timeouts::routerStallMs = 500;
         if (times != 0)
             f.box.failNext(FailureMode(failure), QStringLiteral("/fon_num/foncalls_list.lua"), times);
         RouterOutage::reset();

@@ -30,7 +30,7 @@ protected:
         QTcpServer server;
         server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         m_port = server.serverPort();
-        if (!server.waitForNewConnection(10'000))
+        if (!server.waitForNewConnection(quorvel::test::hangMs))
             return;
         std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
         // The script answers each command line in turn, then stays silent.

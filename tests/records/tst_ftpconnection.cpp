@@ -300,7 +300,7 @@ private slots:
                 done = true;
             });
             // The main thread answers the question while the worker waits.
-            const bool finished = QTest::qWaitFor([&] { return done.load(); }, 30000);
+            const bool finished = QTest::qWaitFor([&] { return done.load(); }, quorvel::test::hangMs);
             thread.join();
             QVERIFY(finished);
         } else {

@@ -134,11 +134,11 @@ private slots:
             KWGetVoicemail voicemail;
             voicemail.setDelegate(&recorder);
             voicemail.downloadVoiceFilePath(QStringLiteral("FRITZ/voicebox/rec/rec.0.000"));
-            QVERIFY(voicemail.waitForFinished(30'000));
+            QVERIFY(voicemail.waitForFinished(quorvel::test::hangMs));
             KWGetPDF fax;
             fax.setDelegate(&recorder);
             fax.downloadPDFFilePath(QStringLiteral("FRITZ/faxbox/fax.pdf"));
-            QVERIFY(fax.waitForFinished(30'000));
+            QVERIFY(fax.waitForFinished(quorvel::test::hangMs));
         }
         QTRY_COMPARE(recorder.wavs.size() + recorder.pdfs.size(), 2);
         QVERIFY(recorder.failures.isEmpty());

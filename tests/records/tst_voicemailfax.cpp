@@ -109,7 +109,7 @@ private:
     bool load(QVFTPDatasource &source)
     {
         source.reloadVoicemails();
-        return QTest::qWaitFor([&] { return !source.isCurrentlyUpdating(); }, 30'000);
+        return QTest::qWaitFor([&] { return !source.isCurrentlyUpdating(); }, quorvel::test::hangMs);
     }
 
 private slots:
@@ -319,7 +319,7 @@ private slots:
         source.reloadVoicemails();
         source.reloadVoicemails();
         source.resetVoicemailsClean(true);
-        QVERIFY(QTest::qWaitFor([&] { return !source.isCurrentlyUpdating(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([&] { return !source.isCurrentlyUpdating(); }, quorvel::test::hangMs));
         QTRY_COMPARE(recorder.voicemailsFinished, 1);
         QCOMPARE(recorder.faxFinished, 1);
         QCOMPARE(source.voicemailCounter(), 4);
@@ -421,7 +421,7 @@ private slots:
         download.setDelegate(&recorder);
         download.setCurrentConnID(QStringLiteral("load-x"));
         download.downloadVoiceFilePath(QStringLiteral("FRITZ/voicebox/rec/rec.0.000"));
-        QVERIFY(download.waitForFinished(30'000));
+        QVERIFY(download.waitForFinished(quorvel::test::hangMs));
         QTRY_COMPARE(recorder.wavs.size(), 1);
         QVERIFY(recorder.failures.isEmpty());
         QCOMPARE(recorder.wavs.first(), KWGetVoicemail::wavPath());
@@ -439,7 +439,7 @@ private slots:
         KWGetVoicemail download;
         download.setDelegate(&recorder);
         download.downloadVoiceFilePath(QStringLiteral("FRITZ/voicebox/rec/rec.1.000"));
-        QVERIFY(download.waitForFinished(30'000));
+        QVERIFY(download.waitForFinished(quorvel::test::hangMs));
         QTRY_COMPARE(recorder.wavs.size(), 1);
         QCOMPARE(readLocal(KWGetVoicemail::wavPath()), SpeexToWav::wavHeader(0));
     }
@@ -450,7 +450,7 @@ private slots:
         KWGetPDF download;
         download.setDelegate(&recorder);
         download.downloadPDFFilePath(QStringLiteral("FRITZ/faxbox/report.pdf"));
-        QVERIFY(download.waitForFinished(30'000));
+        QVERIFY(download.waitForFinished(quorvel::test::hangMs));
         QTRY_COMPARE(recorder.pdfs.size(), 1);
         QCOMPARE(recorder.pdfs.first(), KWGetPDF::pdfPath());
         QCOMPARE(readLocal(KWGetPDF::pdfPath()), QByteArray("%PDF-1 third"));
@@ -474,7 +474,7 @@ private slots:
         KWGetPDF download;
         download.setDelegate(&recorder);
         download.downloadPDFFilePath(QStringLiteral("FRITZ/faxbox/14.12.26_10.00_Telefax.0301234567.1.pdf"));
-        QVERIFY(download.waitForFinished(30'000));
+        QVERIFY(download.waitForFinished(quorvel::test::hangMs));
         QTRY_COMPARE(recorder.failures.size(), 1);
         QCOMPARE(recorder.failures.first().body.value_or(QString()),
             QStringLiteral("The fax from the router is not a PDF document, so it was not opened."));
@@ -507,12 +507,12 @@ private slots:
             KWGetPDF download;
             download.setDelegate(&recorder);
             download.downloadPDFFilePath(QStringLiteral("FRITZ/faxbox/gone.pdf"));
-            QVERIFY(download.waitForFinished(30'000));
+            QVERIFY(download.waitForFinished(quorvel::test::hangMs));
         } else {
             KWGetVoicemail download;
             download.setDelegate(&recorder);
             download.downloadVoiceFilePath(QStringLiteral("FRITZ/voicebox/rec/rec.0.999"));
-            QVERIFY(download.waitForFinished(30'000));
+            QVERIFY(download.waitForFinished(quorvel::test::hangMs));
         }
         QTRY_COMPARE(recorder.failures.size(), 1);
         QCOMPARE(recorder.failures.first().body.value_or(QString()), body);
@@ -526,7 +526,7 @@ private slots:
         KWGetPDF download;
         download.setDelegate(recorder.get());
         download.downloadPDFFilePath(QStringLiteral("FRITZ/faxbox/report.pdf"));
-        QVERIFY(download.waitForFinished(30'000));
+        QVERIFY(download.waitForFinished(quorvel::test::hangMs));
         // The callback is queued for the main thread; the window closes before it runs.
         recorder.reset();
         QTest::qWait(0);

@@ -102,7 +102,7 @@ inline QStringList eventsOf(const RouterFixture &f, const QString &kind)
 }
 
 // Runs fn on a thread of its own while this thread keeps the simulator answering. False when fn
-// did not finish within 20 seconds (the thread is still joined).
+// did not finish within the hang bound (the thread is still joined).
 template<typename Fn> bool runOnWorker(Fn fn)
 {
     std::atomic<bool> done { false };
@@ -110,7 +110,7 @@ template<typename Fn> bool runOnWorker(Fn fn)
         fn();
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, quorvel::test::hangMs);
     worker.join();
     return finished;
 }

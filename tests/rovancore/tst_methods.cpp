@@ -5,7 +5,6 @@
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "RVApplicationHelper.h"
-#include "Timeouts.h"
 #include "UserDefaults.h"
 #include "WakeOnLan.h"
 #include "methods.h"
@@ -15,6 +14,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -230,13 +230,17 @@ private slots:
 
     void firmwareVersionOfARouterThatDoesNotAnswer()
     {
-        // Nothing listens on this loopback address: the dispatcher's failure marker gives "".
-        Timeouts::routerCommandMs = 2000;
-        Timeouts::routerLoginMs = 2000;
+        // A port taken and let go again: nothing listens there, the connection is refused at once,
+        // and the dispatcher's failure marker gives "".
+        quint16 port = 0;
+        {
+            QTcpServer taken;
+            QVERIFY(taken.listen(QHostAddress(QStringLiteral("127.0.0.64")), 0));
+            port = taken.serverPort();
+        }
         auto location = std::make_shared<QVPreferences>();
-        location->setHostName(QStringLiteral("127.0.0.43"));
+        location->setHostName(QStringLiteral("127.0.0.64:") + QString::number(port));
         QCOMPARE(methods::getFirmwareVersionUsePreferences(location), QString());
-        Timeouts::restoreDefaults();
     }
 
     void wlanStatusRunsOnItsOwnThread()

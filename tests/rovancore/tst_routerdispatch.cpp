@@ -364,10 +364,10 @@ private slots:
         RouterFixture f(kAddress, FakeBoxConfig::demo());
         QVERIFY(f.started);
         f.location->setUserName(QStringLiteral("quorvel"));
-        Timeouts::routerStallMs = 1000;
         QVAction action;
         action.dialWithAction(QStringLiteral("refreshFoncalls"), QStringLiteral(""), QStringLiteral(""), f.location);
         QCOMPARE(f.session().csvType(), int(QVCsvTypeListPage));
+        Timeouts::routerStallMs = 1000;
         // Half of the list arrives and the rest never does: only the marker ends the download.
         f.box.failNext(FailureMode::StallMidBody, QStringLiteral("/fon_num/foncalls_list.lua"));
         action.setCancelOnString(marker);
@@ -440,7 +440,7 @@ private slots:
             answers[1] = send(f, QStringLiteral("passcheck"));
             ++done;
         });
-        const bool finished = QTest::qWaitFor([&] { return done.load() == 2; }, 20000);
+        const bool finished = QTest::qWaitFor([&] { return done.load() == 2; }, quorvel::test::hangMs);
         first.join();
         second.join();
         QVERIFY(finished);

@@ -160,6 +160,7 @@ private slots:
         QCOMPARE(f.box.requestLog().forPath(QStringLiteral("/cgi-bin/webcm")).last().failure, FailureMode::Trickle);
 
         // Nothing of the abandoned answer reaches the next exchange.
+        Timeouts::restoreDefaults();
         f.box.clearFailures();
         QVERIFY(passcheck(f).contains(QStringLiteral("menu")));
     }

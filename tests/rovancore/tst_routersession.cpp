@@ -230,9 +230,12 @@ private slots:
         QFETCH(bool, unreadable);
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
         QVERIFY(f.started);
-        Timeouts::routerLoginMs = 1000;
-        Timeouts::routerCommandMs = 1000;
-        Timeouts::routerStallMs = 1000;
+        // A page that stalls or never answers ends by a short limit however busy the machine is.
+        if (FailureMode(failure) == FailureMode::NoAnswer || FailureMode(failure) == FailureMode::StallMidBody) {
+            Timeouts::routerLoginMs = 1000;
+            Timeouts::routerCommandMs = 1000;
+            Timeouts::routerStallMs = 1000;
+        }
         f.box.setHugeAnswerBytes(100'000'000);
         f.location->setUserName(QStringLiteral("admin"));
         f.box.failNext(FailureMode(failure), QStringLiteral("/login_sid.lua"), -1);
@@ -254,6 +257,7 @@ private slots:
         }
 
         // Readable again: the router logs in as it always did.
+        Timeouts::restoreDefaults();
         f.box.clearFailures();
         QVERIFY(send(f, QStringLiteral("passcheck")).contains(QStringLiteral("menu")));
         QCOMPARE(f.session().sessionResult(), int(QVSessionLoggedIn));
@@ -367,6 +371,7 @@ private slots:
         f.session().currentSessionIDUsePreferences(f.location);
         QCOMPARE(f.session().sessionResult(), int(QVSessionLoggedIn));
         QVERIFY(f.session().userRights() & RightBoxAdminLocal);
+        Timeouts::restoreDefaults();
 
         // The next query goes through, and the user list is asked for again.
         const QStringList values = RVBoxConnectionHelper::componentsArrayForVariables(
@@ -383,6 +388,7 @@ private slots:
         QCOMPARE(f.session().userRights(), all);
 
         // Later the look-up stalls again: the rights the router gave stay.
+        Timeouts::routerCommandMs = 1000;
         f.clock.advance(551'000);
         f.box.failNext(FailureMode::NoAnswer, QStringLiteral("/query.lua"));
         f.session().currentSessionIDUsePreferences(f.location);
@@ -401,6 +407,7 @@ private slots:
         f.session().currentSessionIDUsePreferences(f.location);
         QVERIFY(!(f.session().userRights() & RightTR064));
         QVERIFY(f.session().tr064SwitchUnknown());
+        Timeouts::restoreDefaults();
 
         const QString answer = send(f, QStringLiteral("call"), QStringLiteral("0301234"), QStringLiteral("1"));
         QVERIFY2(answer.contains(QStringLiteral("X_AVM-DE_DialNumberResponse")), qPrintable(answer));
@@ -634,14 +641,16 @@ private slots:
         QFETCH(QString, answer);
         RouterFixture f(kAddress, configFor(FirmwareKind::Lua));
         QVERIFY(f.started);
-        Timeouts::routerCommandMs = 1000;
-        Timeouts::routerStallMs = 1000;
         f.location->setUserName(QStringLiteral("admin"));
         f.session().currentSessionIDUsePreferences(f.location);
-        // Every try fails: the network layer may resend once on a reused connection.
+        // Every try fails: the network layer may resend once on a reused connection. The pages
+        // that stall never go on, so short limits end them however busy the machine is.
+        Timeouts::routerCommandMs = 1000;
+        Timeouts::routerStallMs = 1000;
         f.box.failNext(FailureMode(failure), QStringLiteral("/cgi-bin/webcm"), -1);
         QCOMPARE(send(f, QStringLiteral("passcheck")), answer);
         // Nothing of the failed exchange reaches the next one.
+        Timeouts::restoreDefaults();
         f.box.clearFailures();
         QVERIFY(send(f, QStringLiteral("passcheck")).contains(QStringLiteral("menu")));
     }

@@ -3,12 +3,14 @@
 #include "methods.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+
+#include <cerrno>
+#include <csignal>
 
 using namespace quorvel;
 
@@ -157,13 +159,17 @@ private slots:
 
     void timeLimitStopsAHangingScript()
     {
+        // The script never ends by itself (it outlives the test's hang bound): only the limit stops it.
         Timeouts::scriptRunMs = 300;
-        writeScript(QStringLiteral("hang.scpt"), "echo early\nexec sleep 30\n");
-        QElapsedTimer elapsed;
-        elapsed.start();
+        const QString pidFile = m_data.path() + QStringLiteral("/hang.pid");
+        writeScript(QStringLiteral("hang.scpt"), "echo $$ > \"" + pidFile.toUtf8() + "\"\necho early\nexec sleep 600\n");
         QCOMPARE(
             methods::executeAppleScriptWithName(QStringLiteral("hang"), QVariantList {}), std::optional<QString>());
-        QVERIFY2(elapsed.elapsed() < 10'000, "the hanging script was not stopped");
+        QFile written(pidFile);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const pid_t pid = written.readAll().trimmed().toInt();
+        QVERIFY(pid > 0);
+        QVERIFY2(::kill(pid, 0) != 0 && errno == ESRCH, "the hanging script was not stopped");
     }
 
     void descriptorForArray_data()

@@ -86,8 +86,6 @@ class SystemStateTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        Timeouts::routerCommandMs = 2000;
-        Timeouts::routerLoginMs = 2000;
         RVUserDefaults::userDefaults().remove(QStringLiteral("Locations"));
         QVPreferencesManager::sharedManager().setLocations({});
     }
@@ -146,7 +144,7 @@ private Q_SLOTS:
         // The utility class's background check runs the registered read for the current location.
         RVBoxSystemHelper::registerServices();
         methods::getWLANStatusInBackground();
-        QTRY_COMPARE_WITH_TIMEOUT(dectPosts.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dectPosts.count(), 1, quorvel::test::hangMs);
         LateBoundServices::setWLANStatusCheck({});
 
         QCOMPARE(f.location->WLANStatus(), quint64(144));
@@ -216,7 +214,7 @@ private Q_SLOTS:
         NotificationRecorder wlanPosts(QStringLiteral("WLANSTATUS"));
 
         RVBoxSystemHelper::setWLANStatusInBackground({f.location, command});
-        QTRY_COMPARE_WITH_TIMEOUT(wlanPosts.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(wlanPosts.count(), 1, quorvel::test::hangMs);
 
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.first(), expected);

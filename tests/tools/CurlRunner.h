@@ -17,7 +17,10 @@ struct CurlResult
     QByteArray errors;
 };
 
-inline CurlResult runCurl(const QStringList &args, int waitMs = 20000)
+// curl's own --max-time for a request that must get through: a hang bound only, under runCurl's wait.
+inline const QString kCurlHangSeconds = QString::number(quorvel::test::hangMs / 1000 - 10);
+
+inline CurlResult runCurl(const QStringList &args, int waitMs = quorvel::test::hangMs)
 {
     static const QByteArray marker = "\n--curl-http-code:";
     QProcess process;
@@ -30,7 +33,7 @@ inline CurlResult runCurl(const QStringList &args, int waitMs = 20000)
     CurlResult result;
     if (!process.waitForStarted() || !finished.wait(waitMs)) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(quorvel::test::hangMs);
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

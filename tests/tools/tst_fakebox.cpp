@@ -39,7 +39,7 @@ Reply send(QNetworkAccessManager &nam, const QUrl &url, const QByteArray &body =
     }
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
-        finished.wait(10000);
+        finished.wait(quorvel::test::hangMs);
     Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = reply->readAll();
@@ -456,7 +456,7 @@ void TestFakeBox::callListIsSentInChunks()
     const QString sid = luaLogin(nam, box, QStringLiteral("quorvel"), QStringLiteral("demo"));
 
     const QString target = box.httpUrl().toString() + QStringLiteral("/fon_num/foncalls_list.lua?csv=");
-    const CurlResult raw = runCurl({QStringLiteral("--raw"), QStringLiteral("--max-time"), QStringLiteral("10"),
+    const CurlResult raw = runCurl({QStringLiteral("--raw"), QStringLiteral("--max-time"), kCurlHangSeconds,
                                     QStringLiteral("--data"), QStringLiteral("&sid=") + sid, target});
     QCOMPARE(raw.exitCode, 0);
     QVERIFY(raw.headers.toLower().contains("transfer-encoding: chunked"));
@@ -503,7 +503,7 @@ void TestFakeBox::pacedCallListLetsClientsStopEarly()
     // that found what it wanted there hangs up and the box drops the rest.
     QNetworkReply *early = nam.get(request);
     QSignalSpy firstBytes(early, &QNetworkReply::readyRead);
-    QVERIFY(firstBytes.wait(10000));
+    QVERIFY(firstBytes.wait(quorvel::test::hangMs));
     const QByteArray first = early->readAll();
     QVERIFY(first.contains("Erika Mustermann"));
     QVERIFY(!first.contains("Max Mustermann"));
@@ -513,7 +513,7 @@ void TestFakeBox::pacedCallListLetsClientsStopEarly()
     // Read to the end, the same list comes whole; the connection serves the next request after it.
     QNetworkReply *whole = nam.get(request);
     QSignalSpy finished(whole, &QNetworkReply::finished);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(quorvel::test::hangMs));
     const QByteArray all = whole->readAll();
     QCOMPARE(all.count('\n'), 7);
     QVERIFY(all.endsWith("Max Mustermann;040555666;Kitchen;987654;0:25\n"));
@@ -531,7 +531,7 @@ void TestFakeBox::tr064DigestRefusesWrongPassword()
         "xmlns:ns1=\"urn:dslforum-org:service:X_VoIP:1\" SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
         "<SOAP-ENV:Body><ns1:X_AVM-DE_DialNumber><NewX_AVM-DE_PhoneNumber>**610</NewX_AVM-DE_PhoneNumber>"
         "</ns1:X_AVM-DE_DialNumber></SOAP-ENV:Body></SOAP-ENV:Envelope>\n");
-    const QStringList soap = {QStringLiteral("--max-time"), QStringLiteral("10"), QStringLiteral("-H"),
+    const QStringList soap = {QStringLiteral("--max-time"), kCurlHangSeconds, QStringLiteral("-H"),
                               QStringLiteral("Content-Type: text/xml; charset=utf-8"), QStringLiteral("-H"),
                               QStringLiteral("SOAPAction: urn:dslforum-org:service:X_VoIP:1#X_AVM-DE_DialNumber"),
                               QStringLiteral("--data-binary"), envelope, control};
@@ -578,7 +578,7 @@ void TestFakeBox::tr064WithQtDigestClient()
         "<NewEnable xsi:type=\"xsd:int\">0</NewEnable></ns1:SetEnable></SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
     QNetworkReply *reply = nam.post(request, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(quorvel::test::hangMs));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QCOMPARE(asked, 1);
     QCOMPARE(box.variable(QStringLiteral("wlan:settings/ap_enabled_scnd")), QStringLiteral("0"));
@@ -592,7 +592,7 @@ void TestFakeBox::tr064WithQtDigestClient()
     QVERIFY2(next.start(kAddress, ports, false), qPrintable(next.errorString()));
     QNetworkReply *second = nam.post(request, body);
     QSignalSpy secondFinished(second, &QNetworkReply::finished);
-    QVERIFY(secondFinished.wait(10000));
+    QVERIFY(secondFinished.wait(quorvel::test::hangMs));
     QCOMPARE(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QCOMPARE(asked, 1);
     const QList<LoggedRequest> log = next.requests();
@@ -610,7 +610,7 @@ void TestFakeBox::tr064ChecksActionAndAnswersFaults()
     QVERIFY2(box.start(kAddress), qPrintable(box.errorString()));
     const QString base = box.tr064Url().toString();
     auto call = [&](const QString &control, const QString &action, const QString &envelope) {
-        return runCurl({QStringLiteral("--max-time"), QStringLiteral("10"), QStringLiteral("--digest"), QStringLiteral("-u"),
+        return runCurl({QStringLiteral("--max-time"), kCurlHangSeconds, QStringLiteral("--digest"), QStringLiteral("-u"),
                         QStringLiteral("admin:secret"), QStringLiteral("-H"), QStringLiteral("SOAPAction: ") + action,
                         QStringLiteral("-H"), QStringLiteral("Content-Type: text/xml; charset=utf-8"),
                         QStringLiteral("--data-binary"), envelope, base + control});
@@ -660,7 +660,7 @@ void TestFakeBox::httpsCertificateIsStableAndReported()
         socket.setPeerVerifyMode(QSslSocket::VerifyNone);
         socket.connectToHostEncrypted(box.address().toString(), box.ports().https);
         QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
-        if (!encrypted.wait(10000))
+        if (!encrypted.wait(quorvel::test::hangMs))
             return QString();
         return QString::fromLatin1(socket.peerCertificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper());
     };
@@ -678,7 +678,7 @@ void TestFakeBox::httpsNeedsBasicAuthorizationAndServesTr064()
     FakeBox box;
     QVERIFY2(box.start(kAddress), qPrintable(box.errorString()));
     const QString base = box.httpsUrl().toString();
-    const QStringList tls = {QStringLiteral("--insecure"), QStringLiteral("--max-time"), QStringLiteral("10")};
+    const QStringList tls = {QStringLiteral("--insecure"), QStringLiteral("--max-time"), kCurlHangSeconds};
 
     const CurlResult anonymous = runCurl(tls + QStringList{base + QStringLiteral("/login_sid.lua")});
     QCOMPARE(anonymous.httpCode, 401);

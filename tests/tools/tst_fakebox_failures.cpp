@@ -68,9 +68,9 @@ void TestFakeBoxFailures::eachFailureModeSeenByCurl()
     const QString target = box.httpUrl().toString() + QStringLiteral("/jason_boxinfo.xml");
     // Only the faults that hang need the short limit; the others (24 MiB for "huge") must get
     // through even on a busy machine.
-    const QStringList args = {QStringLiteral("--max-time"), QStringLiteral("15"), target};
+    const QStringList args = {QStringLiteral("--max-time"), kCurlHangSeconds, target};
     const QStringList failingArgs = {QStringLiteral("--max-time"),
-        exitCode == kCurlTimeout ? QStringLiteral("1") : QStringLiteral("15"), target};
+        exitCode == kCurlTimeout ? QStringLiteral("1") : kCurlHangSeconds, target};
     const CurlResult normal = runCurl(args);
     QCOMPARE(normal.exitCode, kCurlOk);
 
@@ -116,7 +116,7 @@ void TestFakeBoxFailures::failuresMatchPathServiceAndCount()
     QVERIFY2(box.start(kAddress), qPrintable(box.errorString()));
     const QString info = box.httpUrl().toString() + QStringLiteral("/jason_boxinfo.xml");
     const QString login = box.httpUrl().toString() + QStringLiteral("/login_sid.lua");
-    const QStringList fast = {QStringLiteral("--max-time"), QStringLiteral("5")};
+    const QStringList fast = {QStringLiteral("--max-time"), kCurlHangSeconds};
 
     box.failNext(FailureMode::Unauthorized, QStringLiteral("login_sid"), 2);
     box.failNext(FailureMode::LoginPage, QString(), 1, Service::Tr064);
@@ -145,7 +145,7 @@ void TestFakeBoxFailures::programServesDemoAndTakesCommands()
                   {QStringLiteral("--address"), kProgramAddress, QStringLiteral("--any-ports"), QStringLiteral("--scenario"),
                    QStringLiteral("demo"), QStringLiteral("--fail"), QStringLiteral("login-page:/home/home.lua:1")});
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(output.contains("fakebox: ready\n"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("fakebox: ready\n"), quorvel::test::hangMs);
 
     const QString text = QString::fromUtf8(output);
     const QString http = QRegularExpression(QStringLiteral("fakebox: http (\\S+)\\n")).match(text).captured(1);
@@ -154,14 +154,14 @@ void TestFakeBoxFailures::programServesDemoAndTakesCommands()
     QVERIFY(text.contains(QStringLiteral("firmware lua, user quorvel")));
 
     const QString base = QStringLiteral("http://") + http;
-    const CurlResult info = runCurl({QStringLiteral("--max-time"), QStringLiteral("5"), base + QStringLiteral("/jason_boxinfo.xml")});
+    const CurlResult info = runCurl({QStringLiteral("--max-time"), kCurlHangSeconds, base + QStringLiteral("/jason_boxinfo.xml")});
     QCOMPARE(info.httpCode, 200);
     QVERIFY(info.body.contains("<j:Name>"));
-    const CurlResult home = runCurl({QStringLiteral("--max-time"), QStringLiteral("5"), base + QStringLiteral("/home/home.lua")});
+    const CurlResult home = runCurl({QStringLiteral("--max-time"), kCurlHangSeconds, base + QStringLiteral("/home/home.lua")});
     QVERIFY(home.body.contains("<input type=\"password\""));
 
     // Secrets in requests never reach the printed log.
-    runCurl({QStringLiteral("--max-time"), QStringLiteral("5"), QStringLiteral("--data"),
+    runCurl({QStringLiteral("--max-time"), kCurlHangSeconds, QStringLiteral("--data"),
              QStringLiteral("response=abc-topsecretdigest&username=quorvel"), base + QStringLiteral("/login_sid.lua")});
     QTRY_VERIFY(output.contains("POST http /login_sid.lua"));
     QVERIFY(!output.contains("topsecretdigest"));
@@ -169,20 +169,20 @@ void TestFakeBoxFailures::programServesDemoAndTakesCommands()
 
     program.write("fail drop /jason_boxinfo.xml 1\n");
     QTRY_VERIFY(output.contains("fakebox: ok fail drop"));
-    QCOMPARE(runCurl({QStringLiteral("--max-time"), QStringLiteral("5"), base + QStringLiteral("/jason_boxinfo.xml")}).exitCode,
+    QCOMPARE(runCurl({QStringLiteral("--max-time"), kCurlHangSeconds, base + QStringLiteral("/jason_boxinfo.xml")}).exitCode,
              kCurlEmptyReply);
 
     // The size of "huge" answers and the session switches, set while it runs.
     program.write("huge-bytes 100000\nfail huge /jason_boxinfo.xml 1\nsession-check-ended on\nrefuse-sessions on\n");
     QTRY_VERIFY(output.contains("fakebox: ok refuse-sessions on"));
     QVERIFY(output.contains("fakebox: ok session-check-ended on"));
-    const CurlResult huge = runCurl({QStringLiteral("--max-time"), QStringLiteral("15"), base + QStringLiteral("/jason_boxinfo.xml")});
+    const CurlResult huge = runCurl({QStringLiteral("--max-time"), kCurlHangSeconds, base + QStringLiteral("/jason_boxinfo.xml")});
     QCOMPARE(huge.sizeDownload, 100000);
     program.write("huge-bytes 0\n");
     QTRY_VERIFY(output.contains("fakebox: error unknown command"));
 
     program.write("quit\n");
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(quorvel::test::hangMs));
     QCOMPARE(program.exitCode(), 0);
 }
 

@@ -161,7 +161,7 @@ private:
     {
         if (!source().chooseSideRow(row))
             return false;
-        return QTest::qWaitFor([this] { return !source().isQuerying() && !m_storage->isCurrentlyUpdating(); }, 30'000);
+        return QTest::qWaitFor([this] { return !source().isQuerying() && !m_storage->isCurrentlyUpdating(); }, quorvel::test::hangMs);
     }
 
     void select(const QList<int> &rows) { source().setSelectedListRows(rows); }
@@ -221,7 +221,7 @@ private slots:
             return true;
         });
         // The load the controller starts at once.
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, quorvel::test::hangMs));
     }
 
     void cleanup()
@@ -460,7 +460,7 @@ private slots:
         QVERIFY(source().canUndoDelete());
         QCOMPARE(source().undoText(), tr_(QStringLiteral("callsDeleted")).arg(2));
         source().undoDelete();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QVERIFY(!source().canUndoDelete());
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 4);
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 4")), 0);
@@ -480,7 +480,7 @@ private slots:
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 4);
         select({ 4 });
         source().deleteFromCallinglist();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(asked, QList<int> { 2 });
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 3);
         QCOMPARE(source().undoText(), tr_(QStringLiteral("callDeleted")));
@@ -604,14 +604,14 @@ private slots:
             QStringLiteral("Bäckerei Schulz und Söhne, Filiale am Alexanderplatz, Eingang Hof links, zweiter Stock"));
         UserDefaults::standard().setValue(QStringLiteral("SelCLGrp"), 3);
         source().openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         const QString pdf = m_output + QStringLiteral("/printed-whole-numbers.pdf");
         QFile::remove(pdf);
         QString error;
         QVERIFY2(CallerlistPrinting::printCallinglistToPdf(source(), pdf, &error), qPrintable(error));
         QProcess words;
         words.start(QStringLiteral(QUORVEL_PDFTOTEXT), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
-        QVERIFY(words.waitForFinished(30000));
+        QVERIFY(words.waitForFinished(quorvel::test::hangMs));
         static const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
         QHash<QString, QList<double>> tops;
         for (auto it = word.globalMatch(QString::fromUtf8(words.readAllStandardOutput())); it.hasNext();) {
@@ -655,7 +655,7 @@ private slots:
         // The table begins at the 50-point margins (plus its cells' padding of 3).
         QProcess words;
         words.start(QStringLiteral(QUORVEL_PDFTOTEXT), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-        QVERIFY(words.waitForFinished(30000));
+        QVERIFY(words.waitForFinished(quorvel::test::hangMs));
         static const QRegularExpression corner(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\""));
         qreal left = 1e9;
         qreal top = 1e9;
@@ -712,7 +712,7 @@ private slots:
         m_location->setActiveProfile(QStringLiteral("2"));
         QVERIFY(source().chooseSideRow(7));
         QVERIFY(!source().refreshDate().isValid());
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, quorvel::test::hangMs));
         m_location->setActiveProfile(QStringLiteral("1"));
 
         QVERIFY(show(7));
@@ -765,7 +765,7 @@ private slots:
         QVERIFY(!source().isMoreMenuItemEnabled(5));
         view->toogleVoicemail();
         QVERIFY(!view->isPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(view->isPlayEnabled(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isPlayEnabled(), quorvel::test::hangMs);
         QCOMPARE(m_player->loaded.size(), 1);
         QCOMPARE(m_player->loaded.first(), readFile(KWGetVoicemail::wavPath()));
         QVERIFY(source().isMoreMenuItemEnabled(5));
@@ -807,7 +807,7 @@ private slots:
         // A recording that is no message leaves the button disabled.
         m_server->writeFile(QStringLiteral("FRITZ/voicebox/rec/rec.0.002"), QByteArray());
         QVERIFY(source().chooseListRow(3));
-        QTRY_COMPARE_WITH_TIMEOUT(m_player->loaded.size(), 2, 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->loaded.size(), 2, quorvel::test::hangMs);
         QTest::qWait(0);
         QVERIFY(!view->isPlayEnabled());
         QVERIFY(!view->saveVoicemailFax(target));
@@ -821,7 +821,7 @@ private slots:
         VoicemailFaxView *view = source().voicemailFax();
         QVERIFY(source().chooseListRow(4)); // the long message
         QVERIFY(source().chooseListRow(3)); // the short one, while the first still downloads
-        QTRY_VERIFY_WITH_TIMEOUT(view->isPlayEnabled(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isPlayEnabled(), quorvel::test::hangMs);
         // Give a late report of the first download every chance to arrive.
         QTest::qWait(300);
         QCOMPARE(m_player->loaded.size(), 1);
@@ -850,7 +850,7 @@ private slots:
         QVERIFY(source().chooseListRow(3)); // the short one
         QTest::qWait(200);
         m_server->release();
-        QTRY_VERIFY_WITH_TIMEOUT(view->isPlayEnabled(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isPlayEnabled(), quorvel::test::hangMs);
         QTest::qWait(300);
         QCOMPARE(m_player->loaded.size(), 1);
         QCOMPARE(m_player->loaded.first().size(), 44 + referenceDecode(m_short.packets).size());
@@ -866,7 +866,7 @@ private slots:
         VoicemailFaxView *view = source().voicemailFax();
         QVERIFY(source().chooseListRow(1));
         QVERIFY(!view->isPDFEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(view->isPDFEnabled(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isPDFEnabled(), quorvel::test::hangMs);
         QCOMPARE(readFile(KWGetPDF::pdfPath()), QByteArray("%PDF-1 the fax"));
         view->showPDF();
         QCOMPARE(m_opened, QList<QUrl> { QUrl::fromLocalFile(KWGetPDF::pdfPath()) });
@@ -919,8 +919,8 @@ private slots:
         QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 3 * 348);
 
         m_server->release();
-        QVERIFY(QTest::qWaitFor([&] { return !view->isDeleting(); }, 30'000));
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([&] { return !view->isDeleting(); }, quorvel::test::hangMs));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(failures.size(), 0);
         QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 2 * 348);
         QVERIFY(!m_server->exists(QStringLiteral("FRITZ/voicebox/rec/rec.0.000")));
@@ -951,12 +951,12 @@ private slots:
         QSignalSpy failures(&source(), &QVCallinglistDataSource::deleteFailed);
         select({ 3, 4 });
         source().deleteFromCallinglist();
-        QVERIFY(failures.wait(30'000));
+        QVERIFY(failures.wait(quorvel::test::hangMs));
         const QString reason = failures.first().first().toString();
         const QString expected = tr_(QStringLiteral("errorFTP_Delete_IndexNotWritten")).section(QStringLiteral("%1"), 0, 0);
         QVERIFY2(reason.startsWith(expected), qPrintable(reason));
         QVERIFY2(reason.size() > expected.size() + 4, qPrintable(reason)); // the server's own words
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(m_server->readFile(QStringLiteral("FRITZ/voicebox/meta0")).size(), 3 * 348);
         QVERIFY(m_server->exists(QStringLiteral("FRITZ/voicebox/rec/rec.0.000")));
         QCOMPARE(source().listRowCount(), 5);
@@ -1015,7 +1015,7 @@ private slots:
         QCOMPARE(source().matchText(), match);
         // A load while the search stands keeps it.
         source().updateABFaxList();
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(source().listRowCount(), names.size());
         // An import's "RELOADCALLINGLIST" meanwhile asks for no list either.
         source().updateCallinglist();
@@ -1045,8 +1045,8 @@ private slots:
         QVCallerlistWindow window(source());
         window.resize(1000, 560);
         window.openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, quorvel::test::hangMs));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         QCOMPARE(source().listRowCount(), 5);
         QTest::keyClicks(window.searchField(), QStringLiteral("Erika"));
         QTRY_COMPARE(source().listRowCount(), 3);
@@ -1065,12 +1065,12 @@ private slots:
         m_server->writeFile(QStringLiteral("Stick/FRITZ/voicebox/meta0"),
             metaRecord({ false, 61, "0402222", "rec.0.000", 11, 12, 26, 12, 0, "555" }));
         source().reloadABFax();
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(source().listRowCount(), 5); // the known folders only
         m_location->setRemoteAccess(true);
         source().reloadABFax();
         QVERIFY(source().voicemailFax()->lastUpdateWasRemote());
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(source().listRowCount(), 7); // searched again, over TLS
         m_server->writeFile(QStringLiteral("Stick/FRITZ/voicebox/meta0"), QByteArray());
     }
@@ -1089,7 +1089,7 @@ private slots:
         m_location->setFTPPassWord(QStringLiteral("wrong"));
         source().refreshCleanABFaxList();
         QVERIFY(!view->isErrorShown());
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, quorvel::test::hangMs));
         QTRY_VERIFY(view->isErrorShown());
         QVERIFY(m_storage->hasError());
         QTRY_VERIFY(!source().isQuerying());
@@ -1099,15 +1099,15 @@ private slots:
         m_location->setFTPPassWord(m_server->password());
         QVERIFY(source().chooseSideRow(7));
         QVERIFY(!view->isErrorShown());
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating() && !source().isQuerying(); }, quorvel::test::hangMs));
         QVERIFY(!view->isErrorShown());
         QCOMPARE(source().listRowCount(), 2);
         m_location->setFTPPassWord(QStringLiteral("wrong"));
         source().refreshCleanABFaxList();
-        QTRY_VERIFY_WITH_TIMEOUT(view->isErrorShown(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isErrorShown(), quorvel::test::hangMs);
         source().reloadABFax();
         QVERIFY(!view->isErrorShown());
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, quorvel::test::hangMs));
     }
 
     // --- The window ---
@@ -1123,14 +1123,14 @@ private slots:
         window.resize(1000, 640);
         window.show();
         window.openCallinglistWindow();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         const auto calls = [this] {
             return m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1"));
         };
         QVERIFY(!window.undoBar()->isVisible());
         window.listTable()->selectRow(1);
         window.toolbar()->actionFor(ToolbarItem::Delete)->trigger();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(calls(), 2);
         QVERIFY(window.undoBar()->isVisible());
         QCOMPARE(window.undoField()->text(), tr_(QStringLiteral("callDeleted")));
@@ -1138,7 +1138,7 @@ private slots:
         QString error = test::saveScreenshot(&window, m_output, QStringLiteral("deleted-with-undo"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         window.undoAction()->trigger();
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
         QCOMPARE(calls(), 3);
         QVERIFY(!window.undoBar()->isVisible());
 
@@ -1163,7 +1163,7 @@ private slots:
                 }
             });
             window.toolbar()->actionFor(ToolbarItem::Delete)->trigger();
-            QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }));
+            QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying(); }, quorvel::test::hangMs));
             QCOMPARE(asked, tr_(QStringLiteral("deleteCallsQuestion")).arg(2));
             QCOMPARE(calls(), remove ? 1 : 3);
         }
@@ -1207,10 +1207,10 @@ private slots:
 
         // A message: play, once it arrived.
         window.sideTable()->selectRow(6);
-        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying() && source().listRowCount() == 5; }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !source().isQuerying() && source().listRowCount() == 5; }, quorvel::test::hangMs));
         window.listTable()->selectRow(4);
         QVERIFY(pane->playButton()->isVisible() && !pane->playButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(pane->playButton()->isEnabled(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->playButton()->isEnabled(), quorvel::test::hangMs);
         QVERIFY(!pane->pdfButton()->isVisible());
         QCOMPARE(pane->date()->text(), QStringLiteral("13.12.2026 09:05"));
         pane->playButton()->click();
@@ -1234,13 +1234,13 @@ private slots:
         // A failed load: the grey panel over the list.
         m_location->setFTPPassWord(QStringLiteral("wrong"));
         source().refreshCleanABFaxList();
-        QTRY_VERIFY_WITH_TIMEOUT(window.errorView()->isVisible(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.errorView()->isVisible(), quorvel::test::hangMs);
         QCOMPARE(window.errorView()->geometry(), window.listTable()->rect());
         error = test::saveScreenshot(&window, m_output, QStringLiteral("voicemail-error"), 5);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         window.sideTable()->selectRow(3);
         QTRY_VERIFY(!window.errorView()->isVisible());
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, quorvel::test::hangMs));
     }
 };
 

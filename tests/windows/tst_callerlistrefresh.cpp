@@ -51,7 +51,7 @@ private slots:
         // The call list from the router.
         entries.at(0)->trigger();
         QVERIFY(source.isQuerying());
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), quorvel::test::hangMs);
         int calls = 0;
         for (int row = 0; row < source.listRowCount(); ++row)
             calls += source.isGroupRow(row) ? 0 : 1;
@@ -63,12 +63,12 @@ private slots:
         QSignalSpy problems(&source, &QVCallinglistDataSource::fetchProblemChanged);
         f.box.failNext(fakebox::FailureMode::Empty, QStringLiteral("foncalls"), -1);
         entries.at(0)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && !source.fetchProblem().isEmpty(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && !source.fetchProblem().isEmpty(), quorvel::test::hangMs);
         QVERIFY2(source.fetchProblem().contains(QStringLiteral("not with a call list")), qPrintable(source.fetchProblem()));
         QCOMPARE(problems.size(), 1);
         f.box.clearFailures();
         entries.at(0)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem().isEmpty(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem().isEmpty(), quorvel::test::hangMs);
         QCOMPARE(problems.size(), 2);
 
         // The caller names anew: the list is queried again when they are.
@@ -76,7 +76,7 @@ private slots:
         const int before = queries;
         entries.at(2)->trigger();
         QVERIFY(source.isQuerying());
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), quorvel::test::hangMs);
         QCOMPARE(queries, before + 1);
 
         // Remote access to a router whose certificate changed: the status line says so, and how
@@ -84,7 +84,7 @@ private slots:
         f.location->setRemoteAccess(true);
         f.location->setRemoteCertSHA256(QStringLiteral("00:11:22"));
         entries.at(0)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && !source.fetchProblem().isEmpty(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && !source.fetchProblem().isEmpty(), quorvel::test::hangMs);
         QVERIFY2(source.fetchProblem().contains(tr_(QStringLiteral("callListCertificateChanged")).arg(f.location->locationName())),
             qPrintable(source.fetchProblem()));
         f.location->setRemoteAccess(false);
@@ -98,7 +98,7 @@ private slots:
         f.location->setUpdateTime(0);
         entries.at(0)->trigger();
         const QString refused = tr_(QStringLiteral("callListPasswordRefused")).arg(f.location->locationName());
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem() == refused, 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem() == refused, quorvel::test::hangMs);
         f.location->setPassWord(password);
         // A login page that cannot be read checked no password: the line must not say "refused".
         f.box.failNext(fakebox::FailureMode::Garbled, QStringLiteral("login_sid"), -1);
@@ -112,15 +112,15 @@ private slots:
         f.location->setSessionID(QString());
         f.location->setUpdateTime(0);
         entries.at(0)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem().isEmpty(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem().isEmpty(), quorvel::test::hangMs);
 
         // The answering machine's list: this router offers no storage, so the load ends in an
         // error, which stops the spinner too.
         QVERIFY(source.chooseSideRow(6));
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), quorvel::test::hangMs);
         entries.at(1)->trigger();
         QVERIFY(source.isQuerying());
-        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying(), quorvel::test::hangMs);
         QVERIFY(storage.hasError());
         // The view says why, as the storage said it, not only that the lists could not be loaded.
         QVERIFY(!source.voicemailFax()->errorReason().isEmpty());

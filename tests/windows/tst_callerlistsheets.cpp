@@ -76,7 +76,7 @@ QStringList vobjectCards(const QStringList &paths)
         "                        len(card.contents.get('fn', [])), tels]))\n");
     QProcess python;
     python.start(QStringLiteral(QUORVEL_SYSTEM_PYTHON), QStringList { QStringLiteral("-c"), script } + paths);
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(quorvel::test::hangMs) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
     }
@@ -111,7 +111,7 @@ private:
     {
         if (!source().chooseSideRow(row))
             return false;
-        return QTest::qWaitFor([this] { return !source().isQuerying() && !m_storage->isCurrentlyUpdating(); }, 30'000);
+        return QTest::qWaitFor([this] { return !source().isQuerying() && !m_storage->isCurrentlyUpdating(); }, quorvel::test::hangMs);
     }
 
     // From now on list queries are counted and answer the page shown now.
@@ -183,7 +183,7 @@ private slots:
         m_storage = std::make_unique<QVFTPDatasource>();
         m_source = std::make_unique<QVCallinglistDataSource>(&m_fixture->store(), m_storage.get());
         source().setCurrentCallsSource([this] { return m_monitorCalls; });
-        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, 30'000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_storage->isCurrentlyUpdating(); }, quorvel::test::hangMs));
         m_sheets = std::make_unique<CallerlistRowSheets>(source());
         m_opened.clear();
         m_liveContacts.clear();

@@ -366,7 +366,7 @@ private slots:
         fixture.insertCalls(3, 3600);
         OpenWindow open(fixture, 3);
         open.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window, quorvel::test::hangMs));
         QVERIFY(open.settle());
         QueryIndicator *spinner = open.window.progressList();
         const QRect place = spinner->geometry();
@@ -575,7 +575,7 @@ private slots:
         fixture.insertCaller(CallerlistWindowFixture::numberFor(7), QStringLiteral("Anna Berg"));
         fixture.insertCaller(CallerlistWindowFixture::numberFor(12), QStringLiteral("Meyer & Söhne"));
         OpenWindow open(fixture, 3);
-        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window, quorvel::test::hangMs));
         QVERIFY(open.settle());
 
         QCOMPARE(open.window.refreshDateField()->text(), tr_(QStringLiteral("lastLoadNever")));
@@ -624,7 +624,7 @@ private slots:
         OpenWindow open(fixture, 3);
         QVERIFY(open.settle());
         open.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&open.window));
+        QVERIFY(QTest::qWaitForWindowActive(&open.window, quorvel::test::hangMs));
         IPhoneTableView *list = open.list();
         list->setFocus(Qt::TabFocusReason);
         const QString walk = test::tabReachesEveryControl(&open.window);
@@ -665,7 +665,7 @@ private slots:
         QCOMPARE(offered.value(0), tr_(QStringLiteral("CallNumber")));
         offered.clear();
         open.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&open.window));
+        QVERIFY(QTest::qWaitForWindowActive(&open.window, quorvel::test::hangMs));
         QTimer::singleShot(0, this, [&offered] {
             if (QWidget *popup = QApplication::activePopupWidget()) {
                 offered << QStringLiteral("menu");
@@ -686,7 +686,7 @@ private slots:
             CallerlistWindowFixture::profile, QStringLiteral("Fon 2"), { { 3, 0, QStringLiteral("Fon 2") } });
         fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
         OpenWindow open(fixture, 3);
-        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window, quorvel::test::hangMs));
         QVERIFY(open.settle());
         IPhoneTableView *list = open.list();
         for (int click = 0; click < 3; ++click) {

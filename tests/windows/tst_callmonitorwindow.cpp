@@ -327,7 +327,7 @@ private slots:
         f.ring(2, QStringLiteral("0409876"));
         f.disconnect(2);
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, quorvel::test::hangMs));
         QVERIFY(window.ui().memoWindowButton->isVisible());
         QVERIFY(window.ui().closeButton->isVisible());
         QVERIFY(QApplication::focusWidget());
@@ -416,7 +416,7 @@ private slots:
         MemoSheet *sheet = window.memoSheet();
         QVERIFY(sheet && sheet->isVisible());
         sheet->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QVERIFY(QTest::qWaitForWindowActive(sheet, quorvel::test::hangMs));
         const QString walk = test::tabReachesEveryControl(sheet);
         QVERIFY2(walk.isEmpty(), qPrintable(walk));
         sheet->noteView()->setFocus();

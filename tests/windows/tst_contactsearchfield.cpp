@@ -63,7 +63,7 @@ struct FieldWindow
         window.resize(320, 90);
         window.show();
         window.activateWindow();
-        active = QTest::qWaitForWindowActive(&window);
+        active = QTest::qWaitForWindowActive(&window, quorvel::test::hangMs);
         field->setFocus();
     }
 

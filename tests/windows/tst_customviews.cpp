@@ -226,19 +226,19 @@ private slots:
         window.show();
         other.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, quorvel::test::hangMs));
         QTRY_VERIFY(side->isFocusedLook());
         const QColor focusedTop = side->grab().toImage().pixelColor(60, 1);
 
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, quorvel::test::hangMs));
         QVERIFY(!side->isFocusedLook());
         const QColor plainTop = side->grab().toImage().pixelColor(60, 1);
         QVERIFY(plainTop != focusedTop);
         QVERIFY(plainTop.blue() < 250 && plainTop.red() > focusedTop.red());
 
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, quorvel::test::hangMs));
         QVERIFY(side->isFocusedLook());
         // The application going to the background takes the focused look away, though the
         // window keeps its focus within the application. The offscreen platform never leaves
@@ -260,7 +260,7 @@ private slots:
         menu.addAction(QStringLiteral("One"));
         button->setMenu(&menu);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
 
         QTest::mousePress(button, Qt::RightButton, {}, QPoint(5, 5));
         QTest::mouseRelease(button, Qt::RightButton, {}, QPoint(5, 5));
@@ -358,7 +358,7 @@ private slots:
         view->setButton(gear);
         QCOMPARE(gear->parentWidget(), view);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         QCOMPARE(gear->geometry().topRight(), QPoint(view->width() - 1, 0));
         QVERIFY(gear->icon().isNull());
 

@@ -51,7 +51,7 @@ private slots:
         f.listener.setContactName(QStringLiteral("Anna Berg"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
         f.ring(2, QStringLiteral("0409876"));
         f.controller.selectRow(0);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         Ui::Callmonitor &ui = window.ui();
 
         // The panel's heights are the ones its drawing is made for: the body with its middle
@@ -119,7 +119,7 @@ private slots:
         QWidget other;
         other.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, quorvel::test::hangMs));
         QVERIFY(panel->isFocusedLook());
         // Below the last row the panel's own gradient shows through the table.
         const QPoint below(panel->width() / 2, panel->height() - 4);
@@ -128,7 +128,7 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, quorvel::test::hangMs));
         QVERIFY(!panel->isFocusedLook());
         const QColor inactive = panel->grab().toImage().pixelColor(below);
         QVERIFY2(active != inactive, qPrintable(active.name() + QLatin1Char(' ') + inactive.name()));
@@ -138,7 +138,7 @@ private slots:
 
         // The details pane's menu button opens its menu on a plain click.
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, quorvel::test::hangMs));
         window.listTable()->selectRow(1);
         CallerlistDetailsPane *pane = window.detailsPane();
         QTRY_VERIFY(pane->isVisible());

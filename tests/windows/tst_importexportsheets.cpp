@@ -178,7 +178,7 @@ private slots:
         QVERIFY(controller.startImport(path));
         QVERIFY(controller.isImporting());
         QVERIFY(!controller.startImport(path));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         QVERIFY(!controller.isImporting());
         QCOMPARE(controller.importState(), state.contains(QLatin1String("%1")) ? state.arg(path) : state);
         QCOMPARE(reloadCount, reloads);
@@ -198,14 +198,14 @@ private slots:
         ImportSheet &sheet = run.sheet;
         QSignalSpy &finished = run.finished;
         controller.startImport(dir.filePath(QStringLiteral("missing <i>list</i>.csv")));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         QCOMPARE(sheet.stateField()->textFormat(), Qt::PlainText);
         QCOMPARE(sheet.stateField()->text(),
             QStringLiteral("This file cannot be read: ") + dir.filePath(QStringLiteral("missing <i>list</i>.csv")));
         QVERIFY(sheet.chooseButton()->isEnabled());
         QCOMPARE(quorvel::test::saveScreenshot(&sheet, m_output, QStringLiteral("import-sheet-error"), 3), QString());
         controller.startImport(path);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(quorvel::test::hangMs));
         QCOMPARE(sheet.stateField()->text(), QStringLiteral("Calls imported: 1"));
         QVERIFY(!sheet.progress()->isVisible());
         QCOMPARE(quorvel::test::saveScreenshot(&sheet, m_output, QStringLiteral("import-sheet"), 3), QString());
@@ -237,7 +237,7 @@ private slots:
         }
         ImportSheetRun run(fixture.store());
         QVERIFY(run.controller.startImport(path));
-        QVERIFY(run.finished.wait(20000));
+        QVERIFY(run.finished.wait(quorvel::test::hangMs));
         QCOMPARE(run.finished.first().first().toInt(), -1);
         const QStringList lines = run.sheet.stateField()->text().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);

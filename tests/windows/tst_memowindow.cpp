@@ -51,7 +51,7 @@ QList<QStringList> pythonCsvRows(const QString &path, const QString &delimiter, 
         "print(json.dumps(rows))\n");
     QProcess python;
     python.start(QStringLiteral(QUORVEL_SYSTEM_PYTHON), { QStringLiteral("-c"), script, path, delimiter, quote });
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(quorvel::test::hangMs) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
     }
@@ -411,7 +411,7 @@ private slots:
         QVERIFY(MemoPrinting::printHTMLToPdf(html, pdf));
         QProcess text;
         text.start(QStringLiteral(QUORVEL_PDFTOTEXT), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(text.waitForFinished(quorvel::test::hangMs));
         QCOMPARE(text.exitCode(), 0);
         const QString printed = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(printed.contains(QStringLiteral("<b>")), qPrintable(printed));

@@ -134,7 +134,7 @@ struct DialFixture
     // Waits for the router requests; they need this thread to keep the simulator answering.
     bool settle() const
     {
-        return QTest::qWaitFor([this] { return controller->dialPool().activeThreadCount() == 0; }, 20000);
+        return QTest::qWaitFor([this] { return controller->dialPool().activeThreadCount() == 0; }, quorvel::test::hangMs);
     }
     QStringList dialled() const { return quorvel::testing::eventsOf(router, QStringLiteral("dial")); }
 
@@ -417,7 +417,7 @@ private slots:
         DialFixture f;
         f.location->setConfirmDial(confirmDial);
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), quorvel::test::hangMs));
         // As a dial: link hands it over.
         f.controller->openNewCallWindowWithNumber(QStringLiteral("0800-FLOWERS"), ContactTriple());
         if (confirmDial)
@@ -457,7 +457,7 @@ private slots:
         QFETCH(QString, expected);
         DialFixture f;
         f.controller->openNewCallWindowVisible(true);
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), quorvel::test::hangMs));
         TokenSearchField *field = f.window->numberField();
         QTest::keyClicks(field, typed);
         if (tabFirst)
@@ -618,7 +618,7 @@ private slots:
         DialFixture f;
         f.calls.insertCaller(QStringLiteral("0301112233"), QStringLiteral("Pizza Roma"));
         f.controller->openNewCallWindowVisible(true);
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), quorvel::test::hangMs));
         QTRY_VERIFY(!f.controller->phoneEntriesController().storeEntries().isEmpty());
         TokenSearchField *field = f.window->numberField();
         QTest::keyClicks(field, typed);
@@ -674,7 +674,7 @@ private slots:
     {
         DialFixture f;
         f.controller->openNewCallWindowVisible(true);
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), quorvel::test::hangMs));
         QWidget *button = f.window->callButton();
         const QRect before(button->mapTo(f.window.get(), QPoint()), button->size());
         const int height = f.window->height();
@@ -716,9 +716,14 @@ private slots:
         DialFixture f;
         // A trickled answer is ended by the dial's own bound (twice this), not by the
         // transport's minutes for a whole answer. The rows of an answer keep the real waits: a
-        // busy machine must not turn a refusal into no answer.
+        // busy machine must not turn a refusal into no answer. Where the dial request goes
+        // unanswered, the login before it is made first with the real waits, so that only the
+        // request that never gets its answer meets the short ones.
         const bool silent = !fault.front().isDigit() && fault != QLatin1String("password");
         if (silent) {
+            QVERIFY(quorvel::testing::runOnWorker(
+                [&f] { f.location->sessionManager()->currentSessionIDUsePreferences(f.location); }));
+            QCOMPARE(f.location->sessionManager()->sessionResult(), int(QVSessionLoggedIn));
             Timeouts::routerCommandMs = 300;
             Timeouts::routerStallMs = 300;
         }
@@ -793,7 +798,7 @@ private slots:
         f.location->setCbcUse(true);
         f.controller->openNewCallWindowVisible(true);
         f.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), quorvel::test::hangMs));
         QCOMPARE(QAccessible::queryAccessibleInterface(f.window.get())->role(), QAccessible::Window);
         const QString walk = quorvel::test::tabReachesEveryControl(f.window.get());
         QVERIFY2(walk.isEmpty(), qPrintable(walk));

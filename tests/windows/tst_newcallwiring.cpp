@@ -104,7 +104,7 @@ private slots:
         model.dialLatestNumberFromMenuItem(latest);
         QVERIFY(!window->isVisible());
         QVERIFY(QTest::qWaitFor(
-            [] { return QVNewCallController::sharedController().dialPool().activeThreadCount() == 0; }, 20000));
+            [] { return QVNewCallController::sharedController().dialPool().activeThreadCount() == 0; }, quorvel::test::hangMs));
         QCOMPARE(quorvel::testing::eventsOf(router, QStringLiteral("dial")), QStringList {QStringLiteral("0301234567")});
         QTRY_VERIFY(!model.latestCalls().isEmpty());
         // The name comes from the address book, where this number is not.

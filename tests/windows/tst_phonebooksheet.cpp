@@ -61,7 +61,7 @@ bool finishSend(PhonebookSheetController &controller)
     QSignalSpy finished(&controller, &PhonebookSheetController::sendFinished);
     if (!controller.isSending())
         return false;
-    if (!finished.wait(20000))
+    if (!finished.wait(quorvel::test::hangMs))
         return false;
     return finished.constFirst().constFirst().toBool();
 }

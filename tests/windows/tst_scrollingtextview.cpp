@@ -133,7 +133,7 @@ private slots:
         QVERIFY(view->stringWidth() < 380);
 
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         QVERIFY(view->width() > view->stringWidth());
         QVERIFY(!view->isPausing());
         QVERIFY(!view->isScrolling());

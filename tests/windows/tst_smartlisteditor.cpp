@@ -396,7 +396,7 @@ private slots:
 
         // A double click on it opens an editor with its rules.
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         QAbstractItemView *side = window.sideTable();
         const QRect cell = side->visualRect(title);
         QVERIFY(cell.isValid());
@@ -421,7 +421,7 @@ private slots:
         QWidget parent;
         parent.resize(700, 400);
         parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent, quorvel::test::hangMs));
         auto *editor = new QVSmartListController(f.store(), &parent);
         editor->openWindowAttachedTo(&parent, SmartListRow { 1, QStringLiteral("Recent Meyer") }, threeRules);
         SmartListSheet *sheet = editor->sheet();

@@ -497,7 +497,7 @@ private slots:
         window.trafficChart()->updateTrafficChartWithData(sample);
         window.resize(360, 220);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         QVERIFY(window.trafficChart()->height() > 30);
         QCOMPARE(window.trafficChart()->planForSize(window.trafficChart()->size())->labels.first().place,
             TrafficLabelPlace::WindowNormal);
