@@ -6,12 +6,14 @@
 //   ("import_us_per_line") must stay flat from 10,000 to 1,000,000 lines;
 // - BM_ImportSameListAgain: the 100,000-line list downloaded from the router simulator into the
 //   store that already holds it, so every call is a duplicate and the import stops at the first
-//   one. Its reference is the same work done bare, not a bulk insert: a login at the same
-//   simulator, the request that has the router refresh its list (as the program sends it before
-//   every download), the download of the list's first chunk (200 lines), and the duplicate check
-//   as one indexed SELECT of the first call on an open connection to the store (among the calls
-//   and the calls the user deleted, as the import looks). "requests" and
-//   "bare_requests" count what each sent the simulator per iteration;
+//   one. Its reference is the same work done bare, not a bulk insert, with the same requests: the
+//   session kept between runs as the program keeps it (a login the first time, then one question
+//   whether the session still holds), the request that has the router refresh its list (as the
+//   program sends it before every download), the download of the list's first chunk (200 lines),
+//   and the duplicate check as one indexed SELECT of the first call on an open connection to the
+//   store (among the calls and the calls the user deleted, as the import looks). "requests" and
+//   "bare_requests" count what each sent the simulator per iteration (equal when both ask alike;
+//   $QUORVEL_BENCH_REQUESTS=1 lists them). The simulator splits its list once, not per download;
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
 //   the process held before ("peak_to_file": that peak over the file's size).
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
@@ -46,6 +48,7 @@
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <functional>
 #include <malloc.h>
@@ -256,8 +259,12 @@ public:
     // False when a step failed: the login was refused, the list did not come, the call is unknown.
     bool run()
     {
-        const QString sid = login();
-        if (sid.isEmpty() || sid == QLatin1String("0000000000000000"))
+        // The program keeps its session: once logged in it only asks whether the session is
+        // still valid, and logs in again when it is not.
+        if (m_sid.isEmpty() || !sessionStillValid())
+            m_sid = login();
+        const QString sid = m_sid;
+        if (sid.isEmpty() || sid == kRefused)
             return false;
         const QUrl page = m_router.resolved(QUrl(QStringLiteral("/fon_num/foncalls_list.lua")));
         QNetworkRequest refresh(page);
@@ -312,6 +319,15 @@ private:
         return start < 0 || end < 0 ? QString() : QString::fromUtf8(xml.mid(start + open.size(), end - start - open.size()));
     }
 
+    // As the program asks: the login page with the kept session id; the same id back is valid.
+    bool sessionStillValid()
+    {
+        QUrl ask = m_router.resolved(QUrl(QStringLiteral("/login_sid.lua")));
+        ask.setQuery(QStringLiteral("version=2&sid=") + m_sid);
+        return element(get(ask), "SID") == m_sid;
+    }
+
+    // The challenge fetched, the response posted with the user's name, as the program logs in.
     QString login()
     {
         const QUrl sidPage = m_router.resolved(QUrl(QStringLiteral("/login_sid.lua")));
@@ -322,12 +338,11 @@ private:
             ? fakebox::LoginService::pbkdf2Response(challenge, m_password)
             : challenge + QLatin1Char('-') + fakebox::LoginService::md5Response(challenge, m_password);
         QUrlQuery answer;
-        answer.addQueryItem(QStringLiteral("version"), QStringLiteral("2"));
-        answer.addQueryItem(QStringLiteral("username"), m_user);
         answer.addQueryItem(QStringLiteral("response"), response);
-        QUrl reply = sidPage;
-        reply.setQuery(answer);
-        return element(get(reply), "SID");
+        answer.addQueryItem(QStringLiteral("username"), m_user);
+        QNetworkRequest reply(sidPage);
+        reply.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        return element(post(reply, answer.query(QUrl::FullyEncoded).toUtf8()), "SID");
     }
 
     QNetworkAccessManager m_http;
@@ -337,6 +352,8 @@ private:
     Row m_firstCall;
     qsizetype m_firstChunkBytes;
     sqlite3 *m_store = nullptr;
+    QString m_sid;
+    static inline const QString kRefused = QStringLiteral("0000000000000000");
 };
 
 // Resident memory of the process in bytes: now ("VmRSS") or at its peak ("VmHWM").
@@ -523,6 +540,11 @@ void BM_ImportSameListAgain(benchmark::State &state)
         state.SetIterationTime(importTime);
     }
     report(state, totals, inserted);
+    // $QUORVEL_BENCH_REQUESTS=1 lists what each side sent, to compare them line by line.
+    if (qEnvironmentVariableIntValue("QUORVEL_BENCH_REQUESTS") == 1) {
+        for (const fakebox::LoggedRequest &request : box.requestLog().all())
+            std::fprintf(stderr, "%s %s?%s\n", request.method.constData(), qPrintable(request.path), request.query.constData());
+    }
     state.counters["requests"] = double(requests) / double(state.iterations());
     state.counters["bare_requests"] = double(bareRequests) / double(state.iterations());
     if (!bareDone)
