@@ -120,29 +120,28 @@ qint64 cpuNanoseconds(qint64 pid)
     return total;
 }
 
-qint64 residentKiB(qint64 pid)
+// A figure in KiB from a /proc file of the process: the line that starts with label; -1 when none.
+qint64 kibFromProc(qint64 pid, const char *file, const QByteArray &label)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!proc.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    for (const QByteArray &line : proc.readAll().split('\n')) {
+        if (line.startsWith(label))
+            return line.mid(label.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    return kibFromProc(pid, "status", "VmRSS:");
 }
 
 // The proportional set size: resident memory with each shared page divided among its sharers.
 qint64 proportionalKiB(qint64 pid)
 {
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return kibFromProc(pid, "smaps_rollup", "Pss:");
 }
 
 // Shared objects the process has mapped now (libraries and plugins alike).
@@ -853,9 +852,14 @@ void BM_StartAfterUncleanEnd(benchmark::State &state, AfterUncleanEnd how)
         state.SkipWithError("the router simulator did not start");
         return;
     }
-    auto *feed = static_cast<fakebox::CallMonitorFeed *>(
-        box.service(QString::fromLatin1(fakebox::CallMonitorFeed::serviceName)));
-    if (ring && (!feed || box.ports().callMonitor != kCallMonitorPort)) {
+    fakebox::CallMonitorFeed *feed = nullptr;
+    if (ring) {
+        auto owned = std::make_unique<fakebox::CallMonitorFeed>();
+        feed = owned.get();
+        if (!box.addService(std::move(owned)))
+            feed = nullptr;
+    }
+    if (ring && (!feed || feed->port() != kCallMonitorPort)) {
         state.SkipWithError("the call monitor needs its real port (1012), which needs root");
         return;
     }
