@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QIconEngine>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvel {
 
@@ -32,7 +34,8 @@ QString menuText(const QString &text)
 }
 
 // Each line cut to a width a menu can show: a name of thousands of characters from the router's
-// list would otherwise stretch the menu across the screen.
+// list would otherwise stretch the menu across the screen. Done when the menu is about to show
+// (measuring needs the fonts, which a start that shows no menu and no window never loads).
 QString shownLines(const QString &text, const QFont &font)
 {
     const QFontMetrics metrics(font);
@@ -47,6 +50,63 @@ QString shownLines(const QString &text, const QFont &font)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+// Until its menu shows, a line is only held to a length no menu line reaches, without measuring.
+constexpr qsizetype kLongestUnmeasuredLine = 500;
+
+QString unmeasuredLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.size() > kLongestUnmeasuredLine)
+            line = line.left(kLongestUnmeasuredLine - 1) + QChar(0x2026);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The text of an item whose lines are cut to the menu's width once it shows.
+const char *const kUncutText = "quorvelUncutText";
+const char *const kCutsWhenShown = "quorvelCutsWhenShown";
+
+// The program's picture from the icon theme, or our own where the theme has none. Which one is
+// looked up when it is first drawn: the look-up reads the icon themes' indexes, which a start
+// that shows no window has no use for.
+class ApplicationIconEngine final : public QIconEngine
+{
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().availableSizes(mode, state);
+    }
+    QString iconName() override { return resolved().name(); }
+    bool isNull() override { return resolved().isNull(); }
+    QString key() const override { return QStringLiteral("QuorvelApplicationIcon"); }
+    QIconEngine *clone() const override { return new ApplicationIconEngine; }
+
+private:
+    const QIcon &resolved()
+    {
+        if (!m_icon) {
+            const QIcon themed = QIcon::fromTheme(QStringLiteral("quorvel"));
+            m_icon = themed.isNull() ? QIcon(QStringLiteral(":/icons/quorvel.svg")) : themed;
+        }
+        return *m_icon;
+    }
+
+    std::optional<QIcon> m_icon;
+};
 
 } // namespace
 
@@ -232,8 +292,25 @@ QString StatusMenuView::twoLineText(const MenuEntry &entry)
     return entry.title + QLatin1Char('\n') + entry.subtitle;
 }
 
+void StatusMenuView::cutLinesWhenShown(QMenu *menu)
+{
+    if (menu->property(kCutsWhenShown).toBool())
+        return;
+    menu->setProperty(kCutsWhenShown, true);
+    QObject::connect(menu, &QMenu::aboutToShow, this, [menu] {
+        for (QAction *action : menu->actions()) {
+            const QVariant uncut = action->property(kUncutText);
+            if (!uncut.isValid())
+                continue;
+            action->setProperty(kUncutText, QVariant());
+            action->setText(menuText(shownLines(uncut.toString(), menu->font())));
+        }
+    });
+}
+
 void StatusMenuView::fill(QMenu *menu, const QList<MenuEntry> &entries, const Choose &choose)
 {
+    cutLinesWhenShown(menu);
     // Rebuilt whole. The old items go later, not now: the rebuild may run from one of them
     // being chosen (a location switch rebuilds the locations).
     for (QAction *old : menu->actions()) {
@@ -249,14 +326,16 @@ void StatusMenuView::fill(QMenu *menu, const QList<MenuEntry> &entries, const Ch
             continue;
         }
         QAction *action = nullptr;
+        const QString text = unmeasuredLines(twoLineText(entry));
         if (!entry.submenu.isEmpty()) {
-            auto *submenu = new QMenu(menuText(shownLines(twoLineText(entry), menu->font())), menu);
+            auto *submenu = new QMenu(menuText(text), menu);
             fill(submenu, entry.submenu, choose);
             action = menu->addMenu(submenu);
         } else {
-            action = menu->addAction(menuText(shownLines(twoLineText(entry), menu->font())));
+            action = menu->addAction(menuText(text));
             QObject::connect(action, &QAction::triggered, this, [choose, entry] { choose(entry); });
         }
+        action->setProperty(kUncutText, text);
         action->setIcon(pictureForName(entry.image));
         action->setEnabled(entry.enabled);
         if (entry.checked) {
@@ -294,8 +373,7 @@ void StatusMenuView::showAboutPanel()
 
 QIcon StatusMenuView::applicationIcon()
 {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("quorvel"));
-    return themed.isNull() ? QIcon(QStringLiteral(":/icons/quorvel.svg")) : themed;
+    return QIcon(new ApplicationIconEngine);
 }
 
 } // namespace quorvel

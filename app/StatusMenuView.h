@@ -69,6 +69,8 @@ private:
     };
 
     void fill(QMenu *menu, const QList<MenuEntry> &entries, const Choose &choose);
+    // Cuts the lines of menu's items to its width before it shows, once per filled item.
+    void cutLinesWhenShown(QMenu *menu);
     QAction *addSwitch(const QString &key, ShellMenuModel::Switch which, void (ShellMenuModel::*toggle)());
     void applySwitch(ShellMenuModel::Switch which);
     QAction *actionFor(ShellMenuModel::Switch which) const;

@@ -1,6 +1,8 @@
 // The yardstick of bench_startup: the least a Qt tray program does. It connects to the session
-// bus, shows a tray icon drawn from an SVG picture with a context menu from inside the event
-// loop and then says so on stderr, as Quorvel does.
+// bus and offers an object there under a name of its own (as a program that takes requests from
+// later launches does), shows a tray icon drawn from an SVG picture with a context menu from
+// inside the event loop and then says so on stderr. The benchmark takes it as started once the
+// tray item is registered and its object answers.
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
@@ -18,7 +20,13 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    const bool onBus = QDBusConnection::sessionBus().isConnected();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool onBus = bus.isConnected();
+    QObject service;
+    if (onBus) {
+        bus.registerObject(QStringLiteral("/org/quorvel/Baseline"), &service);
+        bus.registerService(QStringLiteral("org.quorvel.Baseline"));
+    }
     QPixmap picture(22, 22);
     picture.fill(Qt::transparent);
     {

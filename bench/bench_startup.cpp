@@ -1,8 +1,16 @@
-// How long the built program takes from its process start to "Quorvel started" (the tray icon is
-// up), and how much memory it holds once idle, each against a minimal Qt tray program
-// (baseline_tray) started the same way in the same run: `ratio` is the start time over the
-// baseline's, `cpu_ratio` the processor time until the ready line over the baseline's (steadier
-// than wall time on a loaded machine), `rss_ratio` the idle resident memory over the baseline's.
+// How long the built program takes from its process start until its main thread answers, and
+// how much memory it holds once idle, each against a minimal Qt tray program (baseline_tray)
+// started the same way in the same run. A start is over when both hold: the program's tray item
+// is registered with the tray host, and a call to the program's own object on the session bus,
+// sent after that, is answered (Introspect on its object path: Qt hands a call to an object to
+// the thread the object lives on, here the main thread; org.freedesktop.DBus.Peer.Ping would
+// not do, the bus library answers it on Qt's bus thread even while the main thread is busy).
+// The baseline registers a tray item and an object of its own and is timed to the same point.
+// `ratio` is the start time over the baseline's, `cpu_ratio` the processor time until that point
+// over the baseline's (steadier than wall time on a loaded machine), `rss_ratio` and
+// `pss_ratio` the idle resident and proportional memory over the baseline's (taken once neither
+// uses processor time any more). `line_ms` is when "Quorvel started" came, which is written
+// before the launch's work.
 // Both run on an X display of their own with a tray on their session bus (a StatusNotifierWatcher
 // with a host, as desktops have it), so each shows a real tray item and a tray-only start opens
 // no window. Three cases: a first start without a location, one configured location (the caller
@@ -14,7 +22,14 @@
 // a store of 1,000,000 calls against the same start with a store of five calls (`ratio`: the
 // everyday start, with the store as the program's last run left it; `first_ratio`: a store file
 // no run has left yet, read through for damage).
+// BM_StartAfterUncleanEnd: the first start after the program was killed (SIGKILL) with a store of
+// 1,000,000 calls, which has the store read through for damage; `from_disk` drops the store's
+// file from the page cache before each start (as after a reboot), `cached` leaves it there. It
+// gives the time until the caller list shows its calls and the main thread's longest pause until
+// then; `ring` also has the router's call monitor announce a call while the check runs and times
+// it until the desktop's notification service is asked to show it, with the longest pause.
 #include "BenchStores.h"
+#include "CallMonitorFeed.h"
 #include "FakeBox.h"
 #include "QVCallinglist.h"
 #include "QVPreferences.h"
@@ -24,6 +39,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,6 +58,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,16 +120,28 @@ qint64 cpuNanoseconds(qint64 pid)
     return total;
 }
 
-qint64 residentKiB(qint64 pid)
+// A figure in KiB from a /proc file of the process: the line that starts with label; -1 when none.
+qint64 kibFromProc(qint64 pid, const char *file, const QByteArray &label)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!proc.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    for (const QByteArray &line : proc.readAll().split('\n')) {
+        if (line.startsWith(label))
+            return line.mid(label.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    return kibFromProc(pid, "status", "VmRSS:");
+}
+
+// The proportional set size: resident memory with each shared page divided among its sharers.
+qint64 proportionalKiB(qint64 pid)
+{
+    return kibFromProc(pid, "smaps_rollup", "Pss:");
 }
 
 // Shared objects the process has mapped now (libraries and plugins alike).
@@ -147,6 +181,40 @@ int linkedSharedObjects(const QString &program)
 }
 
 using tools::TrayWatcher;
+
+// A stand-in for the desktop's notification service: notes when the program asks it to show one.
+class NotificationHost final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QElapsedTimer *clock = nullptr;
+    // When the last notification was asked for, in the clock's nanoseconds; 0 before one.
+    qint64 lastNotifyNs = 0;
+    int count = 0;
+
+public slots:
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+    uint Notify(const QString &, uint, const QString &, const QString &, const QString &, const QStringList &,
+        const QVariantMap &, int)
+    {
+        lastNotifyNs = clock ? clock->nsecsElapsed() : 1;
+        emit notified();
+        return uint(++count);
+    }
+    void CloseNotification(uint) {}
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    {
+        vendor = QStringLiteral("bench");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("bench");
+    }
+
+signals:
+    void notified();
+};
 
 // Starts a server that prints where it is reached on its first line once it is ready; that line,
 // or nothing.
@@ -212,14 +280,26 @@ public:
 
     QString address() const { return m_address; }
 
+    // The benchmark's own connection to this bus.
+    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("bench-tray")); }
+
     // A tray host on this bus; the watcher counts the items registered with it.
     bool offerTray(TrayWatcher *watcher)
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("bench-tray"));
+        QDBusConnection bus = connection();
         return bus.isConnected()
             && bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
             && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+
+    // A notification service on this bus.
+    bool offerNotifications(NotificationHost *host)
+    {
+        QDBusConnection bus = connection();
+        return bus.isConnected()
+            && bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), host, QDBusConnection::ExportAllSlots)
+            && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
 
     // An unlocked secret service on this bus, as a desktop session has one, with the password of
@@ -331,45 +411,141 @@ QProcessEnvironment environmentFor(const QTemporaryDir &home, const QString &bus
 struct Sample
 {
     double seconds = 0;
-    double cpuSeconds = 0; // processor time until the ready line
+    double cpuSeconds = 0; // processor time until the end point
+    double lineSeconds = 0; // when the ready line came (0: it did not)
     qint64 residentKiB = 0;
+    qint64 proportionalKiB = 0;
     int mapped = 0;
     QByteArray log;
 };
 
-// Starts program, times it to its ready line, waits until it is idle (no processor time used over
+// Where a start is over. With a tray: once the program's tray item is registered with it and a
+// call to service's object at path, sent after that, is answered. Without a tray, once the
+// call is answered. With logSays, once it holds for standard error instead; with also, once that
+// holds too.
+struct EndPoint
+{
+    TrayWatcher *tray = nullptr;
+    QDBusConnection bus = QDBusConnection(QString());
+    QString service;
+    QString path;
+    std::function<bool(const QByteArray &)> logSays;
+    std::function<bool()> also;
+    // Called as the start goes on with what the program wrote so far (the benchmark's event loop
+    // runs between the calls).
+    std::function<void(const QByteArray &)> meanwhile;
+    // How long standard error is still read after the end (a pause is reported once it is over).
+    int lingerMs = 0;
+    // Signals that have the wait look again at once.
+    std::function<void(QEventLoop &)> wake;
+};
+
+// Answers whether the program's main thread has answered on the bus since the tray item came:
+// asks once the item is registered, and again after a failed call (the name not owned yet).
+class MainThreadPing
+{
+public:
+    explicit MainThreadPing(const EndPoint &end)
+        : m_end(end)
+        , m_itemsBefore(end.tray ? end.tray->count() : 0)
+    {
+    }
+
+    bool answered() const { return m_answered; }
+    // The wait's loop: the answer has it look again at once.
+    void setLoop(QEventLoop &loop) { m_loop = &loop; }
+
+    // Sends the call when it is due and none is on its way.
+    void ask()
+    {
+        if (!m_loop || m_answered || m_inFlight || (m_end.tray && m_end.tray->count() <= m_itemsBefore))
+            return;
+        QEventLoop &loop = *m_loop;
+        m_inFlight = true;
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            m_end.service, m_end.path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        auto *watcher = new QDBusPendingCallWatcher(m_end.bus.asyncCall(call), &loop);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &loop, [this, &loop](QDBusPendingCallWatcher *reply) {
+            reply->deleteLater();
+            m_inFlight = false;
+            m_answered = !reply->isError();
+            loop.quit();
+        });
+    }
+
+private:
+    const EndPoint &m_end;
+    QEventLoop *m_loop = nullptr;
+    int m_itemsBefore = 0;
+    bool m_inFlight = false;
+    bool m_answered = false;
+};
+
+enum class Ending { Terminate, Kill };
+
+// Starts program, times it to its end point, waits until it is idle (no processor time used over
 // three samples in a row, at most ten seconds; unless settle is false), takes its memory and ends
-// it with SIGTERM.
-std::optional<Sample> measure(
-    const QString &program, const QProcessEnvironment &environment, const char *ready, bool settle = true)
+// it with SIGTERM (or SIGKILL: an unclean end).
+std::optional<Sample> measure(const QString &program, const QProcessEnvironment &environment, const EndPoint &end,
+    bool settle = true, Ending ending = Ending::Terminate)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     QByteArray log;
     QElapsedTimer sinceStart;
+    MainThreadPing ping(end);
+    qint64 lineNs = 0;
     sinceStart.start();
     process.start(program, {});
     const bool started = spinUntil(
         [&] {
             log += process.readAllStandardError();
-            return log.contains(ready) || process.state() == QProcess::NotRunning;
+            if (!lineNs && (log.contains("Quorvel started") || log.contains("Baseline started")))
+                lineNs = sinceStart.nsecsElapsed();
+            if (process.state() == QProcess::NotRunning)
+                return true;
+            if (end.meanwhile)
+                end.meanwhile(log);
+            if (!end.logSays)
+                ping.ask();
+            if (end.logSays ? !end.logSays(log) : !ping.answered())
+                return false;
+            return !end.also || end.also();
         },
         30000,
-        [&process](QEventLoop &loop) {
-            // The ready line is timed when it arrives, not at the next tick: both programs are
-            // ready within 40-70 ms, where a 5 ms step would decide the ratio.
+        [&](QEventLoop &loop) {
+            // The end is timed when it comes, not at the next tick: both programs are ready within
+            // 40-70 ms, where a 5 ms step would decide the ratio.
             QObject::connect(&process, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
             QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            if (!end.logSays) {
+                ping.setLoop(loop);
+                if (end.tray)
+                    QObject::connect(end.tray, &TrayWatcher::itemRegistered, &loop, [&ping] { ping.ask(); });
+                // Without a tray the call goes once the name is there (a failed one again at the
+                // next look).
+                auto *names = new QDBusServiceWatcher(end.service, end.bus, QDBusServiceWatcher::WatchForRegistration, &loop);
+                QObject::connect(names, &QDBusServiceWatcher::serviceRegistered, &loop, [&ping] { ping.ask(); });
+            }
+            if (end.wake)
+                end.wake(loop);
         });
     Sample sample;
     sample.seconds = double(sinceStart.nsecsElapsed()) / 1e9;
-    // Read as soon as the line is in: what the program does after it still runs meanwhile, so
+    // Read as soon as the end is seen: what the program does after it still runs meanwhile, so
     // this leans against the program, never for it.
     sample.cpuSeconds = double(cpuNanoseconds(process.processId())) / 1e9;
+    sample.lineSeconds = double(lineNs) / 1e9;
     if (!started || process.state() != QProcess::Running) {
         process.kill();
         process.waitForFinished();
         return std::nullopt;
+    }
+    if (end.lingerMs > 0) {
+        QEventLoop linger;
+        QTimer::singleShot(end.lingerMs, &linger, &QEventLoop::quit);
+        linger.exec();
+        log += process.readAllStandardError();
     }
     qint64 last = -2;
     int quiet = 0;
@@ -388,12 +564,31 @@ std::optional<Sample> measure(
         },
         10000);
     sample.residentKiB = residentKiB(process.processId());
+    sample.proportionalKiB = proportionalKiB(process.processId());
     sample.mapped = mappedSharedObjects(process.processId());
+    log += process.readAllStandardError();
     sample.log = log;
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(process.processId()), ending == Ending::Kill ? SIGKILL : SIGTERM);
     if (!process.waitForFinished(10000))
         process.kill();
     return sample;
+}
+
+// The end point of a start that shows the caller list: its first page with calls in it.
+bool listShowsCalls(const QByteArray &log)
+{
+    static const QRegularExpression shown(QStringLiteral("list page shown: [1-9]"));
+    return shown.match(QString::fromUtf8(log)).hasMatch();
+}
+
+// The main thread's longest pause the program's probe reported in log (its largest figure).
+double longestPauseMs(const QByteArray &log)
+{
+    static const QRegularExpression pause(QStringLiteral("longest pause of the main thread so far: (\\d+) ms"));
+    double longest = 0;
+    for (auto it = pause.globalMatch(QString::fromUtf8(log)); it.hasNext();)
+        longest = std::max(longest, it.next().captured(1).toDouble());
+    return longest;
 }
 
 // The program measured: the build's own, or another build of it named by $QUORVEL_BENCH_PROGRAM
@@ -448,8 +643,16 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         }
     }
     const QString display = screen ? screen->name() : QString();
-    std::vector<double> seconds, baselineSeconds, cpu, baselineCpu, resident, baselineResident, mapped, baselineMapped,
-        trayItems, listShown;
+    std::vector<double> seconds, baselineSeconds, cpu, baselineCpu, resident, baselineResident, proportional,
+        baselineProportional, mapped, baselineMapped, trayItems, listShown, lineMs;
+    EndPoint baselineEnd;
+    baselineEnd.tray = offscreen ? nullptr : &tray;
+    baselineEnd.bus = bus.connection();
+    baselineEnd.service = QStringLiteral("org.quorvel.Baseline");
+    baselineEnd.path = QStringLiteral("/org/quorvel/Baseline");
+    EndPoint quorvelEnd = baselineEnd;
+    quorvelEnd.service = QStringLiteral("org.quorvel.Quorvel");
+    quorvelEnd.path = QStringLiteral("/org/quorvel/Quorvel");
     for (auto _ : state) {
         // The baseline first, then the program, each in a fresh home, so both meet the same load.
         QTemporaryDir baselineHome;
@@ -459,17 +662,17 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             state.SkipWithError("no home for the programs");
             return;
         }
-        const auto baseline = measure(QStringLiteral(BASELINE_EXECUTABLE),
-            environmentFor(baselineHome, bus.address(), display), "Baseline started");
+        const auto baseline
+            = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address(), display), baselineEnd);
         const int itemsBefore = tray.count();
         // The caller list says when it shows its first page: a tray-only start must not show it.
         QProcessEnvironment environment = environmentFor(home, bus.address(), display);
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
-        const auto quorvel = measure(program(), environment, "Quorvel started");
+        const auto quorvel = measure(program(), environment, quorvelEnd);
         trayItems.push_back(tray.count() - itemsBefore);
         listShown.push_back(quorvel && quorvel->log.contains("list page shown") ? 1 : 0);
         if (!baseline || !quorvel) {
-            state.SkipWithError(baseline ? "the program did not report its start" : "the baseline did not start");
+            state.SkipWithError(baseline ? "the program did not answer after its start" : "the baseline did not start");
             return;
         }
         // A configured start is measured as users have it: logged in, no alert open.
@@ -481,10 +684,13 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.SetIterationTime(quorvel->seconds);
         seconds.push_back(quorvel->seconds * 1e3);
         baselineSeconds.push_back(baseline->seconds * 1e3);
+        lineMs.push_back(quorvel->lineSeconds * 1e3);
         cpu.push_back(quorvel->cpuSeconds * 1e3);
         baselineCpu.push_back(baseline->cpuSeconds * 1e3);
         resident.push_back(double(quorvel->residentKiB));
         baselineResident.push_back(double(baseline->residentKiB));
+        proportional.push_back(double(quorvel->proportionalKiB));
+        baselineProportional.push_back(double(baseline->proportionalKiB));
         mapped.push_back(quorvel->mapped);
         baselineMapped.push_back(baseline->mapped);
     }
@@ -495,6 +701,12 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     const double baselineKiB = median(baselineResident);
     state.counters["ratio"] = baselineMs > 0 ? startMs / baselineMs : 0;
     state.counters["rss_ratio"] = baselineKiB > 0 ? residentKiB / baselineKiB : 0;
+    const double proportionalKiB = median(proportional);
+    const double baselinePssKiB = median(baselineProportional);
+    state.counters["pss_ratio"] = baselinePssKiB > 0 ? proportionalKiB / baselinePssKiB : 0;
+    state.counters["pss_kib"] = proportionalKiB;
+    state.counters["baseline_pss_kib"] = baselinePssKiB;
+    state.counters["line_ms"] = median(lineMs);
     const double cpuMs = median(cpu);
     const double baselineCpuMs = median(baselineCpu);
     state.counters["cpu_ratio"] = baselineCpuMs > 0 ? cpuMs / baselineCpuMs : 0;
@@ -567,8 +779,10 @@ void BM_StartToCallerList(benchmark::State &state)
             QProcessEnvironment environment = environmentFor(home, bus.address());
             environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
             // measure() ends each start with SIGTERM, which the program takes as a normal end.
-            const auto first = measure(program(), environment, "list page shown", false);
-            const auto everyday = first ? measure(program(), environment, "list page shown", false) : first;
+            EndPoint listShown;
+            listShown.logSays = listShowsCalls;
+            const auto first = measure(program(), environment, listShown, false);
+            const auto everyday = first ? measure(program(), environment, listShown, false) : first;
             if (!first || !everyday) {
                 state.SkipWithError("the program did not show its caller list");
                 return;
@@ -591,6 +805,149 @@ void BM_StartToCallerList(benchmark::State &state)
 }
 BENCHMARK(BM_StartToCallerList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
+// Writes out what the system holds of the file and drops its pages from the page cache, so that
+// the next read comes from the disk; answers the share of its pages still cached after that
+// (-1 when the file could not be opened).
+double dropFromPageCache(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    double cached = 0;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        void *map = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> resident(size_t((info.st_size + page - 1) / page));
+            if (::mincore(map, size_t(info.st_size), resident.data()) == 0)
+                cached = double(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }))
+                    / double(resident.size());
+            ::munmap(map, size_t(info.st_size));
+        }
+    }
+    ::close(fd);
+    return cached;
+}
+
+enum class AfterUncleanEnd { Cached, FromDisk, RingFromDisk };
+
+// The router's call-monitor port: the program looks for the feed there and nowhere else.
+constexpr quint16 kCallMonitorPort = 1012;
+
+// The start after an unclean end, with a store of 1,000,000 calls: each start is ended with
+// SIGKILL, so the next one finds the store as a crash leaves it (the first one finds it copied in,
+// as no run left it) and has it read through for damage before the caller list can fill.
+void BM_StartAfterUncleanEnd(benchmark::State &state, AfterUncleanEnd how)
+{
+    const bool ring = how == AfterUncleanEnd::RingFromDisk;
+    fakebox::FakeBoxPorts ports = fakebox::FakeBoxPorts::any();
+    // The program reaches the router's call monitor at its fixed port only.
+    if (ring)
+        ports.callMonitor = kCallMonitorPort;
+    fakebox::FakeBox box;
+    if (!box.start(fakebox::FakeBox::processLoopbackAddress(41), ports)) {
+        state.SkipWithError("the router simulator did not start");
+        return;
+    }
+    fakebox::CallMonitorFeed *feed = nullptr;
+    if (ring) {
+        auto owned = std::make_unique<fakebox::CallMonitorFeed>();
+        feed = owned.get();
+        if (!box.addService(std::move(owned)))
+            feed = nullptr;
+    }
+    if (ring && (!feed || feed->port() != kCallMonitorPort)) {
+        state.SkipWithError("the call monitor needs its real port (1012), which needs root");
+        return;
+    }
+    PrivateBus bus;
+    const auto [passwordService, passwordAccount] = QVPreferences::routerPasswordItem(kLocationUid);
+    if (bus.address().isEmpty()
+        || !bus.offerSecretService(passwordService, passwordAccount, box.config().users.first().password)) {
+        state.SkipWithError("no private session bus with a secret service");
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    NotificationHost notifications;
+    notifications.clock = &clock;
+    if (!bus.offerNotifications(&notifications)) {
+        state.SkipWithError("no notification service on the private bus");
+        return;
+    }
+    QTemporaryDir home;
+    const QString store = home.filePath(QStringLiteral("data/Quorvel/Quorvel.db"));
+    if (!home.isValid() || !prepareHome(home, box, Setting::Location) || !QDir(home.path()).mkpath(QStringLiteral("data/Quorvel"))
+        || !QFile::copy(storeWithCalls(1'000'000), store)) {
+        state.SkipWithError("no home for the program");
+        return;
+    }
+    QProcessEnvironment environment = environmentFor(home, bus.address());
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+        QStringLiteral("quorvel.callerlist.pages.debug=true;quorvel.app.pauses.debug=true"));
+    std::vector<double> listMs, pauseMs, ringMs, ringDuringCheck, cachedAfterDrop;
+    int connID = 0;
+    for (auto _ : state) {
+        if (how != AfterUncleanEnd::Cached) {
+            for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal")}) {
+                const double cached = dropFromPageCache(store + suffix);
+                if (suffix.isEmpty())
+                    cachedAfterDrop.push_back(cached * 100);
+            }
+        }
+        qint64 ringNs = 0;
+        bool ringBeforeList = false;
+        EndPoint end;
+        end.logSays = listShowsCalls;
+        end.lingerMs = 250;
+        if (ring) {
+            // The call comes as soon as the program listens to the call monitor, while the store
+            // is still being checked.
+            end.meanwhile = [&](const QByteArray &log) {
+                if (ringNs || feed->clientCount() == 0)
+                    return;
+                feed->sendLine("16.12.26 08:00:00;RING;" + QByteArray::number(connID++ % 100) + ";0301234567;5551;SIP0;");
+                ringNs = clock.nsecsElapsed();
+                ringBeforeList = !listShowsCalls(log);
+            };
+            end.also = [&] { return ringNs && notifications.lastNotifyNs > ringNs; };
+            end.wake = [&](QEventLoop &loop) {
+                QObject::connect(&notifications, &NotificationHost::notified, &loop, &QEventLoop::quit);
+            };
+        }
+        const auto start = measure(program(), environment, end, false, Ending::Kill);
+        if (!start) {
+            state.SkipWithError(ring ? "the program did not show its caller list and the call" : "the program did not show its caller list");
+            return;
+        }
+        state.SetIterationTime(start->seconds);
+        listMs.push_back(start->seconds * 1e3);
+        pauseMs.push_back(longestPauseMs(start->log));
+        if (ring) {
+            ringMs.push_back(double(notifications.lastNotifyNs - ringNs) / 1e6);
+            ringDuringCheck.push_back(ringBeforeList ? 1 : 0);
+        }
+    }
+    state.counters["list_ms"] = median(listMs);
+    state.counters["longest_pause_ms"] = median(pauseMs);
+    state.counters["worst_pause_ms"] = pauseMs.empty() ? 0 : *std::max_element(pauseMs.begin(), pauseMs.end());
+    if (!cachedAfterDrop.empty())
+        state.counters["cached_pct_after_drop"] = median(cachedAfterDrop);
+    if (ring) {
+        state.counters["ring_to_notification_ms"] = median(ringMs);
+        state.counters["ring_during_check"] = median(ringDuringCheck);
+    }
+}
+BENCHMARK_CAPTURE(BM_StartAfterUncleanEnd, cached, AfterUncleanEnd::Cached)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartAfterUncleanEnd, from_disk, AfterUncleanEnd::FromDisk)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartAfterUncleanEnd, ring_from_disk, AfterUncleanEnd::RingFromDisk)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // What passes before main(): "--version" answers before the application object exists.
 void BM_VersionOnly(benchmark::State &state)
 {
@@ -610,3 +967,5 @@ void BM_VersionOnly(benchmark::State &state)
 BENCHMARK(BM_VersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
+
+#include "bench_startup.moc"

@@ -6,12 +6,15 @@
 //   ("import_us_per_line") must stay flat from 10,000 to 1,000,000 lines;
 // - BM_ImportSameListAgain: the 100,000-line list downloaded from the router simulator into the
 //   store that already holds it, so every call is a duplicate and the import stops at the first
-//   one. Its reference is the same work done bare, not a bulk insert: a login at the same
-//   simulator, the request that has the router refresh its list (as the program sends it before
-//   every download), the download of the list's first chunk (200 lines), and the duplicate check
-//   as one indexed SELECT of the first call on an open connection to the store (among the calls
-//   and the calls the user deleted, as the import looks). "requests" and
-//   "bare_requests" count what each sent the simulator per iteration;
+//   one. Its reference is the same work done bare, not a bulk insert, with the same requests: the
+//   session kept between runs as the program keeps it (a login and the two queries of the user's
+//   rights the first time only), the request that has the router refresh its list (as the
+//   program sends it before every download), the download of the list's first chunk (200 lines)
+//   posted as the program posts it, and the duplicate check as one indexed SELECT of the first
+//   call on an open connection to the store (among the calls and the calls the user deleted, as
+//   the import looks). "requests" and
+//   "bare_requests" count what each sent the simulator per iteration (equal when both ask alike;
+//   $QUORVEL_BENCH_REQUESTS=1 lists them). The simulator splits its list once, not per download;
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
 //   the process held before ("peak_to_file": that peak over the file's size).
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
@@ -46,6 +49,7 @@
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <functional>
 #include <malloc.h>
@@ -256,17 +260,20 @@ public:
     // False when a step failed: the login was refused, the list did not come, the call is unknown.
     bool run()
     {
-        const QString sid = login();
-        if (sid.isEmpty() || sid == QLatin1String("0000000000000000"))
+        // The program keeps its session from one import to the next without asking whether it
+        // still holds; at its login it reads the user's rights (two queries).
+        if (m_sid.isEmpty() && !login())
             return false;
         const QUrl page = m_router.resolved(QUrl(QStringLiteral("/fon_num/foncalls_list.lua")));
         QNetworkRequest refresh(page);
         refresh.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        if (post(refresh, "usejournal=on&refresh=&callstab=all&sid=" + sid.toUtf8()).isEmpty())
+        if (post(refresh, "&usejournal=on&refresh=&callstab=all&sid=" + m_sid.toUtf8()).isEmpty())
             return false;
         QUrl list = page;
-        list.setQuery(QStringLiteral("csv=&sid=") + sid);
-        if (get(list, m_firstChunkBytes).size() < m_firstChunkBytes)
+        list.setQuery(QStringLiteral("csv="));
+        QNetworkRequest download(list);
+        download.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        if (post(download, "&sid=" + m_sid.toUtf8(), m_firstChunkBytes).size() < m_firstChunkBytes)
             return false;
         sqlite3_stmt *known = nullptr;
         sqlite3_prepare_v2(m_store,
@@ -283,7 +290,10 @@ public:
 private:
     // The body of a GET; with enough > 0, the download ends once that many bytes are in.
     QByteArray get(const QUrl &url, qsizetype enough = 0) { return read(m_http.get(QNetworkRequest(url)), enough); }
-    QByteArray post(const QNetworkRequest &request, const QByteArray &form) { return read(m_http.post(request, form)); }
+    QByteArray post(const QNetworkRequest &request, const QByteArray &form, qsizetype enough = 0)
+    {
+        return read(m_http.post(request, form), enough);
+    }
 
     QByteArray read(QNetworkReply *reply, qsizetype enough = 0)
     {
@@ -312,7 +322,9 @@ private:
         return start < 0 || end < 0 ? QString() : QString::fromUtf8(xml.mid(start + open.size(), end - start - open.size()));
     }
 
-    QString login()
+    // The challenge fetched, the response posted with the user's name, then the user's rights
+    // read, as the program logs in. False when the login was refused.
+    bool login()
     {
         const QUrl sidPage = m_router.resolved(QUrl(QStringLiteral("/login_sid.lua")));
         QUrl ask = sidPage;
@@ -322,12 +334,25 @@ private:
             ? fakebox::LoginService::pbkdf2Response(challenge, m_password)
             : challenge + QLatin1Char('-') + fakebox::LoginService::md5Response(challenge, m_password);
         QUrlQuery answer;
-        answer.addQueryItem(QStringLiteral("version"), QStringLiteral("2"));
-        answer.addQueryItem(QStringLiteral("username"), m_user);
         answer.addQueryItem(QStringLiteral("response"), response);
-        QUrl reply = sidPage;
-        reply.setQuery(answer);
-        return element(get(reply), "SID");
+        answer.addQueryItem(QStringLiteral("username"), m_user);
+        QNetworkRequest reply(sidPage);
+        reply.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        const QString sid = element(post(reply, answer.query(QUrl::FullyEncoded).toUtf8()), "SID");
+        if (sid.isEmpty() || sid == kRefused)
+            return false;
+        m_sid = sid;
+        const QUrl query = m_router.resolved(QUrl(QStringLiteral("/query.lua")));
+        for (const QString &rights : {QStringLiteral("users=boxusers:settings/user/list(name,box_admin_rights,nas_rights,"
+                                                         "phone_rights,dial_rights)&compatibility_mode=boxusers:settings/"
+                                                         "compatibility_mode"),
+                 QStringLiteral("&tr064:settings/enabled=tr064:settings/enabled&var:cnt=1")}) {
+            QUrl read = query;
+            read.setQuery(rights + QStringLiteral("&sid=") + m_sid);
+            if (get(read).isEmpty())
+                return false;
+        }
+        return true;
     }
 
     QNetworkAccessManager m_http;
@@ -337,6 +362,8 @@ private:
     Row m_firstCall;
     qsizetype m_firstChunkBytes;
     sqlite3 *m_store = nullptr;
+    QString m_sid;
+    static inline const QString kRefused = QStringLiteral("0000000000000000");
 };
 
 // Resident memory of the process in bytes: now ("VmRSS") or at its peak ("VmHWM").
@@ -523,6 +550,12 @@ void BM_ImportSameListAgain(benchmark::State &state)
         state.SetIterationTime(importTime);
     }
     report(state, totals, inserted);
+    // $QUORVEL_BENCH_REQUESTS=1 lists what each side sent, to compare them line by line.
+    if (qEnvironmentVariableIntValue("QUORVEL_BENCH_REQUESTS") == 1) {
+        for (const fakebox::LoggedRequest &request : box.requestLog().all())
+            std::fprintf(stderr, "%s %s?%s %s\n", request.method.constData(), qPrintable(request.path),
+                request.query.constData(), request.path.startsWith(QLatin1String("/login")) ? "" : request.body.constData());
+    }
     state.counters["requests"] = double(requests) / double(state.iterations());
     state.counters["bare_requests"] = double(bareRequests) / double(state.iterations());
     if (!bareDone)

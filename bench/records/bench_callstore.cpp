@@ -89,12 +89,14 @@ public:
     bench::KeptStatement &page() { return *m_page; }
     bench::KeptStatement &nextPage() { return *m_nextPage; }
     bench::KeptStatement &search() { return *m_search; }
+    bench::KeptStatement &searchWithoutDates() { return *m_searchWithoutDates; }
 
     ~StoreFixture()
     {
         m_page.reset();
         m_nextPage.reset();
         m_search.reset();
+        m_searchWithoutDates.reset();
         sqlite3_close(m_bare);
     }
 
@@ -147,6 +149,11 @@ private:
         m_page = std::make_unique<bench::KeptStatement>(m_bare, pageSql);
         m_nextPage = std::make_unique<bench::KeptStatement>(m_bare, nextPageSql);
         m_search = std::make_unique<bench::KeptStatement>(m_bare, searchSql);
+        std::string withoutDates = searchSql;
+        const std::string dateClause = " OR STRFTIME('%d.%m.%Y %H:%M', calldate + bare_localoffset(calldate), "
+                                       "'unixepoch') LIKE ?1 ESCAPE '\\'";
+        withoutDates.erase(withoutDates.find(dateClause), dateClause.size());
+        m_searchWithoutDates = std::make_unique<bench::KeptStatement>(m_bare, withoutDates.c_str());
     }
 
     QTemporaryDir m_dir;
@@ -155,6 +162,7 @@ private:
     std::unique_ptr<bench::KeptStatement> m_page;
     std::unique_ptr<bench::KeptStatement> m_nextPage;
     std::unique_ptr<bench::KeptStatement> m_search;
+    std::unique_ptr<bench::KeptStatement> m_searchWithoutDates;
 };
 
 
@@ -234,14 +242,17 @@ void BM_SearchInAMillionCalls(benchmark::State &state)
     StoreFixture &fixture = StoreFixture::instance();
     const QString text = state.range(0) == 0 ? QStringLiteral("1234") : QStringLiteral("12345678");
     const QByteArray pattern = "%" + text.toUtf8() + "%";
+    // Eight digits in a row are in no date the list writes ("dd.MM.yyyy HH:mm"): a query written
+    // for that text asks no date, as the store's own does not.
+    bench::KeptStatement &bareSearch = state.range(0) == 0 ? fixture.search() : fixture.searchWithoutDates();
     int calls = 0;
     int bareRows = 0;
     compare(
         state, [&] { calls = storePage(text).count; },
         [&] {
-            sqlite3_stmt *search = fixture.search().fresh();
+            sqlite3_stmt *search = bareSearch.fresh();
             sqlite3_bind_text(search, 1, pattern.constData(), -1, SQLITE_STATIC);
-            bareRows = fixture.search().readAll();
+            bareRows = bareSearch.readAll();
         });
     state.counters["calls"] = calls;
     if (calls != bareRows)

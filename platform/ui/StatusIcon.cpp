@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -47,37 +48,72 @@ void drawBadge(QPainter &painter, const QString &text, int size)
     painter.drawText(badge, Qt::AlignCenter, text);
 }
 
-// Our drawn pictures under a name from the icon theme: QIcon::name() is what Qt's
-// StatusNotifierItem sends as IconName, the pixmaps go beside it as IconPixmap.
-class NamedIconEngine final : public QIconEngine
+constexpr int kTraySizes[] = { 16, 22, 24, 32, 48, 64 };
+
+// The tray's pictures, drawn when a size is first asked for (a panel asks for the one it shows;
+// a StatusNotifierItem host for each size it may use) rather than all of them at the start.
+// Under a name from the icon theme (none: "") that QIcon::name() gives, which Qt's
+// StatusNotifierItem sends as IconName beside the drawn pictures.
+class DrawnIconEngine final : public QIconEngine
 {
 public:
-    NamedIconEngine(const QString &name, const QIcon &pictures) : m_name(name), m_pictures(pictures) {}
+    struct Picture
+    {
+        QString name;
+        QString alternateName;
+        QString badge;
+        QString themedName;
+        Theme theme = Theme::Light;
+        bool halo = false;
+    };
+
+    explicit DrawnIconEngine(const Picture &picture) : m_picture(picture) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        m_pictures.paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), drawn);
     }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
     {
-        return m_pictures.pixmap(size, mode, state);
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        const bool selected = mode == QIcon::Selected && exists(m_picture.alternateName);
+        const quint64 key = (quint64(side) << 1) | (selected ? 1 : 0);
+        auto known = m_drawn.constFind(key);
+        if (known != m_drawn.cend())
+            return *known;
+        const QImage image = selected ? render(m_picture.alternateName, m_picture.badge, m_picture.theme, side)
+                                      : render(m_picture.name, m_picture.badge, m_picture.theme, side, m_picture.halo);
+        QPixmap drawn = QPixmap::fromImage(image);
+        m_drawn.insert(key, drawn);
+        return drawn;
     }
-    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
-        return m_pictures.actualSize(size, mode, state);
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
     }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State) override
     {
-        return m_pictures.availableSizes(mode, state);
+        if (!exists(mode == QIcon::Selected ? m_picture.alternateName : m_picture.name))
+            return {};
+        QList<QSize> sizes;
+        for (const int side : kTraySizes)
+            sizes.append(QSize(side, side));
+        return sizes;
     }
-    QString iconName() override { return m_name; }
-    bool isNull() override { return m_pictures.isNull(); }
-    QString key() const override { return QStringLiteral("QuorvelNamedIcon"); }
-    QIconEngine *clone() const override { return new NamedIconEngine(m_name, m_pictures); }
+    QString iconName() override { return m_picture.themedName; }
+    bool isNull() override { return !exists(m_picture.name); }
+    QString key() const override { return QStringLiteral("QuorvelDrawnIcon"); }
+    QIconEngine *clone() const override { return new DrawnIconEngine(m_picture); }
 
 private:
-    QString m_name;
-    QIcon m_pictures;
+    bool exists(const QString &name) const { return !name.isEmpty() && QFile::exists(picturePath(name, m_picture.theme)); }
+
+    Picture m_picture;
+    QHash<quint64, QPixmap> m_drawn;
 };
 
 } // namespace
@@ -177,22 +213,17 @@ QImage render(const QString &name, const QString &badge, Theme theme, int size, 
 
 QIcon icon(const QString &name, const QString &alternateName, const QString &badge, Theme theme)
 {
-    QIcon icon;
+    DrawnIconEngine::Picture picture;
+    picture.name = name;
+    picture.alternateName = alternateName;
+    picture.badge = badge;
+    picture.theme = theme;
     // A panel that draws the item itself tells us nothing of its colours: where it falls back
     // to our pictures (no themed name, or none it finds), they carry a halo.
-    const bool halo = isStatusNotifierTray();
-    for (const int size : { 16, 22, 24, 32, 48, 64 }) {
-        const QImage normal = render(name, badge, theme, size, halo);
-        if (!normal.isNull())
-            icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
-        const QImage selected = render(alternateName, badge, theme, size);
-        if (!selected.isNull())
-            icon.addPixmap(QPixmap::fromImage(selected), QIcon::Selected);
-    }
-    const QString themed = badge.isEmpty() ? themedName(name) : QString();
-    if (themed.isEmpty() || icon.isNull())
-        return icon;
-    return QIcon(new NamedIconEngine(themed, icon));
+    picture.halo = isStatusNotifierTray();
+    picture.themedName = badge.isEmpty() ? themedName(name) : QString();
+    QIcon icon(new DrawnIconEngine(picture));
+    return icon.isNull() ? QIcon() : icon;
 }
 
 void keepTraySlotsSquare()

@@ -32,9 +32,9 @@ QImage render(const QString &name, const QString &badge, Theme theme, int size, 
 // own drawing shows). Symbolic: the panel recolours it for its background.
 QString themedName(const QString &name);
 
-// The tray icon at the usual tray sizes: the picture normally, the alternate one while selected.
-// Without a badge it also carries the picture's themed name, which a StatusNotifierItem sends as
-// its IconName beside the drawn pictures.
+// The tray icon at the usual tray sizes: the picture normally, the alternate one while selected,
+// each size drawn when it is first asked for. Without a badge it also carries the picture's
+// themed name, which a StatusNotifierItem sends as its IconName beside the drawn pictures.
 QIcon icon(const QString &name, const QString &alternateName, const QString &badge, Theme theme);
 
 // Whether the tray is a StatusNotifierItem host (the panel draws the item and its menu) rather

@@ -276,6 +276,9 @@ private slots:
         writeStore(1, { { 1, u"0301111"_s, 5 } }, { { u"0301111"_s, longName, u""_s, u""_s } });
         QVERIFY(expandLatestCalls(*m_model));
         QMenu *latest = m_view->latestCallsMenu();
+        // Held to a bounded length at once, cut to the menu's width as the menu opens.
+        QVERIFY(latest->actions().last()->text().size() <= 1000);
+        emit latest->aboutToShow();
         const QStringList lines = latest->actions().last()->text().split(u'\n');
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.first().size() < 200, qPrintable(QString::number(lines.first().size())));

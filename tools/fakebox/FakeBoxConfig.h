@@ -51,6 +51,8 @@ struct CallListEntry
     QString extension;
     QString line;     // own number
     QString duration; // "h:mm"
+
+    bool operator==(const CallListEntry &) const = default;
 };
 
 // Ports the simulator listens on. 0 means "pick a free port at start".

@@ -454,9 +454,21 @@ HttpResponse WebInterface::boxInfo() const
     return HttpResponse::text(200, out, "text/xml; charset=utf-8");
 }
 
+bool WebInterface::CallListChunks::operator==(const CallListChunks &other) const
+{
+    // The cheap fields first; an unchanged text or list is the same shared data and compares at once.
+    return utf8 == other.utf8 && columns == other.columns && linesPerChunk == other.linesPerChunk
+        && crLf == other.crLf && finalLineEnd == other.finalLineEnd && language == other.language
+        && text == other.text && entries == other.entries;
+}
+
 QList<QByteArray> WebInterface::callListChunks(bool utf8) const
 {
     const FakeBoxConfig &c = m_box.config();
+    CallListChunks made{utf8, c.callListText, c.callList, c.language, c.callListColumns, c.callListChunkLines,
+        c.callListCrLf, c.callListFinalLineEnd, {}};
+    if (m_lastCallList && *m_lastCallList == made)
+        return m_lastCallList->chunks;
     QStringList lines;
     if (!c.callListText.isEmpty()) {
         lines = c.callListText.split(u'\n');
@@ -502,6 +514,8 @@ QList<QByteArray> WebInterface::callListChunks(bool utf8) const
     }
     if (!chunk.isEmpty())
         chunks.append(utf8 ? chunk.toUtf8() : chunk.toLatin1());
+    made.chunks = chunks;
+    m_lastCallList = std::move(made);
     return chunks;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "FailureMode.h"
+#include "FakeBoxConfig.h"
 #include "HttpMessage.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace quorvel::fakebox {
 
@@ -49,6 +53,25 @@ private:
     void dial(const QString &number, Service via);
 
     FakeBox &m_box;
+
+    // The last list sent and what it was made from: a big list (a benchmark's 100,000 calls) is
+    // split and encoded once, not again for every download. The texts and lists are shared
+    // copies of the configuration's, so comparing an unchanged one costs nothing.
+    struct CallListChunks
+    {
+        bool utf8 = false;
+        QString text;
+        QList<CallListEntry> entries;
+        QString language;
+        int columns = 0;
+        int linesPerChunk = 0;
+        bool crLf = false;
+        bool finalLineEnd = false;
+        QList<QByteArray> chunks;
+
+        bool operator==(const CallListChunks &other) const;
+    };
+    mutable std::optional<CallListChunks> m_lastCallList;
 };
 
 } // namespace quorvel::fakebox

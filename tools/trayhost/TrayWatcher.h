@@ -28,6 +28,10 @@ public slots:
     void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message);
     void RegisterStatusNotifierHost(const QString &) {}
 
+signals:
+    // An item registered (not exported on the bus: the watcher's users listen in the process).
+    void itemRegistered();
+
 private:
     QStringList m_items;
 };
