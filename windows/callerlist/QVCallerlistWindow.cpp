@@ -372,12 +372,25 @@ void QVCallerlistWindow::fitListColumnsToPage()
             texts.clear();
     }
     const QHeaderView *header = list->horizontalHeader();
+    // The titles' widths (the sort indicator's place included) are measured again only when a
+    // title, the sorted column or the header's font changed.
+    QStringList titles;
+    for (int column = 0; column < Count; ++column)
+        titles << model->headerData(column, Qt::Horizontal).toString();
+    if (titles != m_measuredTitles || header->sortIndicatorSection() != m_measuredSortColumn
+        || header->font() != m_measuredHeaderFont) {
+        m_measuredTitles = titles;
+        m_measuredSortColumn = header->sortIndicatorSection();
+        m_measuredHeaderFont = header->font();
+        for (int column = 0; column < Count; ++column)
+            m_titleWidths[std::size_t(column)] = header->sectionSizeHint(column);
+    }
     const QFontMetrics cells(list->font());
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
     const int rows = std::min(model->rowCount(), 200);
     QVarLengthArray<bool, 200> groupRow(rows);
     for (int row = 0; row < rows; ++row)
-        groupRow[row] = model->index(row, 0).data(GroupRowRole).toBool();
+        groupRow[row] = m_source.isGroupRow(row);
     for (const int column : { Date, Number, Extension, Line, Duration }) {
         const int shown = list->columnWidth(column);
         if (m_fittedWidths.contains(column) && m_fittedWidths.value(column) != shown)
@@ -386,7 +399,7 @@ void QVCallerlistWindow::fitListColumnsToPage()
         // Forgetting only means measuring again: a long history's texts are not all kept.
         if (measured.size() > 4000)
             measured.clear();
-        int widest = header->sectionSizeHint(column);
+        int widest = m_titleWidths[std::size_t(column)];
         for (int row = 0; row < rows; ++row) {
             if (groupRow[row])
                 continue;

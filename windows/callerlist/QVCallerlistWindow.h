@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QSet>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -115,6 +116,11 @@ private:
     // The texts each column was measured with since it was last fitted anew, and in which font.
     std::array<QSet<QString>, CallListColumns::Count> m_measuredTexts;
     QFont m_measuredFont;
+    // The columns' titles as last measured: their widths, for which titles, sorted column and font.
+    std::array<int, CallListColumns::Count> m_titleWidths {};
+    QStringList m_measuredTitles;
+    int m_measuredSortColumn = -1;
+    QFont m_measuredHeaderFont;
     CallerlistToolbar *m_toolbar = nullptr;
     QueryIndicator *m_queryIndicator = nullptr;
     CallerlistSheets *m_sheets = nullptr;
