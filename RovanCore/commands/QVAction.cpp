@@ -241,10 +241,11 @@ enum class Split { None, NewerFirmware, LuaPages, LuaLists, CsvPage };
 
 enum class Right { Base, BoxAdmin };
 
-// What follows the command: nothing more, or the hang-up that restores the dial port. (One new
-// login and one repeat after the router's login page apply to every command whose answer is not
-// the login page itself.)
+// What follows the command: nothing more, or the hang-up that restores the dial port.
 enum class Then { Nothing, RestoreCall };
+
+// What follows an answer that says the session ended.
+using Repeat = QVAction::RequestDescription::Repeat;
 
 struct Args
 {
@@ -272,6 +273,7 @@ struct Command
     Form splitForm;  // when the split says yes
     bool needsSession = true;
     Then then = Then::Nothing;
+    Repeat repeat = Repeat::OnceAfterNewLogin;
 };
 
 QString dialPort(const QString &port)
@@ -320,9 +322,10 @@ using D = QVAction::RequestDescription;
 const Command kCommands[] = {
     { QLatin1StringView("login"), Split::None,
         { [](D &d, const Args &) { d.menuPage = true; } }, {} },
+    // Its answer is the login page: taken as it is, never a reason for a new login.
     { QLatin1StringView("loginScreen"), Split::None,
         { [](D &d, const Args &) { webcm(d, QStringLiteral("getpage=../html/logincheck.html")); },
-            AnswerKind::LoginPage }, {} },
+            AnswerKind::LoginPage }, {}, true, Then::Nothing, Repeat::Never },
     { QLatin1StringView("passcheck"), Split::None,
         { [](D &d, const Args &) { webcm(d, QString()); d.menuPage = true; } }, {} },
     { QLatin1StringView("call"), Split::NewerFirmware,
@@ -564,6 +567,7 @@ QVAction::RequestDescription QVAction::describe(const QString &action, const QSt
         d.neededRight = neededDialBoxAdminForConfig(location);
     d.needsSession = row->needsSession;
     d.restore = row->then == Then::RestoreCall;
+    d.repeat = row->repeat;
     return d;
 }
 
@@ -671,24 +675,6 @@ bool QVAction::isUnexpectedAnswer(RequestDescription::AnswerKind kind, QStringVi
     return false;
 }
 
-QVAction::Credential QVAction::credentialForRequest(
-    const QString &sessionID, bool routerHasSessionIDs, const QString &password)
-{
-    // The login could not reach the router: nothing is sent.
-    if (sessionID == RouterAnswerMarkers::networkError())
-        return { Credential::Kind::NetworkFailure, QString() };
-    if (sessionID == RouterAnswerMarkers::noSessionFirmware()) {
-        // The login found firmware without session ids. A router that ever showed a session id
-        // (or a login document) is not such firmware, whatever a later answer seemed to say: it
-        // never gets the password in a request.
-        if (routerHasSessionIDs)
-            return { Credential::Kind::NotSent, QString() };
-        // Only firmware without session ids takes the password with each request.
-        return { Credential::Kind::Password, QStringLiteral("&login:command/password=") + RVStringHelper::urlencode(password) };
-    }
-    return { Credential::Kind::SessionID, QStringLiteral("&sid=") + sessionID };
-}
-
 QString QVAction::dialWithAction(
     const QString &action, const QString &number, const QString &port, const std::shared_ptr<QVPreferences> &location)
 {
@@ -726,33 +712,89 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
 
     QVPreferences &prefs = *location;
     const std::shared_ptr<QVSessionManager> session = prefs.sessionManager();
-    const bool remote = prefs.remoteAccess();
-    const QString base = prefs.currentHostnameWithPort();
+    // Once more when the router turns out to lack "/cgi-bin/webcm", and once after a new login
+    // when the session turns out to have ended (the request's budget says whether that is left).
+    for (;;) {
+        // The command's row, in the form the router's firmware takes.
+        const RequestDescription d = describe(action, number, port, prefs, session ? session->luaType() : 0,
+            session ? session->csvType() : 0, session && session->webcmMissing());
+        if (d.wlanPair)
+            return switchBothBands(action, location);
+        if (d.notForNewerFirmware)
+            qCInfo(lcAction) << "TODO: refreshDiversity";
+        if (!d.portCheck.isNull())
+            ensureDialPort(d.portCheck, location);
 
-    RequestDescription d = describe(action, number, port, prefs, session ? session->luaType() : 0,
-        session ? session->csvType() : 0, session && session->webcmMissing());
-    if (d.wlanPair) {
-        const quint64 status = prefs.WLANStatus();
-        const bool on = action == QLatin1String("WLANon");
-        perform(on ? QStringLiteral("WLAN2on") : QStringLiteral("WLAN2off"), QStringLiteral(""), QStringLiteral(""),
-            location, true);
-        if (!(status & 32))
-            perform(on ? QStringLiteral("WLAN5on") : QStringLiteral("WLAN5off"), QStringLiteral(""), QStringLiteral(""),
-                location, true);
-        return QStringLiteral("");
+        // Session and rights, then what the request carries for them.
+        Outgoing out = outgoing(d, prefs);
+        if (std::optional<Answer> refusal = admitWebRequest(action, d, location, out))
+            return *refusal;
+        const Answer answer = send(action, d, out, location);
+
+        // Current firmware has no "/cgi-bin/webcm": its 404 means "take the newer page", not that
+        // the feature is off. Learned once per router, then every command goes there directly.
+        if (!d.tr064 && d.path == kWebcm && answer.status() == 404 && session && !prefs.useLUA()) {
+            if (!session->webcmMissing()) {
+                qCInfo(lcAction) << "the router has no /cgi-bin/webcm; its newer pages are used";
+                session->setWebcmMissing();
+            }
+            // (Described before the login that found it out, or a command without a newer form.)
+            const RequestDescription newer
+                = describe(action, number, port, prefs, session->luaType(), session->csvType(), true);
+            if (newer.tr064 || newer.path != d.path)
+                continue;
+        }
+        if (action == QLatin1String("refreshFoncalls") && session) {
+            const bool namesFile
+                = !RegexAdditions::stringByMatching(answer.text(), QStringLiteral(".*value=\"(.*).csv\".*"))
+                       .value_or(QString())
+                       .isEmpty();
+            session->setCsvType(namesFile ? QVCsvTypeNamedFile : QVCsvTypeListPage);
+        }
+
+        // The lookups of a login never start another login: their failure is the login's.
+        const bool inLogin = QVSessionManager::loginRunningOnThisThread();
+        const Judgement judged = judge(action, d, answer, location, inLogin);
+        if (!judged.sessionEnded && d.answerKind != RequestDescription::AnswerKind::LoginPage && !d.expected.isEmpty()
+            && !answer.contains(d.expected))
+            writeDebugRecord(action, session ? session->luaType() : 0, out.address, out.parameters, answer.text());
+        if (d.restore)
+            perform(QStringLiteral("restoreCall"), number, port, location, true);
+
+        // The repeat rule: once more after one new login, unless this request had its new login
+        // already, the last one failed, or a login is running (a login page for its own queries is
+        // no reason for yet another; without session ids a wrong password would never end).
+        if (judged.sessionEnded && d.repeat == RequestDescription::Repeat::OnceAfterNewLogin && !prefs.loginError()
+            && !inLogin && !t_request.loggedInAgain) {
+            logInAgain(location);
+            continue;
+        }
+        return conclude(action, d, judged, answer, location, inLogin);
     }
-    if (d.notForNewerFirmware)
-        qCInfo(lcAction) << "TODO: refreshDiversity";
-    if (!d.portCheck.isNull())
-        ensureDialPort(d.portCheck, location);
+}
 
-    QString path = d.path;
-    QString parameters = d.parameters;
+QVAction::Answer QVAction::switchBothBands(const QString &action, const std::shared_ptr<QVPreferences> &location)
+{
+    const quint64 status = location->WLANStatus();
+    const bool on = action == QLatin1String("WLANon");
+    perform(on ? QStringLiteral("WLAN2on") : QStringLiteral("WLAN2off"), QStringLiteral(""), QStringLiteral(""),
+        location, true);
+    if (!(status & 32))
+        perform(on ? QStringLiteral("WLAN5on") : QStringLiteral("WLAN5off"), QStringLiteral(""), QStringLiteral(""),
+            location, true);
+    return QStringLiteral("");
+}
+
+QVAction::Outgoing QVAction::outgoing(const RequestDescription &d, const QVPreferences &prefs)
+{
+    Outgoing out;
+    out.path = d.path;
+    out.parameters = d.parameters;
     if (d.get) {
-        if (!path.contains(QLatin1Char('?')) && !parameters.contains(QLatin1Char('?')))
-            path += QLatin1Char('?');
-        path += parameters;
-        parameters.clear();
+        if (!out.path.contains(QLatin1Char('?')) && !out.parameters.contains(QLatin1Char('?')))
+            out.path += QLatin1Char('?');
+        out.path += out.parameters;
+        out.parameters.clear();
     }
     if (d.menuPage) {
         // The interface language of the current location, as the system reader learned it.
@@ -760,16 +802,94 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
         const QString menu = QStringLiteral("&getpage=../html/") + (current ? current->boxLanguage() : QString())
             + QStringLiteral("/menus/menu2.html");
         if (d.get)
-            path += menu;
+            out.path += menu;
         else
-            parameters += menu;
+            out.parameters += menu;
+    }
+    out.address = d.tr064 ? tr064Address(prefs, d.control).toString() : prefs.currentHostnameWithPort() + out.path;
+    return out;
+}
+
+std::optional<QVAction::Answer> QVAction::admitWebRequest(
+    const QString &action, const RequestDescription &d, const std::shared_ptr<QVPreferences> &location, Outgoing &out)
+{
+    // TR-064 asks the session when it sends; a command without a session is sent as it is.
+    if (d.tr064 || !d.needsSession)
+        return std::nullopt;
+    QVPreferences &prefs = *location;
+    const std::shared_ptr<QVSessionManager> session = prefs.sessionManager();
+    // A location without a session manager (the placeholder while none is stored) never logs in.
+    if (!session)
+        return RouterAnswerMarkers::refused();
+    const bool remote = prefs.remoteAccess();
+    session->currentSessionIDUsePreferences(location);
+    const int result = session->sessionResult();
+    if (result == QVSessionNetworkError) {
+        qCInfo(lcAction).noquote()
+            << QStringLiteral("Show Error? network available: %1").arg(RVNetworkHelper::isInternetConnection() ? 1 : 0);
+        const QString message = session->errorMessage();
+        if (message.isEmpty())
+            return RouterAnswerMarkers::refused();
+        const QString base = prefs.currentHostnameWithPort();
+        if (QVErrorDelegate *delegate = QVErrorManager::sharedManager().delegate())
+            delegate->errorWithMessage(message + QLatin1Char(' ') + base);
+        else
+            showError(message + QStringLiteral("\n\n") + base);
+        return RouterAnswerMarkers::refused();
+    }
+    // Not logged in (refused, held back): the login said why; rights were never read.
+    if (result != QVSessionLoggedIn)
+        return RouterAnswerMarkers::refused();
+    if ((session->userRights() & d.neededRight) != d.neededRight) {
+        const QString report = QString(QLatin1Char('\n')) + tr_(QStringLiteral("rightNeeded"))
+            + debugUserRight(d.neededRight) + QLatin1Char('\n') + tr_(QStringLiteral("rightsPresent"))
+            + debugUserRight(session->userRights());
+        qCInfo(lcAction).noquote() << report;
+        // The session id is a secret: the report shows only that there is one.
+        const QString body = QStringLiteral("%1 - %2 - %3 - %4 / %5 - %6: %7")
+                                 .arg(action)
+                                 .arg(result)
+                                 .arg(QStringLiteral("***"))
+                                 .arg(prefs.updateTime(), 0, 'f', 6)
+                                 .arg(QVSessionManager::now(), 0, 'f', 6)
+                                 .arg(report, tr_(QStringLiteral("missingUserRights")));
+        showError(body, false);
+        return RouterAnswerMarkers::refused();
     }
 
+    const Credential credential = credentialForRequest(
+        remote ? prefs.remoteSessionID() : prefs.sessionID(), prefs.routerHasSessionIDs(), prefs.passWord());
+    switch (credential.kind) {
+    case Credential::Kind::SessionID:
+    case Credential::Kind::Password:
+        break;
+    case Credential::Kind::NotSent:
+        qCWarning(lcAction).noquote() << QStringLiteral("%1: not sent, no session").arg(action);
+        prefs.setSessionID(QStringLiteral(""));
+        prefs.setRemoteSessionID(QStringLiteral(""));
+        return RouterAnswerMarkers::refused();
+    case Credential::Kind::NetworkFailure:
+        prefs.setSessionID(QStringLiteral(""));
+        prefs.setRemoteSessionID(QStringLiteral(""));
+        if (remote && !prefs.loginError() && !session->errorMessage().isEmpty()) {
+            prefs.setLoginError(true);
+            showError(session->errorMessage());
+        }
+        return Answer(QStringLiteral(""));
+    }
+    if (d.get)
+        out.address += credential.attachment;
+    else
+        out.parameters += credential.attachment;
+    return std::nullopt;
+}
+
+RouterExchange::Request QVAction::requestFor(
+    const RequestDescription &d, const QVPreferences &prefs, const Outgoing &out)
+{
     RouterExchange::Request request;
-    QString address;
     if (d.tr064) {
         request.url = tr064Address(prefs, d.control);
-        address = request.url.toString();
         const QByteArray body = RVSOAPConnection::envelope(d.service, d.actionBody).toUtf8();
         request.method = QByteArrayLiteral("POST");
         request.body = body;
@@ -780,180 +900,108 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
                 (QStringLiteral("urn:dslforum-org:service:") + d.service + QLatin1Char('#') + d.action).toUtf8() },
             { QByteArrayLiteral("Content-Length"), QByteArray::number(body.size()) },
         };
-    } else {
-        address = base + path;
-        // A location without a session manager (the placeholder while none is stored) never logs in.
-        if (d.needsSession && !session)
-            return RouterAnswerMarkers::refused();
-        if (d.needsSession) {
-            session->currentSessionIDUsePreferences(location);
-            const int result = session->sessionResult();
-            if (result == QVSessionNetworkError) {
-                qCInfo(lcAction).noquote() << QStringLiteral("Show Error? network available: %1")
-                                                  .arg(RVNetworkHelper::isInternetConnection() ? 1 : 0);
-                const QString message = session->errorMessage();
-                if (message.isEmpty())
-                    return RouterAnswerMarkers::refused();
-                if (QVErrorDelegate *delegate = QVErrorManager::sharedManager().delegate())
-                    delegate->errorWithMessage(message + QLatin1Char(' ') + base);
-                else
-                    showError(message + QStringLiteral("\n\n") + base);
-                return RouterAnswerMarkers::refused();
-            }
-            // Not logged in (refused, held back): the login said why; rights were never read.
-            if (result != QVSessionLoggedIn)
-                return RouterAnswerMarkers::refused();
-            if ((session->userRights() & d.neededRight) != d.neededRight) {
-                const QString report = QString(QLatin1Char('\n')) + tr_(QStringLiteral("rightNeeded")) + debugUserRight(d.neededRight)
-                    + QLatin1Char('\n') + tr_(QStringLiteral("rightsPresent")) + debugUserRight(session->userRights());
-                qCInfo(lcAction).noquote() << report;
-                // The session id is a secret: the report shows only that there is one.
-                const QString body = QStringLiteral("%1 - %2 - %3 - %4 / %5 - %6: %7")
-                                         .arg(action)
-                                         .arg(result)
-                                         .arg(QStringLiteral("***"))
-                                         .arg(prefs.updateTime(), 0, 'f', 6)
-                                         .arg(QVSessionManager::now(), 0, 'f', 6)
-                                         .arg(report, tr_(QStringLiteral("missingUserRights")));
-                showError(body, false);
-                return RouterAnswerMarkers::refused();
-            }
-
-            const Credential credential = credentialForRequest(
-                remote ? prefs.remoteSessionID() : prefs.sessionID(), prefs.routerHasSessionIDs(), prefs.passWord());
-            switch (credential.kind) {
-            case Credential::Kind::SessionID:
-            case Credential::Kind::Password:
-                break;
-            case Credential::Kind::NotSent:
-                qCWarning(lcAction).noquote() << QStringLiteral("%1: not sent, no session").arg(action);
-                prefs.setSessionID(QStringLiteral(""));
-                prefs.setRemoteSessionID(QStringLiteral(""));
-                return RouterAnswerMarkers::refused();
-            case Credential::Kind::NetworkFailure:
-                prefs.setSessionID(QStringLiteral(""));
-                prefs.setRemoteSessionID(QStringLiteral(""));
-                if (remote && !prefs.loginError() && !session->errorMessage().isEmpty()) {
-                    prefs.setLoginError(true);
-                    showError(session->errorMessage());
-                }
-                return QStringLiteral("");
-            }
-            if (d.get)
-                address += credential.attachment;
-            else
-                parameters += credential.attachment;
-        }
-        request.url = QUrl::fromEncoded(address.toUtf8(), QUrl::TolerantMode);
-        request.method = d.get ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
-        if (!d.get) {
-            request.body = parameters.toUtf8();
-            request.headers.append(
-                { QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded") });
-        }
-        if (remote)
-            request.headers.append({ QByteArrayLiteral("Authorization"),
-                RouterExchange::basicAuthorization(prefs.remoteUserName(), prefs.remotePassWord()) });
+        return request;
     }
+    request.url = QUrl::fromEncoded(out.address.toUtf8(), QUrl::TolerantMode);
+    request.method = d.get ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
+    if (!d.get) {
+        request.body = out.parameters.toUtf8();
+        request.headers.append(
+            { QByteArrayLiteral("Content-type"), QByteArrayLiteral("application/x-www-form-urlencoded") });
+    }
+    if (prefs.remoteAccess())
+        request.headers.append({ QByteArrayLiteral("Authorization"),
+            RouterExchange::basicAuthorization(prefs.remoteUserName(), prefs.remotePassWord()) });
+    return request;
+}
 
+QVAction::Answer QVAction::send(const QString &action, const RequestDescription &d, const Outgoing &out,
+    const std::shared_ptr<QVPreferences> &location)
+{
+    const RouterExchange::Request request = requestFor(d, *location, out);
     const RouterExchange::Encoding encoding = d.utf8 ? RouterExchange::Encoding::Utf8 : RouterExchange::Encoding::Ascii;
-    Answer answer { QString() };
-    if (d.tr064) {
-        // A session that has not logged in yet knows no rights: learn them through the web login.
-        if (session && !(session->userRights() & RightTR064))
-            session->currentSessionIDUsePreferences(location);
-        // A switch the router did not answer about is no "switched off": the command is sent,
-        // and the router's own answer tells.
-        const bool tr064Allowed
-            = session && ((session->userRights() & RightTR064) || session->tr064SwitchUnknown());
-        if (session && session->sessionResult() != QVSessionLoggedIn) {
-            // Not logged in: the login said why.
-            qCInfo(lcAction).noquote() << QStringLiteral("%1: not sent, not logged in").arg(action);
-            answer = RouterAnswerMarkers::refused();
-        } else if (!tr064Allowed) {
-            showError(tr_(QStringLiteral("errorTR064")));
-            answer = QStringLiteral("");
-        } else {
-            RVSOAPConnection connection;
-            if (!m_cancelOnString.isEmpty())
-                connection.setCancelOnString(m_cancelOnString);
-            answer = connection.startWithRequest(request, true, encoding, location);
-            RVSOAPConnection::checkAnswerForFault(answer.text());
-        }
-    } else {
+    if (!d.tr064) {
         RVConnection connection;
         if (!m_cancelOnString.isEmpty())
             connection.setCancelOnString(m_cancelOnString);
-        answer = Answer(connection.exchange(request, encoding, location), encoding);
+        return Answer(connection.exchange(request, encoding, location), encoding);
     }
-
-    // Current firmware has no "/cgi-bin/webcm": its 404 means "take the newer page", not that
-    // the feature is off. Learned once per router, then every command goes there directly.
-    if (!d.tr064 && d.path == kWebcm && answer.status() == 404 && session && !prefs.useLUA()) {
-        if (!session->webcmMissing()) {
-            qCInfo(lcAction) << "the router has no /cgi-bin/webcm; its newer pages are used";
-            session->setWebcmMissing();
-        }
-        // (Described before the login that found it out, or a command without a newer form.)
-        const RequestDescription newer
-            = describe(action, number, port, prefs, session->luaType(), session->csvType(), true);
-        if (newer.tr064 || newer.path != d.path)
-            return perform(action, number, port, location, true);
+    const std::shared_ptr<QVSessionManager> session = location->sessionManager();
+    // A session that has not logged in yet knows no rights: learn them through the web login.
+    if (session && !(session->userRights() & RightTR064))
+        session->currentSessionIDUsePreferences(location);
+    // A switch the router did not answer about is no "switched off": the command is sent, and the
+    // router's own answer tells.
+    const bool tr064Allowed = session && ((session->userRights() & RightTR064) || session->tr064SwitchUnknown());
+    if (session && session->sessionResult() != QVSessionLoggedIn) {
+        // Not logged in: the login said why.
+        qCInfo(lcAction).noquote() << QStringLiteral("%1: not sent, not logged in").arg(action);
+        return RouterAnswerMarkers::refused();
     }
-
-    if (action == QLatin1String("refreshFoncalls") && session) {
-        const bool namesFile = !RegexAdditions::stringByMatching(answer.text(), QStringLiteral(".*value=\"(.*).csv\".*"))
-                                    .value_or(QString())
-                                    .isEmpty();
-        session->setCsvType(namesFile ? QVCsvTypeNamedFile : QVCsvTypeListPage);
+    if (!tr064Allowed) {
+        showError(tr_(QStringLiteral("errorTR064")));
+        return QStringLiteral("");
     }
+    RVSOAPConnection connection;
+    if (!m_cancelOnString.isEmpty())
+        connection.setCancelOnString(m_cancelOnString);
+    Answer answer = connection.startWithRequest(request, true, encoding, location);
+    RVSOAPConnection::checkAnswerForFault(answer.text());
+    return answer;
+}
 
-    // The login page's own request: its answer is the login page.
-    const bool loginScreen = d.answerKind == RequestDescription::AnswerKind::LoginPage;
-    // The lookups of a login never start another login: their failure is the login's.
-    const bool inLogin = QVSessionManager::loginRunningOnThisThread();
+QVAction::Judgement QVAction::judge(const QString &action, const RequestDescription &d, const Answer &answer,
+    const std::shared_ptr<QVPreferences> &location, bool inLogin)
+{
+    // The login page's own request: its answer is the login page, taken as it is.
+    if (d.answerKind == RequestDescription::AnswerKind::LoginPage)
+        return {};
+    const std::shared_ptr<QVSessionManager> session = location->sessionManager();
     // The login page in any form says the session ended; so does the router, asked, when an
     // answer is not of the kind the command asks for (also after the repeat, so that a session
     // that ends at once is told as such).
-    bool isLoginPage = answer.isLoginPage();
-    const bool unexpected = !isLoginPage && !loginScreen && !d.tr064 && d.needsSession && session && !answer.failed()
+    Judgement judged;
+    judged.sessionEnded = answer.isLoginPage();
+    judged.otherKind = !judged.sessionEnded && !d.tr064 && d.needsSession && session && !answer.failed()
         && isUnexpectedAnswer(d.answerKind, answer.size() > 8192 ? answer.head() : answer.text());
-    if (unexpected && !inLogin && (!prefs.loginError() || t_request.loggedInAgain)) {
-        isLoginPage = session->sessionStillValid(location) == false;
-        if (isLoginPage)
+    if (judged.otherKind && !inLogin && (!location->loginError() || t_request.loggedInAgain)) {
+        judged.sessionEnded = session->sessionStillValid(location) == false;
+        if (judged.sessionEnded)
             qCInfo(lcAction).noquote() << QStringLiteral("%1: the router's session has ended").arg(action);
     }
-    if (!loginScreen && !isLoginPage && !d.expected.isEmpty() && !answer.contains(d.expected))
-        writeDebugRecord(action, session ? session->luaType() : 0, address, parameters, answer.text());
+    return judged;
+}
 
-    if (d.restore)
-        perform(QStringLiteral("restoreCall"), number, port, location, true);
-
-    // The queries a new login makes run on this thread; a login page for them is not a reason
-    // for yet another login (without session ids a wrong password would otherwise never end).
-    if (!loginScreen && !prefs.loginError() && isLoginPage && !inLogin && !t_request.loggedInAgain) {
-        // The router sent its login page: the session ran out. Log in once more and repeat once.
-        t_request.loggedInAgain = true;
-        prefs.setSessionID(QStringLiteral(""));
-        prefs.setRemoteSessionID(QStringLiteral(""));
-        prefs.setUpdateTime(0);
-        prefs.setRemoteUpdateTime(0);
-        if (session) {
-            // The repeat asks for the same kind of list the router named before.
-            const int csvType = session->csvType();
-            session->currentSessionIDUsePreferences(location);
-            if (session->csvType() == QVCsvTypeUnknown)
-                session->setCsvType(csvType);
-        }
-        prefs.setLoginError(true);
-        return perform(action, number, port, location, true);
+void QVAction::logInAgain(const std::shared_ptr<QVPreferences> &location)
+{
+    // The router sent its login page: the session ran out. This request's one new login.
+    t_request.loggedInAgain = true;
+    QVPreferences &prefs = *location;
+    prefs.setSessionID(QStringLiteral(""));
+    prefs.setRemoteSessionID(QStringLiteral(""));
+    prefs.setUpdateTime(0);
+    prefs.setRemoteUpdateTime(0);
+    if (const std::shared_ptr<QVSessionManager> session = prefs.sessionManager()) {
+        // The repeat asks for the same kind of list the router named before.
+        const int csvType = session->csvType();
+        session->currentSessionIDUsePreferences(location);
+        if (session->csvType() == QVCsvTypeUnknown)
+            session->setCsvType(csvType);
     }
-    if (!loginScreen && isLoginPage) {
+    prefs.setLoginError(true);
+}
+
+QVAction::Answer QVAction::conclude(const QString &action, const RequestDescription &d, const Judgement &judged,
+    const Answer &answer, const std::shared_ptr<QVPreferences> &location, bool inLogin)
+{
+    QVPreferences &prefs = *location;
+    const std::shared_ptr<QVSessionManager> session = prefs.sessionManager();
+    if (judged.sessionEnded) {
         if (inLogin) {
             qCInfo(lcAction).noquote() << QStringLiteral("%1: the login page, inside a login").arg(action);
             return answer;
         }
-        const QString sessionID = remote ? prefs.remoteSessionID() : prefs.sessionID();
+        const QString sessionID = prefs.remoteAccess() ? prefs.remoteSessionID() : prefs.sessionID();
         const bool tookPassword = session && session->sessionResult() == QVSessionLoggedIn && !sessionID.isEmpty()
             && sessionID != RouterAnswerMarkers::noSessionFirmware();
         if (tookPassword && (t_request.loggedInAgain || session->sessionEndedAtOnceTold())) {
@@ -968,7 +1016,8 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
                                                  : QStringLiteral("errorWrongPass")));
         return answer;
     }
-    if (!loginScreen && prefs.loginError() && answer.contains(QLatin1String("AuthorizationRequired"))) {
+    if (d.answerKind != RequestDescription::AnswerKind::LoginPage && prefs.loginError()
+        && answer.contains(QStringLiteral("AuthorizationRequired"))) {
         qCInfo(lcAction).noquote() << QStringLiteral("AuthorizationRequired:%1").arg(action);
         showError(tr_(QStringLiteral("missingUserRights")), true);
         return RouterAnswerMarkers::refused();
@@ -976,7 +1025,7 @@ QVAction::Answer QVAction::perform(const QString &action, QString number, QStrin
     prefs.setLoginError(false);
     prefs.setErrorMessageShown(false);
     // Only an answer of the kind asked for says that sessions hold again.
-    if (session && !answer.failed() && !inLogin && !unexpected)
+    if (session && !answer.failed() && !inLogin && !judged.otherKind)
         session->clearSessionEndedAtOnce();
     return answer;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "LoginSteps.h"
 #include "RouterExchange.h"
 #include "RouterTypes.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -46,6 +48,10 @@ public:
         // login page's own request answers with the login page, which then says nothing.
         enum class AnswerKind { Page, Csv, Json, Text, LoginPage };
         AnswerKind answerKind = AnswerKind::Page;
+        // What follows an answer that says the session ended: one new login and the command once
+        // more (at most once per request of a caller), or nothing.
+        enum class Repeat { OnceAfterNewLogin, Never };
+        Repeat repeat = Repeat::OnceAfterNewLogin;
     };
 
     QVAction() = default;
@@ -72,18 +78,12 @@ public:
     void finish() { m_finished = true; }
     bool isFinished() const { return m_finished; }
 
-    // What a logged-in web-interface request carries for the router, from the session id its
-    // login left in the location: the session id; on firmware without session ids, and only
-    // there, the password; nothing when the login could not reach the router, or when the
-    // router once showed session ids (it never gets the password in a request).
-    struct Credential
+    // What a logged-in web-interface request carries for the router (see RequestCredential).
+    using Credential = RequestCredential;
+    static Credential credentialForRequest(const QString &sessionID, bool routerHasSessionIDs, const QString &password)
     {
-        enum class Kind { SessionID, Password, NotSent, NetworkFailure };
-        Kind kind = Kind::NotSent;
-        // "&sid=..." or "&login:command/password=...", added to the request's parameters.
-        QString attachment;
-    };
-    static Credential credentialForRequest(const QString &sessionID, bool routerHasSessionIDs, const QString &password);
+        return quorvel::credentialForRequest(sessionID, routerHasSessionIDs, password);
+    }
 
     // The request of a command; number and port already defaulted ("" and "50").
     static RequestDescription describe(const QString &action, const QString &number, const QString &port,
@@ -106,8 +106,38 @@ public:
 
 private:
     class Answer;
+    // A web request's address and parameters, with what it carries for the session.
+    struct Outgoing
+    {
+        QString path;
+        QString parameters;
+        QString address;
+    };
+    // What an answer says about the session: it ended (the login page, or the router said so when
+    // asked about an answer of another kind than the command's), or the answer was of another kind.
+    struct Judgement
+    {
+        bool sessionEnded = false;
+        bool otherKind = false;
+    };
+
     Answer perform(const QString &action, QString number, QString port, const std::shared_ptr<QVPreferences> &location,
         bool portRuleApplied);
+    Answer switchBothBands(const QString &action, const std::shared_ptr<QVPreferences> &location);
+    static Outgoing outgoing(const RequestDescription &d, const QVPreferences &prefs);
+    // Logs in where the command needs it and checks the rights; attaches what the request carries.
+    // An answer when the request is not sent.
+    static std::optional<Answer> admitWebRequest(const QString &action, const RequestDescription &d,
+        const std::shared_ptr<QVPreferences> &location, Outgoing &out);
+    static RouterExchange::Request requestFor(
+        const RequestDescription &d, const QVPreferences &prefs, const Outgoing &out);
+    Answer send(const QString &action, const RequestDescription &d, const Outgoing &out,
+        const std::shared_ptr<QVPreferences> &location);
+    static Judgement judge(const QString &action, const RequestDescription &d, const Answer &answer,
+        const std::shared_ptr<QVPreferences> &location, bool inLogin);
+    static void logInAgain(const std::shared_ptr<QVPreferences> &location);
+    static Answer conclude(const QString &action, const RequestDescription &d, const Judgement &judged,
+        const Answer &answer, const std::shared_ptr<QVPreferences> &location, bool inLogin);
     void ensureDialPort(const QString &wanted, const std::shared_ptr<QVPreferences> &location);
     static void writeDebugRecord(
         const QString &action, int luaType, const QString &address, const QString &parameters, const QString &answer);

@@ -1,10 +1,11 @@
 #include "QVSessionManager.h"
 
-#include "ApplicationAlerts.h"
 #include "AlertParams.h"
+#include "ApplicationAlerts.h"
 #include "Clock.h"
 #include "LocalizedStrings.h"
 #include "LoginAnswer.h"
+#include "LoginSteps.h"
 #include "NotificationCenter.h"
 #include "QVPreferences.h"
 #include "RVNetworkHelper.h"
@@ -262,52 +263,22 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     m_hasUserRights = false;
     m_luaType = QVLuaTypeNone;
     m_csvType = QVCsvTypeUnknown;
-    m_newerPageWasSessionInfo = false;
     m_loginAnswerUnreadable = false;
     m_certificateChanged = false;
     m_certificateUnconfirmed = false;
 
-    const int newer = retrieveSessionIDForRequest(location, QStringLiteral("sessionlua"), true);
-    if (newer == QVSessionNetworkError || newer == QVSessionBlocked || m_loginAnswerUnreadable.load()) {
-        m_sessionResult = m_loginAnswerUnreadable.load() ? QVSessionRefused : newer;
-        m_userRights = QVSessionRightBase;
-        return;
+    // The decisions are loginStep's; here the exchanges run and what each step found is done.
+    LoginStep step = loginStep(LoginExchange::Start, LoginReply(), loginFacts(*location));
+    while (step.next != LoginExchange::Done) {
+        const LoginExchange sent = step.next;
+        const LoginReply reply = exchangeLoginDocument(location, requestForLoginExchange(sent, step.response));
+        step = loginStep(sent, reply, loginFacts(*location));
+        carryOut(location, step, reply.answer);
     }
-    if (newer == QVSessionLoggedIn) {
-        m_sessionResult = QVSessionLoggedIn;
-    } else if (newer == QVSessionNoChallenge && m_newerPageWasSessionInfo) {
-        // A login document without a challenge: nothing to log in with, nothing said about the
-        // password.
-        m_sessionResult = loginAnswerUnreadable(QStringLiteral("the login page offers no challenge"));
+    m_sessionResult = step.result;
+    if (step.result != QVSessionLoggedIn) {
         m_userRights = QVSessionRightBase;
         return;
-    } else if (m_newerPageWasSessionInfo && m_luaType.load() != QVLuaTypeOlderLogin) {
-        // The router logs in through its newer page and said no there: the older page is not
-        // asked, it would only cost another refusal.
-        m_sessionResult = QVSessionRefused;
-        m_userRights = QVSessionRightBase;
-        return;
-    } else {
-        int older = retrieveSessionIDForRequest(location, QStringLiteral("session"), false);
-        // Only a router that never showed a login document can be one without session ids, and
-        // only when both its login pages were read; for any other, no challenge is no login,
-        // and the password never goes into requests.
-        if (older == QVSessionNoChallenge && location->routerHasSessionIDs())
-            older = loginAnswerUnreadable(QStringLiteral("no challenge from a router with session ids"));
-        if (older == QVSessionNoChallenge) {
-            // Firmware without session ids: every request carries the password instead.
-            location->setSessionID(RouterAnswerMarkers::noSessionFirmware());
-            location->setRemoteSessionID(RouterAnswerMarkers::noSessionFirmware());
-            location->setLoginError(false);
-            location->setErrorMessageShown(false);
-            m_sessionResult = QVSessionLoggedIn;
-        } else {
-            m_sessionResult = older;
-            if (older != QVSessionLoggedIn) {
-                m_userRights = QVSessionRightBase;
-                return;
-            }
-        }
     }
 
     if (credentials().remoteAccess)
@@ -324,6 +295,56 @@ void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &lo
     if (hadTR064)
         m_userRights |= RightTR064;
     readTR064Switch(location);
+}
+
+LoginFacts QVSessionManager::loginFacts(const QVPreferences &location) const
+{
+    const Credentials creds = credentials();
+    return LoginFacts { location.routerHasSessionIDs(), creds.remoteAccess, creds.passWord, creds.remotePassWord };
+}
+
+void QVSessionManager::carryOut(
+    const std::shared_ptr<QVPreferences> &location, const LoginStep &step, const LoginAnswer &answer)
+{
+    using Finding = LoginStep::Finding;
+    if (step.showedSessionIDs)
+        location->noteRouterHasSessionIDs();
+    if (step.luaType >= 0)
+        m_luaType = step.luaType;
+    switch (step.finding) {
+    case Finding::None:
+    case Finding::NoSessionID:
+        break;
+    case Finding::Unreachable:
+        location->setSessionID(RouterAnswerMarkers::networkError());
+        location->setRemoteSessionID(RouterAnswerMarkers::networkError());
+        break;
+    case Finding::Unreadable:
+        loginAnswerUnreadable(step.why);
+        break;
+    case Finding::Blocked:
+        hasBlockTimeError(answer);
+        break;
+    case Finding::NoPassword:
+        refuseEmptyPassword(location, step.remotePasswordMissing);
+        break;
+    case Finding::ChallengeUnusable:
+        qCWarning(lcSession) << "login challenge not usable; not answered";
+        break;
+    case Finding::PasswordRefused:
+        handlePasswordRefused(answer);
+        break;
+    case Finding::LoggedIn:
+        handleSessionLoginOutput(location, answer);
+        break;
+    case Finding::NoSessionIDs:
+        // Firmware without session ids: every request carries the password instead.
+        location->setSessionID(RouterAnswerMarkers::noSessionFirmware());
+        location->setRemoteSessionID(RouterAnswerMarkers::noSessionFirmware());
+        location->setLoginError(false);
+        location->setErrorMessageShown(false);
+        break;
+    }
 }
 
 void QVSessionManager::readTR064Switch(const std::shared_ptr<QVPreferences> &location)
@@ -360,82 +381,6 @@ std::optional<bool> QVSessionManager::sessionStillValid(const std::shared_ptr<QV
     if (!answer.isSessionInfo || answer.sid.isEmpty())
         return std::nullopt;
     return answer.sid != kRefusedSessionID;
-}
-
-int QVSessionManager::retrieveSessionIDForRequest(
-    const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA)
-{
-    const LoginPage page = exchangeLoginDocument(location, requestForSessionCommand(command, QString()));
-    switch (page.kind) {
-    case LoginPage::Kind::Unreachable:
-        location->setSessionID(RouterAnswerMarkers::networkError());
-        location->setRemoteSessionID(RouterAnswerMarkers::networkError());
-        return QVSessionNetworkError;
-    case LoginPage::Kind::Unreadable:
-        return loginAnswerUnreadable(QStringLiteral("the login page could not be read"));
-    case LoginPage::Kind::Missing:
-        // A newer login page that refuses access exists all the same.
-        if (useLUA && (page.status == 401 || page.status == 403))
-            location->noteRouterHasSessionIDs();
-        // Refused remote credentials: the 401 said so, the page is no riddle.
-        if (page.status == 401)
-            return QVSessionRefused;
-        return QVSessionNoChallenge;
-    case LoginPage::Kind::Document:
-        break;
-    }
-    // A router that answers with a login document has session ids, whatever this login brings.
-    location->noteRouterHasSessionIDs();
-    if (useLUA)
-        m_newerPageWasSessionInfo = true;
-    const LoginAnswer &loginPage = page.answer;
-    const QString challenge = loginPage.challenge;
-    if (challenge.isEmpty())
-        return QVSessionNoChallenge;
-    if (useLUA) {
-        if (!loginPage.hasRightsElement) {
-            m_luaType = QVLuaTypeOlderLogin;
-            return QVSessionRefused;
-        }
-        m_luaType = QVLuaTypeWithRights;
-    }
-    if (hasBlockTimeError(loginPage))
-        return QVSessionBlocked;
-
-    const Credentials creds = credentials();
-    const QString password = creds.remoteAccess && useLUA ? creds.remotePassWord : creds.passWord;
-    if (password.isEmpty()) {
-        refuseEmptyPassword(location, creds.remoteAccess && useLUA);
-        return QVSessionRefused;
-    }
-    QString response;
-    if (isPbkdf2Challenge(challenge)) {
-        const std::optional<QString> derived = pbkdf2ChallengeResponse(challenge, password);
-        if (!derived) {
-            qCWarning(lcSession) << "login challenge not usable; not answered";
-            return QVSessionRefused;
-        }
-        response = *derived;
-    } else {
-        response = challenge + QLatin1Char('-')
-            + md5ResponseFromString(challenge + QLatin1Char('-') + password);
-    }
-    const LoginPage answer = exchangeLoginDocument(location,
-        requestForSessionCommand(useLUA ? QStringLiteral("responselua") : QStringLiteral("response"), response));
-    if (answer.kind == LoginPage::Kind::Unreachable) {
-        // The answer to the response was lost: a network failure, not a login.
-        location->setSessionID(RouterAnswerMarkers::networkError());
-        location->setRemoteSessionID(RouterAnswerMarkers::networkError());
-        return QVSessionNetworkError;
-    }
-    // Garbage, a web page or a cut-off document says nothing about the password.
-    if (answer.kind != LoginPage::Kind::Document)
-        return loginAnswerUnreadable(QStringLiteral("the answer to the login is no login document"));
-    const LoginAnswer &loginResult = answer.answer;
-    // A refusal announces the block time of the next login; the refusal itself is the news.
-    if (loginResult.sid != kRefusedSessionID && hasBlockTimeError(loginResult))
-        return QVSessionBlocked;
-    return handleSessionLoginOutput(location, loginResult);
 }
 
 RouterExchange::Request QVSessionManager::requestForSessionCommand(
@@ -489,14 +434,32 @@ int QVSessionManager::loginAnswerUnreadable(const QString &why)
     return QVSessionRefused;
 }
 
-QVSessionManager::LoginPage QVSessionManager::exchangeLoginDocument(
+RouterExchange::Request QVSessionManager::requestForLoginExchange(LoginExchange exchange, const QString &response) const
+{
+    switch (exchange) {
+    case LoginExchange::NewerPage:
+        return requestForSessionCommand(QStringLiteral("sessionlua"), QString());
+    case LoginExchange::NewerResponse:
+        return requestForSessionCommand(QStringLiteral("responselua"), response);
+    case LoginExchange::OlderPage:
+        return requestForSessionCommand(QStringLiteral("session"), QString());
+    case LoginExchange::OlderResponse:
+        return requestForSessionCommand(QStringLiteral("response"), response);
+    case LoginExchange::Start:
+    case LoginExchange::Done:
+        break;
+    }
+    return {};
+}
+
+LoginReply QVSessionManager::exchangeLoginDocument(
     const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request)
 {
     RouterExchange::Outcome outcome;
     startWithRequest(location, request, &outcome);
-    LoginPage page;
+    LoginReply page;
     page.status = outcome.status;
-    using Kind = LoginPage::Kind;
+    using Kind = LoginReply::Kind;
     if (outcome.failed) {
         // Not reached, or its certificate refused: the router does not answer. An answer broken
         // off after its header, or bytes that are no HTTP answer: it answered, unreadably.
@@ -594,26 +557,23 @@ bool QVSessionManager::hasBlockTimeError(const LoginAnswer &page)
     return true;
 }
 
-int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer)
+void QVSessionManager::handleSessionLoginOutput(
+    const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer)
 {
-    const QString &sessionID = answer.sid;
-    if (sessionID.isEmpty()) {
-        // A challenge was answered but no session came back: not logged in.
-        return QVSessionRefused;
-    }
-    if (sessionID != kRefusedSessionID) {
-        if (credentials().remoteAccess)
-            location->setRemoteSessionID(sessionID);
-        else
-            location->setSessionID(sessionID);
-        location->setLoginError(false);
-        location->setErrorMessageShown(false);
-        m_hasUserRights = !answer.rights.isEmpty();
-        m_loginRights.clear();
-        for (const LoginAnswer::Right &right : answer.rights)
-            m_loginRights.append({ right.name, right.access });
-        return QVSessionLoggedIn;
-    }
+    if (credentials().remoteAccess)
+        location->setRemoteSessionID(answer.sid);
+    else
+        location->setSessionID(answer.sid);
+    location->setLoginError(false);
+    location->setErrorMessageShown(false);
+    m_hasUserRights = !answer.rights.isEmpty();
+    m_loginRights.clear();
+    for (const LoginAnswer::Right &right : answer.rights)
+        m_loginRights.append({ right.name, right.access });
+}
+
+void QVSessionManager::handlePasswordRefused(const LoginAnswer &answer)
+{
     qCInfo(lcSession) << "the router refused the password";
     {
         QMutexLocker lock(&m_fieldsMutex);
@@ -625,7 +585,6 @@ int QVSessionManager::handleSessionLoginOutput(const std::shared_ptr<QVPreferenc
     }
     ApplicationAlerts::showAlertWithParams(
         AlertParams { tr_(QStringLiteral("Error")), tr_(QStringLiteral("errorWrongPass")), false });
-    return QVSessionRefused;
 }
 
 namespace {

@@ -2,18 +2,18 @@
 
 #include "LocationSession.h"
 #include "LoginAnswer.h"
+#include "LoginSteps.h"
 #include "RouterExchange.h"
 #include "RouterTypes.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPair>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
-
-#include <QList>
-#include <QPair>
 
 #include <atomic>
 #include <memory>
@@ -132,30 +132,23 @@ private:
         bool remoteAccess = false;
     };
 
-    // What a login exchange brought: no answer at all, an answer that cannot be read (too large,
-    // broken off, no HTTP, an error status, garbage), a page without a login document (404, a
-    // readable web page), or a login document.
-    struct LoginPage
-    {
-        enum class Kind { Unreachable, Unreadable, Missing, Document };
-        Kind kind = Kind::Unreachable;
-        int status = 0;
-        LoginAnswer answer;
-    };
-
     void updatedSessionID(const std::shared_ptr<QVPreferences> &location);
-    LoginPage exchangeLoginDocument(
+    LoginFacts loginFacts(const QVPreferences &location) const;
+    // Does what a login step found: stores session ids, shows the alert, holds logins back.
+    void carryOut(const std::shared_ptr<QVPreferences> &location, const LoginStep &step, const LoginAnswer &answer);
+    LoginReply exchangeLoginDocument(
         const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request);
     int loginAnswerUnreadable(const QString &why);
-    int retrieveSessionIDForRequest(
-        const std::shared_ptr<QVPreferences> &location, const QString &command, bool useLUA);
+    RouterExchange::Request requestForLoginExchange(LoginExchange exchange, const QString &response) const;
     RouterExchange::Request requestForSessionCommand(const QString &command, const QString &parameter) const;
     // The answer text; outcome, when given, receives the exchange's outcome.
     QString startWithRequest(const std::shared_ptr<QVPreferences> &location, const RouterExchange::Request &request,
         RouterExchange::Outcome *outcome = nullptr);
     bool hasBlockTimeError(const LoginAnswer &page);
     void refuseEmptyPassword(const std::shared_ptr<QVPreferences> &location, bool remote);
-    int handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer);
+    // A session id came back: stored in the location with the rights the answer named.
+    void handleSessionLoginOutput(const std::shared_ptr<QVPreferences> &location, const LoginAnswer &answer);
+    void handlePasswordRefused(const LoginAnswer &answer);
     void assignUserRights(const std::shared_ptr<QVPreferences> &location);
     void assignDefaultUserRights();
     void readTR064Switch(const std::shared_ptr<QVPreferences> &location);
@@ -174,8 +167,6 @@ private:
     std::atomic<int> m_luaType { QVLuaTypeNone };
     std::atomic<int> m_csvType { QVCsvTypeUnknown };
     std::atomic<bool> m_hasUserRights { false };
-    // The newer login page was a login document: the older login page is no alternative then.
-    bool m_newerPageWasSessionInfo = false;
     // A digest of the credentials the router refused; empty when none was refused.
     QByteArray m_refusedKey;
     std::atomic<bool> m_loginAnswerUnreadable { false };

@@ -72,6 +72,107 @@ class TestRouterLogin : public QObject
     Q_OBJECT
 
 private slots:
+    // The login path from end to end, one row per kind of router and answer: what the login
+    // sends, what it ends in, and where the password goes.
+    void loginPath_data()
+    {
+        QTest::addColumn<QString>("router");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("responses");
+        QTest::addColumn<QString>("responseForm");
+        QTest::addColumn<bool>("passwordInRequests");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::addColumn<bool>("answered");
+        const QString md5 = QStringLiteral("^[0-9a-f]{8,}-[0-9a-f]{32}$");
+        const QString pbkdf2 = QStringLiteral("^[0-9a-f]{32}\\$[0-9a-f]{64}$");
+        const QStringList none;
+        const int logged = QVSessionLoggedIn;
+        const int refused = QVSessionRefused;
+        const QStringList unreadable { tr_(QStringLiteral("errorLoginAnswerUnreadable")) };
+        // clang-format off
+        QTest::newRow("older firmware: webcm login") << "webcm" << logged << 1 << md5 << false << none << true;
+        QTest::newRow("firmware without session ids") << "no-challenge" << logged << 0 << QString() << true << none << true;
+        QTest::newRow("newer firmware, MD5") << "lua" << logged << 1 << md5 << false << none << true;
+        QTest::newRow("newer firmware, PBKDF2") << "pbkdf2" << logged << 1 << pbkdf2 << false << none << true;
+        QTest::newRow("newer page without rights: the older login") << "lua-without-rights" << logged << 1 << md5 << false << none << true;
+        QTest::newRow("unreadable login page") << "garbage page" << refused << 0 << QString() << false << unreadable << false;
+        QTest::newRow("login pages gone on a router that showed session ids") << "pages gone" << refused << 0 << QString() << false << unreadable << false;
+        QTest::newRow("wrong password") << "wrong password" << refused << 1 << pbkdf2 << false << QStringList { tr_(QStringLiteral("errorWrongPass")) } << false;
+        QTest::newRow("blocked for 30 seconds") << "blocked" << int(QVSessionBlocked) << 0 << QString() << false << QStringList { tr_(QStringLiteral("errorBlockTime")).arg(30) } << false;
+        QTest::newRow("expired session id: one new login") << "expired" << logged << 2 << pbkdf2 << false << none << true;
+        QTest::newRow("session ended at once: one new login per request") << "ends at once" << logged << 2 << pbkdf2 << false << QStringList { tr_(QStringLiteral("errorSessionEndedAtOnce")) } << false;
+        // clang-format on
+    }
+
+    void loginPath()
+    {
+        QFETCH(QString, router);
+        QFETCH(QString, responseForm);
+        FakeBoxConfig config = currentFirmware();
+        config.currentLoginPage = false;
+        config.pbkdf2Login = router == QLatin1String("pbkdf2") || router == QLatin1String("wrong password")
+            || router == QLatin1String("expired") || router == QLatin1String("ends at once");
+        config.withoutWebcm = router == QLatin1String("pages gone");
+        config.refuseSessions = router == QLatin1String("ends at once");
+        if (router == QLatin1String("webcm"))
+            config.firmware = FirmwareKind::Webcm;
+        else if (router == QLatin1String("no-challenge"))
+            config.firmware = FirmwareKind::NoChallenge;
+        else if (router == QLatin1String("lua-without-rights"))
+            config.firmware = FirmwareKind::LuaWithoutRights;
+        RouterFixture f(kAddress, config);
+        QVERIFY2(f.started, qPrintable(f.box.errorString()));
+        f.location->setUserName(QStringLiteral("admin"));
+        if (router == QLatin1String("garbage page")) {
+            f.box.addPage(QStringLiteral("/login_sid.lua"), [](const fakebox::HttpRequest &, fakebox::FakeBox &) {
+                return fakebox::HttpResponse::text(200, QByteArray("\x01\x7f\x02<SessionInfo><SID>0"));
+            });
+        } else if (router == QLatin1String("pages gone")) {
+            // A router that once showed its login now answers a web page for it.
+            f.location->noteRouterHasSessionIDs();
+            f.box.addPage(QStringLiteral("/login_sid.lua"), [](const fakebox::HttpRequest &, fakebox::FakeBox &) {
+                return fakebox::HttpResponse::text(200, QByteArray("<!DOCTYPE html><html><body>Wartung</body></html>"));
+            });
+        } else if (router == QLatin1String("blocked")) {
+            f.box.addPage(QStringLiteral("/login_sid.lua"), [](const fakebox::HttpRequest &, fakebox::FakeBox &) {
+                return fakebox::HttpResponse::text(200,
+                    QByteArray("<SessionInfo><SID>0000000000000000</SID><Challenge>1234abcd</Challenge>"
+                               "<BlockTime>30</BlockTime><Rights></Rights></SessionInfo>"));
+            });
+        } else if (router == QLatin1String("wrong password")) {
+            f.location->setPassWord(QStringLiteral("wrong-pa55word"));
+        }
+        const QString password = f.location->passWord();
+
+        QString answer = send(f, QStringLiteral("passcheck"));
+        if (router == QLatin1String("expired")) {
+            f.box.expireSessions();
+            answer = send(f, QStringLiteral("passcheck"));
+        }
+        if (router == QLatin1String("ends at once")) {
+            // A second request within the session's lifetime: no further login.
+            answer = send(f, QStringLiteral("passcheck"));
+        }
+
+        QTEST(f.session().sessionResult(), "result");
+        const QList<LoggedRequest> responses = loginResponses(f);
+        QTEST(int(responses.size()), "responses");
+        for (const LoggedRequest &request : responses) {
+            const QString response = request.fields.contains(QStringLiteral("response"))
+                ? request.fields.value(QStringLiteral("response"))
+                : request.fields.value(QStringLiteral("login:command/response"));
+            QVERIFY2(QRegularExpression(responseForm).match(response).hasMatch(), qPrintable(response));
+        }
+        QFETCH(bool, passwordInRequests);
+        const QString leak = requestWithPassword(f, password);
+        QVERIFY2(leak.isEmpty() != passwordInRequests, qPrintable(leak));
+        if (!passwordInRequests)
+            QVERIFY(f.location->sessionID() != RouterAnswerMarkers::noSessionFirmware());
+        QTEST(f.alerts.bodies(), "alerts");
+        QFETCH(bool, answered);
+        QCOMPARE(!answer.trimmed().isEmpty() && !isRouterLoginPage(answer), answered);
+    }
+
     void loginForms_data()
     {
         QTest::addColumn<bool>("pbkdf2");

@@ -563,6 +563,60 @@ private slots:
         QCOMPARE(f.alerts.bodies(), QStringList { tr_(QStringLiteral("errorSessionEndedAtOnce")) });
     }
 
+    // The repeat rule of the dispatcher's rows, by the kind of answer: after the session ended,
+    // one new login and one repeat; the login page's own request and a command without a
+    // session never log in again.
+    void repeatRulePerAnswerKind_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("olderFirmware");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("logins");
+        QTest::newRow("page") << "passcheck" << QString() << false << "/cgi-bin/webcm"
+                              << "menu2" << 2 << 1;
+        QTest::newRow("call list") << "csv" << QString() << false << "/fon_num/foncalls_list.lua"
+                                   << "csv" << 2 << 1;
+        QTest::newRow("values as JSON") << "query"
+                                        << "&x=telcfg:settings/DialPort" << false << "/query.lua"
+                                        << "x=" << 2 << 1;
+        QTest::newRow("values as lines") << "query"
+                                         << "&var:n[0]=telcfg:settings/DialPort&var:cnt=1" << true << "/cgi-bin/webcm"
+                                         << "DialPort" << 2 << 1;
+        QTest::newRow("the login page itself") << "loginScreen" << QString() << false << "/cgi-bin/webcm"
+                                               << "logincheck" << 1 << 0;
+        QTest::newRow("no session needed") << "config.def" << QString() << true << "/html/config.def"
+                                           << "config.def" << 1 << 0;
+    }
+
+    void repeatRulePerAnswerKind()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, number);
+        QFETCH(bool, olderFirmware);
+        QFETCH(QString, path);
+        RouterFixture f(kAddress, configFor(olderFirmware ? FirmwareKind::Webcm : FirmwareKind::Lua));
+        QVERIFY(f.started);
+        f.location->setUserName(QStringLiteral("admin"));
+        f.session().currentSessionIDUsePreferences(f.location);
+        QCOMPARE(f.session().sessionResult(), int(QVSessionLoggedIn));
+        f.session().setCsvType(QVCsvTypeListPage);
+        f.box.expireSessions();
+        f.box.clearRequests();
+
+        send(f, command, number);
+        // The command's own requests, not those of the login (which reads values too).
+        QFETCH(QString, marker);
+        int sent = 0;
+        for (const fakebox::LoggedRequest &request : f.requestsFor(path))
+            sent += request.maskedSummary().contains(marker) ? 1 : 0;
+        QTEST(sent, "sent");
+        QTEST(loginResponses(f), "logins");
+        QVERIFY(f.alerts.shown.isEmpty());
+    }
+
     void markers_data()
     {
         QTest::addColumn<int>("failure");
