@@ -11,12 +11,15 @@
 // over a floor that draws too: the bare query, its rows put at once into a plain table model
 // (one reset, as the list takes a page) shown by a plain QTableView of the list's size and
 // columns, drawn without a grid as the list is (the events processed until it is idle). The
-// floor of the paging click shows all rows loaded so far, as the list does. BM_ScrollStep's
+// floor of the paging click shows all rows loaded so far, as the list does. The floor draws its
+// cells with the list's care (texts from glyphs laid out once and kept, the kind as a picture,
+// rows of fixed height); a stock delegate would lay every text out at every paint. BM_ScrollStep's
 // "ratio" is over the same scroll step of that plain table holding the same rows' texts.
 // Besides, the drawn steps report the processor time spent drawing and how often the list was
 // drawn per step ("list_paints").
 
 #include "BenchStores.h"
+#include "CallerlistImages.h"
 #include "CallinglistMethods.h"
 #include "CallListColumns.h"
 #include "CallListModel.h"
@@ -33,6 +36,9 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -325,14 +331,65 @@ private:
     QList<Row> m_rows;
 };
 
+// The floor's cells, drawn with the care the list takes: a row's fill, then its text from glyphs
+// laid out once and kept by text (Qt's static text), the call's kind as its picture. A stock
+// delegate lays every text out anew at every paint through the style, which the list does not:
+// a floor drawn so costs more per row than the list and made it look faster than a plain table.
+class PlainDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->fillRect(option.rect, option.palette.base());
+        const QString text = index.data().toString();
+        if (text.isEmpty())
+            return;
+        if (index.column() == CallListColumns::CallStateImage) {
+            const QPixmap picture = m_pictures.value(text);
+            painter->drawPixmap(option.rect.x() + (option.rect.width() - picture.width()) / 2,
+                option.rect.y() + (option.rect.height() - picture.height()) / 2, picture);
+            return;
+        }
+        auto kept = m_texts.find(text);
+        if (kept == m_texts.end()) {
+            QStaticText laidOut(text);
+            laidOut.setTextFormat(Qt::PlainText);
+            laidOut.prepare(QTransform(), option.font);
+            kept = m_texts.insert(text, laidOut);
+        }
+        const int margin = 4;
+        const int height = int(kept->size().height());
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawStaticText(option.rect.x() + margin, option.rect.y() + (option.rect.height() - height) / 2, *kept);
+        painter->restore();
+    }
+
+private:
+    mutable QHash<QString, QStaticText> m_texts;
+    // The kinds' pictures, rendered once at the list's size, as the list's icons keep theirs.
+    QHash<QString, QPixmap> m_pictures {
+        { QStringLiteral("1"), CallerlistImages::icon(QStringLiteral("1")).pixmap(16, 16) },
+        { QStringLiteral("2"), CallerlistImages::icon(QStringLiteral("2")).pixmap(16, 16) },
+        { QStringLiteral("3"), CallerlistImages::icon(QStringLiteral("3")).pixmap(16, 16) },
+    };
+};
+
 // The floor of the drawn steps: a plain table of the list's size and column widths over a plain
-// model, filled from the bare query's rows and drawn as the window is.
+// model, filled from the bare query's rows and drawn as the window is. Its rows have a fixed
+// height, so a new page does not size every row anew (the list's rows do not ask either).
 class PlainTable
 {
 public:
     explicit PlainTable(IPhoneTableView &list)
     {
         m_view.setModel(&m_model);
+        m_view.setItemDelegate(&m_delegate);
+        m_view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         m_view.verticalHeader()->hide();
         m_view.verticalHeader()->setDefaultSectionSize(IPhoneTableView::callRowHeight);
         m_view.setWordWrap(false);
@@ -388,6 +445,7 @@ public:
 
 private:
     PlainModel m_model;
+    PlainDelegate m_delegate;
     QTableView m_view;
 };
 

@@ -313,6 +313,65 @@ private slots:
         QCOMPARE(header->sectionSize(0), 140);
     }
 
+    // The columns fit what the pages show: a later page with a longer text widens its column
+    // (one already measured does not narrow it again), a column the user sized stays as it is,
+    // and each location's first page fits them anew, also when coming back to a location whose
+    // long texts were measured before.
+    void columnsFitThePagesTexts()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(60, 3600);
+        const QString longExtension = QStringLiteral("Anrufbeantworter im Keller des Hinterhauses");
+        // Older than every other call: on the second page.
+        fixture.insertCall(1, 1, CallerlistWindowFixture::local(2020, 1, 2), QStringLiteral("0309"), longExtension);
+        fixture.insertCall(2, 1, CallerlistWindowFixture::local(2025, 6, 1), QStringLiteral("0308"), QStringLiteral("Fon 1"));
+        // The store counts the location asked last.
+        const auto showLocation = [&fixture](int profile) {
+            QVPreferencesManager::sharedManager().setCurrentPreferences(QVPreferences::initWithProfileID(profile));
+            fixture.store().refreshCallsCounterForProfile(QString::number(profile));
+        };
+        showLocation(1);
+        OpenWindow open(fixture, 3);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+        IPhoneTableView *list = open.list();
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const int needed = QFontMetrics(list->font()).horizontalAdvance(longExtension) + margin;
+        const auto extensionWidth = [list] { return list->columnWidth(CallListColumns::Extension); };
+        const auto morePage = [&open, list] {
+            open.source.chooseListRow(list->model()->rowCount() - 1);
+            return open.settle();
+        };
+        QVERIFY(extensionWidth() < needed);
+
+        QVERIFY(morePage());
+        QCOMPARE(open.source.page().count, 61);
+        QVERIFY2(extensionWidth() >= needed, qPrintable(QString::number(extensionWidth())));
+        const int widened = extensionWidth();
+        open.source.startListSearch(QString());
+        QVERIFY(open.settle());
+        QVERIFY(morePage());
+        QCOMPARE(extensionWidth(), widened);
+
+        // Sized by the user: left alone.
+        list->setColumnWidth(CallListColumns::Line, 33);
+        open.source.startListSearch(QString());
+        QVERIFY(open.settle());
+        QCOMPARE(list->columnWidth(CallListColumns::Line), 33);
+
+        // Another location with short texts, then back: narrower there, wide again here.
+        showLocation(2);
+        open.source.updateCallinglist();
+        QVERIFY(open.settle());
+        QCOMPARE(open.source.page().count, 1);
+        QVERIFY(extensionWidth() < needed);
+        showLocation(1);
+        open.source.updateCallinglist();
+        QVERIFY(open.settle());
+        QVERIFY(morePage());
+        QVERIFY2(extensionWidth() >= needed, qPrintable(QString::number(extensionWidth())));
+    }
+
     void stripes()
     {
         CallerlistWindowFixture fixture;

@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVarLengthArray>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QStyle>
@@ -362,18 +363,51 @@ void QVCallerlistWindow::fitListColumnsToPage()
     const QString location = current ? current->activeProfile() : QString();
     const bool newLocation = location != m_columnsFitLocation;
     m_columnsFitLocation = location;
+    // Measuring a text means shaping it, which costs more than everything else a page does. Since
+    // the columns only widen, a text measured before (for this location, in this font) cannot
+    // widen them again: only texts new to a column are measured.
+    if (newLocation || list->font() != m_measuredFont) {
+        m_measuredFont = list->font();
+        for (QSet<QString> &texts : m_measuredTexts)
+            texts.clear();
+    }
     const QHeaderView *header = list->horizontalHeader();
+    // The titles' widths (the sort indicator's place included) are measured again only when a
+    // title, the sorted column or the header's font changed.
+    QStringList titles;
+    for (int column = 0; column < Count; ++column)
+        titles << model->headerData(column, Qt::Horizontal).toString();
+    if (titles != m_measuredTitles || header->sortIndicatorSection() != m_measuredSortColumn
+        || header->font() != m_measuredHeaderFont) {
+        m_measuredTitles = titles;
+        m_measuredSortColumn = header->sortIndicatorSection();
+        m_measuredHeaderFont = header->font();
+        for (int column = 0; column < Count; ++column)
+            m_titleWidths[std::size_t(column)] = header->sectionSizeHint(column);
+    }
     const QFontMetrics cells(list->font());
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
     const int rows = std::min(model->rowCount(), 200);
+    QVarLengthArray<bool, 200> groupRow(rows);
+    for (int row = 0; row < rows; ++row)
+        groupRow[row] = m_source.isGroupRow(row);
     for (const int column : { Date, Number, Extension, Line, Duration }) {
         const int shown = list->columnWidth(column);
         if (m_fittedWidths.contains(column) && m_fittedWidths.value(column) != shown)
             continue;
-        int widest = header->sectionSizeHint(column);
+        QSet<QString> &measured = m_measuredTexts[std::size_t(column)];
+        // Forgetting only means measuring again: a long history's texts are not all kept.
+        if (measured.size() > 4000)
+            measured.clear();
+        int widest = m_titleWidths[std::size_t(column)];
         for (int row = 0; row < rows; ++row) {
-            if (!model->index(row, column).data(GroupRowRole).toBool())
-                widest = std::max(widest, cells.horizontalAdvance(model->index(row, column).data().toString()) + cellMargin);
+            if (groupRow[row])
+                continue;
+            QString text = model->index(row, column).data().toString();
+            if (measured.contains(text))
+                continue;
+            widest = std::max(widest, cells.horizontalAdvance(text) + cellMargin);
+            measured.insert(std::move(text));
         }
         const int width = newLocation ? widest : std::max(widest, shown);
         list->setColumnWidth(column, width);

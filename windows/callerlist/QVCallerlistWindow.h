@@ -1,9 +1,15 @@
 #pragma once
 
+#include "CallListColumns.h"
+
+#include <QFont>
 #include <QItemSelection>
 #include <QHash>
 #include <QMainWindow>
+#include <QSet>
+#include <QStringList>
 
+#include <array>
 #include <memory>
 
 class QAction;
@@ -107,6 +113,14 @@ private:
     // (a column whose width differs was sized by the user).
     QString m_columnsFitLocation;
     QHash<int, int> m_fittedWidths;
+    // The texts each column was measured with since it was last fitted anew, and in which font.
+    std::array<QSet<QString>, CallListColumns::Count> m_measuredTexts;
+    QFont m_measuredFont;
+    // The columns' titles as last measured: their widths, for which titles, sorted column and font.
+    std::array<int, CallListColumns::Count> m_titleWidths {};
+    QStringList m_measuredTitles;
+    int m_measuredSortColumn = -1;
+    QFont m_measuredHeaderFont;
     CallerlistToolbar *m_toolbar = nullptr;
     QueryIndicator *m_queryIndicator = nullptr;
     CallerlistSheets *m_sheets = nullptr;
