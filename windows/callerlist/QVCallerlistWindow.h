@@ -99,6 +99,12 @@ private:
     void fitListColumns();
     void fitListColumnsToPage();
     void fitSideTableToTitles();
+    // The name column takes what the others leave, never less than a common full name.
+    void fitNameColumn();
+    // Wide enough for every toolbar item (pictures alone where labels do not fit), as far as the
+    // screen allows.
+    void fitMinimumWidth();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QVCallinglistDataSource &m_source;
     std::unique_ptr<Ui::NewCallerlist> m_ui;
@@ -107,6 +113,7 @@ private:
     // (a column whose width differs was sized by the user).
     QString m_columnsFitLocation;
     QHash<int, int> m_fittedWidths;
+    int m_nameLeast = 0;
     CallerlistToolbar *m_toolbar = nullptr;
     QueryIndicator *m_queryIndicator = nullptr;
     CallerlistSheets *m_sheets = nullptr;
