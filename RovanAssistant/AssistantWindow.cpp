@@ -103,6 +103,7 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     m_ui->loginLayout->insertWidget(m_ui->loginLayout->indexOf(m_ui->loginIndicator) + 1, m_loginProblem);
     m_ui->routerTable->horizontalHeader()->setStretchLastSection(true);
     m_ui->routerTable->setColumnWidth(0, 140);
+    m_ui->routerTable->setAccessibleName(m_ui->tabView->tabText(0));
 
     connect(m_ui->startAssistantButton, &QPushButton::clicked, &m_controller, &QVAssistantViewController::chooseAssistant);
     connect(m_ui->manualButton, &QPushButton::clicked, &m_controller, &QVAssistantViewController::chooseManual);

@@ -154,6 +154,7 @@ private slots:
         };
         check("welcome");
         QTest::mouseClick(ui().startAssistantButton, Qt::LeftButton);
+        check("router, found");
         ui().tabView->setCurrentIndex(1);
         check("router, typed");
         QCOMPARE(QAccessible::queryAccessibleInterface(ui().hostField)->text(QAccessible::Name), ui().hostLabel->text());

@@ -215,6 +215,7 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     showDetails();
     // The list and the spacing above it make up listHeight: the window starts expanded.
     resize(width(), sizeHint().height());
+    holdHeight(true);
     WindowKeys::closeWithKeys(this);
     // Its height follows the list toggle; only the place is the user's.
     WindowPlacement::keepGeometry(this, QStringLiteral("CallMonitor"), WindowPlacement::Kept::PositionOnly);
@@ -403,6 +404,7 @@ void QVCallmonitorWindow::showExpanded(bool expanded)
     if (expanded == m_listShown)
         return;
     m_listShown = expanded;
+    holdHeight(false);
     // The top edge stays where it is; the window grows or shrinks at the bottom. The frame is
     // taken first: showing the list makes the layout grow the window to its new minimum.
     QRect frame = geometry();
@@ -418,6 +420,24 @@ void QVCallmonitorWindow::showExpanded(bool expanded)
         layout->activate();
     }
     setGeometry(frame);
+    holdHeight(true);
+}
+
+void QVCallmonitorWindow::holdHeight(bool hold)
+{
+    // A tiling compositor (sway, a tiling Plasma) gives each window whose size is its to choose a
+    // tile of its own: the monitor's few lines would sit at the foot of half a screen. A window of
+    // one height is a dialog to it and floats. The height is the program's anyway: it follows the
+    // list toggle. Where the program places its windows, the window manager floats it already.
+    if (WindowPlacement::programPlacesWindows())
+        return;
+    if (hold) {
+        setMinimumHeight(height());
+        setMaximumHeight(height());
+    } else {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
 }
 
 void QVCallmonitorWindow::setAlwaysOnTop(bool onTop)

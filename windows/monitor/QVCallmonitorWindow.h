@@ -48,6 +48,8 @@ private:
     void showDetails();
     void selectRow(int row);
     void showExpanded(bool expanded);
+    // Where the compositor sizes windows, one height for the window (see the definition).
+    void holdHeight(bool hold);
     void setAlwaysOnTop(bool onTop);
     void setButtonMode(int mode);
     void showProblem(const QString &problem);
