@@ -327,10 +327,10 @@ QList<int> QVCallerlistWindow::listColumnWidths() const
         const int title = header->sectionSizeHint(column);
         const int content = samples.value(column).isEmpty() ? 0 : cells.horizontalAdvance(samples.value(column)) + cellMargin;
         // The picture column keeps its picture's width (growing with the rows' text), the name
-        // room for a common full name in the list's font.
+        // room for a common full name in the list's font and the mark of a memo before it.
         const int least = column == CallStateImage ? std::max(28, cells.height() + cellMargin)
-            : column == Name                       ? cells.horizontalAdvance(QStringLiteral("Erika Mustermann")) + cellMargin
-                                                   : 0;
+            : column == Name ? cells.horizontalAdvance(QStringLiteral("Erika Mustermann")) + cellMargin + cells.height() + 4
+                             : 0;
         widths.append(std::max({ least, title, content }));
     }
     return widths;
