@@ -192,7 +192,9 @@ void DesktopColorScheme::readPortal()
             m_portal = fromPortalValue(unwrapped(reply.arguments().constFirst()).toUInt());
         } else {
             // No portal, or one without the appearance setting: the GTK theme decides.
-            qCInfo(lcColorScheme).noquote() << "no colour scheme from the desktop portal:" << reply.errorName();
+            // Common (a desktop without a portal): told, not as a failure.
+            qCInfo(lcColorScheme) << "no colour scheme from the desktop portal; the GTK theme decides";
+            qCDebug(lcColorScheme).noquote() << "the portal answered" << reply.errorName();
             m_portal = Scheme::NoPreference;
         }
         finishOne();
