@@ -42,9 +42,7 @@ HelpBubble::~HelpBubble() = default;
 
 QFont HelpBubble::textFont()
 {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(kFontPixelSize);
-    return font;
+    return QGuiApplication::font();
 }
 
 int HelpBubble::heightForText(const QString &text)

@@ -24,12 +24,12 @@ public:
     static constexpr int kTextWidth = 341;
     static constexpr int kExtraHeight = 34;
     static constexpr int kTextTop = 13;
-    static constexpr int kFontPixelSize = 13;
 
     explicit HelpBubble(QWidget *parent = nullptr);
     ~HelpBubble() override;
 
-    // The font the text is measured and shown in.
+    // The font the text is measured and shown in: the desktop's, at its size (a large desktop
+    // font makes the bubble taller, not its text cut).
     static QFont textFont();
     // The bubble's height for a text: its height at the text width plus the frame.
     static int heightForText(const QString &text);

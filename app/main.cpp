@@ -1,8 +1,10 @@
 #include "AppController.h"
 #include "ApplicationQuit.h"
+#include "ColorSchemePalette.h"
 #include "CommandLine.h"
 #include "DataProblems.h"
 #include "DataReports.h"
+#include "DesktopColorScheme.h"
 #include "DesktopPieces.h"
 #include "DesktopShellViews.h"
 #include "ExternalCommands.h"
@@ -90,6 +92,11 @@ int main(int argc, char *argv[])
     }
 
     QApplication::setDesktopFileName(quorvel::LauncherEntry::desktopEntry());
+    // The desktop's light or dark look, followed while Quorvel runs (the platform's own theme
+    // gives the look at start only).
+    quorvel::DesktopColorScheme colorScheme(QDBusConnection::sessionBus());
+    quorvel::ColorSchemePalette schemePalette(colorScheme);
+    colorScheme.start();
     // Quorvel lives in the tray; closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Quit from the menu ends router exchanges first, as a signal does.

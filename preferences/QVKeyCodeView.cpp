@@ -10,7 +10,6 @@
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
@@ -134,7 +133,11 @@ QVKeyCodeView::QVKeyCodeView(QWidget *parent)
     Q_UNUSED(accessible)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    setFont(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
+    // A little smaller than the pane's text, at whatever size the desktop's font is.
+    QFont small = font();
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+    setFont(small);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

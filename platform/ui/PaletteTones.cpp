@@ -1,6 +1,8 @@
 #include "PaletteTones.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -102,15 +104,57 @@ QColor separateFrom(const QColor &colour, const QColor &fixed)
     return shown;
 }
 
+namespace {
+
+class PaletteFollower final : public QObject
+{
+public:
+    PaletteFollower(QWidget *widget, std::function<void()> apply)
+        : QObject(widget), m_widget(widget), m_apply(std::move(apply))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Seen before the widget resolves its own palette: applied after it has.
+        if (watched == m_widget && event->type() == QEvent::ApplicationPaletteChange && !m_queued) {
+            m_queued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_queued = false;
+                m_apply();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_apply;
+    bool m_queued = false;
+};
+
+} // namespace
+
+void followPalette(QWidget *widget, std::function<void()> apply)
+{
+    if (!widget)
+        return;
+    apply();
+    new PaletteFollower(widget, std::move(apply));
+}
+
 void usePaper(QWidget *widget)
 {
-    QPalette palette = QApplication::palette(widget);
-    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
-        palette.setColor(group, QPalette::Window, palette.color(group, QPalette::Base));
-        palette.setColor(group, QPalette::WindowText, palette.color(group, QPalette::Text));
-    }
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    followPalette(widget, [widget] {
+        QPalette palette = QApplication::palette(widget);
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            palette.setColor(group, QPalette::Window, palette.color(group, QPalette::Base));
+            palette.setColor(group, QPalette::WindowText, palette.color(group, QPalette::Text));
+        }
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    });
 }
 
 } // namespace quorvel::PaletteTones

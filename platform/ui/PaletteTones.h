@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include <functional>
+
 class QWidget;
 
 namespace quorvel {
@@ -49,6 +51,11 @@ QColor separateFrom(const QColor &colour, const QColor &fixed);
 // Gives a widget that the light look drew on white paper (a details area, a memo sheet) the
 // palette's paper and ink for its window background and text.
 void usePaper(QWidget *widget);
+
+// Runs apply now and again whenever the application's palette changes (the desktop switched
+// between light and dark), once the widget has taken the new palette: for colours a widget
+// derived from the palette and set on itself or its children.
+void followPalette(QWidget *widget, std::function<void()> apply);
 
 } // namespace PaletteTones
 } // namespace quorvel

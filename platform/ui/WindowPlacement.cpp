@@ -127,6 +127,22 @@ QRect cascadeFrame(const QRect &frame, const QList<QRect> &others, const QRect &
     return placed;
 }
 
+QRect shownFrame(QRect frame, bool firstOpening, bool centre, const QRect &available, const QSize &minimum,
+                 const QList<QRect> &others)
+{
+    if (available.isEmpty())
+        return frame;
+    // A window larger than the screen at its least would be pushed by the window manager until
+    // its bottom shows, its title bar above the screen: it gives up the part that does not fit.
+    const QSize least = minimum.boundedTo(available.size());
+    if (centre)
+        frame.moveCenter(available.center());
+    frame = fitFrame(frame, available, least);
+    if (firstOpening)
+        frame = cascadeFrame(frame, others, available, least);
+    return frame;
+}
+
 QList<QRect> otherWindowFrames(const QWidget *window)
 {
     QList<QRect> frames;
@@ -299,19 +315,28 @@ private:
         if (area.isEmpty())
             return;
         const QMargins frameMargins = margins();
-        QRect frame = m_window->geometry().marginsAdded(frameMargins);
+        fitLeastToScreen(area, frameMargins);
         // Unplaced, the platform would centre the window without its frame, and every window
         // on the same spot.
-        if (first && !restored && !m_window->testAttribute(Qt::WA_Moved))
-            frame.moveCenter(area.center());
-        const QSize minimum = minimumFrame(frameMargins);
-        frame = fitFrame(frame, area, minimum);
-        if (first && !restored)
-            frame = cascadeFrame(frame, otherWindowFrames(m_window), area, minimum);
+        const bool fresh = first && !restored;
+        const QRect frame = shownFrame(m_window->geometry().marginsAdded(frameMargins), fresh,
+            fresh && !m_window->testAttribute(Qt::WA_Moved), area, minimumFrame(frameMargins),
+            fresh ? otherWindowFrames(m_window) : QList<QRect>());
         apply(frame, frameMargins);
         m_corrections = 0;
         m_settle.start();
         m_recheck.start();
+    }
+
+    // A window whose least size (its layout's, at a large font or scale) is more than the screen
+    // holds asks for no more than the screen has: the window manager would otherwise move it until
+    // its bottom shows, the title bar above the screen.
+    void fitLeastToScreen(const QRect &area, const QMargins &frameMargins)
+    {
+        const QSize room = area.size().shrunkBy(frameMargins);
+        const QSize least = m_window->minimumSize().expandedTo(m_window->minimumSizeHint());
+        if (room.isValid() && (least.width() > room.width() || least.height() > room.height()))
+            m_window->setMinimumSize(least.boundedTo(room));
     }
 
     void settle()
@@ -326,7 +351,8 @@ private:
         const QRect frame = m_window->frameGeometry();
         if (area.isEmpty() || area.contains(frame) || ++m_corrections > 3)
             return;
-        apply(fitFrame(frame, area, minimumFrame(own)), own);
+        fitLeastToScreen(area, own);
+        apply(fitFrame(frame, area, minimumFrame(own).boundedTo(area.size())), own);
     }
 
     void save()

@@ -48,6 +48,13 @@ QRect fitFrame(const QRect &frame, const QRect &available, const QSize &minimum 
 QRect cascadeFrame(const QRect &frame, const QList<QRect> &others, const QRect &available,
                    const QSize &minimum = QSize(), int step = 28);
 
+// The frame a window is shown in, title bar and borders included: on a first opening without a
+// saved place centred on available (when centre) and moved away from the title bars of others;
+// a saved or given frame as it is. Either way shrunk to fit available (down to minimum, which is
+// itself never more than available) and moved inside it, so the title bar is on the screen.
+QRect shownFrame(QRect frame, bool firstOpening, bool centre, const QRect &available, const QSize &minimum,
+                 const QList<QRect> &others = {});
+
 // The frames of the other visible windows of the program, the ones a new window should not cover.
 QList<QRect> otherWindowFrames(const QWidget *window);
 

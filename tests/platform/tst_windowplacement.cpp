@@ -108,6 +108,64 @@ private slots:
         QCOMPARE(WindowPlacement::cascadeFrame(frame, others, QRect(0, 24, 1024, 576), minimum), expected);
     }
 
+    // Screens of several sizes (with a panel at the top or bottom), the window's first opening or
+    // a saved frame from another screen: the frame always lies inside, its title bar shown.
+    void shownFrame_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<bool>("firstOpening");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+        const QRect small(0, 24, 1024, 576);
+        QTest::newRow("1024x600, first opening taller than the screen")
+            << small << QRect(0, 0, 980, 650) << true << QSize(600, 400) << QRect(22, 24, 980, 576);
+        QTest::newRow("1024x600, first opening whose least size is more than the screen")
+            << small << QRect(0, 0, 990, 640) << true << QSize(990, 620) << QRect(17, 24, 990, 576);
+        QTest::newRow("1024x600, saved on a large screen") << small << QRect(300, 200, 1200, 800) << false
+                                                           << QSize(600, 400) << QRect(0, 24, 1024, 576);
+        QTest::newRow("1024x600, saved with its title bar above the screen")
+            << small << QRect(100, -40, 800, 500) << false << QSize() << QRect(100, 24, 800, 500);
+        QTest::newRow("1024x600, saved off the lower right corner")
+            << small << QRect(900, 500, 600, 400) << false << QSize() << QRect(424, 200, 600, 400);
+        QTest::newRow("1024x600, saved and fitting") << small << QRect(40, 60, 700, 400) << false << QSize()
+                                                     << QRect(40, 60, 700, 400);
+        QTest::newRow("1280x720, panel at the bottom, first opening")
+            << QRect(0, 0, 1280, 690) << QRect(0, 0, 980, 700) << true << QSize(600, 400) << QRect(150, 0, 980, 690);
+        QTest::newRow("800x600 without panels, saved, least size more than the screen")
+            << QRect(0, 0, 800, 600) << QRect(0, 0, 900, 700) << false << QSize(850, 650) << QRect(0, 0, 800, 600);
+        QTest::newRow("second screen to the right, saved on the first")
+            << QRect(1920, 0, 1024, 600) << QRect(200, 100, 700, 400) << false << QSize() << QRect(1920, 100, 700, 400);
+    }
+
+    void shownFrame()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QFETCH(bool, firstOpening);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        const QRect shown = WindowPlacement::shownFrame(frame, firstOpening, firstOpening, available, minimum);
+        QCOMPARE(shown, expected);
+        QVERIFY(available.contains(shown));
+    }
+
+    // A window whose layout needs more than the screen (a large font on a small screen) asks for
+    // no more than the screen: a window manager would otherwise push its title bar off the top.
+    void leastSizeBeyondTheScreenIsLowered()
+    {
+        UserDefaults::standard().resetDomain();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.setMinimumSize(available.width() + 100, available.height() + 80);
+        WindowPlacement::keepGeometry(&window, QStringLiteral("large font"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(available.contains(window.frameGeometry()));
+        QVERIFY(window.minimumWidth() <= available.width());
+        QVERIFY(window.minimumHeight() <= available.height());
+    }
+
     // Placed at its first show: inside the screen, shrunk to it, away from the other window.
     void firstShowPlacesInsideAndAway()
     {

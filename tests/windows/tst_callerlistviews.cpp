@@ -1,5 +1,6 @@
 #include "CallListDelegate.h"
 #include "CallListModel.h"
+#include "CallerlistToolbar.h"
 #include "CallerlistRoles.h"
 #include "CallerlistWindowFixture.h"
 #include "CallinglistMethods.h"
@@ -37,6 +38,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace quorvel;
 using quorvel::testing::CallerlistWindowFixture;
@@ -402,7 +404,9 @@ private slots:
         const qreal scale = qreal(drawn.width()) / list->viewport()->width();
         const auto pixel = [&](int x, int y) { return drawn.pixelColor(int(x * scale), int(y * scale)); };
         const int lastColumn = CallListColumns::Count - 1;
-        const int rightEdge = list->columnViewportPosition(lastColumn) + list->columnWidth(lastColumn) - 2;
+        // Within the viewport: the name keeps room for a full name, and the list may scroll sideways.
+        const int rightEdge = std::min(list->columnViewportPosition(lastColumn) + list->columnWidth(lastColumn),
+                                  list->viewport()->width()) - 2;
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             const int bottom = list->rowViewportPosition(row) + list->rowHeight(row) - 1;
             for (const int x : { 1, list->columnViewportPosition(CallListColumns::Name) + 3, rightEdge }) {
@@ -733,6 +737,67 @@ private slots:
         });
         QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
         QCOMPARE(offered, QStringList { QStringLiteral("menu") });
+    }
+
+    // The desktop's usual font and a large one (16 pt), in a window as wide as a small screen
+    // allows: every toolbar item on the toolbar (pictures alone where labels do not fit, never in
+    // the overflow), whole names, badges and day headers as large as the list's text.
+    void followsTheDesktopFont_data()
+    {
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<int>("width");
+        QTest::newRow("usual font, wide") << 0.0 << 1200;
+        QTest::newRow("16 pt, wide") << 16.0 << 1200;
+        QTest::newRow("16 pt, small screen") << 16.0 << 980;
+    }
+
+    void followsTheDesktopFont()
+    {
+        QFETCH(qreal, points);
+        QFETCH(int, width);
+        const QFont usual = QApplication::font();
+        auto restore = qScopeGuard([usual] { QApplication::setFont(usual); });
+        if (points > 0) {
+            QFont large = usual;
+            large.setPointSizeF(points);
+            QApplication::setFont(large);
+        }
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(12, 5 * 3600);
+        fixture.insertCaller(CallerlistWindowFixture::numberFor(1), QStringLiteral("Erika Mustermann"));
+        OpenWindow open(fixture, 3);
+        open.window.resize(width, 560);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+
+        CallerlistToolbar *toolbar = open.window.toolbar();
+        QTRY_COMPARE(toolbar->width(), open.window.width());
+        for (QAction *action : toolbar->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            const QWidget *item = toolbar->widgetForAction(action);
+            QVERIFY2(item && item->isVisible() && toolbar->rect().contains(item->geometry()),
+                qPrintable(action->text() + QStringLiteral(" is not on the toolbar")));
+        }
+        // Labels where they fit, pictures alone where they do not.
+        QCOMPARE(toolbar->toolButtonStyle() == Qt::ToolButtonTextUnderIcon, toolbar->labelledWidth() <= toolbar->width());
+        QVERIFY(open.window.minimumWidth() >= toolbar->iconOnlyWidth());
+
+        IPhoneTableView *list = open.list();
+        const QFontMetrics cells(list->font());
+        QVERIFY(list->columnWidth(CallListColumns::Name) > cells.horizontalAdvance(QStringLiteral("Erika Mustermann")));
+        QVERIFY(CallListDelegate::headerFont(list->font()).pointSizeF() >= list->font().pointSizeF());
+        GradientTableView *side = open.window.sideTable();
+        const QFontMetricsF badge(QVBadgeCell::badgeFont(side->font()));
+        const QModelIndex counter = side->model()->index(3, SideTableModel::Counter);
+        const QRect cell = side->visualRect(counter);
+        const QRect pill = QVBadgeCell::badgeRect(cell, 999, badge);
+        QVERIFY(pill.height() >= badge.height());
+        QVERIFY2(cell.contains(pill), qPrintable(QStringLiteral("the badge %1 is cut by its cell %2").arg(QVariant(pill).toString(), QVariant(cell).toString())));
+
+        const QString error = quorvel::test::saveScreenshot(&open.window, m_output,
+            QStringLiteral("callerlist-font-%1pt-%2").arg(points).arg(width), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void screenshot()

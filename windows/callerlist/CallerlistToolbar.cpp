@@ -7,6 +7,7 @@
 #include "UserDefaults.h"
 
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QToolButton>
 
@@ -95,6 +96,52 @@ void CallerlistToolbar::layoutItems()
             addWidget(space(this, identifier == CallerlistToolbarItems::flexibleSpaceIdentifier));
         }
     }
+    measure();
+}
+
+void CallerlistToolbar::measure()
+{
+    // Measured in both looks, the buttons' own size hints laid end to end by the toolbar.
+    m_measuring = true;
+    const int labelled = [this] {
+        setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        layout()->invalidate();
+        return sizeHint().width();
+    }();
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    layout()->invalidate();
+    const int iconOnly = sizeHint().width();
+    m_measuring = false;
+    const bool changed = labelled != m_labelledWidth || iconOnly != m_iconOnlyWidth;
+    m_labelledWidth = labelled;
+    m_iconOnlyWidth = iconOnly;
+    fitToWidth();
+    if (changed)
+        emit widthsChanged();
+}
+
+void CallerlistToolbar::fitToWidth()
+{
+    if (m_measuring)
+        return;
+    // Before the toolbar is laid out it has no width of its own yet: labels until told otherwise.
+    const bool labelsFit = !testAttribute(Qt::WA_Resized) && !isVisible() ? true : width() >= m_labelledWidth;
+    const Qt::ToolButtonStyle wanted = labelsFit ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+    if (toolButtonStyle() != wanted)
+        setToolButtonStyle(wanted);
+}
+
+void CallerlistToolbar::resizeEvent(QResizeEvent *event)
+{
+    QToolBar::resizeEvent(event);
+    fitToWidth();
+}
+
+void CallerlistToolbar::changeEvent(QEvent *event)
+{
+    QToolBar::changeEvent(event);
+    if (!m_measuring && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        measure();
 }
 
 void CallerlistToolbar::setItemShown(ToolbarItem item, bool shown)

@@ -35,20 +35,37 @@ public:
     // Enables every item as the selection allows.
     void validate();
 
+    // The width the shown items take with their labels, and with their pictures alone. Where the
+    // labels do not fit (a large desktop font, a small screen) the items show pictures alone, their
+    // labels kept as tool tips and accessible names, so that none goes into the overflow menu.
+    int labelledWidth() const { return m_labelledWidth; }
+    int iconOnlyWidth() const { return m_iconOnlyWidth; }
+
 signals:
     void printRequested();
 
+signals:
+    // The widths above changed (font, style or shown items).
+    void widthsChanged();
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void layoutItems();
+    void measure();
+    void fitToWidth();
 
     QVCallinglistDataSource &m_source;
     std::array<QAction *, 11> m_actions {};
     QToolButton *m_refresh;
     QStringList m_shown;
     QMenu *m_customization = nullptr;
+    int m_labelledWidth = 0;
+    int m_iconOnlyWidth = 0;
+    bool m_measuring = false;
 };
 
 } // namespace quorvel

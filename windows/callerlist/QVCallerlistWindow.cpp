@@ -39,6 +39,7 @@
 #include <QVarLengthArray>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -84,7 +85,9 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Title, QHeaderView::Stretch);
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Counter, QHeaderView::Fixed);
     side->setColumnWidth(SideTableModel::Icon, 28);
-    side->setColumnWidth(SideTableModel::Counter, 52);
+    // Room for a badge of three digits in the table's font.
+    side->setColumnWidth(SideTableModel::Counter,
+        std::max(52, QVBadgeCell::badgeWidth(999, QFontMetricsF(QVBadgeCell::badgeFont(side->font()))) + 10));
     side->setMenuProvider([this](int row) { return m_source.sideMenuForRow(row); },
         [this](CallerlistAction action, int row) { m_source.triggerSideAction(action, row); });
     connect(side->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -143,6 +146,8 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
 
     m_toolbar = new CallerlistToolbar(source, this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
+    connect(m_toolbar, &CallerlistToolbar::widthsChanged, this, &QVCallerlistWindow::fitMinimumWidth);
+    fitMinimumWidth();
     connect(m_toolbar, &CallerlistToolbar::printRequested, this, &QVCallerlistWindow::printCallinglist);
     if (source.store()) {
         m_sheets = new CallerlistSheets(source, this);
@@ -322,8 +327,11 @@ QList<int> QVCallerlistWindow::listColumnWidths() const
     for (int column = 0; column < Count; ++column) {
         const int title = header->sectionSizeHint(column);
         const int content = samples.value(column).isEmpty() ? 0 : cells.horizontalAdvance(samples.value(column)) + cellMargin;
-        // The picture column keeps its picture's width, the name room for a short name.
-        const int least = column == CallStateImage ? 28 : column == Name ? 120 : 0;
+        // The picture column keeps its picture's width (growing with the rows' text), the name
+        // room for a common full name in the list's font and the mark of a memo before it.
+        const int least = column == CallStateImage ? std::max(28, cells.height() + cellMargin)
+            : column == Name ? cells.horizontalAdvance(QStringLiteral("Erika Mustermann")) + cellMargin + cells.height() + 4
+                             : 0;
         widths.append(std::max({ least, title, content }));
     }
     return widths;
@@ -343,7 +351,16 @@ void QVCallerlistWindow::fitListColumns()
         list->setColumnWidth(column, widths.at(column));
     }
     header->setMinimumSectionSize(std::min(header->minimumSectionSize(), 28));
-    header->setSectionResizeMode(CallListColumns::Name, QHeaderView::Stretch);
+    // The name takes the width the others leave, down to its least (the list scrolls sideways
+    // then, rather than cut every name short).
+    header->setSectionResizeMode(CallListColumns::Name, QHeaderView::Fixed);
+    m_nameLeast = widths.at(CallListColumns::Name);
+    list->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != CallListColumns::Name)
+            fitNameColumn();
+    });
+    fitNameColumn();
     // The first page shows what this router really writes (its extensions' names, its lines):
     // the columns are fitted to it once, so that the name gets what they leave.
     connect(m_source.callListModel(), &QAbstractItemModel::modelReset, this, &QVCallerlistWindow::fitListColumnsToPage);
@@ -413,6 +430,36 @@ void QVCallerlistWindow::fitListColumnsToPage()
         list->setColumnWidth(column, width);
         m_fittedWidths.insert(column, width);
     }
+}
+
+void QVCallerlistWindow::fitNameColumn()
+{
+    IPhoneTableView *list = m_ui->tview;
+    const QHeaderView *header = list->horizontalHeader();
+    int others = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column != CallListColumns::Name && !header->isSectionHidden(column))
+            others += header->sectionSize(column);
+    }
+    const int width = std::max(m_nameLeast, list->viewport()->width() - others);
+    if (header->sectionSize(CallListColumns::Name) != width)
+        list->setColumnWidth(CallListColumns::Name, width);
+}
+
+void QVCallerlistWindow::fitMinimumWidth()
+{
+    const QScreen *screen = WindowPlacement::screenForWindow(this);
+    const QMargins frame = WindowPlacement::expectedFrameMargins();
+    const int room = screen ? screen->availableGeometry().width() - frame.left() - frame.right() : QWIDGETSIZE_MAX;
+    const int layoutLeast = layout() ? layout()->minimumSize().width() : 0;
+    setMinimumWidth(std::min(std::max(layoutLeast, m_toolbar->iconOnlyWidth()), room));
+}
+
+bool QVCallerlistWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->tview->viewport() && event->type() == QEvent::Resize)
+        fitNameColumn();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void QVCallerlistWindow::fitSideTableToTitles()

@@ -105,6 +105,12 @@ private:
     void fitListColumns();
     void fitListColumnsToPage();
     void fitSideTableToTitles();
+    // The name column takes what the others leave, never less than a common full name.
+    void fitNameColumn();
+    // Wide enough for every toolbar item (pictures alone where labels do not fit), as far as the
+    // screen allows.
+    void fitMinimumWidth();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QVCallinglistDataSource &m_source;
     std::unique_ptr<Ui::NewCallerlist> m_ui;
@@ -121,6 +127,7 @@ private:
     QStringList m_measuredTitles;
     int m_measuredSortColumn = -1;
     QFont m_measuredHeaderFont;
+    int m_nameLeast = 0;
     CallerlistToolbar *m_toolbar = nullptr;
     QueryIndicator *m_queryIndicator = nullptr;
     CallerlistSheets *m_sheets = nullptr;

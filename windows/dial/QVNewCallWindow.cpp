@@ -1,6 +1,7 @@
 #include "QVNewCallWindow.h"
 
 #include "DesktopAccess.h"
+#include "FontScale.h"
 #include "FloatingWindows.h"
 #include "HoverButtonCell.h"
 #include "LocalizedStrings.h"
@@ -22,7 +23,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -71,19 +71,6 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     m_ui->_toogleSettingsBtn->setIcon(gear);
     new HoverButtonCell(m_ui->_toogleSettingsBtn, QIcon(QStringLiteral(":/dial/btn_gear_selected.svg")));
     m_ui->_toogleSettingsBtn->setCheckable(true);
-
-    ScrollingTextView::FontAttributes bold;
-    bold.font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    bold.font.setBold(true);
-    bold.font.setPointSizeF(16);
-    // Ink and engraving from the palette, so the name reads on a dark window too.
-    bold.color = palette().color(QPalette::WindowText);
-    bold.shadowColor = PaletteTones::grey(palette(), 1, PaletteTones::Surface::Window);
-    bold.shadowOffset = QPointF(0, 1);
-    m_ui->scrollingText->setFontAttributes(bold);
-    QPalette grey = m_ui->_contactName->palette();
-    grey.setColor(QPalette::WindowText, PaletteTones::grey(palette(), 0.482, PaletteTones::Surface::Window));
-    m_ui->_contactName->setPalette(grey);
 
     TokenSearchField *field = m_ui->callNumberTextField;
     field->setDelegate(&m_controller);
@@ -158,7 +145,18 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
     }
     m_ui->optionsArea->setVisible(m_controller.optionsShown());
     refreshChoices();
-    refreshContents();
+    PaletteTones::followPalette(this, [this] {
+        // The name a step above the desktop's font, in the palette's ink and engraving, so it
+        // reads on a dark window too (and again after the desktop switched looks).
+        ScrollingTextView::FontAttributes bold;
+        bold.font = scaledFont(font(), 1.6);
+        bold.font.setBold(true);
+        bold.color = palette().color(QPalette::WindowText);
+        bold.shadowColor = PaletteTones::grey(palette(), 1, PaletteTones::Surface::Window);
+        bold.shadowOffset = QPointF(0, 1);
+        m_ui->scrollingText->setFontAttributes(bold);
+        refreshContents();
+    });
     setFixedWidth(windowWidth);
     resize(windowWidth, sizeHint().height());
     // The height follows the contents; only the place is the user's.

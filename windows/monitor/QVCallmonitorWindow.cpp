@@ -86,24 +86,8 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     m_ui->setupUi(this);
     setWindowTitle(tr_(QStringLiteral("callmonitorTitle")));
 
-    ScrollingTextView::FontAttributes name;
-    name.font = paneFont(1.6, true);
-    // The panel is drawn in the palette's tones; its texts take the palette's ink, and the
-    // engraved shadow its paper.
-    const QPalette tones = palette();
-    name.color = PaletteTones::grey(tones, 0, PaletteTones::Surface::Window);
-    name.shadowColor = PaletteTones::grey(tones, 1, PaletteTones::Surface::Window);
-    name.shadowOffset = QPointF(0, 1);
-    m_ui->nameView->setFontAttributes(name);
-    QPalette grey = m_ui->subLineLabel->palette();
-    // The grey of the sub-line, deepened where needed to read on the panel's middle tone.
-    grey.setColor(QPalette::WindowText,
-        PaletteTones::separateFrom(PaletteTones::grey(tones, 0.482, PaletteTones::Surface::Window),
-            PaletteTones::grey(tones, 0.88, PaletteTones::Surface::Window)));
-    for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel }) {
+    for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel })
         label->setFont(paneFont(1.3, false));
-        label->setPalette(grey);
-    }
     m_ui->stateLabel->setFont(paneFont(1.2, false));
     // The state line carries the own number too; it never widens the window, its tool tip
     // shows what does not fit.
@@ -119,12 +103,32 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     m_problemLabel->setWordWrap(true);
     m_problemLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_problemLabel->setContentsMargins(10, 0, 10, 4);
-    QPalette warning = m_problemLabel->palette();
-    warning.setColor(QPalette::WindowText,
-        PaletteTones::adapt(tones, QColor(0xb0, 0x20, 0x20), PaletteTones::Surface::Window));
-    m_problemLabel->setPalette(warning);
     m_problemLabel->hide();
     m_ui->headerLayout->insertWidget(m_ui->headerLayout->indexOf(m_ui->detailsArea) + 1, m_problemLabel);
+
+    // The panel is drawn in the palette's tones; its texts take the palette's ink, and the
+    // engraved shadow its paper. Taken again when the desktop switches between light and dark.
+    PaletteTones::followPalette(this, [this] {
+        const QPalette tones = palette();
+        ScrollingTextView::FontAttributes name;
+        name.font = paneFont(1.6, true);
+        name.color = PaletteTones::grey(tones, 0, PaletteTones::Surface::Window);
+        name.shadowColor = PaletteTones::grey(tones, 1, PaletteTones::Surface::Window);
+        name.shadowOffset = QPointF(0, 1);
+        m_ui->nameView->setFontAttributes(name);
+        // The grey of the sub-line, deepened where needed to read on the panel's middle tone.
+        const QColor grey = PaletteTones::separateFrom(PaletteTones::grey(tones, 0.482, PaletteTones::Surface::Window),
+            PaletteTones::grey(tones, 0.88, PaletteTones::Surface::Window));
+        for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel }) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, grey);
+            label->setPalette(palette);
+        }
+        QPalette warning = m_problemLabel->palette();
+        warning.setColor(QPalette::WindowText,
+            PaletteTones::adapt(tones, QColor(0xb0, 0x20, 0x20), PaletteTones::Surface::Window));
+        m_problemLabel->setPalette(warning);
+    });
 
     m_ui->callsTable->setModel(&m_controller.model());
     m_ui->callsTable->setAccessibleName(tr_(QStringLiteral("accessibleCalls")));

@@ -6,6 +6,7 @@
 #include "QVGraphView.h"
 #include "StatisticsSheetController.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -69,10 +70,12 @@ StatisticsSheet::StatisticsSheet(StatisticsSheetController &controller, QWidget 
 {
     setWindowTitle(tr_(QStringLiteral("stat_title")));
     setWindowModality(Qt::WindowModal);
-    QPalette background = palette();
-    background.setColor(QPalette::Window,
-        PaletteTones::adapt(background, QColor::fromRgbF(0.774f, 0.792f, 0.822f), PaletteTones::Surface::Window));
-    setPalette(background);
+    PaletteTones::followPalette(this, [this] {
+        QPalette background = QApplication::palette(this);
+        background.setColor(QPalette::Window,
+            PaletteTones::adapt(background, QColor::fromRgbF(0.774f, 0.792f, 0.822f), PaletteTones::Surface::Window));
+        setPalette(background);
+    });
     setAutoFillBackground(true);
 
     m_month->addItems(StatisticsSheetController::monthItems());

@@ -5,10 +5,11 @@
 #include "PaletteTones.h"
 
 #include <QAbstractItemView>
-#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -17,23 +18,29 @@ QVBadgeCell::QVBadgeCell(QObject *parent) : QStyledItemDelegate(parent) { }
 
 QVBadgeCell::~QVBadgeCell() = default;
 
-QFont QVBadgeCell::badgeFont()
+QFont QVBadgeCell::badgeFont(const QFont &base)
 {
-    QFont font = scaledFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 0.85);
+    QFont font = scaledFont(base, 0.85);
     font.setBold(true);
     return font;
+}
+
+int QVBadgeCell::badgeHeightFor(const QFontMetricsF &metrics)
+{
+    return std::max(badgeHeight, static_cast<int>(std::ceil(metrics.height())));
 }
 
 int QVBadgeCell::badgeWidth(int count, const QFontMetricsF &metrics)
 {
     const qreal width = metrics.horizontalAdvance(QString::number(count));
-    return width < 8 ? 20 : static_cast<int>(width + 8);
+    return width < 8 ? std::max(20, badgeHeightFor(metrics) + 6) : static_cast<int>(width + 8);
 }
 
 QRect QVBadgeCell::badgeRect(const QRect &frame, int count, const QFontMetricsF &metrics)
 {
     const int width = badgeWidth(count, metrics);
-    return QRect(frame.x() + frame.width() - 5 - width, frame.y() + 2, width, badgeHeight);
+    const int height = badgeHeightFor(metrics);
+    return QRect(frame.x() + frame.width() - 5 - width, frame.y() + (frame.height() - height) / 2, width, height);
 }
 
 QVBadgeCell::Colors QVBadgeCell::colors(const QPalette &palette, bool windowVisible, bool tableFocused, bool highlighted)
@@ -56,7 +63,7 @@ QVBadgeCell::Colors QVBadgeCell::colors(const QPalette &palette, bool windowVisi
 void QVBadgeCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int count = index.data(BadgeCountRole).toInt();
-    const QFont font = badgeFont();
+    const QFont font = badgeFont(option.font);
     const QFontMetricsF metrics(font);
     const QRect badge = badgeRect(option.rect, count, metrics);
 
@@ -73,7 +80,7 @@ void QVBadgeCell::paint(QPainter *painter, const QStyleOptionViewItem &option, c
         m_icon.paint(painter, iconRect);
     }
     QPainterPath path;
-    path.addRoundedRect(QRectF(badge), 7, 7);
+    path.addRoundedRect(QRectF(badge), badge.height() / 2.0, badge.height() / 2.0);
     painter->fillPath(path, colours.badge);
     painter->setFont(font);
     painter->setPen(colours.text);

@@ -21,15 +21,18 @@ public:
         bool operator==(const Colors &) const = default;
     };
 
+    // The height at the desktop's usual font; a larger font makes the badge taller.
     static constexpr int badgeHeight = 14;
 
     explicit QVBadgeCell(QObject *parent = nullptr);
     ~QVBadgeCell() override;
 
-    // The bold system sans of 11 points the count is written in.
-    static QFont badgeFont();
-    // 20 for a text narrower than 8, else the text's width plus 8.
+    // The count's font: bold, a little smaller than the list's (11 points at the usual 13).
+    static QFont badgeFont(const QFont &base = QFont());
+    // 20 for a text narrower than 8 (or the badge's height plus 6 where that is more), else
+    // the text's width plus 8.
     static int badgeWidth(int count, const QFontMetricsF &metrics);
+    static int badgeHeightFor(const QFontMetricsF &metrics);
     static QRect badgeRect(const QRect &frame, int count, const QFontMetricsF &metrics);
     // windowVisible: the window is shown; tableFocused: the table has the keyboard focus;
     // highlighted: the row is selected. The colours are the palette's tones, the count always
