@@ -189,7 +189,9 @@ private slots:
         QTest::addColumn<bool>("selected");
         const QList<std::pair<QString, QPalette>> palettes { { QStringLiteral("light"), test::lightPalette() },
             { QStringLiteral("dark"), test::darkPalette() } };
-        for (const auto &[name, palette] : palettes) {
+        for (const auto &entry : palettes) {
+            const QString &name = entry.first;
+            const QPalette &palette = entry.second;
             const auto row = [&name](const char *state) -> QTestData & {
                 return QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(state)));
             };
