@@ -312,7 +312,8 @@ private slots:
 
         m_portal->change(1);
         QTRY_VERIFY(ColorSchemePalette::isDarkPalette(QApplication::palette()));
-        QVERIFY(ColorSchemePalette::isDarkPalette(open.palette()));
+        // The open window takes the change from its event queue.
+        QTRY_VERIFY(ColorSchemePalette::isDarkPalette(open.palette()));
         // The derived grey is taken anew: light on the dark window now.
         QTRY_VERIFY(label->palette().color(QPalette::WindowText) != lightGrey);
         QVERIFY(label->palette().color(QPalette::WindowText).lightness() > open.palette().color(QPalette::Window).lightness());
