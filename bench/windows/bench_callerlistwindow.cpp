@@ -600,12 +600,12 @@ void BM_ScrollStep(benchmark::State &state)
     PlainTable floor(*list);
     floor.fillFrom(*list->model());
     floor.settle();
-    const int step = 3 * IPhoneTableView::callRowHeight;
     // One step down or back up, drawn at once.
-    const auto scroller = [step](QAbstractItemView &view) {
+    const auto scroller = [](QAbstractItemView &view) {
+        constexpr int step = 3 * IPhoneTableView::callRowHeight;
         QScrollBar *bar = view.verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
-        return [&view, bar, step, direction = 1]() mutable {
+        return [&view, bar, direction = 1]() mutable {
             bar->setValue(bar->value() + direction * step);
             view.viewport()->repaint();
             direction = -direction;
