@@ -703,15 +703,21 @@ private slots:
         QCOMPARE(test::accessibleRow(list, 2).value(CallListColumns::Number), CallerlistWindowFixture::numberFor(1));
         QAccessibleInterface *kindHeader = QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(1, 0);
         QVERIFY(kindHeader && kindHeader->tableCellInterface());
+        // Qt hands out the header cells new and unregistered: registered, Qt's cache frees them.
         const QList<QAccessibleInterface *> headers = kindHeader->tableCellInterface()->columnHeaderCells();
-        QVERIFY(!headers.isEmpty());
-        QCOMPARE(headers.constFirst()->text(QAccessible::Name), tr_(QStringLiteral("smart_callstate")));
+        const QString kindHeaderName = headers.isEmpty() ? QString() : headers.constFirst()->text(QAccessible::Name);
+        for (QAccessibleInterface *header : headers)
+            QAccessible::registerAccessibleInterface(header);
+        QCOMPARE(kindHeaderName, tr_(QStringLiteral("smart_callstate")));
         GradientTableView *side = open.window.sideTable();
         QAccessibleInterface *countCell = QAccessible::queryAccessibleInterface(side)->tableInterface()->cellAt(2, SideTableModel::Counter);
         const qint64 count = open.source.badgeForRow(2);
         QCOMPARE(countCell->text(QAccessible::Name), count > 0 ? QString::number(count) : QString());
         const QList<QAccessibleInterface *> sideHeaders = countCell->tableCellInterface()->columnHeaderCells();
-        QCOMPARE(sideHeaders.value(0) ? sideHeaders.value(0)->text(QAccessible::Name) : QString(), tr_(QStringLiteral("accessibleListCount")));
+        const QString countHeaderName = sideHeaders.value(0) ? sideHeaders.value(0)->text(QAccessible::Name) : QString();
+        for (QAccessibleInterface *header : sideHeaders)
+            QAccessible::registerAccessibleInterface(header);
+        QCOMPARE(countHeaderName, tr_(QStringLiteral("accessibleListCount")));
 
         // Return on a call: its menu, call back first.
         list->setFocus();
