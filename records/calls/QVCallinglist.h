@@ -91,8 +91,11 @@ public:
     // file through for damage takes seconds) or when it cannot be opened. A file that needs no
     // check is opened at once; one that does is opened on a pooled thread. Threads that answer
     // the user (the main thread) ask this. "STOREOPENINGCHANGED" is posted when a check begins
-    // and when an opening ends.
+    // and when the last opening under way has ended, with its outcome in place: an observer that
+    // subscribes first and then reads the state below never misses the store.
     static QVCallinglist *sharedInstanceIfOpen();
+    // The shared store if it is open; never starts an opening.
+    static QVCallinglist *sharedInstanceIfOpened();
     // Whether the shared store is being opened, and whether that opening reads the file through.
     static bool sharedInstanceIsOpening();
     static bool sharedInstanceIsBeingChecked();

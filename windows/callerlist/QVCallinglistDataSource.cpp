@@ -138,17 +138,21 @@ void QVCallinglistDataSource::sharedStoreOpened()
     if (QVCallinglist::sharedInstanceIsOpening())
         return;
     m_waitsForSharedStore = false;
-    m_store = QVCallinglist::sharedInstanceIfOpen();
+    // Read, not opened again: a file that could not be opened is not tried over and over.
+    m_store = QVCallinglist::sharedInstanceIfOpened();
     if (!m_store)
         return;
     m_query = [store = m_store](const CallerlistRequest &request) { return queryStore(store, request); };
     m_queryIsStores = true;
+    m_memoMarks->setStore(m_store);
+    reloadMemoMarks();
     // What the window showed without the store: names of the smart lists, their counts, the
     // date of the last import. A page already asked for arrives by itself.
     reloadSmartListNames();
     reloadSideTable();
     if (m_selCLGrp >= 0)
         updateRefreshDateLabels();
+    emit storeOpened();
 }
 
 void QVCallinglistDataSource::observe(const QString &name, void (QVCallinglistDataSource::*handler)())
@@ -756,6 +760,8 @@ void QVCallinglistDataSource::updateSideTable()
         selectRowByCode(SideTableRows::Outgoing);
     else
         reloadSideTable();
+    qCDebug(lcCallerlistPages) << "side counts shown:" << (m_store && m_store->callsCounter() ? m_store->callsCounter()->all : -1)
+                               << "calls";
     updateCallinglist();
 }
 

@@ -220,6 +220,8 @@ signals:
     void refreshDateChanged(const QDateTime &date);
     void fetchProblemChanged(const QString &problem);
     void storeCheckChanged(bool running);
+    // The shared store the window waited for is open: what needs it (the sheets) can be made.
+    void storeOpened();
     void listScrolledToTop();
     void listDeselected();
     void searchTextSet(const QString &text);
