@@ -1272,15 +1272,32 @@ void QVCallinglist::refreshCallsCounterForProfile(const QString &profile)
         }
     }
     counter.newCalls = getNewCallsCounterFromListForProfile(profile);
-    {
+    const QList<qint64> smartListIDs = getAllSmartListIDsForProfile(profile);
+    if (!smartListIDs.isEmpty()) {
+        // A smart list's rules may have every call read through: the fixed rows' counts are
+        // shown meanwhile, the lists keep their last counts until theirs are in.
+        {
+            QMutexLocker lock(&m_mutex);
+            const bool sameLists = m_callsCounter && m_callsCounterProfile == p
+                && m_callsCounter->smartLists.size() == smartListIDs.size();
+            const QList<qint64> lastCounts = sameLists ? m_callsCounter->smartLists : QList<qint64>(smartListIDs.size(), 0);
+            m_callsCounter = counter;
+            m_callsCounter->smartLists = lastCounts;
+            m_callsCounterProfile = p;
+        }
+        emit callsCounterChanged();
         SqliteDatabase db = openDatabase();
-        for (const qint64 rowId : getAllSmartListIDsForProfile(profile)) {
+        for (const qint64 rowId : smartListIDs) {
             const SqlFragment condition = conditionForRules(readSmartConditions(db, rowId), p);
             counter.smartLists.append(smartListCount(db, p, condition, hidden));
         }
     }
-    QMutexLocker lock(&m_mutex);
-    m_callsCounter = counter;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_callsCounter = counter;
+        m_callsCounterProfile = p;
+    }
+    emit callsCounterChanged();
 }
 
 std::optional<CallsCounterArray> QVCallinglist::callsCounter() const

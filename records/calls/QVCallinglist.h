@@ -196,6 +196,8 @@ public:
     qint64 lastSavedDateForNewCalls() const { return m_lastSavedDateForNewCalls.load(); }
     qint64 getNewCallsCounterFromListForProfile(const QString &profile);
 
+    // Recomputes the counters. Those of the fixed lists come first: while the smart lists are
+    // counted, callsCounter() has them with the smart lists' last counts.
     void refreshCallsCounterForProfile(const QString &profile);
     // The last counters; nothing until the first refresh.
     std::optional<CallsCounterArray> callsCounter() const;
@@ -240,6 +242,10 @@ public:
     // The profile number a profile text stands for (its leading integer).
     static qint64 profileNumber(const QString &profile);
 
+signals:
+    // callsCounter() changed (from the thread that counted).
+    void callsCounterChanged();
+
 private:
     struct LocationListSettings
     {
@@ -280,6 +286,7 @@ private:
     QList<CallinglistItem> m_csvList;
     int m_currentListCounter = 0;
     std::optional<CallsCounterArray> m_callsCounter;
+    qint64 m_callsCounterProfile = 0;
     QStringList m_updatingProfiles;
     QHash<qint64, qint64> m_keptRefreshDates;
 };

@@ -102,6 +102,15 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPData
     m_memoMarks = std::make_unique<CallMemoMarks>(store);
     connect(m_memoMarks.get(), &CallMemoMarks::changed, this, &QVCallinglistDataSource::showMemoMarks);
     observe(QStringLiteral("RELOADMEMOS"), &QVCallinglistDataSource::reloadMemoMarks);
+    showCountsOf(store);
+}
+
+void QVCallinglistDataSource::showCountsOf(QVCallinglist *store)
+{
+    // The badges follow the store's counts as they come in, the fixed lists' before the smart
+    // lists' (a smart list may read every call).
+    if (store)
+        connect(store, &QVCallinglist::callsCounterChanged, this, &QVCallinglistDataSource::reloadSideTable);
 }
 
 QVCallinglistDataSource::~QVCallinglistDataSource()
@@ -146,6 +155,7 @@ void QVCallinglistDataSource::sharedStoreOpened()
     m_queryIsStores = true;
     m_memoMarks->setStore(m_store);
     reloadMemoMarks();
+    showCountsOf(m_store);
     // What the window showed without the store: names of the smart lists, their counts, the
     // date of the last import. A page already asked for arrives by itself.
     reloadSmartListNames();

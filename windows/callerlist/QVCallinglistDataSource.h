@@ -267,6 +267,7 @@ private:
     void showMemoMarks();
     // The shared store's opening ended (or another one began).
     void sharedStoreOpened();
+    void showCountsOf(QVCallinglist *store);
 
     QVCallinglist *m_store;
     // Set while the shared store is being opened: m_store stays empty until it is open.
