@@ -1483,10 +1483,10 @@ SqlFragment QVCallinglist::getConditionSearchStringForID(qint64 rowId)
 qint64 QVCallinglist::smartListCount(
     SqliteDatabase &db, qint64 profile, const SqlFragment &condition, const SqlFragment &hidden)
 {
+    // A rule on the name asks the name cache itself: no call needs its name looked up to count.
     SqlFragment query;
-    query.append(QStringLiteral("SELECT count(callinglist.rowid) as cnt FROM callinglist LEFT JOIN caller ON "
-                                "callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = ?"),
-        { profile });
+    query.append(
+        QStringLiteral("SELECT count(callinglist.rowid) as cnt FROM callinglist WHERE callinglist.profile = ?"), { profile });
     query.append(condition).append(hidden);
     return db.scalar(query.sql, query.values).toLongLong();
 }
