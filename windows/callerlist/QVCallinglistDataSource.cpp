@@ -109,8 +109,13 @@ void QVCallinglistDataSource::showCountsOf(QVCallinglist *store)
 {
     // The badges follow the store's counts as they come in, the fixed lists' before the smart
     // lists' (a smart list may read every call).
-    if (store)
-        connect(store, &QVCallinglist::callsCounterChanged, this, &QVCallinglistDataSource::reloadSideTable);
+    if (!store)
+        return;
+    connect(store, &QVCallinglist::callsCounterChanged, this, [this] {
+        reloadSideTable();
+        const std::optional<CallsCounterArray> counts = m_store ? m_store->callsCounter() : std::nullopt;
+        qCDebug(lcCallerlistPages) << "counts shown:" << (counts ? counts->toList() : QList<qint64>());
+    });
 }
 
 QVCallinglistDataSource::~QVCallinglistDataSource()
@@ -770,8 +775,6 @@ void QVCallinglistDataSource::updateSideTable()
         selectRowByCode(SideTableRows::Outgoing);
     else
         reloadSideTable();
-    qCDebug(lcCallerlistPages) << "side counts shown:" << (m_store && m_store->callsCounter() ? m_store->callsCounter()->all : -1)
-                               << "calls";
     updateCallinglist();
 }
 
