@@ -556,7 +556,8 @@ private slots:
         const qsizetype changes = statusChanged.size();
         QVERIFY(changes > 0);
         QCOMPARE(statusMenu.statusItem()->title, QString());
-        QCOMPARE(window.source->badgeForRow(5), 0);
+        // The calls are counted again on a worker; the badge follows.
+        QTRY_COMPARE(window.source->badgeForRow(5), 0);
         QVERIFY(fixture.store().lastSavedDateForNewCalls() > 0);
         QVERIFY(window.choose(1));
         QCOMPARE(statusChanged.size(), changes);

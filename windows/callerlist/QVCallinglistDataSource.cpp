@@ -105,6 +105,15 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPData
     showCountsOf(store);
 }
 
+void QVCallinglistDataSource::recountInBackground()
+{
+    // The counts read every call (a smart list's rules may read them whole): at a million calls
+    // that takes from a tenth of a second to seconds, which this thread never waits for. The
+    // badges follow as the store tells its new counts.
+    if (m_store)
+        m_storeJobs.start([store = m_store, profile = profile()] { store->refreshCallsCounterForProfile(profile); });
+}
+
 void QVCallinglistDataSource::showCountsOf(QVCallinglist *store)
 {
     // The badges follow the store's counts as they come in, the fixed lists' before the smart
@@ -739,11 +748,9 @@ void QVCallinglistDataSource::checkAndUpdateUnreadCallsForState(int row)
     if (m_previousCallState == SideTableRows::NewCalls && row != SideTableRows::NewCalls) {
         QVStatusMenu::sharedInstance().setStatusItemTitle(QString());
         runOnMainThread([] { methods::updateDockIcon(QString()); });
-        if (m_store) {
-            const QString p = profile();
-            m_store->setLastDateForNewCallsForProfile(p);
-            m_store->refreshCallsCounterForProfile(p);
-        }
+        if (m_store)
+            m_store->setLastDateForNewCallsForProfile(profile());
+        recountInBackground();
         reloadSideTable();
     }
     m_previousCallState = row;

@@ -268,6 +268,8 @@ private:
     // The shared store's opening ended (or another one began).
     void sharedStoreOpened();
     void showCountsOf(QVCallinglist *store);
+    // Counts the shown location's calls again on a worker.
+    void recountInBackground();
 
     QVCallinglist *m_store;
     // Set while the shared store is being opened: m_store stays empty until it is open.
