@@ -19,10 +19,14 @@
 #include "UserDefaults.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 using namespace quorvel;
 
@@ -135,20 +139,21 @@ private slots:
         for (ToolbarItem item : storeItems)
             QVERIFY(toolbar->actionFor(item)->isEnabled());
         QCOMPARE(quorvel::test::saveScreenshot(&window, output, QStringLiteral("checked"), 20), QString());
-        toolbar->actionFor(ToolbarItem::Statistic)->trigger();
-        QVERIFY(window.sheets()->statisticsSheet()->isVisible());
-        QCOMPARE(quorvel::test::saveScreenshot(window.sheets()->statisticsSheet(), output, QStringLiteral("statistics"), 20),
-            QString());
-        window.sheets()->statisticsSheet()->accept();
-        toolbar->actionFor(ToolbarItem::ImportList)->trigger();
-        QVERIFY(window.sheets()->importSheet()->isVisible());
-        window.sheets()->importSheet()->reject();
-        toolbar->actionFor(ToolbarItem::SaveList)->trigger();
-        QVERIFY(window.sheets()->exportSheet()->isVisible());
-        window.sheets()->exportSheet()->closeExport();
-        toolbar->actionFor(ToolbarItem::Phonebook)->trigger();
-        QVERIFY(window.sheets()->phonebookSheet()->isVisible());
-        window.sheets()->phonebookSheet()->accept();
+        const std::pair<ToolbarItem, std::function<QDialog *()>> sheets[] = {
+            { ToolbarItem::Phonebook, [&window] { return window.sheets()->phonebookSheet(); } },
+            { ToolbarItem::SaveList, [&window] { return window.sheets()->exportSheet(); } },
+            { ToolbarItem::ImportList, [&window] { return window.sheets()->importSheet(); } },
+            { ToolbarItem::Statistic, [&window] { return window.sheets()->statisticsSheet(); } },
+        };
+        for (const auto &sheet : sheets) {
+            toolbar->actionFor(sheet.first)->trigger();
+            QDialog *opened = sheet.second();
+            QVERIFY(opened->isVisible());
+            if (sheet.first == ToolbarItem::Statistic)
+                QCOMPARE(quorvel::test::saveScreenshot(opened, output, QStringLiteral("statistics"), 20), QString());
+            opened->reject();
+            QVERIFY(!opened->isVisible());
+        }
 
         // The memo marks read the store that came late.
         int annasRow = -1;
