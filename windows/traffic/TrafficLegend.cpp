@@ -1,5 +1,6 @@
 #include "TrafficLegend.h"
 
+#include "FontScale.h"
 #include "LocalizedStrings.h"
 #include "TrafficColors.h"
 #include "UserDefaults.h"
@@ -11,10 +12,21 @@ namespace quorvel {
 
 namespace {
 
+// At the desktop's usual font; the lines and swatches grow with the text.
 constexpr int kSwatch = 9;
 constexpr int kLineHeight = 13;
 constexpr int kGap = 4;
 constexpr int kItemGap = 10;
+
+int lineHeight(const QFontMetrics &metrics)
+{
+    return qMax(kLineHeight, metrics.height());
+}
+
+int swatchSide(const QFontMetrics &metrics)
+{
+    return qMax(kSwatch, qRound(lineHeight(metrics) * qreal(kSwatch) / kLineHeight));
+}
 
 QString arrowForLine(int line)
 {
@@ -50,9 +62,8 @@ QString TrafficLegend::titleForKey(const QString &key)
 
 QFont TrafficLegend::legendFont() const
 {
-    QFont small = font();
-    small.setPixelSize(10);
-    return small;
+    // 10 of the desktop's usual 13 pixels.
+    return scaledFont(font(), 10.0 / 13.0);
 }
 
 QSize TrafficLegend::sizeHint() const
@@ -63,10 +74,10 @@ QSize TrafficLegend::sizeHint() const
     for (int line = 0; line < all.size(); ++line) {
         int x = metrics.horizontalAdvance(arrowForLine(line)) + kGap;
         for (const QString &key : all.at(line))
-            x += kSwatch + kGap + metrics.horizontalAdvance(titleForKey(key)) + kItemGap;
+            x += swatchSide(metrics) + kGap + metrics.horizontalAdvance(titleForKey(key)) + kItemGap;
         width = qMax(width, x);
     }
-    return QSize(width, kLineHeight * int(all.size()) + 2);
+    return QSize(width, lineHeight(metrics) * int(all.size()) + 2);
 }
 
 QSize TrafficLegend::minimumSizeHint() const
@@ -81,20 +92,22 @@ void TrafficLegend::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(painter.font());
     UserDefaults &defaults = UserDefaults::standard();
     const QList<QStringList> all = lines();
+    const int rowHeight = lineHeight(metrics);
+    const int side = swatchSide(metrics);
     for (int line = 0; line < all.size(); ++line) {
-        const int top = 1 + line * kLineHeight;
-        const QRect row(0, top, width(), kLineHeight);
+        const int top = 1 + line * rowHeight;
+        const QRect row(0, top, width(), rowHeight);
         painter.setPen(palette().color(QPalette::WindowText));
         const QString arrow = arrowForLine(line);
         painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, arrow);
         int x = metrics.horizontalAdvance(arrow) + kGap;
         for (const QString &key : all.at(line)) {
-            const QRect swatch(x, top + (kLineHeight - kSwatch) / 2, kSwatch, kSwatch);
+            const QRect swatch(x, top + (rowHeight - side) / 2, side, side);
             painter.fillRect(swatch, TrafficColors::colorForKey(defaults, key));
-            x += kSwatch + kGap;
+            x += side + kGap;
             const QString title = titleForKey(key);
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(QRect(x, top, width() - x, kLineHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+            painter.drawText(QRect(x, top, width() - x, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
             x += metrics.horizontalAdvance(title) + kItemGap;
         }
     }

@@ -29,7 +29,6 @@ TrafficWindow::TrafficWindow(QWidget *parent)
     setAutoFillBackground(true);
 
     m_chart->setObjectName(QStringLiteral("trafficChart"));
-    m_chart->setMinimumSize(120, 22);
     m_colors->setObjectName(QStringLiteral("trafficColorsButton"));
     m_colors->setText(tr_(QStringLiteral("trafficColorsButton")));
     m_colors->setPalette(QPalette());
@@ -46,7 +45,8 @@ TrafficWindow::TrafficWindow(QWidget *parent)
     layout->setSpacing(4);
     layout->addWidget(m_chart, 1);
     layout->addLayout(buttons);
-    resize(360, 200);
+    // Wide enough for the whole legend in the desktop's font, which may be large.
+    resize(layout->sizeHint().expandedTo(QSize(360, 200)));
     WindowKeys::closeWithKeys(this);
     WindowPlacement::keepGeometry(this, QStringLiteral("Traffic"));
 }
