@@ -1,6 +1,8 @@
 // The panel views and cells: their drawing plans read as shapes, the focus-following side panel,
 // the plain-click menu button, hover pictures, highlighted text and the hover gear.
+#include "CallListDelegate.h"
 #include "CustomView.h"
+#include "FontScale.h"
 #include "CustomView2.h"
 #include "GradientSideView.h"
 #include "PaletteTones.h"
@@ -10,7 +12,9 @@
 #include "QVHighlightedTextCell.h"
 #include "QVTrackingView.h"
 
+#include <QApplication>
 #include <QEnterEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -345,6 +349,67 @@ private slots:
         if (palette == test::lightPalette()) {
             QCOMPARE(QVHighlightedTextCell::textColor(palette, true), QColor(Qt::white));
             QCOMPARE(QVHighlightedTextCell::textColor(palette, false), QColor(Qt::black));
+        }
+    }
+
+    // A call's kind is a picture in a line of text: the style's 16 pixels at the usual font, as tall
+    // as the text at a large one, drawn sharp from its SVG at the screen's pixels. Both lists'
+    // cells (the caller list's and the call monitor's) size it so.
+    void kindPicturesFollowTheFont_data()
+    {
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::newRow("9 pt") << 9.0 << 1.0;
+        QTest::newRow("16 pt") << 16.0 << 1.0;
+        QTest::newRow("16 pt at twice the pixels") << 16.0 << 2.0;
+        QTest::newRow("24 pt") << 24.0 << 1.0;
+    }
+
+    void kindPicturesFollowTheFont()
+    {
+        QFETCH(qreal, points);
+        QFETCH(qreal, pixelRatio);
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        const int side = iconSideForFont(font);
+        QCOMPARE(side, std::max(16, QFontMetrics(font).height()));
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), QIcon(QStringLiteral(":/callerlist/1.svg")), Qt::DecorationRole);
+        CallListDelegate list;
+        QVHighlightedTextCell monitor;
+        for (QStyledItemDelegate *cell : std::initializer_list<QStyledItemDelegate *> { &list, &monitor }) {
+            QStyleOptionViewItem option;
+            option.font = font;
+            option.fontMetrics = QFontMetrics(font);
+            option.decorationSize = QSize(16, 16);
+            option.rect = QRect(0, 0, side + 12, side + 8);
+            option.palette = test::lightPalette();
+            option.state = QStyle::State_Enabled;
+            QVERIFY(cell->sizeHint(option, model.index(0, 0)).height() >= side);
+            // The picture as drawn: its pixels' extent.
+            QImage drawn(option.rect.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(pixelRatio);
+            drawn.fill(Qt::transparent);
+            {
+                QPainter painter(&drawn);
+                cell->paint(&painter, option, model.index(0, 0));
+            }
+            // Whatever differs from the cell's ground (the list paints its stripe first).
+            const QRgb ground = drawn.pixel(0, 0);
+            QRect ink;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (drawn.pixel(x, y) != ground)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            }
+            QVERIFY(!ink.isEmpty());
+            // The arrow fills most of its square; at 16 pt it is larger than the usual 16 pixels.
+            const int drawnSide = std::max(ink.width(), ink.height());
+            QVERIFY2(drawnSide >= side * pixelRatio * 0.6 && drawnSide <= side * pixelRatio,
+                qPrintable(QStringLiteral("%1 drawn for %2").arg(drawnSide).arg(side * pixelRatio)));
+            if (points >= 16)
+                QVERIFY(drawnSide > 16 * pixelRatio);
         }
     }
 
