@@ -19,11 +19,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -413,6 +415,38 @@ private slots:
         QTest::keyClick(secondSheet, Qt::Key_Escape);
         QTRY_VERIFY(secondSheet.isNull());
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM smartlist")), 1);
+    }
+
+    // A large desktop font: the rule rows grow to hold their pop-ups and fields, uncut, and the
+    // sheet grows by the taller rows.
+    void rowsHoldTheirControlsAtALargeFont()
+    {
+        const QFont usual = QApplication::font();
+        auto restore = qScopeGuard([usual] { QApplication::setFont(usual); });
+        QFont large = usual;
+        large.setPointSizeF(16);
+        QApplication::setFont(large);
+        F f;
+        QWidget parent;
+        parent.resize(900, 500);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent, quorvel::test::hangMs));
+        auto *editor = new QVSmartListController(f.store(), &parent);
+        editor->openWindowAttachedTo(&parent, SmartListRow { 1, QStringLiteral("Recent Meyer") }, threeRules);
+        SmartListSheet *sheet = editor->sheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QVSmartTableView *table = sheet->ruleTable();
+        const int row = table->ruleRowHeight();
+        QVERIFY(row > QVSmartListController::rowHeight);
+        QCOMPARE(sheet->height(), sheet->oneRowHeight() + 2 * row);
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(table->rowHeight(r), row);
+            QComboBox *popUp = sheet->typePopUp(r);
+            QVERIFY2(popUp->height() >= popUp->sizeHint().height(),
+                qPrintable(QStringLiteral("row %1: pop-up %2 high, needs %3").arg(r).arg(popUp->height()).arg(popUp->sizeHint().height())));
+        }
+        QCOMPARE(quorvel::test::saveScreenshot(sheet, m_output, QStringLiteral("sheet-16pt"), 20), QString());
     }
 
     void sheetWithThreeRules()
