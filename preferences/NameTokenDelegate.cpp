@@ -6,7 +6,18 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace quorvel {
+
+namespace {
+
+int tokenHeight(const QFontMetrics &metrics)
+{
+    return metrics.height() + 6;
+}
+
+} // namespace
 
 NameTokenDelegate::NameTokenDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
 
@@ -28,20 +39,25 @@ void NameTokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const Colors tones = colors(cell.palette, cell.state.testFlag(QStyle::State_Selected));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(cell.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    // The list may give a token a taller cell than it asked for: the pill keeps its own height.
+    QRect token = cell.rect;
+    token.setHeight(std::min(cell.rect.height(), tokenHeight(cell.fontMetrics)));
+    token.moveTop(cell.rect.top() + (cell.rect.height() - token.height()) / 2);
+    const QRectF pill = QRectF(token).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = pill.height() / 2;
     painter->setPen(tones.border);
     painter->setBrush(tones.fill);
     painter->drawRoundedRect(pill, radius, radius);
     painter->setPen(tones.text);
     painter->setFont(cell.font);
-    painter->drawText(cell.rect.adjusted(int(radius), 0, -int(radius), 0), Qt::AlignCenter,
-        cell.fontMetrics.elidedText(cell.text, Qt::ElideRight, cell.rect.width() - 2 * int(radius)));
+    const int inset = token.height() / 2;
+    painter->drawText(token.adjusted(inset, 0, -inset, 0), Qt::AlignCenter,
+        cell.fontMetrics.elidedText(cell.text, Qt::ElideRight, token.width() - 2 * inset));
     if (cell.state.testFlag(QStyle::State_HasFocus)) {
         // Where the keyboard is: the style's focus frame around the token.
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(cell);
-        focus.rect = cell.rect;
+        focus.rect = token;
         focus.backgroundColor = tones.fill;
         const QWidget *widget = cell.widget;
         (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
@@ -53,10 +69,9 @@ QSize NameTokenDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 {
     QStyleOptionViewItem cell(option);
     initStyleOption(&cell, index);
-    const QFontMetrics &metrics = cell.fontMetrics;
-    const int height = metrics.height() + 6;
+    const int height = tokenHeight(cell.fontMetrics);
     // The text with half the pill's height on each side.
-    return QSize(metrics.horizontalAdvance(cell.text) + height, height);
+    return QSize(cell.fontMetrics.horizontalAdvance(cell.text) + 2 * (height / 2) + 2, height);
 }
 
 } // namespace quorvel

@@ -393,8 +393,8 @@ private slots:
             const QRect token = tokens->visualRect(tokens->model()->index(0, 0));
             const QImage drawn = tokens->viewport()->grab().toImage();
             const qreal ratio = drawn.devicePixelRatio();
-            // Inside the pill, left of its text.
-            return drawn.pixelColor(QPoint(token.left() + token.height() / 2, token.center().y()) * ratio);
+            // Inside the pill's rounded end, left of its text.
+            return drawn.pixelColor(QPoint(token.left() + token.height() / 4, token.center().y()) * ratio);
         };
         const QColor light = fillOf();
         QVERIFY2(light.lightness() > 180, qPrintable(light.name()));

@@ -377,18 +377,18 @@ private slots:
         model.setData(model.index(0, 0), QIcon(QStringLiteral(":/callerlist/1.svg")), Qt::DecorationRole);
         CallListDelegate list;
         QVHighlightedTextCell monitor;
-        for (QStyledItemDelegate *cell : std::initializer_list<QStyledItemDelegate *> { &list, &monitor }) {
+        // The arrow's extent as a cell draws it at a font, on a device of that pixel ratio.
+        const auto drawnArrow = [&model](QStyledItemDelegate *cell, const QFont &cellFont, qreal ratio) {
+            const int square = iconSideForFont(cellFont);
             QStyleOptionViewItem option;
-            option.font = font;
-            option.fontMetrics = QFontMetrics(font);
+            option.font = cellFont;
+            option.fontMetrics = QFontMetrics(cellFont);
             option.decorationSize = QSize(16, 16);
-            option.rect = QRect(0, 0, side + 12, side + 8);
+            option.rect = QRect(0, 0, square + 12, square + 8);
             option.palette = test::lightPalette();
             option.state = QStyle::State_Enabled;
-            QVERIFY(cell->sizeHint(option, model.index(0, 0)).height() >= side);
-            // The picture as drawn: its pixels' extent.
-            QImage drawn(option.rect.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
-            drawn.setDevicePixelRatio(pixelRatio);
+            QImage drawn(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ratio);
             drawn.fill(Qt::transparent);
             {
                 QPainter painter(&drawn);
@@ -403,13 +403,25 @@ private slots:
                         ink |= QRect(x, y, 1, 1);
                 }
             }
-            QVERIFY(!ink.isEmpty());
-            // The arrow fills most of its square; at 16 pt it is larger than the usual 16 pixels.
-            const int drawnSide = std::max(ink.width(), ink.height());
-            QVERIFY2(drawnSide >= side * pixelRatio * 0.6 && drawnSide <= side * pixelRatio,
-                qPrintable(QStringLiteral("%1 drawn for %2").arg(drawnSide).arg(side * pixelRatio)));
+            return std::max(ink.width(), ink.height());
+        };
+        QFont usual = font;
+        usual.setPixelSize(10);
+        for (QStyledItemDelegate *cell : std::initializer_list<QStyledItemDelegate *> { &list, &monitor }) {
+            QStyleOptionViewItem option;
+            option.font = font;
+            option.fontMetrics = QFontMetrics(font);
+            option.decorationSize = QSize(16, 16);
+            QVERIFY(cell->sizeHint(option, model.index(0, 0)).height() >= side);
+            // At the style's 16 pixels, and in proportion to the square at this font.
+            const int atSixteen = drawnArrow(cell, usual, 1);
+            QVERIFY(atSixteen > 0);
+            const int drawn = drawnArrow(cell, font, pixelRatio);
+            const qreal expected = atSixteen * side * pixelRatio / 16;
+            QVERIFY2(qAbs(drawn - expected) <= 2 * pixelRatio,
+                qPrintable(QStringLiteral("%1 drawn, %2 expected").arg(drawn).arg(expected)));
             if (points >= 16)
-                QVERIFY(drawnSide > 16 * pixelRatio);
+                QVERIFY(drawn > atSixteen * pixelRatio);
         }
     }
 

@@ -443,6 +443,7 @@ private slots:
         for (int r = 0; r < 3; ++r) {
             QCOMPARE(table->rowHeight(r), row);
             QComboBox *popUp = sheet->typePopUp(r);
+            QVERIFY(popUp->width() >= popUp->sizeHint().width());
             QVERIFY2(popUp->height() >= popUp->sizeHint().height(),
                 qPrintable(QStringLiteral("row %1: pop-up %2 high, needs %3").arg(r).arg(popUp->height()).arg(popUp->sizeHint().height())));
         }

@@ -524,7 +524,7 @@ private slots:
         QCOMPARE(plan.labels.size(), 2);
         fits(plan.labels);
         // The scale's four figures share the right edge; they need a chart four figures high.
-        if (size.height() >= 4 * std::max(12.0, textHeight) + 4)
+        if (size.height() >= trafficScaleHeight(textHeight))
             fits(trafficScale(sample, size, textHeight).labels);
     }
 

@@ -79,6 +79,27 @@ void columnWidths(int width, int rowHeight, int *nameColumn, int *labelColumn)
     }
 }
 
+// At a larger font the grown columns are fitted to the texts: the label column no wider than its
+// longest label, the numbers whole, the name taking the rest (never less than its least width).
+void fitColumnsToTexts(const QList<PhoneBook::EntryPtr> &entries, const QFontMetrics &labels,
+    const QFontMetrics &numbers, int nameLeft, int width, int rowHeight, int *nameColumn, int *labelColumn)
+{
+    int labelNeed = 0;
+    int numberNeed = 0;
+    for (const PhoneBook::EntryPtr &entry : entries) {
+        labelNeed = qMax(labelNeed, labels.horizontalAdvance(OutsideText::shown(entry->phoneLabel)) + 4);
+        numberNeed = qMax(numberNeed, numbers.horizontalAdvance(OutsideText::shown(entry->unifiedPhoneNumber)) + 2);
+    }
+    const int freed = *labelColumn - qMin(*labelColumn, labelNeed);
+    *labelColumn -= freed;
+    *nameColumn += freed;
+    const int numberRoom = width - (nameLeft + *nameColumn) - *labelColumn - 5;
+    if (numberRoom < numberNeed) {
+        const int leastName = qRound(46.0 * rowHeight / SearchResultView::standardRowHeight);
+        *nameColumn = qMax(qMin(leastName, *nameColumn), *nameColumn - (numberNeed - numberRoom));
+    }
+}
+
 } // namespace
 
 SearchResultView::SearchResultView(QWidget *parent) : QWidget(parent), m_rowHeight(rowHeightForFont(font()))
@@ -241,6 +262,9 @@ void SearchResultView::paintEvent(QPaintEvent *event)
     int nameColumn = 0;
     int labelColumn = 0;
     columnWidths(width(), rowHeight, &nameColumn, &labelColumn);
+    if (rowHeight > standardRowHeight)
+        fitColumnsToTexts(list, QFontMetrics(label), QFontMetrics(number), nameLeft, width(), rowHeight, &nameColumn,
+            &labelColumn);
     const QColor selectionColour = palette().color(QPalette::Active, QPalette::Highlight).lighter(150);
     const QColor alternate = PaletteTones::grey(palette(), 0.95);
 

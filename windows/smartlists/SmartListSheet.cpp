@@ -108,6 +108,9 @@ void SmartListSheet::fillRows()
         connect(popUp, &QComboBox::activated, this,
             [this, popUp, row](int index) { m_controller.changeRuleType(row, popUp->itemData(index).toInt()); });
         table->setIndexWidget(model->index(row, SmartRuleTableModel::PopUp), popUp);
+        // Its longest kind whole, also in a large desktop font.
+        table->setColumnWidth(SmartRuleTableModel::PopUp,
+            std::max(table->columnWidth(SmartRuleTableModel::PopUp), popUp->sizeHint().width()));
         table->setIndexWidget(model->index(row, SmartRuleTableModel::Subview), new RuleCriteriaView(*rule));
         table->setIndexWidget(model->index(row, SmartRuleTableModel::Add),
             rowButton(QStringLiteral("+"), QStringLiteral("list-add"), row, true));

@@ -146,7 +146,8 @@ void QVTrafficChart::paintEvent(QPaintEvent *)
     if (!small)
         drawScaleLines(painter, scale, labelColor);
     render(painter, QSizeF(size()), labelColor, font());
-    if (!small)
+    // The scale's four figures one above the other, where the chart is high enough for them.
+    if (!small && height() >= trafficScaleHeight(textHeight()))
         drawScaleLabels(painter, scale, labelColor);
     if (!m_pieData && !m_statusText.isEmpty()) {
         painter.setPen(labelColor);

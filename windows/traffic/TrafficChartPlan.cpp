@@ -247,6 +247,11 @@ TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSiz
     return scale;
 }
 
+double trafficScaleHeight(double textHeight)
+{
+    return 4 * std::max(12.0, textHeight) + 4;
+}
+
 double trafficChartMinimumHeight(double textHeight)
 {
     const double small = std::max(12.0, textHeight);

@@ -135,6 +135,8 @@ TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSiz
 // The least height of a window chart whose labels of textHeight all fit: the small chart's two
 // labels one above the other, else the normal chart's, one in each half.
 double trafficChartMinimumHeight(double textHeight);
+// The least height of a window chart whose scale's four figures stand clear of each other.
+double trafficScaleHeight(double textHeight);
 
 // The colour of a rate label: in the tray white on a dark panel, else black; in the window
 // white while the program is active and the window has the focus, else grey.
