@@ -558,6 +558,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         const QString output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_trafficchart");
         QVERIFY(QDir().mkpath(output));
+        // The whole legend: its rows wrap in the narrow window, every name whole and shown.
+        TrafficLegend *legend = window.legend();
+        const QFontMetrics legendText(scaledFont(legend->font(), 10.0 / 13.0));
+        const QList<TrafficLegend::Placed> placed = legend->layoutForWidth(legend->width());
+        QCOMPARE(placed.size(), 6);
+        QVERIFY(placed.constLast().row >= 2);
+        QTRY_VERIFY(legend->height() >= legend->heightForWidth(legend->width()));
+        for (const TrafficLegend::Placed &item : placed) {
+            QVERIFY2(item.x + legendText.horizontalAdvance(TrafficLegend::titleForKey(item.key)) < legend->width(),
+                qPrintable(item.key));
+            QVERIFY((item.row + 1) * legendText.height() <= legend->height());
+        }
         QString error = test::saveScreenshot(&window, output, QStringLiteral("window-16pt"), 8);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         // As low as it goes: the labels still fit.

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -66,6 +67,19 @@ void TrafficWindow::setFigures(TrafficFigures figures)
         m_chart->setStatusText(QString());
         break;
     }
+}
+
+void TrafficWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The legend wraps into more rows as the window narrows: the least height follows, so that the
+    // chart keeps the height its labels need.
+    const QMargins margins = layout()->contentsMargins();
+    const int legendWidth = m_legend->width() > 0 ? m_legend->width() : m_legend->sizeHint().width();
+    const int least = margins.top() + margins.bottom() + layout()->spacing() + m_chart->minimumSizeHint().height()
+        + std::max(m_legend->heightForWidth(legendWidth), m_colors->sizeHint().height());
+    if (minimumHeight() != least)
+        setMinimumHeight(least);
 }
 
 void TrafficWindow::closeEvent(QCloseEvent *event)
