@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -91,6 +92,42 @@ private slots:
         QCOMPARE(window.ui().nameView->string(), QString());
         QCOMPARE(window.ui().stateLabel->text(), QString());
         UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
+    }
+
+    // A large desktop font: the name, the number and the line stand one under the other, none
+    // over another, and the kind of call is drawn as tall as the text.
+    void detailsAtALargeFont()
+    {
+        const QFont usual = QApplication::font();
+        auto restore = qScopeGuard([usual] { QApplication::setFont(usual); });
+        QFont large = usual;
+        large.setPointSizeF(16);
+        QApplication::setFont(large);
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
+        auto animation = qScopeGuard([] { UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation")); });
+        QVCallmonitorWindow window(f.controller);
+        f.listener.setContactName(QStringLiteral("Erika Mustermann"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
+        f.ring(1, kNumber);
+        f.controller.selectRow(0);
+        QVERIFY(window.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
+        const auto &ui = window.ui();
+        const QRect name = ui.nameView->geometry();
+        QVERIFY(name.height() >= QFontMetrics(ui.nameView->fontAttributes().font).height());
+        const auto inDetails = [&ui](QWidget *widget) {
+            return QRect(widget->mapTo(ui.detailsArea, QPoint(0, 0)), widget->size());
+        };
+        const QRect sub = inDetails(ui.subLineLabel);
+        const QRect state = inDetails(ui.stateLabel);
+        QVERIFY2(inDetails(ui.nameView).bottom() < sub.top() + 2 && sub.bottom() < state.top() + 2,
+            qPrintable(QStringLiteral("name %1, number %2, line %3").arg(QVariant(inDetails(ui.nameView)).toString(),
+                QVariant(sub).toString(), QVariant(state).toString())));
+        QVERIFY(state.bottom() <= ui.detailsArea->height());
+        QVERIFY(sub.height() >= ui.subLineLabel->sizeHint().height());
+        QVERIFY(ui.callStateImage->width() > 16);
+        const QString error = test::saveScreenshot(&window, m_output, QStringLiteral("ringing-16pt"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void threeCalls_data()

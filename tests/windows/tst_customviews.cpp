@@ -4,6 +4,7 @@
 #include "CustomView.h"
 #include "FontScale.h"
 #include "CustomView2.h"
+#include "DesktopAccess.h"
 #include "GradientSideView.h"
 #include "PaletteTones.h"
 #include "../support/Palettes.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -423,6 +425,32 @@ private slots:
             if (points >= 16)
                 QVERIFY(drawn > atSixteen * pixelRatio);
         }
+    }
+
+    // A picture button is named from its tool tip until the program names it: a name the program
+    // gives after the button was first drawn stays when the tool tip changes later.
+    void pictureButtonsKeepTheProgramsName()
+    {
+        DesktopAccess::install();
+        QWidget window;
+        auto *named = new QToolButton(&window);
+        auto *unnamed = new QToolButton(&window);
+        for (QToolButton *button : { named, unnamed })
+            button->setIcon(QIcon(QStringLiteral(":/callerlist/1.svg")));
+        // Drawn (polished) before the program names it, with no tool tip yet.
+        named->ensurePolished();
+        unnamed->ensurePolished();
+        named->setAccessibleName(QStringLiteral("Show in address book"));
+        for (const QString &tip : { QString(), QStringLiteral("Anna Berg"), QStringLiteral("<b>Bob</b>") }) {
+            named->setToolTip(tip);
+            unnamed->setToolTip(tip);
+            QCOMPARE(named->accessibleName(), QStringLiteral("Show in address book"));
+            QCOMPARE(unnamed->accessibleName(), QTextDocumentFragment::fromHtml(tip).toPlainText());
+        }
+        // A description of the program's own stays too.
+        named->setAccessibleDescription(QStringLiteral("Opens the contact"));
+        named->setToolTip(QStringLiteral("<i>Carla</i>"));
+        QCOMPARE(named->accessibleDescription(), QStringLiteral("Opens the contact"));
     }
 
     void gearShowsOverTheViewAndTheStripAbove()

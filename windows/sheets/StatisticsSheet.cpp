@@ -180,7 +180,9 @@ void StatisticsSheet::showTexts()
     QTextCharFormat grey;
     grey.setForeground(PaletteTones::grey(m_topText->palette(), 0.431));
     cursor.insertText(m_controller.restText(), grey);
-    m_topText->moveCursor(QTextCursor::Start);
+    // Each report from its beginning, also when written anew.
+    for (QTextEdit *view : { m_lineText, m_topText, m_sumText })
+        view->moveCursor(QTextCursor::Start);
 }
 
 void StatisticsSheet::fitSumText()
