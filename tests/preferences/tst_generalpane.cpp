@@ -2,6 +2,7 @@
 // the hot keys: the hot-key recorder driven by key events, a key taken by another program shown
 // beside its recorder, and pictures of the pane, also as a Wayland session shows it
 // (build/test-output/tst_generalpane).
+#include "DesktopFont.h"
 #include "GeneralPane.h"
 #include "GlobalHotKeys.h"
 #include "GlobalSettings.h"
@@ -379,11 +380,8 @@ private slots:
     void nameTokensFollowLooksAndFont()
     {
         const QPalette usualPalette = QApplication::palette();
-        const QFont usualFont = QApplication::font();
-        auto restore = qScopeGuard([usualPalette, usualFont] {
-            QApplication::setPalette(usualPalette);
-            QApplication::setFont(usualFont);
-        });
+        auto restore = qScopeGuard([usualPalette] { QApplication::setPalette(usualPalette); });
+        test::DesktopFont desktopFont;
         QApplication::setPalette(test::lightPalette());
         QVERIFY(openWindow());
         auto *tokens = m_window->findChild<QListWidget *>(QStringLiteral("contactTokensOrder"));
@@ -409,9 +407,7 @@ private slots:
         QTRY_COMPARE(fillOf(), light);
 
         const int usualHeight = tokens->visualRect(tokens->model()->index(0, 0)).height();
-        QFont large = usualFont;
-        large.setPointSizeF(16);
-        QApplication::setFont(large);
+        desktopFont.set(16);
         QTRY_VERIFY(tokens->visualRect(tokens->model()->index(0, 0)).height() > usualHeight);
         const QRect token = tokens->visualRect(tokens->model()->index(0, 0));
         QVERIFY(token.height() >= QFontMetrics(tokens->font()).height());

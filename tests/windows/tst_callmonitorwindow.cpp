@@ -1,5 +1,6 @@
 // The call-monitor window on the offscreen platform: what it shows of its controller, its
 // settings, its buttons and sheets, and screenshots of a ringing, an answered and an ended call.
+#include "DesktopFont.h"
 #include "AddContactSheet.h"
 #include "CallDateFormatter.h"
 #include "CallmonitorFixture.h"
@@ -98,11 +99,7 @@ private slots:
     // over another, and the kind of call is drawn as tall as the text.
     void detailsAtALargeFont()
     {
-        const QFont usual = QApplication::font();
-        auto restore = qScopeGuard([usual] { QApplication::setFont(usual); });
-        QFont large = usual;
-        large.setPointSizeF(16);
-        QApplication::setFont(large);
+        test::DesktopFont desktopFont(16);
         CallmonitorFixture f;
         UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
         auto animation = qScopeGuard([] { UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation")); });

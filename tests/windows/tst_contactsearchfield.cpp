@@ -1,3 +1,4 @@
+#include "DesktopFont.h"
 #include "ContactsFixture.h"
 #include "LocalizedStrings.h"
 #include "PhoneBook.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -373,15 +373,7 @@ private slots:
     void followsTheDesktopFont()
     {
         QFETCH(qreal, points);
-        const QFont usual = QApplication::font();
-        auto restore = qScopeGuard([usual] { QApplication::setFont(usual); });
-        const auto useFont = [&](qreal size) {
-            QFont font = usual;
-            if (size > 0)
-                font.setPointSizeF(size);
-            QApplication::setFont(font);
-        };
-        useFont(points);
+        quorvel::test::DesktopFont desktopFont(points);
         FieldWindow w;
         w.window.resize(420, 90);
         QTest::keyClicks(w.field, QStringLiteral("a"));
@@ -413,7 +405,7 @@ private slots:
 
         // The desktop's font changed while the list shows.
         const int before = view->rowHeight();
-        useFont(points >= 16 ? 0.0 : 20.0);
+        desktopFont.set(points >= 16 ? 0.0 : 20.0);
         QTRY_VERIFY(view->rowHeight() != before);
         checkRows();
     }

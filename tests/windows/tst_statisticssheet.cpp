@@ -76,6 +76,18 @@ QString layout(const QList<PieSlice> &slices)
 
 } // namespace
 
+// The statistics sheet opened over sixty calls of seven hours in all.
+struct OpenSheet
+{
+    OpenSheet() { sheet.openStatistics(); }
+
+    F f;
+    bool filled = (f.insertCalls(60, 7 * 3600), true);
+    StatisticsSheetController controller { f.store(), QVPreferencesManager::sharedManager().currentPreferences() };
+    QWidget parent;
+    StatisticsSheet sheet { controller, &parent };
+};
+
 class TestStatisticsSheet : public QObject
 {
     Q_OBJECT
@@ -246,12 +258,9 @@ private slots:
 
     void sheetShowsReportsAndPies()
     {
-        F f;
-        f.insertCalls(60, 7 * 3600);
-        StatisticsSheetController controller(f.store(), QVPreferencesManager::sharedManager().currentPreferences());
-        QWidget parent;
-        StatisticsSheet sheet(controller, &parent);
-        sheet.openStatistics();
+        OpenSheet open;
+        StatisticsSheetController &controller = open.controller;
+        StatisticsSheet &sheet = open.sheet;
         QCOMPARE(sheet.yearChoice()->itemText(0), QStringLiteral("All years"));
         QCOMPARE(sheet.yearChoice()->count(), controller.yearItems().size() + 1);
         QVERIFY(sheet.phoneGraph()->hasData());
@@ -278,12 +287,9 @@ private slots:
         const QPalette before = QApplication::palette();
         auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
         QApplication::setPalette(quorvel::test::lightPalette());
-        F f;
-        f.insertCalls(60, 7 * 3600);
-        StatisticsSheetController controller(f.store(), QVPreferencesManager::sharedManager().currentPreferences());
-        QWidget parent;
-        StatisticsSheet sheet(controller, &parent);
-        sheet.openStatistics();
+        OpenSheet open;
+        StatisticsSheetController &controller = open.controller;
+        StatisticsSheet &sheet = open.sheet;
         // The grey of the details and the red of the ranks, as the first line of each shows them.
         const auto inkOf = [](QTextEdit *view, const QString &runText) {
             for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {

@@ -1,6 +1,7 @@
 // The traffic sample built from the router's answers, and the chart's drawing plans: areas,
 // labels and background in chart coordinates (y up), read as tables rather than as pixels.
 // Pictures of the window go to build/test-output/tst_trafficchart for a person to look at.
+#include "DesktopFont.h"
 #include "../support/Screenshots.h"
 
 #include <algorithm>
@@ -39,6 +40,21 @@ QStringList answers(const char *queue2, const char *queue3)
     return { QString::fromLatin1(queue2), QString::fromLatin1(queue3), QStringLiteral("4,5"), QStringLiteral("6"),
         QStringLiteral("7,8,9"), QStringLiteral("50000"), QStringLiteral("12000"), QStringLiteral("100,200"),
         QStringLiteral("0,0") };
+}
+
+// Twelve samples of every series, as a busy line gives them.
+TrafficSample busySample()
+{
+    TrafficSample sample;
+    sample.us_realtime = list("300,500,200,100,400,350,250,150,100,300,200,220");
+    sample.us_important = list("400,300,600,500,200,300,100,200,400,300,250,260");
+    sample.us_default = list("800,900,700,1000,1200,900,800,600,700,900,800,820");
+    sample.us_low = list("1500,1200,1600,1400,1700,1300,1100,1500,1400,1200,1250,1300");
+    sample.ds_internet = list("20000,25000,18000,30000,28000,22000,26000,24000,21000,27000,23000,22000");
+    sample.ds_tv = list("5000,6000,4000,7000,8000,6000,5000,4000,6000,7000,5000,6000");
+    sample.max_us = QStringLiteral("6000");
+    sample.max_ds = QStringLiteral("60000");
+    return sample;
 }
 
 // The area a series with these rates (kbit/s, oldest first) should give.
@@ -532,27 +548,17 @@ private slots:
     // its two lines, and the labels are drawn larger than at the usual font.
     void windowFollowsTheDesktopFont()
     {
-        const QFont usual = QApplication::font();
-        auto restore = qScopeGuard([usual] { QApplication::setFont(usual); });
+        test::DesktopFont desktopFont;
         TrafficWindow window;
         const double usualText = window.trafficChart()->textHeight();
-        QFont large = usual;
-        large.setPointSizeF(16);
-        QApplication::setFont(large);
+        desktopFont.set(16);
         QTRY_VERIFY(window.trafficChart()->textHeight() > usualText);
         const double text = window.trafficChart()->textHeight();
         QVERIFY(window.trafficChart()->minimumSizeHint().height() >= trafficChartMinimumHeight(text));
         QVERIFY(window.legend()->sizeHint().height()
             >= 2 * QFontMetrics(scaledFont(window.legend()->font(), 10.0 / 13.0)).height());
 
-        TrafficSample sample;
-        sample.us_realtime = list("300,500,200,100,400,350,250,150,100,300,200,220");
-        sample.us_low = list("1500,1200,1600,1400,1700,1300,1100,1500,1400,1200,1250,1300");
-        sample.ds_internet = list("20000,25000,18000,30000,28000,22000,26000,24000,21000,27000,23000,22000");
-        sample.ds_tv = list("5000,6000,4000,7000,8000,6000,5000,4000,6000,7000,5000,6000");
-        sample.max_us = QStringLiteral("6000");
-        sample.max_ds = QStringLiteral("60000");
-        window.trafficChart()->updateTrafficChartWithData(sample);
+        window.trafficChart()->updateTrafficChartWithData(busySample());
         window.resize(420, 260);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
@@ -583,18 +589,8 @@ private slots:
     {
         const QString output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_trafficchart");
         QVERIFY(QDir().mkpath(output));
-        TrafficSample sample;
-        sample.us_realtime = list("300,500,200,100,400,350,250,150,100,300,200,220");
-        sample.us_important = list("400,300,600,500,200,300,100,200,400,300,250,260");
-        sample.us_default = list("800,900,700,1000,1200,900,800,600,700,900,800,820");
-        sample.us_low = list("1500,1200,1600,1400,1700,1300,1100,1500,1400,1200,1250,1300");
-        sample.ds_internet = list("20000,25000,18000,30000,28000,22000,26000,24000,21000,27000,23000,22000");
-        sample.ds_tv = list("5000,6000,4000,7000,8000,6000,5000,4000,6000,7000,5000,6000");
-        sample.max_us = QStringLiteral("6000");
-        sample.max_ds = QStringLiteral("60000");
-
         TrafficWindow window;
-        window.trafficChart()->updateTrafficChartWithData(sample);
+        window.trafficChart()->updateTrafficChartWithData(busySample());
         window.resize(360, 220);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
