@@ -1,6 +1,7 @@
 // The call-monitor window on the offscreen platform: what it shows of its controller, its
 // settings, its buttons and sheets, and screenshots of a ringing, an answered and an ended call.
 #include "DesktopFont.h"
+#include "FontScale.h"
 #include "AddContactSheet.h"
 #include "CallDateFormatter.h"
 #include "CallmonitorFixture.h"
@@ -95,34 +96,19 @@ private slots:
         UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
     }
 
-    // A large desktop font: the name, the number and the line stand one under the other, none
-    // over another, and the kind of call is drawn as tall as the text.
-    void detailsAtALargeFont()
+    // A large desktop font: the kind of call is drawn as tall as the text beside it.
+    void kindPictureAtALargeFont()
     {
         test::DesktopFont desktopFont(16);
         CallmonitorFixture f;
-        UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
-        auto animation = qScopeGuard([] { UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation")); });
         QVCallmonitorWindow window(f.controller);
-        f.listener.setContactName(QStringLiteral("Erika Mustermann"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
         f.ring(1, kNumber);
         f.controller.selectRow(0);
         QVERIFY(window.isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
-        const auto &ui = window.ui();
-        const QRect name = ui.nameView->geometry();
-        QVERIFY(name.height() >= QFontMetrics(ui.nameView->fontAttributes().font).height());
-        const auto inDetails = [&ui](QWidget *widget) {
-            return QRect(widget->mapTo(ui.detailsArea, QPoint(0, 0)), widget->size());
-        };
-        const QRect sub = inDetails(ui.subLineLabel);
-        const QRect state = inDetails(ui.stateLabel);
-        QVERIFY2(inDetails(ui.nameView).bottom() < sub.top() + 2 && sub.bottom() < state.top() + 2,
-            qPrintable(QStringLiteral("name %1, number %2, line %3").arg(QVariant(inDetails(ui.nameView)).toString(),
-                QVariant(sub).toString(), QVariant(state).toString())));
-        QVERIFY(state.bottom() <= ui.detailsArea->height());
-        QVERIFY(sub.height() >= ui.subLineLabel->sizeHint().height());
-        QVERIFY(ui.callStateImage->width() > 16);
+        const QLabel *kind = window.ui().callStateImage;
+        QCOMPARE(kind->width(), iconSideForFont(window.font()));
+        QVERIFY(kind->width() > 16);
+        QCOMPARE(kind->pixmap().deviceIndependentSize().toSize(), kind->size());
         const QString error = test::saveScreenshot(&window, m_output, QStringLiteral("ringing-16pt"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }

@@ -89,9 +89,6 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
     for (QLabel *label : { m_ui->subLineLabel, m_ui->durationLabel })
         label->setFont(paneFont(1.3, false));
     m_ui->stateLabel->setFont(paneFont(1.2, false));
-    // A large desktop font: the name's line and the details area grow with their texts.
-    m_ui->nameView->setMinimumHeight(std::max(22, QFontMetrics(paneFont(1.6, true)).height()));
-    m_ui->detailsArea->setFixedHeight(std::max(89, m_ui->detailsArea->layout()->sizeHint().height()));
     // The state line carries the own number too; it never widens the window, its tool tip
     // shows what does not fit.
     for (QLabel *label : { m_ui->stateLabel, m_ui->subLineLabel, m_ui->durationLabel }) {
