@@ -39,9 +39,11 @@ inline double processorSeconds(const std::function<void()> &work)
 
 // Runs the measured work and the bare baseline once per iteration (after prepare, untimed). The
 // iteration time is the measured one; the counters give both in milliseconds and their ratio,
-// in wall-clock time and in processor time ("cpu_ratio").
+// in wall-clock time and in processor time ("cpu_ratio"). beforeBare, untimed, puts the process
+// where prepare left the measured work (the same caches warm or cold) before the baseline runs.
 inline void compareWithBare(benchmark::State &state, const char *measuredCounter, const std::function<void()> &prepare,
-    const std::function<void()> &measured, const std::function<void()> &bare)
+    const std::function<void()> &measured, const std::function<void()> &bare,
+    const std::function<void()> &beforeBare = {})
 {
     double measuredTotal = 0;
     double bareTotal = 0;
@@ -51,6 +53,8 @@ inline void compareWithBare(benchmark::State &state, const char *measuredCounter
         prepare();
         double measuredTime = 0;
         measuredCpu += processorSeconds([&] { measuredTime = seconds(measured); });
+        if (beforeBare)
+            beforeBare();
         bareCpu += processorSeconds([&] { bareTotal += seconds(bare); });
         measuredTotal += measuredTime;
         state.SetIterationTime(measuredTime);

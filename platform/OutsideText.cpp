@@ -13,9 +13,12 @@ bool isDirectionControl(QChar c)
 
 namespace {
 
-bool isLeftOut(QChar c)
+inline bool isLeftOut(QChar c)
 {
     const char16_t u = c.unicode();
+    // Printable ASCII, most of every text, decides at once.
+    if (u >= 0x20 && u < 0x7F)
+        return false;
     if (u < 0x20)
         return u != u'\n' && u != u'\t';
     return u == 0x7F || isDirectionControl(c);

@@ -7,7 +7,8 @@
 //
 // BM_FirstPage and BM_PagingClick stop once the visible cells are read: the window's updates
 // are held for the step and it draws afterwards, outside the clock ("ratio": over the bare
-// query). BM_FirstPageDrawn and BM_PagingClickDrawn also wait for the drawing; their "ratio" is
+// query). Both sides start right after the list was drawn, the bare query too (the window draws
+// its held step before it), so both meet the processor's caches as drawing leaves them. BM_FirstPageDrawn and BM_PagingClickDrawn also wait for the drawing; their "ratio" is
 // over a floor that draws too: the bare query, its rows put at once into a plain table model
 // (one reset, as the list takes a page) shown by a plain QTableView of the list's size and
 // columns, drawn without a grid as the list is (the events processed until it is idle). The
@@ -237,7 +238,10 @@ private:
         paintClock()->watchList(m_window->listTable()->viewport());
         m_window->openCallinglistWindow();
         settle();
+        // A new list resets the model; more calls go in as rows.
         QObject::connect(m_source->callListModel(), &QAbstractItemModel::modelAboutToBeReset,
+            [] { pageArrived = std::chrono::steady_clock::now(); });
+        QObject::connect(m_source->callListModel(), &QAbstractItemModel::rowsAboutToBeInserted,
             [] { pageArrived = std::chrono::steady_clock::now(); });
     }
 
@@ -454,7 +458,8 @@ private:
 // processor time outside painting: the page, read on the main thread or on a worker, is in it)
 // and its ratio to the bare query's, and "list_paints", how often the list was drawn per step.
 void compare(benchmark::State &state, const std::function<void()> &prepare,
-    const std::function<void()> &windowWork, const std::function<void()> &bare)
+    const std::function<void()> &windowWork, const std::function<void()> &bare,
+    const std::function<void()> &beforeBare = {})
 {
     double paintSeconds = 0;
     double processor = 0;
@@ -467,7 +472,7 @@ void compare(benchmark::State &state, const std::function<void()> &prepare,
             paintSeconds += paintClock()->seconds();
             listPaints += paintClock()->listPaints();
         },
-        bare);
+        bare, beforeBare);
     const double iterations = static_cast<double>(state.iterations());
     state.counters["paint_cpu_ms"] = paintSeconds / iterations * 1000.0;
     state.counters["list_paints"] = listPaints / iterations;
@@ -509,7 +514,11 @@ void held(benchmark::State &state, WindowFixture &fixture, const std::function<v
             arrival += std::chrono::duration<double>(pageArrived - start).count();
             install += std::chrono::duration<double>(end - pageArrived).count();
         },
-        bare);
+        bare,
+        // The step starts right after the window drew (prepare): the bare query does too, so
+        // that neither side finds the store's pages and code warm in the processor's caches
+        // from the other. The window draws what the step held back, as it would anyway.
+        [&] { fixture.drawAfterwards(); });
     QObject::disconnect(querying);
     fixture.drawAfterwards();
     state.counters["calls"] = fixture.source().page().count;

@@ -1,4 +1,5 @@
 #include "CallListDelegate.h"
+#include "CallMemoMarks.h"
 #include "CallListModel.h"
 #include "CallerlistToolbar.h"
 #include "CallerlistRoles.h"
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTest>
@@ -374,6 +376,97 @@ private slots:
         QVERIFY(open.settle());
         QVERIFY(morePage());
         QVERIFY2(extensionWidth() >= needed, qPrintable(QString::number(extensionWidth())));
+    }
+
+    // More calls go in behind the shown ones as rows; the list then shows, marks and measures
+    // what reading the whole list anew shows: texts, day headers (a day running on across two
+    // pages keeps one header with both counts), memo marks, stripes, row heights, column widths,
+    // and no paging row once all calls are in. The selection goes, as with a new list.
+    void morePagesShowWhatAReloadShows()
+    {
+        CallerlistWindowFixture fixture;
+        // Eight calls a day: the first page ends within a day, which the second page continues.
+        fixture.insertCalls(120, 3 * 3600);
+        // The oldest call, on the third page, with a line longer than the others.
+        const QString longLine = QStringLiteral("Internet: 030 12345678901234 (Keller)");
+        fixture.insertCall(1, 2, CallerlistWindowFixture::local(2025, 5, 1, 9), QStringLiteral("0309"),
+            QStringLiteral("Fon 1"), longLine);
+        fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
+        OpenWindow open(fixture);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+        QVERIFY(open.source.memoMarks().waitForLoaded(quorvel::test::hangMs));
+        QCoreApplication::processEvents();
+        // A memo of a call on the second page.
+        const QDateTime memoCall = CallerlistWindowFixture::local(2025, 6, 15, 12, 0).addSecs(-70LL * 3 * 3600);
+        MemoRow memo;
+        memo.subject = QStringLiteral("Call back");
+        memo.phoneNumber = CallerlistWindowFixture::numberFor(70);
+        memo.callDate = memoCall;
+        open.source.memoMarks().setMemos({ memo });
+        IPhoneTableView *list = open.list();
+        QAbstractItemModel *model = list->model();
+        const auto lineWidth = [list] { return list->columnWidth(CallListColumns::Line); };
+        const int shortLineWidth = lineWidth();
+
+        const auto state = [list, model] {
+            QStringList rows;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    cells << index.data().toString() << QString::number(index.data(Qt::DecorationRole).isValid());
+                }
+                cells << QString::number(list->isGroupRow(row)) << model->index(row, 0).data(StripeDistanceRole).toString()
+                      << QString::number(list->rowHeight(row));
+                rows << cells.join(QLatin1Char('|'));
+            }
+            for (int column = 0; column < model->columnCount(); ++column)
+                rows << QString::number(list->columnWidth(column));
+            rows << QString::number(list->pinnedRow());
+            return rows;
+        };
+
+        const auto morePage = [&open, list] {
+            open.source.chooseListRow(list->model()->rowCount() - 1);
+            return open.settle();
+        };
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QVERIFY(morePage());
+        QCOMPARE(open.source.page().count, 100);
+        list->selectRow(2);
+        QVERIFY(list->selectionModel()->hasSelection());
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QVERIFY(morePage());
+        QCOMPARE(open.source.page().count, 121);
+        QVERIFY(!list->selectionModel()->hasSelection());
+        QVERIFY(!open.source.isPagingRow(model->rowCount() - 1));
+        QVERIFY(lineWidth() > shortLineWidth);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 2);
+        // One header a day.
+        QSet<QString> days;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (list->isGroupRow(row)) {
+                const QString day = model->index(row, CallListColumns::Date).data().toString();
+                QVERIFY2(!days.contains(day), qPrintable(day));
+                days.insert(day);
+            }
+        }
+        const int memoRow = [&] {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->index(row, CallListColumns::Number).data() == CallerlistWindowFixture::numberFor(70))
+                    return row;
+            }
+            return -1;
+        }();
+        QVERIFY(model->index(memoRow, CallListColumns::Name).data(Qt::DecorationRole).isValid());
+
+        const QStringList appended = state();
+        open.source.callListModel()->reload();
+        QCoreApplication::processEvents();
+        QCOMPARE(state(), appended);
     }
 
     void stripes()

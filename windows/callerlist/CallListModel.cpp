@@ -142,4 +142,35 @@ void CallListModel::reload()
     endResetModel();
 }
 
+void CallListModel::beginAppend(int first, int count)
+{
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+}
+
+void CallListModel::endAppend(int count)
+{
+    m_rows += count;
+    endInsertRows();
+}
+
+void CallListModel::followRowCount()
+{
+    const int rows = m_source.listRowCount();
+    if (rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    } else if (rows < m_rows) {
+        beginRemoveRows(QModelIndex(), rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
+    }
+}
+
+void CallListModel::rowChanged(int row)
+{
+    if (row >= 0 && row < m_rows)
+        emit dataChanged(index(row, 0), index(row, CallListColumns::Count - 1));
+}
+
 } // namespace quorvel

@@ -38,6 +38,14 @@ public:
     int stripeDistance(int row) const;
 
     void reload();
+    // Rows put in at first, before the paging row (more calls loaded): the source changes its
+    // list between the two calls.
+    void beginAppend(int first, int count);
+    void endAppend(int count);
+    // The paging row came or went: the row count follows the source's.
+    void followRowCount();
+    // A row shows other texts (a day header's count).
+    void rowChanged(int row);
     // Calls got or lost their memo.
     void memoMarksChanged();
     // The mark's picture and the tool-tip line of a call's memo.

@@ -48,6 +48,8 @@ public:
 
     // The memo of the call with that number, listed at that date and lasting that long.
     std::optional<MemoRow> memoForCall(const QString &number, const QDateTime &callDate, qint64 durationSeconds) const;
+    // Whether any memo of the location is of that number.
+    bool hasMemosForNumber(const QString &number) const { return m_byNumber.contains(number); }
     // The memos as read, by number.
     void setMemos(const QList<MemoRow> &memos);
 

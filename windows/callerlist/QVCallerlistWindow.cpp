@@ -9,12 +9,14 @@
 #include "CallerlistSheets.h"
 #include "CallerlistToolbar.h"
 #include "CallinglistMethods.h"
+#include "CompiledDateFormat.h"
 #include "DesktopAccess.h"
 #include "FontScale.h"
 #include "GradientSideView.h"
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
 #include "LocalizedStrings.h"
+#include "OutsideText.h"
 #include "QVBadgeCell.h"
 #include "QVCallinglistDataSource.h"
 #include "QVErrorView.h"
@@ -372,9 +374,65 @@ void QVCallerlistWindow::fitListColumns()
     // The first page shows what this router really writes (its extensions' names, its lines):
     // the columns are fitted to it once, so that the name gets what they leave.
     connect(m_source.callListModel(), &QAbstractItemModel::modelReset, this, &QVCallerlistWindow::fitListColumnsToPage);
+    // More calls loaded: only their rows are measured.
+    connect(m_source.callListModel(), &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int first, int last) { fitListColumnsToRows(first, last + 1); });
 }
 
 void QVCallerlistWindow::fitListColumnsToPage()
+{
+    const QAbstractItemModel *model = m_ui->tview->model();
+    fitListColumnsToRows(0, model ? std::min(model->rowCount(), 200) : 0);
+}
+
+namespace {
+
+// The widest text a date form writes in a font: a call's date takes that width whichever day
+// it is, so that the dates need neither be written nor measured one by one. Every month and
+// every weekday in the morning and the evening, each digit as the font's widest one.
+int widestDateWidth(const CompiledDateFormat &format, const QFontMetrics &metrics)
+{
+    QSet<QString> forms;
+    for (int month = 1; month <= 12; ++month) {
+        // The 22nd to the 28th: two digits, and the seven weekdays.
+        for (int day = 22; day <= 28; ++day) {
+            for (const int hour : { 10, 22 })
+                forms.insert(format.format(QDateTime(QDate(2026, month, day), QTime(hour, 58))));
+        }
+    }
+    // The widest of the ten digits of each digit's script, by the script's zero.
+    QHash<char16_t, QChar> widestDigits;
+    const auto widestDigit = [&](QChar c) {
+        const char16_t zero = char16_t(c.unicode() - c.digitValue());
+        auto found = widestDigits.constFind(zero);
+        if (found == widestDigits.constEnd()) {
+            QChar best(zero);
+            for (char16_t digit = zero + 1; digit < zero + 10; ++digit) {
+                if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(best))
+                    best = QChar(digit);
+            }
+            found = widestDigits.insert(zero, best);
+        }
+        return *found;
+    };
+    QSet<QString> measured;
+    int widest = 0;
+    for (QString form : std::as_const(forms)) {
+        for (QChar &c : form) {
+            if (c.digitValue() >= 0)
+                c = widestDigit(c);
+        }
+        if (!measured.contains(form)) {
+            widest = std::max(widest, metrics.horizontalAdvance(form));
+            measured.insert(form);
+        }
+    }
+    return widest;
+}
+
+} // namespace
+
+void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
 {
     using namespace CallListColumns;
     IPhoneTableView *list = m_ui->tview;
@@ -388,6 +446,12 @@ void QVCallerlistWindow::fitListColumnsToPage()
     const QString location = current ? current->activeProfile() : QString();
     const bool newLocation = location != m_columnsFitLocation;
     m_columnsFitLocation = location;
+    if (newLocation && first > 0) {
+        // More rows of another location's list: fitted to its whole list instead.
+        first = 0;
+        end = std::min(model->rowCount(), 200);
+    }
+    end = std::min(end, model->rowCount());
     // Measuring a text means shaping it, which costs more than everything else a page does. Since
     // the columns only widen, a text measured before (for this location, in this font) cannot
     // widen them again: only texts new to a column are measured.
@@ -395,6 +459,7 @@ void QVCallerlistWindow::fitListColumnsToPage()
         m_measuredFont = list->font();
         for (QSet<QString> &texts : m_measuredTexts)
             texts.clear();
+        m_dateForms.clear();
     }
     const QHeaderView *header = list->horizontalHeader();
     // The titles' widths (the sort indicator's place included) are measured again only when a
@@ -412,10 +477,13 @@ void QVCallerlistWindow::fitListColumnsToPage()
     }
     const QFontMetrics cells(list->font());
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
-    const int rows = std::min(model->rowCount(), 200);
+    // The rows' texts are the source's own, read without going through the model's values.
+    const int rows = std::max(end - first, 0);
     QVarLengthArray<bool, 200> groupRow(rows);
-    for (int row = 0; row < rows; ++row)
-        groupRow[row] = m_source.isGroupRow(row);
+    for (int row = first; row < end; ++row)
+        groupRow[row - first] = m_source.isGroupRow(row);
+    // A stored call's date is as wide as its form's widest date: neither written nor measured.
+    const std::shared_ptr<const CompiledDateFormat> dateForm = m_source.listDateFormat();
     for (const int column : { Date, Number, Extension, Line, Duration }) {
         const int shown = list->columnWidth(column);
         if (m_fittedWidths.contains(column) && m_fittedWidths.value(column) != shown)
@@ -425,19 +493,41 @@ void QVCallerlistWindow::fitListColumnsToPage()
         if (measured.size() > 4000)
             measured.clear();
         int widest = m_titleWidths[std::size_t(column)];
-        for (int row = 0; row < rows; ++row) {
-            if (groupRow[row])
+        bool formedDates = false;
+        // A location's few lines and extensions are shared texts: mostly the row before's.
+        QString previous;
+        for (int row = first; row < end; ++row) {
+            if (groupRow[row - first])
                 continue;
-            QString text = model->index(row, column).data().toString();
-            if (measured.contains(text))
+            if (column == Date && dateForm && m_source.hasListDateFormat(row)) {
+                formedDates = true;
                 continue;
-            widest = std::max(widest, cells.horizontalAdvance(text) + cellMargin);
+            }
+            QString text = m_source.listText(row, column);
+            if (text.isSharedWith(previous) || measured.contains(text))
+                continue;
+            previous = text;
+            widest = std::max(widest, cells.horizontalAdvance(OutsideText::shown(text)) + cellMargin);
             measured.insert(std::move(text));
         }
+        if (formedDates)
+            widest = std::max(widest, dateFormWidth(dateForm, cells) + cellMargin);
         const int width = newLocation ? widest : std::max(widest, shown);
         list->setColumnWidth(column, width);
         m_fittedWidths.insert(column, width);
     }
+}
+
+int QVCallerlistWindow::dateFormWidth(const std::shared_ptr<const CompiledDateFormat> &form, const QFontMetrics &metrics)
+{
+    // Kept with the form (which stays alive with it), until the font changes.
+    for (const auto &[kept, width] : m_dateForms) {
+        if (kept == form)
+            return width;
+    }
+    const int width = widestDateWidth(*form, metrics);
+    m_dateForms.emplace_back(form, width);
+    return width;
 }
 
 void QVCallerlistWindow::fitNameColumn()

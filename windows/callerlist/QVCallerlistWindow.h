@@ -11,8 +11,11 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -24,6 +27,7 @@ class NewCallerlist;
 namespace quorvel {
 
 class CallerlistSheets;
+class CompiledDateFormat;
 class CallerlistDetailsPane;
 class CallerlistToolbar;
 class QueryIndicator;
@@ -104,6 +108,9 @@ private:
     int sideTableWidthForTitles() const;
     void fitListColumns();
     void fitListColumnsToPage();
+    // Fits the columns to rows first up to end (excluded) as well.
+    void fitListColumnsToRows(int first, int end);
+    int dateFormWidth(const std::shared_ptr<const CompiledDateFormat> &form, const QFontMetrics &metrics);
     void fitSideTableToTitles();
     // The name column takes what the others leave, never less than a common full name.
     void fitNameColumn();
@@ -122,6 +129,8 @@ private:
     // The texts each column was measured with since it was last fitted anew, and in which font.
     std::array<QSet<QString>, CallListColumns::Count> m_measuredTexts;
     QFont m_measuredFont;
+    // The widest date of each date form met, in that font.
+    std::vector<std::pair<std::shared_ptr<const CompiledDateFormat>, int>> m_dateForms;
     // The columns' titles as last measured: their widths, for which titles, sorted column and font.
     std::array<int, CallListColumns::Count> m_titleWidths {};
     QStringList m_measuredTitles;

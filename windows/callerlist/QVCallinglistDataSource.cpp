@@ -49,6 +49,20 @@ const CallinglistDayHeaderRow *headerAt(const CallerlistPage &page, int row)
     return std::get_if<CallinglistDayHeaderRow>(&page.items.at(row));
 }
 
+// The day header of the shown page that the next page continues (its first day is the shown
+// page's last one, which then keeps a single header for both): its row, or -1.
+qsizetype continuedDayHeader(const CallerlistPage &shown, const CallerlistPage &next)
+{
+    const auto *first = next.items.isEmpty() ? nullptr : std::get_if<CallinglistDayHeaderRow>(&next.items.first());
+    if (!first)
+        return -1;
+    for (qsizetype i = shown.items.size() - 1; i >= 0; --i) {
+        if (const auto *header = std::get_if<CallinglistDayHeaderRow>(&shown.items.at(i)))
+            return header->dayText == first->dayText ? i : -1;
+    }
+    return -1;
+}
+
 QList<QString> sideTitleKeys()
 {
     QList<QString> keys;
@@ -206,7 +220,8 @@ std::optional<MemoRow> QVCallinglistDataSource::memoForRow(int row) const
     if (SideTableRows::showsNoStoreList(m_selCLGrp))
         return std::nullopt;
     const CallinglistRow *call = callAt(m_page, row);
-    if (!call)
+    // Most numbers have no memo: the duration is read only for those that do.
+    if (!call || !m_memoMarks->hasMemosForNumber(call->phoneNumber))
         return std::nullopt;
     return m_memoMarks->memoForCall(call->phoneNumber, call->callDate, CallMemoMarks::durationSeconds(call->duration));
 }
@@ -346,7 +361,7 @@ QString QVCallinglistDataSource::listText(int row, int column) const
     if (const CallinglistRow *call = callAt(m_page, row)) {
         switch (column) {
         case Date:
-            return m_page.dateTextOf(*call);
+            return dateTextOf(row, *call);
         case Name:
             return call->name;
         case Number:
@@ -374,6 +389,37 @@ QString QVCallinglistDataSource::listText(int row, int column) const
     if (isPagingRow(row) && column == Date)
         return tr_(QStringLiteral("showMoreCalls"));
     return QString();
+}
+
+QString QVCallinglistDataSource::dateTextOf(int row, const CallinglistRow &call) const
+{
+    // Formatted once per row and page: every paint of a row asks for its date again.
+    if (!call.dateText.isNull() || !m_page.dateFormat)
+        return call.dateText;
+    if (m_dateTexts.size() != m_page.items.size())
+        m_dateTexts.resize(m_page.items.size());
+    QString &kept = m_dateTexts[row];
+    if (kept.isNull())
+        kept = m_page.dateFormat->format(call.callDate);
+    return kept;
+}
+
+bool QVCallinglistDataSource::isCallRow(int row) const
+{
+    return !SideTableRows::showsNoStoreList(m_selCLGrp) && callAt(m_page, row) != nullptr;
+}
+
+std::shared_ptr<const CompiledDateFormat> QVCallinglistDataSource::listDateFormat() const
+{
+    return SideTableRows::showsNoStoreList(m_selCLGrp) ? nullptr : m_page.dateFormat;
+}
+
+bool QVCallinglistDataSource::hasListDateFormat(int row) const
+{
+    if (!m_page.dateFormat || SideTableRows::showsNoStoreList(m_selCLGrp))
+        return false;
+    const CallinglistRow *call = callAt(m_page, row);
+    return call && call->dateText.isNull();
 }
 
 QVariant QVCallinglistDataSource::listRawValue(int row, int column) const
@@ -554,6 +600,7 @@ bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascendi
     request.superseded = [this, id] { return m_latestRequest.load(std::memory_order_relaxed) != id; };
     CallerlistPage page = m_query(request);
     m_page = std::move(page);
+    m_dateTexts.clear();
     m_isLoadingMore = false;
     setQuerying(false);
     reloadList();
@@ -670,13 +717,16 @@ void QVCallinglistDataSource::installPage(
         m_refreshDateDue = false;
         showRefreshDate(*refreshDate);
     }
+    const bool listed = !SideTableRows::showsNoStoreList(m_selCLGrp);
     if (appended) {
-        // Loading more: the shown rows stay, the new page goes behind them.
-        m_page.append(std::move(page));
+        // Loading more: the shown rows stay, the new page's rows go in behind them (before the
+        // paging row), so the list lays out, measures and announces only those.
+        appendPage(std::move(page), listed);
     } else {
         // The page it replaces is freed once the next query is under way, not while this one
         // is waited for: a long list's texts take a while to free.
         m_retiredPage = std::exchange(m_page, std::move(page));
+        m_dateTexts.clear();
         emit listDeselected();
     }
     // The memos are the location's: read again when another location's list arrives.
@@ -685,8 +735,9 @@ void QVCallinglistDataSource::installPage(
     // The limit follows what was loaded, but never below a page: a short list that grows (an
     // import) shows its new calls instead of pushing older ones behind the paging row.
     m_listLimit = qMax(m_page.count, pageSize);
-    if (!SideTableRows::showsNoStoreList(m_selCLGrp)) {
-        reloadList();
+    if (listed) {
+        if (!appended)
+            reloadList();
         showMatchCount(m_page.count);
     }
     setQuerying(false);
@@ -694,6 +745,35 @@ void QVCallinglistDataSource::installPage(
     m_isLoadingMore = false;
     ++m_pagesShown;
     qCDebug(lcCallerlistPages) << "list page shown:" << m_page.count << "calls";
+}
+
+void QVCallinglistDataSource::appendPage(CallerlistPage page, bool listed)
+{
+    const int first = static_cast<int>(m_page.items.size());
+    const qsizetype continued = continuedDayHeader(m_page, page);
+    const int added = static_cast<int>(page.items.size()) - (continued >= 0 ? 1 : 0);
+    if (!listed) {
+        m_page.append(std::move(page));
+        return;
+    }
+    // A new list is shown unselected; so are more rows of it.
+    emit listDeselected();
+    if (added > 0)
+        m_listModel->beginAppend(first, added);
+    m_page.append(std::move(page));
+    if (added > 0)
+        m_listModel->endAppend(added);
+    if (m_page.items.size() != first + added) {
+        // The page was put together otherwise than foreseen: the list is read anew.
+        m_dateTexts.clear();
+        reloadList();
+        return;
+    }
+    // The paging row goes once the list's count is loaded; a day running on across the pages
+    // has a new count in its header.
+    m_listModel->followRowCount();
+    if (continued >= 0)
+        m_listModel->rowChanged(static_cast<int>(continued));
 }
 
 void QVCallinglistDataSource::setQuerying(bool running)

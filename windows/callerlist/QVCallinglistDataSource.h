@@ -183,6 +183,12 @@ public:
     QString listText(int row, int column) const;
     QString listImage(int row) const;
     QVariant listRawValue(int row, int column) const;
+    // Whether a row shows a stored call (not a header, the paging row, a current call or a message).
+    bool isCallRow(int row) const;
+    // The form the shown list's calls have their dates written in; nothing without a store list.
+    std::shared_ptr<const CompiledDateFormat> listDateFormat() const;
+    // Whether a row's date is written in that form (a stored call's whose date came unwritten).
+    bool hasListDateFormat(int row) const;
 
     // --- Events from the window ---
     // Shows the stored list; the first call also starts its query.
@@ -248,6 +254,9 @@ private:
     // search, read through its index in well under a frame.
     bool answersAtOnce(const CallerlistRequest &request) const;
     void installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate, bool appended);
+    // Puts the next page behind the shown one; listed: the list table shows the store's list.
+    void appendPage(CallerlistPage page, bool listed);
+    QString dateTextOf(int row, const CallinglistRow &call) const;
     void setQuerying(bool running);
     // The match field: the count of what the search found, empty without a search.
     void showMatchCount(int count);
@@ -290,6 +299,8 @@ private:
     QList<MonitorCall> m_currentCalls;
     CallerlistPage m_page;
     CallerlistPage m_retiredPage; // the page m_page replaced, freed by the next query's worker
+    // The calls' dates as written, by row of m_page, as far as they were asked for.
+    mutable QList<QString> m_dateTexts;
     QString m_searchString;
     QString m_matchText;
     QDateTime m_refreshDate;

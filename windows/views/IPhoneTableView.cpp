@@ -205,9 +205,11 @@ void IPhoneTableView::setModel(QAbstractItemModel *model)
     horizontalHeader()->setModel(m_columns);
     if (!model)
         return;
-    connect(model, &QAbstractItemModel::modelReset, this, &IPhoneTableView::applyRowHeights);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &IPhoneTableView::applyRowHeights);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &IPhoneTableView::applyRowHeights);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { applyRowHeights(); });
+    // Rows put in get their heights; the others keep theirs, also when rows go.
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int first, int last) { applyRowHeights(first, last); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { updatePinnedRow(); });
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { updatePinnedRow(); });
     applyRowHeights();
 }
@@ -226,12 +228,13 @@ bool IPhoneTableView::isGroupRow(int row) const
     return m_groupRows ? m_groupRows->isGroupRow(row) : m->index(row, 0).data(GroupRowRole).toBool();
 }
 
-void IPhoneTableView::applyRowHeights()
+void IPhoneTableView::applyRowHeights(int first, int last)
 {
     // Only the headers differ from the default height, so a long list costs one pass.
     QAbstractItemModel *m = model();
     const int rows = m ? m->rowCount() : 0;
-    for (int row = 0; row < rows; ++row) {
+    const int end = last < 0 ? rows : std::min(last + 1, rows);
+    for (int row = std::max(first, 0); row < end; ++row) {
         if (isGroupRow(row))
             setRowHeight(row, groupHeight());
     }

@@ -62,7 +62,8 @@ protected:
 
 private:
     friend class PinnedRowOverlay;
-    void applyRowHeights();
+    // The group rows' height to rows first to last (all rows without them).
+    void applyRowHeights(int first = 0, int last = -1);
     void updatePinnedRow();
 
     PinnedRowOverlay *m_overlay = nullptr;
