@@ -26,6 +26,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcShell, "quorvel.shell")
 
 namespace quorvel {
@@ -77,9 +79,11 @@ AppController::AppController(ShellMenus &menus, ShellViews &views, Reachability 
 AppController::~AppController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    // A probe still waiting for the router ends within its time-out.
+    // A probe or an activation still waiting for the router ends within its time-out.
     if (m_routerProbe)
         m_routerProbe->wait();
+    if (m_activationThread)
+        m_activationThread->wait();
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
 }
@@ -228,12 +232,14 @@ void AppController::activateSettings()
     // as it would at the next launch, and its calls are fetched now rather than at that launch.
     qCInfo(lcShell) << "the first location is set up; starting it";
     m_awaitingFirstLocation = false;
+    m_afterActivation.append([this] {
+        if (!currentLocation()->listAtStartup()) {
+            startCallListImport();
+            NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
+        }
+        m_menus.expandLatestCallsMenu();
+    });
     configuredStart();
-    if (!currentLocation()->listAtStartup()) {
-        startCallListImport();
-        NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
-    }
-    m_menus.expandLatestCallsMenu();
     // Without a tray there is no menu to start from: the calls come up at once, as at each later start.
     if (!m_menuDockState.statusItem)
         runEntry(ShellRegistry::shared().openCallinglistWindow);
@@ -262,11 +268,54 @@ void AppController::firstStart()
 
 // Activation
 
+namespace {
+
+// Whether the activation's router steps would ask anything of the network: whether the computer
+// is at home (automatic remote access), the router's definitions, its language.
+bool activationAsksNetwork(const QVPreferences &location)
+{
+    const bool homeCheck = location.autoRemoteAccess() && !location.remoteHostName().isEmpty()
+        && !location.remoteUserName().isEmpty();
+    return homeCheck || !location.hasConfigDefinition() || location.boxLanguage().isEmpty();
+}
+
+} // namespace
+
 void AppController::activateSettingsAndCallMonitor()
 {
+    if (m_activationThread) {
+        m_activationAgain = true;
+        return;
+    }
     methods::loadPreferences();
-    RVApplicationHelper::startServicesOnLaunch(false);
+    QVPreferencesManager::sharedManager().activateCurrentLocation();
+    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    if (!location || !activationAsksNetwork(*location)) {
+        RVApplicationHelper::startServicesOnLaunch(true);
+        finishActivation(false);
+        return;
+    }
+    // The router's language is asked with the rest, before the steps that follow; nothing in
+    // them depends on it.
+    QThread *questions = QThread::create([location] {
+        RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
+        RVBoxSystemHelper::setboxLanguageUsePreferences(location);
+    });
+    questions->setObjectName(QStringLiteral("activation"));
+    m_activationThread = questions;
+    connect(questions, &QThread::finished, this, [this, questions] {
+        questions->deleteLater();
+        m_activationThread.clear();
+        if (std::exchange(m_activationAgain, false))
+            activateSettingsAndCallMonitor();
+        else
+            finishActivation(true);
+    });
+    questions->start();
+}
 
+void AppController::finishActivation(bool languageAsked)
+{
     m_menus.setRemoteItems(!currentLocation()->remoteHostName().isEmpty(), currentLocation()->remoteAccess());
     // Until the router's answer arrives as "WLANSTATUS".
     m_menus.setWLANItems(false, false);
@@ -279,7 +328,8 @@ void AppController::activateSettingsAndCallMonitor()
 
     const auto location = currentLocation();
     watchHost(RouterExchange::hostOf(location->remoteAccess() ? location->remoteHostName() : location->hostName()));
-    RVBoxSystemHelper::setboxLanguageUsePreferences(QVPreferencesManager::sharedManager().currentPreferences());
+    if (!languageAsked)
+        RVBoxSystemHelper::setboxLanguageUsePreferences(QVPreferencesManager::sharedManager().currentPreferences());
     checkWLANStatus();
 
     if (currentLocation()->listAtStartup()) {
@@ -290,6 +340,9 @@ void AppController::activateSettingsAndCallMonitor()
     m_wlanTimer.stop();
     if (!currentLocation()->hostName().isEmpty())
         startWLANTimer();
+    for (const auto &then : std::exchange(m_afterActivation, {}))
+        then();
+    emit activated();
 }
 
 void AppController::activateCallMonitor()
