@@ -194,32 +194,36 @@ void AppController::applicationDidFinishLaunching()
     else
         firstStart();
 
-    m_menus.expandLatestCallsMenu();
-    runEntry(ShellRegistry::shared().checkScriptsForUpdate);
-    CallListExport::exportCurrentCallsForiPhone({});
+    whenActivated([this] {
+        m_menus.expandLatestCallsMenu();
+        runEntry(ShellRegistry::shared().checkScriptsForUpdate);
+        CallListExport::exportCurrentCallsForiPhone({});
 
-    if (defaultExists(QStringLiteral("Locations"))) {
-        const QVariant showList = UserDefaults::standard().value(QStringLiteral("showCallinglistOnStart"));
-        // With nothing in a tray the caller list is the program's face: hidden, nothing would show
-        // that Quorvel runs.
-        if (!showList.isValid() || showList.toInt() == 1 || !m_menuDockState.statusItem)
-            runEntry(ShellRegistry::shared().openCallinglistWindow);
-    }
+        if (defaultExists(QStringLiteral("Locations"))) {
+            const QVariant showList = UserDefaults::standard().value(QStringLiteral("showCallinglistOnStart"));
+            // With nothing in a tray the caller list is the program's face: hidden, nothing would
+            // show that Quorvel runs.
+            if (!showList.isValid() || showList.toInt() == 1 || !m_menuDockState.statusItem)
+                runEntry(ShellRegistry::shared().openCallinglistWindow);
+        }
+    });
 }
 
 void AppController::configuredStart()
 {
     activateSettingsAndCallMonitor();
-    runEntry(ShellRegistry::shared().registerHotKeyAtStart);
-    if (!defaultExists(QStringLiteral("autoUpdateReverseSearch"))) {
-        UserDefaults::standard().setValue(QStringLiteral("autoUpdateReverseSearch"), true);
-        UserDefaults::standard().synchronize();
-    }
-    runEntry(ShellRegistry::shared().updateReverseSearchInBackground);
-    if (defaultIsOn(QStringLiteral("showTrafficMonitorInMenu")))
-        runEntry(ShellRegistry::shared().toggleTrafficState, 1);
-    if (defaultIsOn(QStringLiteral("showTrafficMonitorWindow")))
-        runEntry(ShellRegistry::shared().openTrafficPanel);
+    whenActivated([] {
+        runEntry(ShellRegistry::shared().registerHotKeyAtStart);
+        if (!defaultExists(QStringLiteral("autoUpdateReverseSearch"))) {
+            UserDefaults::standard().setValue(QStringLiteral("autoUpdateReverseSearch"), true);
+            UserDefaults::standard().synchronize();
+        }
+        runEntry(ShellRegistry::shared().updateReverseSearchInBackground);
+        if (defaultIsOn(QStringLiteral("showTrafficMonitorInMenu")))
+            runEntry(ShellRegistry::shared().toggleTrafficState, 1);
+        if (defaultIsOn(QStringLiteral("showTrafficMonitorWindow")))
+            runEntry(ShellRegistry::shared().openTrafficPanel);
+    });
 }
 
 void AppController::activateSettings()
@@ -232,17 +236,18 @@ void AppController::activateSettings()
     // as it would at the next launch, and its calls are fetched now rather than at that launch.
     qCInfo(lcShell) << "the first location is set up; starting it";
     m_awaitingFirstLocation = false;
-    m_afterActivation.append([this] {
+    configuredStart();
+    whenActivated([this] {
         if (!currentLocation()->listAtStartup()) {
             startCallListImport();
             NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
         }
         m_menus.expandLatestCallsMenu();
+        // Without a tray there is no menu to start from: the calls come up at once, as at each
+        // later start.
+        if (!m_menuDockState.statusItem)
+            runEntry(ShellRegistry::shared().openCallinglistWindow);
     });
-    configuredStart();
-    // Without a tray there is no menu to start from: the calls come up at once, as at each later start.
-    if (!m_menuDockState.statusItem)
-        runEntry(ShellRegistry::shared().openCallinglistWindow);
 }
 
 void AppController::firstStart()
@@ -283,8 +288,9 @@ bool activationAsksNetwork(const QVPreferences &location)
 
 void AppController::activateSettingsAndCallMonitor()
 {
+    // One activation at a time, in the order they were asked for.
     if (m_activationThread) {
-        m_activationAgain = true;
+        ++m_activationsWaiting;
         return;
     }
     methods::loadPreferences();
@@ -306,10 +312,12 @@ void AppController::activateSettingsAndCallMonitor()
     connect(questions, &QThread::finished, this, [this, questions] {
         questions->deleteLater();
         m_activationThread.clear();
-        if (std::exchange(m_activationAgain, false))
+        finishActivation(true);
+        // Those that need not wait for the router run one after the other now.
+        while (m_activationsWaiting > 0 && !m_activationThread) {
+            --m_activationsWaiting;
             activateSettingsAndCallMonitor();
-        else
-            finishActivation(true);
+        }
     });
     questions->start();
 }
@@ -340,9 +348,20 @@ void AppController::finishActivation(bool languageAsked)
     m_wlanTimer.stop();
     if (!currentLocation()->hostName().isEmpty())
         startWLANTimer();
+    emit activated();
+    // What follows an activation waits for the last one asked for.
+    if (m_activationsWaiting > 0)
+        return;
     for (const auto &then : std::exchange(m_afterActivation, {}))
         then();
-    emit activated();
+}
+
+void AppController::whenActivated(std::function<void()> then)
+{
+    if (m_activationThread)
+        m_afterActivation.append(std::move(then));
+    else
+        then();
 }
 
 void AppController::activateCallMonitor()

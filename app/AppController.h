@@ -103,6 +103,9 @@ private:
     void activateSettings();
     // The steps of the activation after the router was asked.
     void finishActivation(bool languageAsked);
+    // Runs then now, or once the activations under way are through (the launch's steps after
+    // the activation keep their order).
+    void whenActivated(std::function<void()> then);
     void watchHost(const QString &host);
     void startCallListImport();
     void startWLANTimer();
@@ -128,8 +131,9 @@ private:
     // The activation's questions to the router while they run; a later activation overtakes
     // the one waiting (it reads everything anew), and runs once the questions are answered.
     QPointer<QThread> m_activationThread;
-    bool m_activationAgain = false;
-    // Run once the activation under way (or the next one) is through.
+    // Activations asked for while one waits for the router; each runs in turn.
+    int m_activationsWaiting = 0;
+    // Run once the activations asked for are through.
     QList<std::function<void()>> m_afterActivation;
 };
 

@@ -24,6 +24,7 @@
 #include "UserNotificationCenter.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <atomic>
@@ -137,6 +138,13 @@ private:
         return running;
     }
 
+    // The activation's questions to the router are answered on a thread of their own; its
+    // steps after them follow on the main thread.
+    bool activated() const
+    {
+        return QTest::qWaitFor([this] { return !m_controller->isActivating(); }, quorvel::test::hangMs);
+    }
+
     void connectListener()
     {
         m_listener->connect(kAddress);
@@ -230,6 +238,7 @@ private slots:
         QVStatusMenu::sharedInstance().setFrameProvider([] { return QRect(300, 0, 25, 22); });
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
 
         // The file on disk holds exactly the four first-start defaults.
         UserDefaults onDisk(UserDefaults::standardPath());
@@ -260,11 +269,13 @@ private slots:
     void firstLocationStartsAtOnce()
     {
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
         m_journal.clear();
         QVERIFY(storeLocation());
         QVERIFY(!current()->listAtStartup());
 
         NotificationCenter::defaultCenter().post(key("ACTIVATESETTINGS"));
+        QVERIFY(activated());
         QVERIFY2(m_journal.inOrder({key("expandLocationMenuItems"), key("expandExtensionMenu"),
                                     key("registerHotKeyAtStart"), key("updateReverseSearch"),
                                     key("expandLatestCallsMenu")}),
@@ -289,6 +300,7 @@ private slots:
         QVStatusMenu::sharedInstance().setFrameProvider([] { return QRect(300, 0, 25, 22); });
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
 
         // Nothing points at a tray the program does not use.
         QVERIFY(!m_views->bubbleShown);
@@ -320,6 +332,7 @@ private slots:
         defaults().setValue(key("MENU_DOCK_STATE"), menuDock);
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
         QCOMPARE(m_views->bubbleShown, !opens);
         QVERIFY(!m_journal.has(key("openCallinglistWindow")));
 
@@ -327,6 +340,7 @@ private slots:
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         m_journal.clear();
         NotificationCenter::defaultCenter().post(key("ACTIVATESETTINGS"));
+        QVERIFY(activated());
         QCOMPARE(m_journal.has(key("openCallinglistWindow")), opens);
 
         // A later start, with the caller list switched off for starts.
@@ -334,6 +348,7 @@ private slots:
         defaults().setValue(key("showCallinglistOnStart"), 0);
         m_journal.clear();
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
         QCOMPARE(m_journal.has(key("openCallinglistWindow")), opens);
     }
 
@@ -369,6 +384,7 @@ private slots:
         }
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
 
         QStringList order{key("setWLANItems(0,0)"), key("expandLocationMenuItems"), key("expandExtensionMenu"),
                           key("registerHotKeyAtStart"), key("updateReverseSearch")};
@@ -416,6 +432,7 @@ private slots:
         QSignalSpy presence(m_controller.get(), &AppController::presenceShown);
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
 
         QCOMPARE(QVStatusMenu::sharedInstance().isInStatusBar(), statusItem);
         QCOMPARE(m_views->dockIconShown, dockIcon);
@@ -440,6 +457,7 @@ private slots:
         RVBoxSystemHelper::registerServices();
 
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
 
         QTRY_VERIFY(m_listener->isConnected());
         QTRY_COMPARE(m_feed->clientCount(), 1);
@@ -463,11 +481,47 @@ private slots:
         QCOMPARE(m_controller->wlanTimer().interval(), 600 * 1000);
     }
 
+    // A router that does not answer the activation's questions does not hold up the main
+    // thread: it answers meanwhile, and the activation's steps follow in their order once the
+    // questions have timed out.
+    void silentRouterLeavesTheMainThreadFree()
+    {
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        const int commandMs = Timeouts::routerCommandMs;
+        const int loginMs = Timeouts::routerLoginMs;
+        Timeouts::routerCommandMs = 1500;
+        Timeouts::routerLoginMs = 1500;
+        m_box->failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
+        m_journal.clear();
+
+        m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(m_controller->isActivating());
+        bool answered = false;
+        QTimer::singleShot(0, m_controller.get(), [&answered] { answered = true; });
+        QTRY_VERIFY(answered);
+        QVERIFY(m_controller->isActivating());
+        QVERIFY(!m_journal.has(key("expandLocationMenuItems")));
+        // Another activation asked for meanwhile runs after it, as a whole.
+        m_controller->activateSettingsAndCallMonitor();
+        const bool done = activated();
+        m_box->clearFailures();
+        Timeouts::routerCommandMs = commandMs;
+        Timeouts::routerLoginMs = loginMs;
+        QVERIFY(done);
+        QCOMPARE(m_journal.count(key("expandLocationMenuItems")), 2);
+        QVERIFY2(m_journal.inOrder({key("setRemoteItems(0,0)"), key("setWLANItems(0,0)"), key("expandLocationMenuItems"),
+                     key("expandExtensionMenu"), key("setRemoteItems(0,0)")}),
+            qPrintable(m_journal.calls.join(u' ')));
+        QCOMPARE(g_wlanReads.load(), 2);
+    }
+
     void repeatedActivationsKeepOneTimerAndOneWatch()
     {
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         for (int i = 0; i < 3; ++i)
             m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
+        QVERIFY(activated());
 
         QTRY_COMPARE(g_wlanReads.load(), 3);
         QCOMPARE(runningTimers(), 1);
@@ -482,6 +536,7 @@ private slots:
             location.setHostName(QString());
         }));
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         QCOMPARE(runningTimers(), 0);
         QVERIFY(!m_controller->hostReach());
         QVERIFY(!m_reachability->watches[2]);
@@ -512,6 +567,7 @@ private slots:
         current()->setConfigDefinition({{QStringLiteral("known"), QStringLiteral("1")}});
 
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
 
         QVERIFY(m_controller->hostReach());
         QCOMPARE(m_controller->hostReach()->host(), remoteAccess ? remoteHost : RouterExchange::hostOf(m_host));
@@ -535,6 +591,7 @@ private slots:
         current()->setConfigDefinition({{QStringLiteral("known"), QStringLiteral("1")}});
 
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
 
         QTRY_VERIFY(m_listener->isConnected());
         QTRY_COMPARE(m_feed->clientCount(), 1);
@@ -576,6 +633,7 @@ private slots:
         }));
 
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
 
         QCOMPARE(m_imports, imports);
         QCOMPARE(m_abFaxUpdates, announced);
@@ -619,6 +677,7 @@ private slots:
         QFETCH(QString, call);
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         NotificationCenter::defaultCenter().post(name);
+        QVERIFY(activated());
         QCOMPARE(m_journal.count(call), 1);
     }
 
@@ -738,6 +797,7 @@ private slots:
     {
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         current()->setUseCallmonitor(true);
         m_reachability->reachable = false;
 
@@ -760,6 +820,7 @@ private slots:
             QSKIP("the router's ports 80 and 1012 are not available on loopback");
         QVERIFY(storeLocation());
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         QTRY_VERIFY(m_listener->isConnected());
         QCOMPARE(runningTimers(), 1);
 
@@ -793,6 +854,7 @@ private slots:
         QTRY_VERIFY(watcher.holdsLock());
         QVERIFY(storeLocation());
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         QTRY_VERIFY(m_listener->isConnected());
         QTRY_COMPARE(m_feed->clientCount(), 1);
 
@@ -821,6 +883,7 @@ private slots:
             location.setHostName(QString());
         }));
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         QCOMPARE(runningTimers(), 0);
 
         m_controller->handleWakeUp();
