@@ -103,6 +103,16 @@ QString lookup(const QString &key)
     return key;
 }
 
+QList<QString> everyText(const QString &key)
+{
+    QList<QString> texts;
+    for (qsizetype i = 0; i < tables::kTableCount; ++i) {
+        if (QString text = find(&tables::kTables[i], key); !text.isNull())
+            texts.append(text);
+    }
+    return texts;
+}
+
 QString plural(const QString &key, qint64 count)
 {
     // The languages we have tables for (English, German) set one thing apart: exactly one.

@@ -11,6 +11,9 @@ namespace quorvel {
 namespace LocalizedStrings {
 
 QString lookup(const QString &key);
+// The key's text in every language there is a table for: a text the program wrote in one
+// language is still known for what it is after the user changed the language.
+QList<QString> everyText(const QString &key);
 // True when the table of the current language (not the English fallback) has the key.
 bool hasKey(const QString &key);
 // The language of the first table consulted ("en", "de"); taken from the system locale.

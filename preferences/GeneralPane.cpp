@@ -2,10 +2,12 @@
 
 #include "GlobalSettings.h"
 #include "LocalizedStrings.h"
+#include "NameTokenDelegate.h"
 #include "QVKeyCodeView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -118,13 +120,13 @@ GeneralPane::GeneralPane(QWidget *page, GlobalSettings &settings, QObject *paren
     m_contactTokensOrder->setDefaultDropAction(Qt::MoveAction);
     m_contactTokensOrder->setSpacing(3);
     m_contactTokensOrder->setWrapping(false);
-    m_contactTokensOrder->setFixedHeight(m_contactTokensOrder->fontMetrics().height() + 24);
     m_contactTokensOrder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_contactTokensOrder->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The parts look like tokens to drag, not like rows of a list.
-    m_contactTokensOrder->setStyleSheet(QStringLiteral(
-        "QListWidget::item { border: 1px solid #8fa6c4; border-radius: 8px; background: #e3ebf6; color: #1d2b3a; }"
-        "QListWidget::item:selected { background: #b9cde8; }"));
+    // The parts look like tokens to drag, not like rows of a list, in the palette's tones.
+    m_contactTokensOrder->setItemDelegate(new NameTokenDelegate(m_contactTokensOrder));
+    fitTokenList();
+    // A new desktop font: the tokens and their row take its size.
+    m_contactTokensOrder->installEventFilter(this);
     listLayout->addWidget(m_loadOnStart);
     listLayout->addWidget(m_loadAfterCall);
     listLayout->addLayout(deleteRow);
@@ -204,12 +206,25 @@ void GeneralPane::refresh()
         for (const QString &token : m_settings.contactTokens()) {
             auto *item = new QListWidgetItem(token, m_contactTokensOrder);
             item->setTextAlignment(Qt::AlignCenter);
-            item->setSizeHint(QSize(m_contactTokensOrder->fontMetrics().horizontalAdvance(token) + 24,
-                m_contactTokensOrder->fontMetrics().height() + 6));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
         }
     }
     showHotKeyState();
+}
+
+void GeneralPane::fitTokenList()
+{
+    // One row of tokens (their height and the list's spacing around them).
+    m_contactTokensOrder->setFixedHeight(m_contactTokensOrder->fontMetrics().height() + 6
+        + 2 * m_contactTokensOrder->spacing() + 2 * m_contactTokensOrder->frameWidth() + 8);
+    m_contactTokensOrder->doItemsLayout();
+}
+
+bool GeneralPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_contactTokensOrder && event->type() == QEvent::FontChange)
+        fitTokenList();
+    return QObject::eventFilter(watched, event);
 }
 
 void GeneralPane::showHotKeyState()

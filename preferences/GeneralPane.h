@@ -26,8 +26,12 @@ public:
     QVKeyCodeView *keyCodeView() const { return m_keyCodeView; }
     QVKeyCodeView *keyCodeListView() const { return m_keyCodeListView; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
+    void fitTokenList();
     void showHotKeyState();
     void takeTokenOrder();
 

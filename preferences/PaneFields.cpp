@@ -1,6 +1,7 @@
 #include "PaneFields.h"
 
 #include "LocalizedStrings.h"
+#include "PaletteTones.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -40,7 +41,8 @@ void PaneFields::bind(QLineEdit *edit, QVPreferencesController::Field field)
         show(edit, field);
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, field] { m_controller.finishEditing(field); });
-    show(edit, field);
+    // The mark of a wrong field is drawn in the palette's tones: taken anew when it switches.
+    PaletteTones::followPalette(edit, [this, edit, field] { show(edit, field); });
 }
 
 void PaneFields::refresh()
@@ -58,7 +60,10 @@ void PaneFields::show(QLineEdit *edit, QVPreferencesController::Field field)
     if (edit->text() != text)
         edit->setText(text);
     const bool valid = m_controller.isFieldValid(field);
-    edit->setStyleSheet(valid ? QString() : QStringLiteral("QLineEdit { border: 1px solid #d0021b; color: #d0021b; }"));
+    // Red, as light or deep as it must be to read on the field's paper.
+    const QString red = PaletteTones::separateFrom(QColor(0xd0, 0x02, 0x1b), edit->palette().color(QPalette::Base)).name();
+    edit->setStyleSheet(
+        valid ? QString() : QStringLiteral("QLineEdit { border: 1px solid %1; color: %1; }").arg(red));
     edit->setToolTip(valid ? QString() : tr_(QStringLiteral("pref_invalidAddress")));
 }
 

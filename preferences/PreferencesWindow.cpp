@@ -241,7 +241,8 @@ PreferencesWindow::~PreferencesWindow()
 
 void PreferencesWindow::buildToolbar()
 {
-    auto *toolbar = new QToolBar(QStringLiteral("preferences toolbar"), this);
+    // Its title is what a screen reader says for it.
+    auto *toolbar = new QToolBar(tr_(QStringLiteral("accessiblePreferencePanes")), this);
     toolbar->setObjectName(QStringLiteral("preferencesToolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);

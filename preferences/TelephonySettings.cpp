@@ -250,7 +250,8 @@ void TelephonySettings::loadExtensionsFromBoxAndMerge()
                 return;
             m_loadingExtensions = qMax(0, m_loadingExtensions - 1);
             setExtensions(merged);
-            if (merged != copy)
+            // The router's changes, not the language the program names its own entries in.
+            if (!RVBoxPhoneHelper::sameExtensions(merged, copy))
                 markChanged();
         };
     });

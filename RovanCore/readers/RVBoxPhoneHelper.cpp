@@ -105,6 +105,27 @@ QList<ExtensionEntry> RVBoxPhoneHelper::getExtensionsFromBoxAndMerge(const QList
     return fresh;
 }
 
+bool RVBoxPhoneHelper::sameExtensions(const QList<ExtensionEntry> &a, const QList<ExtensionEntry> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QList<QString> isdnNames = LocalizedStrings::everyText(QStringLiteral("ISDNDevices"));
+    const auto programsName = [&isdnNames](const ExtensionEntry &entry) {
+        return entry.intern == QLatin1String("50") && entry.typ == QLatin1String("S0") && isdnNames.contains(entry.title);
+    };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        ExtensionEntry left = a[i];
+        if (!programsName(left) || !programsName(b[i]))
+            return false;
+        left.title = b[i].title;
+        if (left != b[i])
+            return false;
+    }
+    return true;
+}
+
 QList<LineEntry> RVBoxPhoneHelper::getLinesFromBoxAndMerge(const QList<LineEntry> &current,
                                                            const std::shared_ptr<QVPreferences> &location)
 {

@@ -21,6 +21,10 @@ public:
     // keeps the current list.
     static QList<ExtensionEntry> getExtensionsFromBoxAndMerge(const QList<ExtensionEntry> &current,
                                                               const std::shared_ptr<QVPreferences> &location);
+    // True when two extension lists say the same, the name the program gives the ISDN devices
+    // counting as one in every language: a list merged in German is not a change of one stored
+    // in English.
+    static bool sameExtensions(const QList<ExtensionEntry> &a, const QList<ExtensionEntry> &b);
     static QList<LineEntry> getLinesFromBoxAndMerge(const QList<LineEntry> &current,
                                                     const std::shared_ptr<QVPreferences> &location);
     static QList<FaxLineEntry> getFaxLinesFromBoxAndMerge(const QList<FaxLineEntry> &current,

@@ -2,11 +2,15 @@
 // the hot keys: the hot-key recorder driven by key events, a key taken by another program shown
 // beside its recorder, and pictures of the pane, also as a Wayland session shows it
 // (build/test-output/tst_generalpane).
+#include "DesktopFont.h"
 #include "GeneralPane.h"
 #include "GlobalHotKeys.h"
 #include "GlobalSettings.h"
 #include "HotKeys.h"
 #include "LocalizedStrings.h"
+#include "NameTokenDelegate.h"
+#include "PaletteTones.h"
+#include "Palettes.h"
 #include "PreferencesFixture.h"
 #include "PreferencesWindow.h"
 #include "QVKeyCodeView.h"
@@ -22,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -368,6 +373,46 @@ private slots:
         m_window->globalSettings().saveGlobalSettings();
         QCOMPARE(GlobalHotKeys::shared().registeredIds(), QList<int>());
         QCOMPARE(GlobalHotKeys::shared().status(1), GlobalHotKeys::Status::Unavailable);
+    }
+
+    // The name parts are tokens in the palette's tones: a switch between light and dark while the
+    // pane is open recolours them; a large desktop font makes them, and their row, larger.
+    void nameTokensFollowLooksAndFont()
+    {
+        const QPalette usualPalette = QApplication::palette();
+        auto restore = qScopeGuard([usualPalette] { QApplication::setPalette(usualPalette); });
+        test::DesktopFont desktopFont;
+        QApplication::setPalette(test::lightPalette());
+        QVERIFY(openWindow());
+        auto *tokens = m_window->findChild<QListWidget *>(QStringLiteral("contactTokensOrder"));
+        QVERIFY(tokens);
+        QVERIFY(tokens->styleSheet().isEmpty());
+        const auto fillOf = [tokens] {
+            const QRect token = tokens->visualRect(tokens->model()->index(0, 0));
+            const QImage drawn = tokens->viewport()->grab().toImage();
+            const qreal ratio = drawn.devicePixelRatio();
+            // Inside the pill's rounded end, left of its text.
+            return drawn.pixelColor(QPoint(token.left() + token.height() / 4, token.center().y()) * ratio);
+        };
+        const QColor light = fillOf();
+        QVERIFY2(light.lightness() > 180, qPrintable(light.name()));
+
+        QApplication::setPalette(test::darkPalette());
+        QTRY_VERIFY(fillOf().lightness() < 100);
+        const NameTokenDelegate::Colors dark = NameTokenDelegate::colors(tokens->palette(), false);
+        QVERIFY(PaletteTones::contrast(dark.text, dark.fill) >= 4.5);
+        const QString error = test::saveScreenshot(m_window.get(), m_output, QStringLiteral("general-switched-dark"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QApplication::setPalette(test::lightPalette());
+        QTRY_COMPARE(fillOf(), light);
+
+        const int usualHeight = tokens->visualRect(tokens->model()->index(0, 0)).height();
+        desktopFont.set(16);
+        QTRY_VERIFY(tokens->visualRect(tokens->model()->index(0, 0)).height() > usualHeight);
+        const QRect token = tokens->visualRect(tokens->model()->index(0, 0));
+        QVERIFY(token.height() >= QFontMetrics(tokens->font()).height());
+        QVERIFY(tokens->viewport()->rect().contains(token));
+        QVERIFY(token.width() > QFontMetrics(tokens->font()).horizontalAdvance(tokens->item(0)->text()));
     }
 
     void nameOrderDraggedInThePane()

@@ -4,6 +4,7 @@
 #include "PreferencesFixture.h"
 #include "PreferencesWindow.h"
 #include "Screenshots.h"
+#include "RVBoxPhoneHelper.h"
 #include "TelephonySettings.h"
 #include "ui_NewPreferences.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
@@ -127,6 +129,31 @@ private slots:
         QVERIFY(ui().extensionsPage->findChild<QTableView *>(QStringLiteral("extensionTable")));
     }
 
+    // The pane bar is read by a screen reader by a name in the user's language.
+    void toolbarNamedInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("en") << "en" << "Preference panes";
+        QTest::newRow("de") << "de" << "Einstellungsbereiche";
+    }
+
+    void toolbarNamedInTheUsersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        auto restore = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        LocalizedStrings::setLanguage(language);
+        m_f->addLocation(QStringLiteral("Home"));
+        QVERIFY(openWindow());
+        auto *toolbar = m_window->findChild<QToolBar *>(QStringLiteral("preferencesToolbar"));
+        QVERIFY(toolbar);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(toolbar);
+        QVERIFY(reader);
+        QCOMPARE(reader->role(), QAccessible::ToolBar);
+        QCOMPARE(reader->text(QAccessible::Name), name);
+    }
+
     void controlsShowTheLocation()
     {
         m_f->addLocation(QStringLiteral("Home"));
@@ -204,6 +231,50 @@ private slots:
         QVERIFY(m_f->settle());
         QVERIFY(!m_window->isVisible());
         QCOMPARE(home->userName(), m_f->user());
+    }
+
+    // Opening the window and each of its panes is no edit, whichever language the location was
+    // stored in and whichever the window shows: the router's telephones merged at opening are
+    // what was stored, though the program names the ISDN devices in the user's language.
+    void openingIsNoEdit_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        for (const char *stored : { "en", "de" }) {
+            for (const char *shown : { "en", "de" })
+                QTest::addRow("stored in %s, shown in %s", stored, shown) << QString::fromLatin1(stored) << QString::fromLatin1(shown);
+        }
+    }
+
+    void openingIsNoEdit()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        auto language = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        LocalizedStrings::setLanguage(stored);
+        const auto home = m_f->addLocation(QStringLiteral("Home"));
+        // As a save after an earlier opening left it: the router's telephones and numbers.
+        home->setExtensions(RVBoxPhoneHelper::getExtensionsFromBoxAndMerge({}, home));
+        home->setLines(RVBoxPhoneHelper::getLinesFromBoxAndMerge({}, home));
+        QVERIFY(home->extensions().size() > 1);
+        QVERIFY(home->save());
+
+        LocalizedStrings::setLanguage(shown);
+        m_window = std::make_unique<PreferencesWindow>(controller());
+        QVERIFY(m_f->open());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), quorvel::test::hangMs));
+        QVERIFY(QTest::qWaitFor([this] { return m_window->telephony().runningJobs() == 0; }, quorvel::test::hangMs));
+        QVERIFY(m_f->settle());
+        for (int pane = PreferencesWindow::Global; pane <= PreferencesWindow::Actions; ++pane) {
+            m_window->setActivePane(PreferencesWindow::Pane(pane));
+            QVERIFY(m_f->settle());
+            QVERIFY2(!m_window->isWindowModified(), qPrintable(m_window->windowTitle()));
+            QVERIFY(!controller().settingsChanged());
+        }
+        // The ISDN devices in the language shown.
+        const QList<ExtensionEntry> extensions = m_window->telephony().extensions();
+        QVERIFY(std::any_of(extensions.cbegin(), extensions.cend(),
+            [](const ExtensionEntry &entry) { return entry.title == tr_(QStringLiteral("ISDNDevices")); }));
     }
 
     // A wrong password is said in words beside the check; while the router holds logins back the

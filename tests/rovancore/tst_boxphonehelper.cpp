@@ -130,6 +130,39 @@ private slots:
         QCOMPARE(RVBoxPhoneHelper::extensionNameForIntern(code), name);
     }
 
+    // The ISDN devices' entry is named by the program in the user's language: merged in another
+    // language than the stored list it is the same entry; any other difference is a change.
+    void sameExtensionsAcrossLanguages_data()
+    {
+        QTest::addColumn<QList<ExtensionEntry>>("stored");
+        QTest::addColumn<QList<ExtensionEntry>>("merged");
+        QTest::addColumn<bool>("same");
+        const auto isdn = [](const char *title, bool show = true) {
+            return ExtensionEntry{QStringLiteral("50"), QString::fromUtf8(title), QStringLiteral("S0"), show};
+        };
+        const ExtensionEntry hall{QStringLiteral("1"), QStringLiteral("Hall"), QStringLiteral("FON"), true};
+        QTest::newRow("English stored, German merged") << QList{hall, isdn("ISDN devices")} << QList{hall, isdn("ISDN-Geräte")} << true;
+        QTest::newRow("German stored, English merged") << QList{isdn("ISDN-Geräte")} << QList{isdn("ISDN devices")} << true;
+        QTest::newRow("equal") << QList{hall} << QList{hall} << true;
+        QTest::newRow("a name of the user's own") << QList{isdn("Fax corner")} << QList{isdn("ISDN devices")} << false;
+        QTest::newRow("shown or not still counts") << QList{isdn("ISDN devices", false)} << QList{isdn("ISDN-Geräte")} << false;
+        QTest::newRow("a telephone renamed on the router")
+            << QList{hall} << QList{ExtensionEntry{QStringLiteral("1"), QStringLiteral("Hallway"), QStringLiteral("FON"), true}} << false;
+        QTest::newRow("a new telephone") << QList{isdn("ISDN devices")} << QList{isdn("ISDN devices"), hall} << false;
+        QTest::newRow("another port with that name")
+            << QList{ExtensionEntry{QStringLiteral("51"), QStringLiteral("ISDN devices"), QStringLiteral("S0"), true}}
+            << QList{ExtensionEntry{QStringLiteral("51"), QStringLiteral("ISDN-Geräte"), QStringLiteral("S0"), true}} << false;
+    }
+
+    void sameExtensionsAcrossLanguages()
+    {
+        QFETCH(QList<ExtensionEntry>, stored);
+        QFETCH(QList<ExtensionEntry>, merged);
+        QFETCH(bool, same);
+        QCOMPARE(RVBoxPhoneHelper::sameExtensions(stored, merged), same);
+        QCOMPARE(RVBoxPhoneHelper::sameExtensions(merged, stored), same);
+    }
+
     void storedEntriesKeepTheirKeyTexts()
     {
         const ExtensionEntry extension{QStringLiteral("610"), QStringLiteral("Handset"), QStringLiteral("DECT"), false};

@@ -1,5 +1,7 @@
 // The call-monitor window on the offscreen platform: what it shows of its controller, its
 // settings, its buttons and sheets, and screenshots of a ringing, an answered and an ended call.
+#include "DesktopFont.h"
+#include "FontScale.h"
 #include "AddContactSheet.h"
 #include "CallDateFormatter.h"
 #include "CallmonitorFixture.h"
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -91,6 +94,23 @@ private slots:
         QCOMPARE(window.ui().nameView->string(), QString());
         QCOMPARE(window.ui().stateLabel->text(), QString());
         UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
+    }
+
+    // A large desktop font: the kind of call is drawn as tall as the text beside it.
+    void kindPictureAtALargeFont()
+    {
+        test::DesktopFont desktopFont(16);
+        CallmonitorFixture f;
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber);
+        f.controller.selectRow(0);
+        QVERIFY(window.isVisible());
+        const QLabel *kind = window.ui().callStateImage;
+        QCOMPARE(kind->width(), iconSideForFont(window.font()));
+        QVERIFY(kind->width() > 16);
+        QCOMPARE(kind->pixmap().deviceIndependentSize().toSize(), kind->size());
+        const QString error = test::saveScreenshot(&window, m_output, QStringLiteral("ringing-16pt"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void threeCalls_data()

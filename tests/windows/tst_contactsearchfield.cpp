@@ -1,3 +1,4 @@
+#include "DesktopFont.h"
 #include "ContactsFixture.h"
 #include "LocalizedStrings.h"
 #include "PhoneBook.h"
@@ -23,6 +24,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Entries = QList<PhoneBook::EntryPtr>;
+
+// The row height of the desktop's usual font, at which the list has its standard geometry.
+constexpr int kRow = SearchResultView::standardRowHeight;
 
 // Entries in groups of the given sizes: each group is one person.
 Entries groups(const QList<int> &sizes)
@@ -269,8 +273,11 @@ private slots:
         QFETCH(int, listHeight);
         QFETCH(int, windowHeight);
         const Entries entries = groups(groupSizes);
-        QCOMPARE(SearchResultView::desiredHeight(entries), listHeight);
-        QCOMPARE(ResultChildWindow::windowHeightForListHeight(listHeight), windowHeight);
+        QCOMPARE(SearchResultView::desiredHeight(entries, kRow), listHeight);
+        QCOMPARE(ResultChildWindow::windowHeightForListHeight(listHeight, kRow), windowHeight);
+        // Taller rows keep the proportions: ten rows before the list scrolls in sixteen.
+        QCOMPARE(SearchResultView::desiredHeight(entries, 2 * kRow), 2 * listHeight);
+        QCOMPARE(ResultChildWindow::windowHeightForListHeight(2 * listHeight, 2 * kRow), 2 * windowHeight);
     }
 
     void windowHeightRule_data()
@@ -287,7 +294,7 @@ private slots:
     {
         QFETCH(int, listHeight);
         QFETCH(int, windowHeight);
-        QCOMPARE(ResultChildWindow::windowHeightForListHeight(listHeight), windowHeight);
+        QCOMPARE(ResultChildWindow::windowHeightForListHeight(listHeight, kRow), windowHeight);
     }
 
     void hitTest_data()
@@ -312,15 +319,17 @@ private slots:
         QFETCH(QList<int>, groupSizes);
         QFETCH(int, y);
         QFETCH(int, index);
-        QCOMPARE(SearchResultView::indexForPosition(groups(groupSizes), QPoint(50, y)), index);
+        QCOMPARE(SearchResultView::indexForPosition(groups(groupSizes), QPoint(50, y), kRow), index);
+        QCOMPARE(SearchResultView::indexForPosition(groups(groupSizes), QPoint(50, 3 * y / 2), 3 * kRow / 2), index);
     }
 
     void rowRects()
     {
         const Entries entries = groups({1, 2, 1});
-        QCOMPARE(SearchResultView::rectForIndex(entries, 0, 300), QRect(0, 0, 300, 20));
-        QCOMPARE(SearchResultView::rectForIndex(entries, 2, 300), QRect(0, 60, 300, 20));
-        QCOMPARE(SearchResultView::rectForIndex(entries, 3, 300), QRect(0, 80, 300, 20));
+        QCOMPARE(SearchResultView::rectForIndex(entries, 0, 300, kRow), QRect(0, 0, 300, 20));
+        QCOMPARE(SearchResultView::rectForIndex(entries, 2, 300, kRow), QRect(0, 60, 300, 20));
+        QCOMPARE(SearchResultView::rectForIndex(entries, 3, 300, kRow), QRect(0, 80, 300, 20));
+        QCOMPARE(SearchResultView::rectForIndex(entries, 3, 300, 31), QRect(0, 124, 300, 31));
     }
 
     void listWindowUnderTheField()
@@ -349,6 +358,56 @@ private slots:
         QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(60, 75));
         QCOMPARE(w.field->objectValue(), QStringList {w.uniqueIDOf(QStringLiteral("0301299"))});
         QVERIFY(!list->isVisible());
+    }
+
+    // The desktop's usual font and large ones: the rows grow so that the number, the label and
+    // the two name lines fit, the window follows, and it follows a font changed while it shows.
+    void followsTheDesktopFont_data()
+    {
+        QTest::addColumn<qreal>("points");
+        QTest::newRow("usual font") << 0.0;
+        QTest::newRow("16 pt") << 16.0;
+        QTest::newRow("24 pt") << 24.0;
+    }
+
+    void followsTheDesktopFont()
+    {
+        QFETCH(qreal, points);
+        quorvel::test::DesktopFont desktopFont(points);
+        FieldWindow w;
+        w.window.resize(420, 90);
+        QTest::keyClicks(w.field, QStringLiteral("a"));
+        ResultChildWindow *list = w.field->childWindow();
+        QVERIFY(list->isVisible());
+        SearchResultView *view = list->searchResultView();
+
+        const auto checkRows = [&] {
+            const int row = view->rowHeight();
+            QVERIFY(row >= kRow);
+            const QFont base = view->font();
+            QVERIFY(QFontMetrics(SearchResultView::numberFont(base)).height() < row);
+            QVERIFY(QFontMetrics(SearchResultView::labelFont(base)).height() < row);
+            // Two name lines in a one-number group.
+            QVERIFY(2 * QFontMetrics(SearchResultView::nameFont(base)).height() < 2 * row);
+            // Anna's two rows and Bob's group of two rows.
+            QTRY_COMPARE(list->height(), 4 * row);
+            QCOMPARE(view->height(), 4 * row);
+        };
+        checkRows();
+        if (points >= 16)
+            QVERIFY(view->rowHeight() > kRow);
+        // The lower half of Bob's group is his number, at any row height.
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(60, 3 * view->rowHeight() + view->rowHeight() / 2));
+        QCOMPARE(w.results().selectionIndexes(), QList<int> {2});
+        const QString error = quorvel::test::saveScreenshot(list, m_output,
+            QStringLiteral("result-list-%1pt").arg(points), 12);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        // The desktop's font changed while the list shows.
+        const int before = view->rowHeight();
+        desktopFont.set(points >= 16 ? 0.0 : 20.0);
+        QTRY_VERIFY(view->rowHeight() != before);
+        checkRows();
     }
 
 private:

@@ -1,7 +1,10 @@
 // The panel views and cells: their drawing plans read as shapes, the focus-following side panel,
 // the plain-click menu button, hover pictures, highlighted text and the hover gear.
+#include "CallListDelegate.h"
 #include "CustomView.h"
+#include "FontScale.h"
 #include "CustomView2.h"
+#include "DesktopAccess.h"
 #include "GradientSideView.h"
 #include "PaletteTones.h"
 #include "../support/Palettes.h"
@@ -10,11 +13,14 @@
 #include "QVHighlightedTextCell.h"
 #include "QVTrackingView.h"
 
+#include <QApplication>
 #include <QEnterEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -346,6 +352,105 @@ private slots:
             QCOMPARE(QVHighlightedTextCell::textColor(palette, true), QColor(Qt::white));
             QCOMPARE(QVHighlightedTextCell::textColor(palette, false), QColor(Qt::black));
         }
+    }
+
+    // A call's kind is a picture in a line of text: the style's 16 pixels at the usual font, as tall
+    // as the text at a large one, drawn sharp from its SVG at the screen's pixels. Both lists'
+    // cells (the caller list's and the call monitor's) size it so.
+    void kindPicturesFollowTheFont_data()
+    {
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::newRow("9 pt") << 9.0 << 1.0;
+        QTest::newRow("16 pt") << 16.0 << 1.0;
+        QTest::newRow("16 pt at twice the pixels") << 16.0 << 2.0;
+        QTest::newRow("24 pt") << 24.0 << 1.0;
+    }
+
+    void kindPicturesFollowTheFont()
+    {
+        QFETCH(qreal, points);
+        QFETCH(qreal, pixelRatio);
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        const int side = iconSideForFont(font);
+        QCOMPARE(side, std::max(16, QFontMetrics(font).height()));
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), QIcon(QStringLiteral(":/callerlist/1.svg")), Qt::DecorationRole);
+        CallListDelegate list;
+        QVHighlightedTextCell monitor;
+        // The arrow's extent as a cell draws it at a font, on a device of that pixel ratio.
+        const auto drawnArrow = [&model](QStyledItemDelegate *cell, const QFont &cellFont, qreal ratio) {
+            const int square = iconSideForFont(cellFont);
+            QStyleOptionViewItem option;
+            option.font = cellFont;
+            option.fontMetrics = QFontMetrics(cellFont);
+            option.decorationSize = QSize(16, 16);
+            option.rect = QRect(0, 0, square + 12, square + 8);
+            option.palette = test::lightPalette();
+            option.state = QStyle::State_Enabled;
+            QImage drawn(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            {
+                QPainter painter(&drawn);
+                cell->paint(&painter, option, model.index(0, 0));
+            }
+            // Whatever differs from the cell's ground (the list paints its stripe first).
+            const QRgb ground = drawn.pixel(0, 0);
+            QRect ink;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (drawn.pixel(x, y) != ground)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            }
+            return std::max(ink.width(), ink.height());
+        };
+        QFont usual = font;
+        usual.setPixelSize(10);
+        for (QStyledItemDelegate *cell : std::initializer_list<QStyledItemDelegate *> { &list, &monitor }) {
+            QStyleOptionViewItem option;
+            option.font = font;
+            option.fontMetrics = QFontMetrics(font);
+            option.decorationSize = QSize(16, 16);
+            QVERIFY(cell->sizeHint(option, model.index(0, 0)).height() >= side);
+            // At the style's 16 pixels, and in proportion to the square at this font.
+            const int atSixteen = drawnArrow(cell, usual, 1);
+            QVERIFY(atSixteen > 0);
+            const int drawn = drawnArrow(cell, font, pixelRatio);
+            const qreal expected = atSixteen * side * pixelRatio / 16;
+            QVERIFY2(qAbs(drawn - expected) <= 2 * pixelRatio,
+                qPrintable(QStringLiteral("%1 drawn, %2 expected").arg(drawn).arg(expected)));
+            if (points >= 16)
+                QVERIFY(drawn > atSixteen * pixelRatio);
+        }
+    }
+
+    // A picture button is named from its tool tip until the program names it: a name the program
+    // gives after the button was first drawn stays when the tool tip changes later.
+    void pictureButtonsKeepTheProgramsName()
+    {
+        DesktopAccess::install();
+        QWidget window;
+        auto *named = new QToolButton(&window);
+        auto *unnamed = new QToolButton(&window);
+        for (QToolButton *button : { named, unnamed })
+            button->setIcon(QIcon(QStringLiteral(":/callerlist/1.svg")));
+        // Drawn (polished) before the program names it, with no tool tip yet.
+        named->ensurePolished();
+        unnamed->ensurePolished();
+        named->setAccessibleName(QStringLiteral("Show in address book"));
+        for (const QString &tip : { QString(), QStringLiteral("Anna Berg"), QStringLiteral("<b>Bob</b>") }) {
+            named->setToolTip(tip);
+            unnamed->setToolTip(tip);
+            QCOMPARE(named->accessibleName(), QStringLiteral("Show in address book"));
+            QCOMPARE(unnamed->accessibleName(), QTextDocumentFragment::fromHtml(tip).toPlainText());
+        }
+        // A description of the program's own stays too.
+        named->setAccessibleDescription(QStringLiteral("Opens the contact"));
+        named->setToolTip(QStringLiteral("<i>Carla</i>"));
+        QCOMPARE(named->accessibleDescription(), QStringLiteral("Opens the contact"));
     }
 
     void gearShowsOverTheViewAndTheStripAbove()

@@ -1,5 +1,6 @@
 // The smart-list editor: its rule rows, selection and height steps without widgets, saving into a
 // real store, the saved list in the caller-list window's side table, and the sheet on screen.
+#include "DesktopFont.h"
 #include "CallerlistWindowFixture.h"
 #include "GradientTableView.h"
 #include "LocalizedStrings.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -415,11 +417,22 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM smartlist")), 1);
     }
 
+    // At the desktop's usual font the rule rows have the standard height; at a large one they grow
+    // to hold their pop-ups and fields, uncut, and the sheet grows by the taller rows.
+    void sheetWithThreeRules_data()
+    {
+        QTest::addColumn<qreal>("points");
+        QTest::newRow("usual font") << 0.0;
+        QTest::newRow("16 pt") << 16.0;
+    }
+
     void sheetWithThreeRules()
     {
+        QFETCH(qreal, points);
+        quorvel::test::DesktopFont desktopFont(points);
         F f;
         QWidget parent;
-        parent.resize(700, 400);
+        parent.resize(900, 500);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent, quorvel::test::hangMs));
         auto *editor = new QVSmartListController(f.store(), &parent);
@@ -427,9 +440,16 @@ private slots:
         SmartListSheet *sheet = editor->sheet();
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
-        QCOMPARE(sheet->height(), sheet->oneRowHeight() + 2 * QVSmartListController::rowHeight);
-        QCOMPARE(sheet->ruleTable()->model()->rowCount(), 3);
+        QVSmartTableView *table = sheet->ruleTable();
+        const int rowHeight = table->ruleRowHeight();
+        QVERIFY(points > 0 ? rowHeight > QVSmartListController::rowHeight : rowHeight == QVSmartListController::rowHeight);
+        QCOMPARE(sheet->height(), sheet->oneRowHeight() + 2 * rowHeight);
+        QCOMPARE(table->model()->rowCount(), 3);
         for (int row = 0; row < 3; ++row) {
+            QCOMPARE(table->rowHeight(row), rowHeight);
+            QComboBox *popUp = sheet->typePopUp(row);
+            QVERIFY(popUp->width() >= popUp->sizeHint().width());
+            QVERIFY(popUp->height() >= popUp->sizeHint().height());
             QVERIFY(sheet->removeButton(row)->isEnabled());
             QCOMPARE(sheet->typePopUp(row)->currentText(),
                 RuleCriteriaController::nameForRuleCriteriaType(threeRules.at(row).column));
@@ -441,7 +461,8 @@ private slots:
         QCOMPARE(sheet->ruleView(1)->ui().criteriaText1->text(), QStringLiteral("Meyer"));
         QCOMPARE(sheet->ruleView(2)->ui().subCriteria3->currentIndex(), int(SmartCallMissed));
         QCOMPARE(sheet->nameField()->text(), QStringLiteral("Recent Meyer"));
-        QCOMPARE(quorvel::test::saveScreenshot(sheet, m_output, QStringLiteral("editor-three-rules"), 20), QString());
+        const QString size = points > 0 ? QStringLiteral("-%1pt").arg(points) : QString();
+        QCOMPARE(quorvel::test::saveScreenshot(sheet, m_output, QStringLiteral("editor-three-rules") + size, 20), QString());
 
         // Choosing "today" hides the date row's value.
         date.subCriteria2->setFocus();
@@ -451,13 +472,13 @@ private slots:
 
         // Removing rows shrinks the sheet; the last one cannot go.
         QTest::mouseClick(sheet->removeButton(1), Qt::LeftButton);
-        QTRY_COMPARE(sheet->height(), sheet->oneRowHeight() + QVSmartListController::rowHeight);
+        QTRY_COMPARE(sheet->height(), sheet->oneRowHeight() + rowHeight);
         QTest::mouseClick(sheet->removeButton(0), Qt::LeftButton);
         QTRY_COMPARE(sheet->height(), sheet->oneRowHeight());
         QCOMPARE(editor->rules(), QList<SmartCondition>({ threeRules.at(2) }));
         QVERIFY(!sheet->removeButton(0)->isEnabled());
         QVERIFY(sheet->addButton(0)->isEnabled());
-        QCOMPARE(quorvel::test::saveScreenshot(sheet, m_output, QStringLiteral("editor-one-rule"), 10), QString());
+        QCOMPARE(quorvel::test::saveScreenshot(sheet, m_output, QStringLiteral("editor-one-rule") + size, 10), QString());
         editor->cancel();
         QVERIFY(!sheet->isVisible());
     }

@@ -8,6 +8,8 @@
 #include "QVCallerlistWindow.h"
 #include "QVCallinglistDataSource.h"
 #include "LocalizedStrings.h"
+#include "PaletteTones.h"
+#include "Palettes.h"
 #include "PieChart.h"
 #include "QVGraphView.h"
 #include "Screenshots.h"
@@ -15,7 +17,11 @@
 #include "StatisticsSheetController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QDir>
 #include <QTest>
 #include <QTextEdit>
@@ -69,6 +75,18 @@ QString layout(const QList<PieSlice> &slices)
 }
 
 } // namespace
+
+// The statistics sheet opened over sixty calls of seven hours in all.
+struct OpenSheet
+{
+    OpenSheet() { sheet.openStatistics(); }
+
+    F f;
+    bool filled = (f.insertCalls(60, 7 * 3600), true);
+    StatisticsSheetController controller { f.store(), QVPreferencesManager::sharedManager().currentPreferences() };
+    QWidget parent;
+    StatisticsSheet sheet { controller, &parent };
+};
 
 class TestStatisticsSheet : public QObject
 {
@@ -240,12 +258,9 @@ private slots:
 
     void sheetShowsReportsAndPies()
     {
-        F f;
-        f.insertCalls(60, 7 * 3600);
-        StatisticsSheetController controller(f.store(), QVPreferencesManager::sharedManager().currentPreferences());
-        QWidget parent;
-        StatisticsSheet sheet(controller, &parent);
-        sheet.openStatistics();
+        OpenSheet open;
+        StatisticsSheetController &controller = open.controller;
+        StatisticsSheet &sheet = open.sheet;
         QCOMPARE(sheet.yearChoice()->itemText(0), QStringLiteral("All years"));
         QCOMPARE(sheet.yearChoice()->count(), controller.yearItems().size() + 1);
         QVERIFY(sheet.phoneGraph()->hasData());
@@ -263,6 +278,46 @@ private slots:
         QVERIFY(sheet.topText()->toPlainText().endsWith(QStringLiteral(" min")));
         QCOMPARE(quorvel::test::saveScreenshot(&sheet, m_output, QStringLiteral("statistics-sheet-duration"), 20),
             QString());
+    }
+
+    // The desktop switches between light and dark while the sheet is open: the reports' colours,
+    // taken from the palette, are written anew, and read on the new paper.
+    void reportsFollowASwitchOfLooks()
+    {
+        const QPalette before = QApplication::palette();
+        auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
+        QApplication::setPalette(quorvel::test::lightPalette());
+        OpenSheet open;
+        StatisticsSheetController &controller = open.controller;
+        StatisticsSheet &sheet = open.sheet;
+        // The grey of the details and the red of the ranks, as the first line of each shows them.
+        const auto inkOf = [](QTextEdit *view, const QString &runText) {
+            for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+                for (auto run = block.begin(); !run.atEnd(); ++run) {
+                    if (run.fragment().text().contains(runText))
+                        return run.fragment().charFormat().foreground().color();
+                }
+            }
+            return QColor();
+        };
+        const QString rest = controller.restText().trimmed();
+        const QColor lightGrey = inkOf(sheet.topText(), rest);
+        QVERIFY(lightGrey.isValid());
+
+        QApplication::setPalette(quorvel::test::darkPalette());
+        QTRY_VERIFY(inkOf(sheet.topText(), rest) != lightGrey);
+        const QColor paper = sheet.topText()->palette().color(QPalette::Base);
+        QVERIFY(paper.lightness() < 100);
+        QVERIFY2(PaletteTones::contrast(inkOf(sheet.topText(), rest), paper) >= 3,
+            qPrintable(inkOf(sheet.topText(), rest).name() + QStringLiteral(" on ") + paper.name()));
+        // The texts stay as they were.
+        QVERIFY(sheet.topText()->toPlainText().endsWith(QStringLiteral("  50 calls")));
+        sheet.resize(sheet.sizeHint().expandedTo(QSize(900, 560)));
+        QCOMPARE(quorvel::test::saveScreenshot(&sheet, m_output, QStringLiteral("statistics-sheet-switched-dark"), 20),
+            QString());
+
+        QApplication::setPalette(quorvel::test::lightPalette());
+        QTRY_COMPARE(inkOf(sheet.topText(), rest), lightGrey);
     }
 
     void toolbarOpensTheSheets()

@@ -1,17 +1,22 @@
 // The traffic sample built from the router's answers, and the chart's drawing plans: areas,
 // labels and background in chart coordinates (y up), read as tables rather than as pixels.
 // Pictures of the window go to build/test-output/tst_trafficchart for a person to look at.
+#include "DesktopFont.h"
 #include "../support/Screenshots.h"
 
 #include <algorithm>
+#include "FontScale.h"
 #include "QVTrafficChart.h"
 #include "TrafficChartPlan.h"
 #include "TrafficColors.h"
+#include "TrafficLegend.h"
 #include "TrafficSample.h"
 #include "TrafficWindow.h"
 #include "UserDefaults.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QLocale>
@@ -35,6 +40,21 @@ QStringList answers(const char *queue2, const char *queue3)
     return { QString::fromLatin1(queue2), QString::fromLatin1(queue3), QStringLiteral("4,5"), QStringLiteral("6"),
         QStringLiteral("7,8,9"), QStringLiteral("50000"), QStringLiteral("12000"), QStringLiteral("100,200"),
         QStringLiteral("0,0") };
+}
+
+// Twelve samples of every series, as a busy line gives them.
+TrafficSample busySample()
+{
+    TrafficSample sample;
+    sample.us_realtime = list("300,500,200,100,400,350,250,150,100,300,200,220");
+    sample.us_important = list("400,300,600,500,200,300,100,200,400,300,250,260");
+    sample.us_default = list("800,900,700,1000,1200,900,800,600,700,900,800,820");
+    sample.us_low = list("1500,1200,1600,1400,1700,1300,1100,1500,1400,1200,1250,1300");
+    sample.ds_internet = list("20000,25000,18000,30000,28000,22000,26000,24000,21000,27000,23000,22000");
+    sample.ds_tv = list("5000,6000,4000,7000,8000,6000,5000,4000,6000,7000,5000,6000");
+    sample.max_us = QStringLiteral("6000");
+    sample.max_ds = QStringLiteral("60000");
+    return sample;
 }
 
 // The area a series with these rates (kbit/s, oldest first) should give.
@@ -161,18 +181,18 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QRectF>("upRect");
         QTest::addColumn<QRectF>("downRect");
-        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<qreal>("fontScale");
 
         QTest::newRow("tray") << QSizeF(144, 22) << true
                               << QStringList { QStringLiteral("35.2 ") + kUp, QStringLiteral("8.8 ") + kDown }
-                              << QRectF(1, 2, 53, 10) << QRectF(1, 12, 53, 10) << 10;
+                              << QRectF(1, 2, 53, 10) << QRectF(1, 12, 53, 10) << kTrafficSmallLabelScale;
         QTest::newRow("window, small") << QSizeF(300, 30) << false
                                        << QStringList { kUp + QStringLiteral(" 35.2"), kDown + QStringLiteral(" 8.8") }
-                                       << QRectF(10, 2, 53, 12) << QRectF(10, 20, 53, 12) << 11;
+                                       << QRectF(10, 2, 53, 12) << QRectF(10, 20, 53, 12) << kTrafficWindowLabelScale;
         QTest::newRow("window, normal") << QSizeF(300, 200) << false
                                         << QStringList { kUp + QStringLiteral(" 35.2 kbit/s"),
                                                kDown + QStringLiteral(" 8.8 kbit/s") }
-                                        << QRectF(10, 80, 120, 16) << QRectF(10, 184, 120, 16) << 11;
+                                        << QRectF(10, 80, 120, 16) << QRectF(10, 184, 120, 16) << kTrafficWindowLabelScale;
     }
 
     void labels()
@@ -182,7 +202,7 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(QRectF, upRect);
         QFETCH(QRectF, downRect);
-        QFETCH(int, fontSize);
+        QFETCH(qreal, fontScale);
         // Upload: the four queues' newest rates together; download: internet and television.
         TrafficSample sample;
         sample.us_low = list("1000,1");
@@ -198,7 +218,7 @@ private slots:
         QCOMPARE(QStringList({ plan.labels[0].text, plan.labels[1].text }), texts);
         QCOMPARE(plan.labels[0].rect, upRect);
         QCOMPARE(plan.labels[1].rect, downRect);
-        QCOMPARE(plan.labels[0].fontPixelSize, fontSize);
+        QCOMPARE(plan.labels[0].fontScale, fontScale);
         QCOMPARE(plan.labels[0].alignment, Qt::Alignment(inStatusBar ? Qt::AlignRight : Qt::AlignLeft));
     }
 
@@ -479,22 +499,98 @@ private slots:
         QCOMPARE(axes, (QList<double> { 0.5, 100.0 }));
     }
 
+    // A large desktop font: the label boxes take the text's height and stay inside the chart and
+    // clear of each other, at the least height the chart asks for and at a roomy one.
+    void labelsFitTheFont_data()
+    {
+        QTest::addColumn<double>("textHeight");
+        QTest::addColumn<bool>("tall");
+        for (const double height : { 0.0, 13.0, 18.0, 25.0, 40.0 }) {
+            QTest::addRow("text %g, least height", height) << height << false;
+            QTest::addRow("text %g, 240 high", height) << height << true;
+        }
+    }
+
+    void labelsFitTheFont()
+    {
+        QFETCH(double, textHeight);
+        QFETCH(bool, tall);
+        const double least = trafficChartMinimumHeight(textHeight);
+        QVERIFY(least >= 22);
+        const QSizeF size(360, tall ? std::max(240.0, least) : least);
+        TrafficSample sample;
+        sample.us_low = list("1000,1");
+        sample.ds_internet = list("600,9");
+        sample.max_us = QStringLiteral("40000");
+        sample.max_ds = QStringLiteral("2500000");
+        TrafficChartGeometry geometry { size, false, true, true, false };
+        geometry.textHeight = textHeight;
+        const TrafficChartPlan plan = planFor(sample, geometry);
+        const QRectF chart(QPointF(0, 0), size);
+        const auto fits = [&](const QList<TrafficLabel> &labels) {
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                const QRectF box = labels[i].rect;
+                QVERIFY(box.height() >= textHeight);
+                // The small chart's download label may stand 2 over the top edge, as in the tray.
+                QVERIFY2(chart.adjusted(0, 0, 0, 2).contains(box), qPrintable(QVariant(box).toString()));
+                for (qsizetype j = i + 1; j < labels.size(); ++j)
+                    QVERIFY(!box.intersects(labels[j].rect));
+            }
+        };
+        QCOMPARE(plan.labels.size(), 2);
+        fits(plan.labels);
+        // The scale's four figures share the right edge; they need a chart four figures high.
+        if (size.height() >= trafficScaleHeight(textHeight))
+            fits(trafficScale(sample, size, textHeight).labels);
+    }
+
+    // The window at a large desktop font: the chart asks for room for its labels, the legend for
+    // its two lines, and the labels are drawn larger than at the usual font.
+    void windowFollowsTheDesktopFont()
+    {
+        test::DesktopFont desktopFont;
+        TrafficWindow window;
+        const double usualText = window.trafficChart()->textHeight();
+        desktopFont.set(16);
+        QTRY_VERIFY(window.trafficChart()->textHeight() > usualText);
+        const double text = window.trafficChart()->textHeight();
+        QVERIFY(window.trafficChart()->minimumSizeHint().height() >= trafficChartMinimumHeight(text));
+        QVERIFY(window.legend()->sizeHint().height()
+            >= 2 * QFontMetrics(scaledFont(window.legend()->font(), 10.0 / 13.0)).height());
+
+        window.trafficChart()->updateTrafficChartWithData(busySample());
+        window.resize(420, 260);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
+        const QString output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_trafficchart");
+        QVERIFY(QDir().mkpath(output));
+        // The whole legend: its rows wrap in the narrow window, every name whole and shown.
+        TrafficLegend *legend = window.legend();
+        const QFontMetrics legendText(scaledFont(legend->font(), 10.0 / 13.0));
+        const QList<TrafficLegend::Placed> placed = legend->layoutForWidth(legend->width());
+        QCOMPARE(placed.size(), 6);
+        QVERIFY(placed.constLast().row >= 2);
+        QTRY_VERIFY(legend->height() >= legend->heightForWidth(legend->width()));
+        for (const TrafficLegend::Placed &item : placed) {
+            QVERIFY2(item.x + legendText.horizontalAdvance(TrafficLegend::titleForKey(item.key)) < legend->width(),
+                qPrintable(item.key));
+            QVERIFY((item.row + 1) * legendText.height() <= legend->height());
+        }
+        QString error = test::saveScreenshot(&window, output, QStringLiteral("window-16pt"), 8);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // As low as it goes: the labels still fit.
+        window.resize(420, 10);
+        QTRY_COMPARE(window.trafficChart()->height(), window.trafficChart()->minimumSizeHint().height());
+        error = test::saveScreenshot(&window, output, QStringLiteral("window-16pt-low"), 8);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
     void windowScreenshots()
     {
         const QString output = QStringLiteral(QUORVEL_BINARY_DIR) + QStringLiteral("/test-output/tst_trafficchart");
         QVERIFY(QDir().mkpath(output));
-        TrafficSample sample;
-        sample.us_realtime = list("300,500,200,100,400,350,250,150,100,300,200,220");
-        sample.us_important = list("400,300,600,500,200,300,100,200,400,300,250,260");
-        sample.us_default = list("800,900,700,1000,1200,900,800,600,700,900,800,820");
-        sample.us_low = list("1500,1200,1600,1400,1700,1300,1100,1500,1400,1200,1250,1300");
-        sample.ds_internet = list("20000,25000,18000,30000,28000,22000,26000,24000,21000,27000,23000,22000");
-        sample.ds_tv = list("5000,6000,4000,7000,8000,6000,5000,4000,6000,7000,5000,6000");
-        sample.max_us = QStringLiteral("6000");
-        sample.max_ds = QStringLiteral("60000");
-
         TrafficWindow window;
-        window.trafficChart()->updateTrafficChartWithData(sample);
+        window.trafficChart()->updateTrafficChartWithData(busySample());
         window.resize(360, 220);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));

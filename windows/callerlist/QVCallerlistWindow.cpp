@@ -10,6 +10,7 @@
 #include "CallerlistToolbar.h"
 #include "CallinglistMethods.h"
 #include "DesktopAccess.h"
+#include "FontScale.h"
 #include "GradientSideView.h"
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
@@ -84,7 +85,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Icon, QHeaderView::Fixed);
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Title, QHeaderView::Stretch);
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Counter, QHeaderView::Fixed);
-    side->setColumnWidth(SideTableModel::Icon, 28);
+    side->setColumnWidth(SideTableModel::Icon, std::max(28, iconSideForFont(side->font()) + 12));
     // Room for a badge of three digits in the table's font.
     side->setColumnWidth(SideTableModel::Counter,
         std::max(52, QVBadgeCell::badgeWidth(999, QFontMetricsF(QVBadgeCell::badgeFont(side->font()))) + 10));

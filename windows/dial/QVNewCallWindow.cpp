@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -33,6 +34,15 @@
 namespace quorvel {
 
 namespace {
+
+// The marquee's name: bold, a step above the window's font.
+QFont marqueeFont(const QFont &base)
+{
+    QFont font = scaledFont(base, 1.6);
+    font.setBold(true);
+    return font;
+}
+
 // Windows fade and resize smoothly unless the user switched window animation off.
 bool animateWindows()
 {
@@ -149,16 +159,14 @@ QVNewCallWindow::QVNewCallWindow(QVNewCallController &controller, QWidget *paren
         // The name a step above the desktop's font, in the palette's ink and engraving, so it
         // reads on a dark window too (and again after the desktop switched looks).
         ScrollingTextView::FontAttributes bold;
-        bold.font = scaledFont(font(), 1.6);
-        bold.font.setBold(true);
+        bold.font = marqueeFont(font());
         bold.color = palette().color(QPalette::WindowText);
         bold.shadowColor = PaletteTones::grey(palette(), 1, PaletteTones::Surface::Window);
         bold.shadowOffset = QPointF(0, 1);
         m_ui->scrollingText->setFontAttributes(bold);
         refreshContents();
     });
-    setFixedWidth(windowWidth);
-    resize(windowWidth, sizeHint().height());
+    fitToFont();
     // The height follows the contents; only the place is the user's.
     WindowPlacement::keepGeometry(this, QStringLiteral("NewCall"), WindowPlacement::Kept::PositionOnly);
 }
@@ -170,6 +178,32 @@ QVNewCallWindow::~QVNewCallWindow()
     // this window, already half gone, through the controller.
     disconnect(&m_controller, nullptr, this, nullptr);
     m_ui->callNumberTextField->setDelegate(nullptr);
+}
+
+void QVNewCallWindow::fitToFont()
+{
+    // The name's line holds the marquee's large font.
+    m_ui->scrollingText->setFixedHeight(qMax(24, QFontMetrics(m_ui->scrollingText->fontAttributes().font).height()));
+    QWidget *options = m_ui->optionsArea;
+    options->setFixedHeight(qMax(optionsHeight - 8, options->layout()->sizeHint().height()));
+    const QMargins margins = layout()->contentsMargins();
+    const int least = std::max(options->minimumSizeHint().width() + margins.left() + margins.right(),
+        layout()->minimumSize().width());
+    const int width = std::max(int(windowWidth), least);
+    setFixedWidth(width);
+    resize(width, sizeHint().height());
+}
+
+void QVNewCallWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        // The marquee's font is the window's, scaled: taken anew before the sizes.
+        ScrollingTextView::FontAttributes bold = m_ui->scrollingText->fontAttributes();
+        bold.font = marqueeFont(font());
+        m_ui->scrollingText->setFontAttributes(bold);
+        fitToFont();
+    }
 }
 
 TokenSearchField *QVNewCallWindow::numberField() const { return m_ui->callNumberTextField; }

@@ -28,7 +28,8 @@ class QVNewCallWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(QVNewCallWindow)
 
 public:
-    // The options area with the spacing above it.
+    // The options area with the spacing above it, and the window's width, at the desktop's usual
+    // font; a larger font widens the window and heightens the options so that nothing is cut.
     static constexpr int optionsHeight = 130;
     static constexpr int windowWidth = 380;
 
@@ -53,7 +54,12 @@ public:
     QLineEdit *callByCallNumber();
     void openCallByCallPanel();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Width, options height and the name's line for the window's font.
+    void fitToFont();
     void showWindow();
     void refreshChoices();
     void refreshContents();

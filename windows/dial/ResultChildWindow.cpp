@@ -45,7 +45,12 @@ ResultChildWindow::ResultChildWindow(PhoneEntriesController *arrayController, QW
     if (m_arrayController)
         connect(m_arrayController, &PhoneEntriesController::arrangedObjectsChanged, this,
                 &ResultChildWindow::adjustFrameAndOrdering);
-    setGeometry(QRect(QPoint(0, 0), frameForView(controlView, SearchResultView::rowHeight).size()));
+    // A new desktop font: the rows, and so the window, take their new height.
+    connect(m_resultView, &SearchResultView::rowHeightChanged, this, [this] {
+        if (isVisible())
+            adjustFrameAndOrdering();
+    });
+    setGeometry(QRect(QPoint(0, 0), frameForView(controlView, m_resultView->rowHeight()).size()));
 }
 
 ResultChildWindow::~ResultChildWindow()
@@ -75,7 +80,7 @@ void ResultChildWindow::setParentWindow(QWidget *window)
 
 void ResultChildWindow::adjustFrameAndOrdering()
 {
-    const int height = windowHeightForListHeight(m_resultView->desiredHeight());
+    const int height = windowHeightForListHeight(m_resultView->desiredHeight(), m_resultView->rowHeight());
     if (height > 0 && m_controlView) {
         QWidget *parentWindow = m_controlView->window();
         setParentWindow(parentWindow);

@@ -20,8 +20,9 @@ class ResultChildWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(ResultChildWindow)
 
 public:
-    static constexpr int maximumListHeight = 200;
-    static constexpr int scrolledListHeight = 320;
+    // In rows: 200 and 320 at the standard row height of 20.
+    static constexpr int maximumListRows = 10;
+    static constexpr int scrolledListRows = 16;
 
     ResultChildWindow(PhoneEntriesController *arrayController, QWidget *controlView);
     ~ResultChildWindow() override;
@@ -29,8 +30,11 @@ public:
     // The window's frame on the screen for a list height: its top edge at the bottom of the view,
     // 62 points wider than the view on each side.
     static QRect frameForView(const QWidget *view, int height);
-    // A list taller than 200 gets a taller, scrolling window of 320.
-    static int windowHeightForListHeight(int height) { return height > maximumListHeight ? scrolledListHeight : height; }
+    // A list taller than ten rows gets a taller, scrolling window of sixteen.
+    static int windowHeightForListHeight(int height, int rowHeight)
+    {
+        return height > maximumListRows * rowHeight ? scrolledListRows * rowHeight : height;
+    }
 
     // Shows, moves or hides the window for the current results.
     void adjustFrameAndOrdering();

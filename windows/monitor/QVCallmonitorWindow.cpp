@@ -317,8 +317,12 @@ void QVCallmonitorWindow::showDetails()
     m_ui->addContactButton->setToolTip(d.addContactToolTip);
     m_ui->showContactButton->setEnabled(d.showContactEnabled);
     m_ui->showContactButton->setToolTip(d.showContactToolTip);
+    // The kind's picture grows with the desktop's font, drawn at the screen's pixels.
+    const int side = iconSideForFont(font());
+    m_ui->callStateImage->setFixedSize(side, side);
     if (hasCall) {
-        m_ui->callStateImage->setPixmap(CallmonitorTableModel::stateIcon(d.callStateImage).pixmap(16, 16));
+        m_ui->callStateImage->setPixmap(
+            CallmonitorTableModel::stateIcon(d.callStateImage).pixmap(QSize(side, side), devicePixelRatioF()));
     } else {
         m_ui->callStateImage->clear();
     }

@@ -8,14 +8,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace quorvel {
 
@@ -75,6 +78,9 @@ StatisticsSheet::StatisticsSheet(StatisticsSheetController &controller, QWidget 
         background.setColor(QPalette::Window,
             PaletteTones::adapt(background, QColor::fromRgbF(0.774f, 0.792f, 0.822f), PaletteTones::Surface::Window));
         setPalette(background);
+        // The reports' colours were taken from the palette: written again in the new one.
+        if (m_reportsShown)
+            showTexts();
     });
     setAutoFillBackground(true);
 
@@ -87,7 +93,7 @@ StatisticsSheet::StatisticsSheet(StatisticsSheetController &controller, QWidget 
         choices->addWidget(box);
     choices->addStretch(1);
 
-    m_sumText->setMaximumHeight(70);
+    fitSumText();
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr_(QStringLiteral("stat_lines")), this), 0, 0);
     grid->addWidget(new QLabel(tr_(QStringLiteral("stat_top")), this), 0, 2);
@@ -144,7 +150,16 @@ void StatisticsSheet::showReports()
     m_month->setCurrentIndex(m_controller.monthIndex());
     m_callState->setCurrentIndex(m_controller.callStateIndex());
     m_sort->setCurrentIndex(m_controller.sortIndex());
+    showTexts();
 
+    const int column = m_controller.pieColumn();
+    m_lineGraph->updatePieChartWithData(m_controller.lineStatistic().rows, m_controller.oneDegree(), column);
+    m_phoneGraph->updatePieChartWithData(m_controller.phoneStatistic().rows, m_controller.oneDegree(), column);
+}
+
+void StatisticsSheet::showTexts()
+{
+    m_reportsShown = true;
     m_lineText->clear();
     appendReport(m_lineText, m_controller.lineStatistic().report);
     m_sumText->clear();
@@ -165,11 +180,23 @@ void StatisticsSheet::showReports()
     QTextCharFormat grey;
     grey.setForeground(PaletteTones::grey(m_topText->palette(), 0.431));
     cursor.insertText(m_controller.restText(), grey);
-    m_topText->moveCursor(QTextCursor::Start);
+    // Each report from its beginning, also when written anew.
+    for (QTextEdit *view : { m_lineText, m_topText, m_sumText })
+        view->moveCursor(QTextCursor::Start);
+}
 
-    const int column = m_controller.pieColumn();
-    m_lineGraph->updatePieChartWithData(m_controller.lineStatistic().rows, m_controller.oneDegree(), column);
-    m_phoneGraph->updatePieChartWithData(m_controller.phoneStatistic().rows, m_controller.oneDegree(), column);
+void StatisticsSheet::fitSumText()
+{
+    // The totals' two lines and a spare one, in the text's font of now.
+    const qreal margin = m_sumText->document()->documentMargin();
+    m_sumText->setMaximumHeight(qCeil(3 * m_sumText->fontMetrics().lineSpacing() + 2 * margin) + 2 * m_sumText->frameWidth());
+}
+
+void StatisticsSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitSumText();
 }
 
 } // namespace quorvel

@@ -37,8 +37,14 @@ public:
     QVGraphView *lineGraph() const { return m_lineGraph; }
     QVGraphView *phoneGraph() const { return m_phoneGraph; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void showReports();
+    // The three reports' texts, in the palette's colours of now.
+    void showTexts();
+    void fitSumText();
 
     StatisticsSheetController &m_controller;
     QComboBox *m_years;
@@ -50,6 +56,7 @@ private:
     QTextEdit *m_sumText;
     QVGraphView *m_lineGraph;
     QVGraphView *m_phoneGraph;
+    bool m_reportsShown = false;
 };
 
 } // namespace quorvel

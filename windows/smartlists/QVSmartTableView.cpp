@@ -3,6 +3,8 @@
 #include "PaletteTones.h"
 #include "QVSmartListController.h"
 
+#include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -35,8 +37,23 @@ QVSmartTableView::QVSmartTableView(QWidget *parent) : QTableView(parent)
 {
     setItemDelegate(new RowBackgroundDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(QVSmartListController::rowHeight);
     verticalHeader()->setMinimumSectionSize(QVSmartListController::rowHeight);
+    verticalHeader()->setDefaultSectionSize(ruleRowHeight());
+}
+
+int QVSmartTableView::ruleRowHeight() const
+{
+    // The rows hold pop-ups and fields: a pop-up in this font must fit.
+    QComboBox probe;
+    probe.setFont(font());
+    return std::max(QVSmartListController::rowHeight, probe.sizeHint().height());
+}
+
+void QVSmartTableView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(ruleRowHeight());
 }
 
 QVSmartTableView::~QVSmartTableView() = default;

@@ -49,7 +49,7 @@ SmartListSheet::SmartListSheet(QVSmartListController &controller, QWidget *paren
     connect(&controller, &QVSmartListController::heightStepsChanged, this, &SmartListSheet::applyHeight);
 
     // The one-row height; the rows the editor opened with are added to it.
-    table->setFixedHeight(QVSmartListController::rowHeight + 2 * table->frameWidth());
+    table->setFixedHeight(table->ruleRowHeight() + 2 * table->frameWidth());
     m_oneRowHeight = sizeHint().height();
     fillRows();
     applyHeight(controller.heightSteps());
@@ -108,6 +108,9 @@ void SmartListSheet::fillRows()
         connect(popUp, &QComboBox::activated, this,
             [this, popUp, row](int index) { m_controller.changeRuleType(row, popUp->itemData(index).toInt()); });
         table->setIndexWidget(model->index(row, SmartRuleTableModel::PopUp), popUp);
+        // Its longest kind whole, also in a large desktop font.
+        table->setColumnWidth(SmartRuleTableModel::PopUp,
+            std::max(table->columnWidth(SmartRuleTableModel::PopUp), popUp->sizeHint().width()));
         table->setIndexWidget(model->index(row, SmartRuleTableModel::Subview), new RuleCriteriaView(*rule));
         table->setIndexWidget(model->index(row, SmartRuleTableModel::Add),
             rowButton(QStringLiteral("+"), QStringLiteral("list-add"), row, true));
@@ -160,8 +163,9 @@ void SmartListSheet::applyHeight(int steps)
 {
     const int rows = 1 + qMax(steps, 0);
     QVSmartTableView *table = m_ui->subviewTableView;
-    table->setFixedHeight(rows * QVSmartListController::rowHeight + 2 * table->frameWidth());
-    setFixedHeight(m_oneRowHeight + (rows - 1) * QVSmartListController::rowHeight);
+    const int rowHeight = table->ruleRowHeight();
+    table->setFixedHeight(rows * rowHeight + 2 * table->frameWidth());
+    setFixedHeight(m_oneRowHeight + (rows - 1) * rowHeight);
 }
 
 } // namespace quorvel

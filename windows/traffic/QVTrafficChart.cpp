@@ -1,9 +1,11 @@
 #include "QVTrafficChart.h"
 
+#include "FontScale.h"
 #include "TrafficColors.h"
 #include "UserDefaults.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QImage>
@@ -72,11 +74,22 @@ std::optional<TrafficChartPlan> QVTrafficChart::planForSize(const QSizeF &size) 
     geometry.showLabels = m_showLabels;
     geometry.showGraph = m_showGraph;
     geometry.useMenuColor = defaults.value(QStringLiteral("trafficMonitorUseMenuColor")).toBool();
+    geometry.textHeight = m_inStatusBar ? 0 : textHeight();
     TrafficChartPlanner planner(*m_pieData, geometry);
     return planner.plan([&defaults](const QString &key) { return TrafficColors::colorForKey(defaults, key); });
 }
 
-void QVTrafficChart::render(QPainter &painter, const QSizeF &size, const QColor &labelColor) const
+double QVTrafficChart::textHeight() const
+{
+    return QFontMetricsF(scaledFont(font(), kTrafficWindowLabelScale)).height();
+}
+
+QSize QVTrafficChart::minimumSizeHint() const
+{
+    return QSize(120, qCeil(trafficChartMinimumHeight(textHeight())));
+}
+
+void QVTrafficChart::render(QPainter &painter, const QSizeF &size, const QColor &labelColor, const QFont &base) const
 {
     const std::optional<TrafficChartPlan> plan = planForSize(size);
     if (!plan)
@@ -101,9 +114,7 @@ void QVTrafficChart::render(QPainter &painter, const QSizeF &size, const QColor 
     painter.save();
     painter.setPen(labelColor);
     for (const TrafficLabel &label : plan->labels) {
-        QFont font = painter.font();
-        font.setPixelSize(label.fontPixelSize);
-        painter.setFont(font);
+        painter.setFont(scaledFont(base, label.fontScale));
         const QRectF box(label.rect.x(), height - label.rect.y() - label.rect.height(), label.rect.width(),
             label.rect.height());
         painter.drawText(box, int(label.alignment | Qt::AlignTop) | Qt::TextDontClip, label.text);
@@ -116,7 +127,10 @@ QImage QVTrafficChart::renderImage(const QSize &size, bool darkPanel) const
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    render(painter, QSizeF(size), trafficLabelColor(TrafficLabelPlace::MenuBar, darkPanel, false));
+    // The panel's picture has a size in pixels of its own; its labels are sized to it.
+    QFont base = font();
+    base.setPixelSize(13);
+    render(painter, QSizeF(size), trafficLabelColor(TrafficLabelPlace::MenuBar, darkPanel, false), base);
     return image;
 }
 
@@ -128,17 +142,16 @@ void QVTrafficChart::paintEvent(QPaintEvent *)
     const TrafficLabelPlace place = small ? TrafficLabelPlace::WindowSmall : TrafficLabelPlace::WindowNormal;
     const QColor labelColor = trafficLabelColor(place, false, active);
     // The rules lie under the areas, the scale's figures over them.
-    const TrafficScale scale = trafficScale(m_pieData, QSizeF(size()));
+    const TrafficScale scale = trafficScale(m_pieData, QSizeF(size()), textHeight());
     if (!small)
         drawScaleLines(painter, scale, labelColor);
-    render(painter, QSizeF(size()), labelColor);
-    if (!small)
+    render(painter, QSizeF(size()), labelColor, font());
+    // The scale's four figures one above the other, where the chart is high enough for them.
+    if (!small && height() >= trafficScaleHeight(textHeight()))
         drawScaleLabels(painter, scale, labelColor);
     if (!m_pieData && !m_statusText.isEmpty()) {
         painter.setPen(labelColor);
-        QFont font = painter.font();
-        font.setPixelSize(small ? 10 : 12);
-        painter.setFont(font);
+        painter.setFont(scaledFont(font(), small ? kTrafficSmallLabelScale : 12.0 / 13.0));
         // Clear of the scale's figures on the right.
         painter.drawText(rect().adjusted(40, 0, -40, 0), Qt::AlignCenter | Qt::TextWordWrap, m_statusText);
     }
@@ -161,9 +174,7 @@ void QVTrafficChart::drawScaleLines(QPainter &painter, const TrafficScale &scale
 void QVTrafficChart::drawScaleLabels(QPainter &painter, const TrafficScale &scale, const QColor &labelColor) const
 {
     painter.save();
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    painter.setFont(font);
+    painter.setFont(scaledFont(font(), kTrafficSmallLabelScale));
     QColor text = labelColor;
     text.setAlphaF(0.8f);
     painter.setPen(text);
@@ -179,6 +190,7 @@ void QVTrafficChart::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange)
         update();
+
     QWidget::changeEvent(event);
 }
 

@@ -39,10 +39,16 @@ public:
 
     // What a drawing at this size would show; nothing without a sample.
     std::optional<TrafficChartPlan> planForSize(const QSizeF &size) const;
-    // Draws the chart into a painter whose device is size big (y grows downwards there).
-    void render(QPainter &painter, const QSizeF &size, const QColor &labelColor) const;
+    // Draws the chart into a painter whose device is size big (y grows downwards there); the
+    // labels' fonts are scaled from base.
+    void render(QPainter &painter, const QSizeF &size, const QColor &labelColor, const QFont &base) const;
     // The tray picture: the chart at the given size, labels in the panel's colour.
     QImage renderImage(const QSize &size, bool darkPanel) const;
+
+    // The line height of the window's rate labels in the widget's font.
+    double textHeight() const;
+    // High enough for the labels at the widget's font.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -68,7 +68,8 @@ TrafficChartPlan TrafficChartPlanner::plan(const std::function<QColor(const QStr
         float rate = 0;
         for (const QString &key : kUploadBuildOrder)
             rate += currentBPSForKey(key);
-        plan.labels << drawCurrentBPS(rate, kUpload, height * 0.5 - 20, 2, smallSized);
+        // Just under the middle line.
+        plan.labels << drawCurrentBPS(rate, kUpload, height * 0.5 - 4 - normalLabelHeight(), 2, smallSized);
     }
     if (m_geometry.showGraph) {
         m_downloadSum.clear();
@@ -76,7 +77,9 @@ TrafficChartPlan TrafficChartPlanner::plan(const std::function<QColor(const QStr
     }
     if (m_geometry.showLabels) {
         const float rate = currentBPSForKey(QStringLiteral("ds_internet")) + currentBPSForKey(QStringLiteral("ds_tv"));
-        plan.labels << drawCurrentBPS(rate, kDownload, height - 16, height - 10, smallSized);
+        // At the top edge.
+        plan.labels << drawCurrentBPS(rate, kDownload, height - normalLabelHeight(), height + 2 - smallLabelHeight(),
+                                      smallSized);
     }
     return plan;
 }
@@ -174,16 +177,16 @@ TrafficLabel TrafficChartPlanner::drawCurrentBPS(
         result.place = TrafficLabelPlace::MenuBar;
         result.text = value + QLatin1Char(' ') + label;
         result.rect = QRectF(1, smallY, 53, 10);
-        result.fontPixelSize = 10;
+        result.fontScale = kTrafficSmallLabelScale;
         result.alignment = Qt::AlignRight;
     } else if (smallSized) {
         result.place = TrafficLabelPlace::WindowSmall;
         result.text = label + QLatin1Char(' ') + value;
-        result.rect = QRectF(10, smallY, 53, 12);
+        result.rect = QRectF(10, smallY, 53, smallLabelHeight());
     } else {
         result.place = TrafficLabelPlace::WindowNormal;
         result.text = label + QLatin1Char(' ') + value + QStringLiteral(" kbit/s");
-        result.rect = QRectF(10, normalY, 120, 16);
+        result.rect = QRectF(10, normalY, 120, normalLabelHeight());
     }
     return result;
 }
@@ -211,20 +214,21 @@ QString maximumText(const std::optional<TrafficSample> &sample, bool upload)
     return QLocale().toString(kbitPerSecond(value), 'f', 0) + QStringLiteral(" kbit/s");
 }
 
-TrafficLabel scaleLabel(const QString &text, double y)
+TrafficLabel scaleLabel(const QString &text, double y, double height)
 {
     TrafficLabel label;
     label.text = text;
-    label.rect = QRectF(0, y, 0, 12);
-    label.fontPixelSize = 10;
+    label.rect = QRectF(0, y, 0, height);
+    label.fontScale = kTrafficSmallLabelScale;
     label.alignment = Qt::AlignRight;
     return label;
 }
 
 } // namespace
 
-TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSizeF &size)
+TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSizeF &size, double textHeight)
 {
+    const double box = std::max(12.0, textHeight);
     const double w = size.width();
     const double h = size.height();
     const double middle = h * 0.5;
@@ -233,11 +237,29 @@ TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSiz
     // stands for its maximum.
     scale.lines = { { 0.5, true }, { middle, true }, { middle * 0.5, false }, { middle * 1.5, false },
         { h - 0.5, false } };
-    scale.labels = { scaleLabel(maximumText(sample, false), h - 13), scaleLabel(QStringLiteral("0"), middle + 1),
-        scaleLabel(maximumText(sample, true), middle - 13), scaleLabel(QStringLiteral("0"), 1) };
+    // Each figure beside its line: the maxima under the top edge and under the middle, the zeros
+    // over the middle and over the bottom edge.
+    scale.labels = { scaleLabel(maximumText(sample, false), h - 1 - box, box),
+        scaleLabel(QStringLiteral("0"), middle + 1, box), scaleLabel(maximumText(sample, true), middle - 1 - box, box),
+        scaleLabel(QStringLiteral("0"), 1, box) };
     for (TrafficLabel &label : scale.labels)
         label.rect = QRectF(w - 124, label.rect.y(), 120, label.rect.height());
     return scale;
+}
+
+double trafficScaleHeight(double textHeight)
+{
+    return 4 * std::max(12.0, textHeight) + 4;
+}
+
+double trafficChartMinimumHeight(double textHeight)
+{
+    const double small = std::max(12.0, textHeight);
+    // The small chart: the upload label 2 over the bottom, the download label 2 over the top.
+    if (2 * small <= kTrafficSmallChartHeight)
+        return std::max(22.0, 2 * small);
+    // The normal chart: the download label at the top, the upload label 4 under the middle.
+    return 2 * (std::max(16.0, textHeight) + 4);
 }
 
 } // namespace quorvel

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -24,7 +25,14 @@ struct TrafficChartGeometry
     bool showGraph = true;
     // Fill the tray chart's graph part with the "Menu" colour.
     bool useMenuColor = false;
+    // The line height of the window's label font: the label boxes grow to it, so that a large
+    // desktop font keeps the labels inside the chart. The tray's picture has boxes of its own.
+    double textHeight = 0;
 };
+
+// The labels' sizes against the desktop's font: 11 and 10 of its usual 13 pixels.
+constexpr qreal kTrafficWindowLabelScale = 11.0 / 13.0;
+constexpr qreal kTrafficSmallLabelScale = 10.0 / 13.0;
 
 // Where a rate label is drawn: it decides the text, the box, the font and the colour.
 enum class TrafficLabelPlace { MenuBar, WindowSmall, WindowNormal };
@@ -35,7 +43,9 @@ struct TrafficLabel
     QString text;
     // In chart coordinates (y grows upwards).
     QRectF rect;
-    int fontPixelSize = 11;
+    // The font's size against the desktop's (1 is the desktop's usual 13 pixels): labels follow
+    // the user's font. The tray's picture is drawn on a base of 13 pixels.
+    qreal fontScale = kTrafficWindowLabelScale;
     Qt::Alignment alignment = Qt::AlignLeft;
 
     bool operator==(const TrafficLabel &) const = default;
@@ -86,6 +96,9 @@ public:
     QPolygonF bezierUploadPathForKey(const QString &key, bool smallSized);
     QPolygonF bezierDownloadPathForKey(const QString &key, bool smallSized);
     TrafficLabel drawCurrentBPS(float rate, const QString &label, double normalY, double smallY, bool smallSized) const;
+    // The boxes of the window's labels: the standard height, or the text's when it is taller.
+    double normalLabelHeight() const { return std::max(16.0, m_geometry.textHeight); }
+    double smallLabelHeight() const { return std::max(12.0, m_geometry.textHeight); }
 
     bool isSmallSized() const { return m_geometry.size.height() <= kTrafficSmallChartHeight; }
 
@@ -117,7 +130,13 @@ struct TrafficScale
     QList<TrafficLabel> labels;
 };
 
-TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSizeF &size);
+// textHeight as in TrafficChartGeometry: the figures' boxes grow to it.
+TrafficScale trafficScale(const std::optional<TrafficSample> &sample, const QSizeF &size, double textHeight = 0);
+// The least height of a window chart whose labels of textHeight all fit: the small chart's two
+// labels one above the other, else the normal chart's, one in each half.
+double trafficChartMinimumHeight(double textHeight);
+// The least height of a window chart whose scale's four figures stand clear of each other.
+double trafficScaleHeight(double textHeight);
 
 // The colour of a rate label: in the tray white on a dark panel, else black; in the window
 // white while the program is active and the window has the focus, else grey.

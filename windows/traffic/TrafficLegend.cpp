@@ -1,5 +1,6 @@
 #include "TrafficLegend.h"
 
+#include "FontScale.h"
 #include "LocalizedStrings.h"
 #include "TrafficColors.h"
 #include "UserDefaults.h"
@@ -11,10 +12,21 @@ namespace quorvel {
 
 namespace {
 
+// At the desktop's usual font; the lines and swatches grow with the text.
 constexpr int kSwatch = 9;
 constexpr int kLineHeight = 13;
 constexpr int kGap = 4;
 constexpr int kItemGap = 10;
+
+int lineHeight(const QFontMetrics &metrics)
+{
+    return qMax(kLineHeight, metrics.height());
+}
+
+int swatchSide(const QFontMetrics &metrics)
+{
+    return qMax(kSwatch, qRound(lineHeight(metrics) * qreal(kSwatch) / kLineHeight));
+}
 
 QString arrowForLine(int line)
 {
@@ -26,7 +38,9 @@ QString arrowForLine(int line)
 TrafficLegend::TrafficLegend(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("trafficLegend"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     // A colour picked in the colour panel shows here at once.
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (key.startsWith(QLatin1String("trafficMonitorColor")))
@@ -50,28 +64,61 @@ QString TrafficLegend::titleForKey(const QString &key)
 
 QFont TrafficLegend::legendFont() const
 {
-    QFont small = font();
-    small.setPixelSize(10);
-    return small;
+    // 10 of the desktop's usual 13 pixels.
+    return scaledFont(font(), 10.0 / 13.0);
+}
+
+QList<TrafficLegend::Placed> TrafficLegend::layoutForWidth(int width) const
+{
+    // Each line starts with its arrow; an item that does not fit its row begins a new row under
+    // the arrow, so that a narrow window or a large font cuts no name.
+    const QFontMetrics metrics(legendFont());
+    const int side = swatchSide(metrics);
+    QList<Placed> placed;
+    int row = 0;
+    const QList<QStringList> all = lines();
+    for (int line = 0; line < all.size(); ++line) {
+        const int indent = metrics.horizontalAdvance(arrowForLine(line)) + kGap;
+        int x = indent;
+        for (const QString &key : all.at(line)) {
+            const int itemWidth = side + kGap + metrics.horizontalAdvance(titleForKey(key));
+            if (x > indent && x + itemWidth > width) {
+                ++row;
+                x = indent;
+            }
+            placed.append({ line, row, x, key });
+            x += itemWidth + kItemGap;
+        }
+        ++row;
+    }
+    return placed;
+}
+
+int TrafficLegend::heightForWidth(int width) const
+{
+    const QList<Placed> placed = layoutForWidth(width);
+    const int rows = placed.isEmpty() ? 0 : placed.constLast().row + 1;
+    return lineHeight(QFontMetrics(legendFont())) * rows + 2;
 }
 
 QSize TrafficLegend::sizeHint() const
 {
+    // Every line on one row.
     const QFontMetrics metrics(legendFont());
     int width = 0;
-    const QList<QStringList> all = lines();
-    for (int line = 0; line < all.size(); ++line) {
-        int x = metrics.horizontalAdvance(arrowForLine(line)) + kGap;
-        for (const QString &key : all.at(line))
-            x += kSwatch + kGap + metrics.horizontalAdvance(titleForKey(key)) + kItemGap;
-        width = qMax(width, x);
-    }
-    return QSize(width, kLineHeight * int(all.size()) + 2);
+    for (const Placed &item : layoutForWidth(QWIDGETSIZE_MAX))
+        width = qMax(width, item.x + swatchSide(metrics) + kGap + metrics.horizontalAdvance(titleForKey(item.key)));
+    return QSize(width + kItemGap, heightForWidth(QWIDGETSIZE_MAX));
 }
 
 QSize TrafficLegend::minimumSizeHint() const
 {
-    return QSize(0, sizeHint().height());
+    // One item per row at the least.
+    const QFontMetrics metrics(legendFont());
+    int width = 0;
+    for (const Placed &item : layoutForWidth(0))
+        width = qMax(width, item.x + swatchSide(metrics) + kGap + metrics.horizontalAdvance(titleForKey(item.key)));
+    return QSize(width, heightForWidth(QWIDGETSIZE_MAX));
 }
 
 void TrafficLegend::paintEvent(QPaintEvent *)
@@ -80,23 +127,20 @@ void TrafficLegend::paintEvent(QPaintEvent *)
     painter.setFont(legendFont());
     const QFontMetrics metrics(painter.font());
     UserDefaults &defaults = UserDefaults::standard();
-    const QList<QStringList> all = lines();
-    for (int line = 0; line < all.size(); ++line) {
-        const int top = 1 + line * kLineHeight;
-        const QRect row(0, top, width(), kLineHeight);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QString arrow = arrowForLine(line);
-        painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, arrow);
-        int x = metrics.horizontalAdvance(arrow) + kGap;
-        for (const QString &key : all.at(line)) {
-            const QRect swatch(x, top + (kLineHeight - kSwatch) / 2, kSwatch, kSwatch);
-            painter.fillRect(swatch, TrafficColors::colorForKey(defaults, key));
-            x += kSwatch + kGap;
-            const QString title = titleForKey(key);
-            painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(QRect(x, top, width() - x, kLineHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
-            x += metrics.horizontalAdvance(title) + kItemGap;
+    const int rowHeight = lineHeight(metrics);
+    const int side = swatchSide(metrics);
+    painter.setPen(palette().color(QPalette::WindowText));
+    int arrowLine = -1;
+    for (const Placed &item : layoutForWidth(width())) {
+        const int top = 1 + item.row * rowHeight;
+        if (item.line != arrowLine) {
+            arrowLine = item.line;
+            painter.drawText(QRect(0, top, width(), rowHeight), Qt::AlignLeft | Qt::AlignVCenter, arrowForLine(item.line));
         }
+        const QRect swatch(item.x, top + (rowHeight - side) / 2, side, side);
+        painter.fillRect(swatch, TrafficColors::colorForKey(defaults, item.key));
+        const int x = item.x + side + kGap;
+        painter.drawText(QRect(x, top, width() - x, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, titleForKey(item.key));
     }
 }
 

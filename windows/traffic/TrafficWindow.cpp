@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -29,7 +30,6 @@ TrafficWindow::TrafficWindow(QWidget *parent)
     setAutoFillBackground(true);
 
     m_chart->setObjectName(QStringLiteral("trafficChart"));
-    m_chart->setMinimumSize(120, 22);
     m_colors->setObjectName(QStringLiteral("trafficColorsButton"));
     m_colors->setText(tr_(QStringLiteral("trafficColorsButton")));
     m_colors->setPalette(QPalette());
@@ -46,7 +46,8 @@ TrafficWindow::TrafficWindow(QWidget *parent)
     layout->setSpacing(4);
     layout->addWidget(m_chart, 1);
     layout->addLayout(buttons);
-    resize(360, 200);
+    // Wide enough for the whole legend in the desktop's font, which may be large.
+    resize(layout->sizeHint().expandedTo(QSize(360, 200)));
     WindowKeys::closeWithKeys(this);
     WindowPlacement::keepGeometry(this, QStringLiteral("Traffic"));
 }
@@ -66,6 +67,19 @@ void TrafficWindow::setFigures(TrafficFigures figures)
         m_chart->setStatusText(QString());
         break;
     }
+}
+
+void TrafficWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The legend wraps into more rows as the window narrows: the least height follows, so that the
+    // chart keeps the height its labels need.
+    const QMargins margins = layout()->contentsMargins();
+    const int legendWidth = m_legend->width() > 0 ? m_legend->width() : m_legend->sizeHint().width();
+    const int least = margins.top() + margins.bottom() + layout()->spacing() + m_chart->minimumSizeHint().height()
+        + std::max(m_legend->heightForWidth(legendWidth), m_colors->sizeHint().height());
+    if (minimumHeight() != least)
+        setMinimumHeight(least);
 }
 
 void TrafficWindow::closeEvent(QCloseEvent *event)

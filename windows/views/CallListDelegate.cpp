@@ -152,6 +152,12 @@ void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 }
 
+void CallListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    fitDecorationToFont(option);
+}
+
 // A text-only cell as the common item drawing paints it, from kept glyphs. False when the cell
 // is not one the kept glyphs can draw exactly; the style draws it then.
 bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const

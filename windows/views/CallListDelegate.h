@@ -37,6 +37,8 @@ public:
     static QFont headerFont(const QFont &base);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Pictures (the call's kind, a memo's mark) as large as the text beside them.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     // The header band alone, as the pinned header draws it.
     static void paintGroupRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
 

@@ -63,7 +63,9 @@ bool saysNothing(const QString &text)
 void nameFromToolTip(QWidget *widget)
 {
     if (auto *button = qobject_cast<QAbstractButton *>(widget); button && saysNothing(button->text())) {
-        const bool ours = button->property(kNamedFromToolTip).toBool();
+        // Ours while it is still the name we gave: a name the program set since then stays.
+        const QVariant given = button->property(kNamedFromToolTip);
+        const bool ours = given.isValid() && given.toString() == button->accessibleName();
         if (button->accessibleName().isEmpty() || ours) {
             auto *tool = qobject_cast<QToolButton *>(button);
             QString name = plainText(button->toolTip());
@@ -75,18 +77,20 @@ void nameFromToolTip(QWidget *widget)
             else if (tool && button->objectName() == QLatin1String("qt_toolbar_ext_button"))
                 name = tr_(QStringLiteral("detailsMore")); // the tool bar's items that did not fit
             button->setAccessibleName(name);
-            button->setProperty(kNamedFromToolTip, true);
+            button->setProperty(kNamedFromToolTip, name);
         }
     }
     // Without a description of its own a widget is described by its tool tip, markup included.
     const QString tip = widget->toolTip();
-    const bool ours = widget->property(kDescribedFromToolTip).toBool();
+    const QVariant given = widget->property(kDescribedFromToolTip);
+    const bool ours = given.isValid() && given.toString() == widget->accessibleDescription();
     if (Qt::mightBeRichText(tip) && (widget->accessibleDescription().isEmpty() || ours)) {
-        widget->setAccessibleDescription(plainText(tip));
-        widget->setProperty(kDescribedFromToolTip, true);
+        const QString description = plainText(tip);
+        widget->setAccessibleDescription(description);
+        widget->setProperty(kDescribedFromToolTip, description);
     } else if (ours) {
         widget->setAccessibleDescription(QString());
-        widget->setProperty(kDescribedFromToolTip, false);
+        widget->setProperty(kDescribedFromToolTip, QVariant());
     }
 }
 

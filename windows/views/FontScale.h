@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QStyleOptionViewItem>
 #include <QtMath>
 
 namespace quorvel {
@@ -15,6 +17,23 @@ inline QFont scaledFont(QFont base, qreal scale)
     else if (base.pixelSize() > 0)
         base.setPixelSize(qMax(1, qRound(base.pixelSize() * scale)));
     return base;
+}
+
+// The side of a picture that stands in a line of text, such as a call's kind in a list: the
+// style's usual 16 pixels, as tall as the text where the text is taller.
+inline int iconSideForFont(const QFont &font)
+{
+    return qMax(16, QFontMetrics(font).height());
+}
+
+// A cell's picture, given as an icon, at iconSideForFont of the cell's font: for delegates, after
+// the common item options are filled. Icons from SVG draw sharp at any size.
+inline void fitDecorationToFont(QStyleOptionViewItem *option)
+{
+    if (option->features.testFlag(QStyleOptionViewItem::HasDecoration) && !option->icon.isNull()) {
+        const int side = iconSideForFont(option->font);
+        option->decorationSize = QSize(side, side);
+    }
 }
 
 } // namespace quorvel

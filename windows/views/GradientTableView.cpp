@@ -1,6 +1,7 @@
 #include "GradientTableView.h"
 
 #include "ContextMenus.h"
+#include "FontScale.h"
 #include "PaletteTones.h"
 
 #include <QContextMenuEvent>
@@ -145,6 +146,12 @@ void GradientTableView::contextMenuEvent(QContextMenuEvent *event)
 SideTableDelegate::SideTableDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
 
 SideTableDelegate::~SideTableDelegate() = default;
+
+void SideTableDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    fitDecorationToFont(option);
+}
 
 void SideTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {

@@ -67,6 +67,8 @@ public:
     ~SideTableDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The lists' pictures (the kinds of call among them) as large as their titles' text.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 } // namespace quorvel
