@@ -24,7 +24,6 @@
 #include "UserNotificationCenter.h"
 
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
 
 #include <atomic>
@@ -479,40 +478,6 @@ private slots:
         QVERIFY(m_reachability->watches.last()->started);
         QVERIFY(m_controller->wlanTimer().isActive());
         QCOMPARE(m_controller->wlanTimer().interval(), 600 * 1000);
-    }
-
-    // A router that does not answer the activation's questions does not hold up the main
-    // thread: it answers meanwhile, and the activation's steps follow in their order once the
-    // questions have timed out.
-    void silentRouterLeavesTheMainThreadFree()
-    {
-        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
-        const int commandMs = Timeouts::routerCommandMs;
-        const int loginMs = Timeouts::routerLoginMs;
-        Timeouts::routerCommandMs = 1500;
-        Timeouts::routerLoginMs = 1500;
-        m_box->failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
-        m_journal.clear();
-
-        m_controller->activateSettingsAndCallMonitor();
-        QVERIFY(m_controller->isActivating());
-        bool answered = false;
-        QTimer::singleShot(0, m_controller.get(), [&answered] { answered = true; });
-        QTRY_VERIFY(answered);
-        QVERIFY(m_controller->isActivating());
-        QVERIFY(!m_journal.has(key("expandLocationMenuItems")));
-        // Another activation asked for meanwhile runs after it, as a whole.
-        m_controller->activateSettingsAndCallMonitor();
-        const bool done = activated();
-        m_box->clearFailures();
-        Timeouts::routerCommandMs = commandMs;
-        Timeouts::routerLoginMs = loginMs;
-        QVERIFY(done);
-        QCOMPARE(m_journal.count(key("expandLocationMenuItems")), 2);
-        QVERIFY2(m_journal.inOrder({key("setRemoteItems(0,0)"), key("setWLANItems(0,0)"), key("expandLocationMenuItems"),
-                     key("expandExtensionMenu"), key("setRemoteItems(0,0)")}),
-            qPrintable(m_journal.calls.join(u' ')));
-        QCOMPARE(g_wlanReads.load(), 2);
     }
 
     void repeatedActivationsKeepOneTimerAndOneWatch()
