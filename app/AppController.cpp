@@ -26,6 +26,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcShell, "quorvel.shell")
 
 namespace quorvel {
@@ -77,9 +79,11 @@ AppController::AppController(ShellMenus &menus, ShellViews &views, Reachability 
 AppController::~AppController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    // A probe still waiting for the router ends within its time-out.
+    // A probe or an activation still waiting for the router ends within its time-out.
     if (m_routerProbe)
         m_routerProbe->wait();
+    if (m_activationThread)
+        m_activationThread->wait();
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
 }
@@ -190,32 +194,36 @@ void AppController::applicationDidFinishLaunching()
     else
         firstStart();
 
-    m_menus.expandLatestCallsMenu();
-    runEntry(ShellRegistry::shared().checkScriptsForUpdate);
-    CallListExport::exportCurrentCallsForiPhone({});
+    whenActivated([this] {
+        m_menus.expandLatestCallsMenu();
+        runEntry(ShellRegistry::shared().checkScriptsForUpdate);
+        CallListExport::exportCurrentCallsForiPhone({});
 
-    if (defaultExists(QStringLiteral("Locations"))) {
-        const QVariant showList = UserDefaults::standard().value(QStringLiteral("showCallinglistOnStart"));
-        // With nothing in a tray the caller list is the program's face: hidden, nothing would show
-        // that Quorvel runs.
-        if (!showList.isValid() || showList.toInt() == 1 || !m_menuDockState.statusItem)
-            runEntry(ShellRegistry::shared().openCallinglistWindow);
-    }
+        if (defaultExists(QStringLiteral("Locations"))) {
+            const QVariant showList = UserDefaults::standard().value(QStringLiteral("showCallinglistOnStart"));
+            // With nothing in a tray the caller list is the program's face: hidden, nothing would
+            // show that Quorvel runs.
+            if (!showList.isValid() || showList.toInt() == 1 || !m_menuDockState.statusItem)
+                runEntry(ShellRegistry::shared().openCallinglistWindow);
+        }
+    });
 }
 
 void AppController::configuredStart()
 {
     activateSettingsAndCallMonitor();
-    runEntry(ShellRegistry::shared().registerHotKeyAtStart);
-    if (!defaultExists(QStringLiteral("autoUpdateReverseSearch"))) {
-        UserDefaults::standard().setValue(QStringLiteral("autoUpdateReverseSearch"), true);
-        UserDefaults::standard().synchronize();
-    }
-    runEntry(ShellRegistry::shared().updateReverseSearchInBackground);
-    if (defaultIsOn(QStringLiteral("showTrafficMonitorInMenu")))
-        runEntry(ShellRegistry::shared().toggleTrafficState, 1);
-    if (defaultIsOn(QStringLiteral("showTrafficMonitorWindow")))
-        runEntry(ShellRegistry::shared().openTrafficPanel);
+    whenActivated([] {
+        runEntry(ShellRegistry::shared().registerHotKeyAtStart);
+        if (!defaultExists(QStringLiteral("autoUpdateReverseSearch"))) {
+            UserDefaults::standard().setValue(QStringLiteral("autoUpdateReverseSearch"), true);
+            UserDefaults::standard().synchronize();
+        }
+        runEntry(ShellRegistry::shared().updateReverseSearchInBackground);
+        if (defaultIsOn(QStringLiteral("showTrafficMonitorInMenu")))
+            runEntry(ShellRegistry::shared().toggleTrafficState, 1);
+        if (defaultIsOn(QStringLiteral("showTrafficMonitorWindow")))
+            runEntry(ShellRegistry::shared().openTrafficPanel);
+    });
 }
 
 void AppController::activateSettings()
@@ -229,14 +237,17 @@ void AppController::activateSettings()
     qCInfo(lcShell) << "the first location is set up; starting it";
     m_awaitingFirstLocation = false;
     configuredStart();
-    if (!currentLocation()->listAtStartup()) {
-        startCallListImport();
-        NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
-    }
-    m_menus.expandLatestCallsMenu();
-    // Without a tray there is no menu to start from: the calls come up at once, as at each later start.
-    if (!m_menuDockState.statusItem)
-        runEntry(ShellRegistry::shared().openCallinglistWindow);
+    whenActivated([this] {
+        if (!currentLocation()->listAtStartup()) {
+            startCallListImport();
+            NotificationCenter::defaultCenter().post(QStringLiteral("UPDATEABFAXLIST"), this);
+        }
+        m_menus.expandLatestCallsMenu();
+        // Without a tray there is no menu to start from: the calls come up at once, as at each
+        // later start.
+        if (!m_menuDockState.statusItem)
+            runEntry(ShellRegistry::shared().openCallinglistWindow);
+    });
 }
 
 void AppController::firstStart()
@@ -262,11 +273,57 @@ void AppController::firstStart()
 
 // Activation
 
+namespace {
+
+// Whether the activation's router steps would ask anything of the network: whether the computer
+// is at home (automatic remote access), the router's definitions, its language.
+bool activationAsksNetwork(const QVPreferences &location)
+{
+    const bool homeCheck = location.autoRemoteAccess() && !location.remoteHostName().isEmpty()
+        && !location.remoteUserName().isEmpty();
+    return homeCheck || !location.hasConfigDefinition() || location.boxLanguage().isEmpty();
+}
+
+} // namespace
+
 void AppController::activateSettingsAndCallMonitor()
 {
+    // One activation at a time, in the order they were asked for.
+    if (m_activationThread) {
+        ++m_activationsWaiting;
+        return;
+    }
     methods::loadPreferences();
-    RVApplicationHelper::startServicesOnLaunch(false);
+    QVPreferencesManager::sharedManager().activateCurrentLocation();
+    const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    if (!location || !activationAsksNetwork(*location)) {
+        RVApplicationHelper::startServicesOnLaunch(true);
+        finishActivation(false);
+        return;
+    }
+    // The router's language is asked with the rest, before the steps that follow; nothing in
+    // them depends on it.
+    QThread *questions = QThread::create([location] {
+        RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
+        RVBoxSystemHelper::setboxLanguageUsePreferences(location);
+    });
+    questions->setObjectName(QStringLiteral("activation"));
+    m_activationThread = questions;
+    connect(questions, &QThread::finished, this, [this, questions] {
+        questions->deleteLater();
+        m_activationThread.clear();
+        finishActivation(true);
+        // Those that need not wait for the router run one after the other now.
+        while (m_activationsWaiting > 0 && !m_activationThread) {
+            --m_activationsWaiting;
+            activateSettingsAndCallMonitor();
+        }
+    });
+    questions->start();
+}
 
+void AppController::finishActivation(bool languageAsked)
+{
     m_menus.setRemoteItems(!currentLocation()->remoteHostName().isEmpty(), currentLocation()->remoteAccess());
     // Until the router's answer arrives as "WLANSTATUS".
     m_menus.setWLANItems(false, false);
@@ -279,7 +336,8 @@ void AppController::activateSettingsAndCallMonitor()
 
     const auto location = currentLocation();
     watchHost(RouterExchange::hostOf(location->remoteAccess() ? location->remoteHostName() : location->hostName()));
-    RVBoxSystemHelper::setboxLanguageUsePreferences(QVPreferencesManager::sharedManager().currentPreferences());
+    if (!languageAsked)
+        RVBoxSystemHelper::setboxLanguageUsePreferences(QVPreferencesManager::sharedManager().currentPreferences());
     checkWLANStatus();
 
     if (currentLocation()->listAtStartup()) {
@@ -290,6 +348,20 @@ void AppController::activateSettingsAndCallMonitor()
     m_wlanTimer.stop();
     if (!currentLocation()->hostName().isEmpty())
         startWLANTimer();
+    emit activated();
+    // What follows an activation waits for the last one asked for.
+    if (m_activationsWaiting > 0)
+        return;
+    for (const auto &then : std::exchange(m_afterActivation, {}))
+        then();
+}
+
+void AppController::whenActivated(std::function<void()> then)
+{
+    if (m_activationThread)
+        m_afterActivation.append(std::move(then));
+    else
+        then();
 }
 
 void AppController::activateCallMonitor()

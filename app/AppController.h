@@ -49,7 +49,12 @@ public:
     // The start sequence: status item and dock icon, then the configured or the first start.
     void applicationDidFinishLaunching();
     // (Re)activates the current location: menus, call monitor, host watch, WLAN state and timer.
+    // What must wait for the router (its definitions, its language, whether it is at home) is
+    // asked on a thread of its own; the activation goes on on the main thread once that is done,
+    // in the same order, and the main thread answers meanwhile.
     void activateSettingsAndCallMonitor();
+    // An activation is waiting for the router.
+    bool isActivating() const { return !m_activationThread.isNull(); }
     void activateCallMonitor();
     // The automatic reconnect of the call monitor when its router can be reached again.
     void checkInternetConnection();
@@ -87,6 +92,8 @@ signals:
     // The launch has put up the status item and the dock icon (as chosen); the start sequence
     // follows, and may wait on the router.
     void presenceShown();
+    // An activation has gone through all its steps.
+    void activated();
 
 private:
     void configuredStart();
@@ -94,6 +101,11 @@ private:
     // "ACTIVATESETTINGS": the activation, or for the first location of a first start, the
     // configured start with its calls fetched at once.
     void activateSettings();
+    // The steps of the activation after the router was asked.
+    void finishActivation(bool languageAsked);
+    // Runs then now, or once the activations under way are through (the launch's steps after
+    // the activation keep their order).
+    void whenActivated(std::function<void()> then);
     void watchHost(const QString &host);
     void startCallListImport();
     void startWLANTimer();
@@ -116,6 +128,13 @@ private:
     QTimer m_wlanTimer;
     // The probe of checkRouterAnswers while it runs.
     QPointer<QThread> m_routerProbe;
+    // The activation's questions to the router while they run; a later activation overtakes
+    // the one waiting (it reads everything anew), and runs once the questions are answered.
+    QPointer<QThread> m_activationThread;
+    // Activations asked for while one waits for the router; each runs in turn.
+    int m_activationsWaiting = 0;
+    // Run once the activations asked for are through.
+    QList<std::function<void()>> m_afterActivation;
 };
 
 } // namespace quorvel

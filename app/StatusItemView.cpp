@@ -21,11 +21,11 @@ StatusItemView::StatusItemView(QVStatusMenu &model, QObject *parent, ToolTip too
     if (!m_toolTip) {
         m_toolTip = &StatusToolTip::currentText;
     }
-    // What the tool tip names changes with the call monitor, a login, an import or a new
-    // location; each of these announces itself, imports and logins on their own threads: the
-    // tray changes on this object's (the main) thread.
-    for (const char *name :
-        { "CALLMONITORSTATUS", "ACTIVATESETTINGS", "RELOADCALLINGLIST", "REFRESHLOCATIONSMENU", "ADDSTATUSBAR" })
+    // What the tool tip names changes with the call monitor, a login, an import, a new location
+    // or the keyring's answer for the router password; each of these announces itself, imports
+    // and logins on their own threads: the tray changes on this object's (the main) thread.
+    for (const char *name : { "CALLMONITORSTATUS", "ACTIVATESETTINGS", "RELOADCALLINGLIST", "REFRESHLOCATIONSMENU",
+             "ADDSTATUSBAR", "ROUTERPASSWORDREAD" })
         NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(name), this, [this](QObject *) {
             QMetaObject::invokeMethod(this, &StatusItemView::refreshToolTip, Qt::QueuedConnection);
         });

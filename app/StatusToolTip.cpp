@@ -24,9 +24,11 @@ Facts current(const StreamListener &listener, const QString &newCalls)
     facts.host = location->hostName();
     const auto session = location->sessionManager();
     const int login = session ? session->sessionResult() : QVSessionNotTried;
-    if (location->passWordSource() == QVPreferences::PasswordSource::KeyringUnavailable)
+    // The keyring is not asked from here: a password not read yet tells nothing about it.
+    const auto source = location->passWordSourceIfRead();
+    if (source == QVPreferences::PasswordSource::KeyringUnavailable)
         facts.state = State::KeyringMissing;
-    else if (location->passWordSource() == QVPreferences::PasswordSource::KeyringRefused)
+    else if (source == QVPreferences::PasswordSource::KeyringRefused)
         facts.state = State::KeyringRefused;
     else if (session && session->loginAnswerUnreadable())
         facts.state = State::LoginUnreadable;

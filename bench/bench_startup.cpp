@@ -11,6 +11,9 @@
 // `pss_ratio` the idle resident and proportional memory over the baseline's (taken once neither
 // uses processor time any more). `line_ms` is when "Quorvel started" came, which is written
 // before the launch's work.
+// A first start shows its set-up window, which the tray-only baseline does not: it is also
+// compared with the baseline showing a window of that kind ("baseline_tray --window"; the
+// `window_` figures).
 // Both run on an X display of their own with a tray on their session bus (a StatusNotifierWatcher
 // with a host, as desktops have it), so each shows a real tray item and a tray-only start opens
 // no window. Three cases: a first start without a location, one configured location (the caller
@@ -487,7 +490,7 @@ enum class Ending { Terminate, Kill };
 // three samples in a row, at most ten seconds; unless settle is false), takes its memory and ends
 // it with SIGTERM (or SIGKILL: an unclean end).
 std::optional<Sample> measure(const QString &program, const QProcessEnvironment &environment, const EndPoint &end,
-    bool settle = true, Ending ending = Ending::Terminate)
+    bool settle = true, Ending ending = Ending::Terminate, const QStringList &arguments = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -496,7 +499,7 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
     MainThreadPing ping(end);
     qint64 lineNs = 0;
     sinceStart.start();
-    process.start(program, {});
+    process.start(program, arguments);
     const bool started = spinUntil(
         [&] {
             log += process.readAllStandardError();
@@ -644,7 +647,11 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     }
     const QString display = screen ? screen->name() : QString();
     std::vector<double> seconds, baselineSeconds, cpu, baselineCpu, resident, baselineResident, proportional,
-        baselineProportional, mapped, baselineMapped, trayItems, listShown, lineMs;
+        baselineProportional, mapped, baselineMapped, trayItems, listShown, lineMs, windowSeconds, windowCpu,
+        windowResident;
+    // A first start shows its set-up window: it is also compared with the baseline showing a
+    // window of that kind.
+    const bool firstStart = setting == Setting::NoLocation;
     EndPoint baselineEnd;
     baselineEnd.tray = offscreen ? nullptr : &tray;
     baselineEnd.bus = bus.connection();
@@ -664,6 +671,18 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         }
         const auto baseline
             = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address(), display), baselineEnd);
+        std::optional<Sample> windowBaseline;
+        if (firstStart) {
+            windowBaseline = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address(), display),
+                baselineEnd, true, Ending::Terminate, {QStringLiteral("--window")});
+            if (!windowBaseline) {
+                state.SkipWithError("the baseline with a window did not start");
+                return;
+            }
+            windowSeconds.push_back(windowBaseline->seconds * 1e3);
+            windowCpu.push_back(windowBaseline->cpuSeconds * 1e3);
+            windowResident.push_back(double(windowBaseline->residentKiB));
+        }
         const int itemsBefore = tray.count();
         // The caller list says when it shows its first page: a tray-only start must not show it.
         QProcessEnvironment environment = environmentFor(home, bus.address(), display);
@@ -718,6 +737,15 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     state.counters["baseline_rss_kib"] = baselineKiB;
     state.counters["shared_objects"] = linkedSharedObjects(program());
     state.counters["baseline_shared_objects"] = linkedSharedObjects(QStringLiteral(BASELINE_EXECUTABLE));
+    if (firstStart) {
+        const double windowMs = median(windowSeconds);
+        const double windowCpuMs = median(windowCpu);
+        const double windowKiB = median(windowResident);
+        state.counters["window_baseline_ms"] = windowMs;
+        state.counters["window_ratio"] = windowMs > 0 ? startMs / windowMs : 0;
+        state.counters["window_cpu_ratio"] = windowCpuMs > 0 ? cpuMs / windowCpuMs : 0;
+        state.counters["window_rss_ratio"] = windowKiB > 0 ? residentKiB / windowKiB : 0;
+    }
     state.counters["tray_items"] = median(trayItems);
     state.counters["list_shown"] = median(listShown);
     state.counters["mapped_objects"] = median(mapped);

@@ -3,6 +3,7 @@
 #include "ApplicationNames.h"
 #include "Clock.h"
 #include "Keyring.h"
+#include "NotificationCenter.h"
 #include "QVPreferencesManager.h"
 #include "RouterTypes.h"
 #include "RVUserDefaults.h"
@@ -274,6 +275,7 @@ void QVPreferences::setDefaultsLocked()
     m_hostName.clear();
     m_userName.clear();
     m_passWord.clear();
+    m_passWordPending = m_remotePassWordPending = m_FTPPassWordPending = false;
     m_activeProfileInt = 0;
     m_activeProfile = QStringLiteral("0");
     m_lines.clear();
@@ -341,10 +343,6 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     }
     const QVariantMap entry = found->toMap();
 
-    // The keyring may take a while; read it before taking the lock.
-    const auto [passWord, passWordSource] = readRouterPassword(uid);
-    const QString remotePassWord = readPassword(remotePassService(uid));
-    const QString ftpPassWord = readPassword(ftpPassService(uid));
     const bool listAtStartup = defaults.value(QStringLiteral("ListAtStartup")).toBool();
     const bool listAfterCall = defaults.value(QStringLiteral("ListAferCall")).toBool();
 
@@ -356,8 +354,12 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_locationName = text(entry, QStringLiteral("Name"));
     m_hostName = text(entry, QStringLiteral("Host"));
     m_userName = text(entry, QStringLiteral("userName"));
-    m_passWord = passWord;
-    m_passWordSource = passWordSource;
+    // Read from the keyring when first asked for.
+    m_passWord.clear();
+    m_remotePassWord.clear();
+    m_FTPPassWord.clear();
+    m_passWordPending = m_remotePassWordPending = m_FTPPassWordPending = true;
+    m_passwordsUid = uid;
     if (entry.contains(QStringLiteral("Lines")))
         m_lines = lineEntriesFromVariantList(list(entry, QStringLiteral("Lines")));
     else
@@ -392,7 +394,6 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_contactFormat = contactFormatFrom(entry.value(QStringLiteral("contactFormat")));
     m_remoteHostName = text(entry, QStringLiteral("RemoteHost"));
     m_remoteUserName = text(entry, QStringLiteral("RemoteUser"));
-    m_remotePassWord = remotePassWord;
     m_remotesslPort = int(integer(entry, QStringLiteral("RemoteSSLPort")));
     if (m_remotesslPort == 0)
         m_remotesslPort = 443;
@@ -405,7 +406,6 @@ void QVPreferences::loadPreferencesWithLocationUID(const QString &uid)
     m_wakeOnLan = list(entry, QStringLiteral("WakeOnLan"));
     m_loadVoicemails = loadVoicemailsFrom(entry.value(QStringLiteral("LoadVoicemails")));
     m_FTPUsername = text(entry, QStringLiteral("FTPUserName"));
-    m_FTPPassWord = ftpPassWord;
     m_FTPSSL = boolean(entry, QStringLiteral("FTPSSL"));
     m_listAtStartup = listAtStartup;
     m_listAfterCall = listAfterCall;
@@ -419,6 +419,7 @@ void QVPreferences::reloadPasswords()
     const QString uid = this->uid();
     if (uid.isEmpty())
         return;
+    QMutexLocker reading(&m_keyringMutex);
     const auto [passWord, passWordSource] = readRouterPassword(uid);
     const QString remotePassWord = readPassword(remotePassService(uid));
     const QString ftpPassWord = readPassword(ftpPassService(uid));
@@ -427,6 +428,87 @@ void QVPreferences::reloadPasswords()
     m_passWordSource = passWordSource;
     m_remotePassWord = remotePassWord;
     m_FTPPassWord = ftpPassWord;
+    m_passWordPending = m_remotePassWordPending = m_FTPPassWordPending = false;
+}
+
+void QVPreferences::readPendingPasswords() const
+{
+    QString uid;
+    bool router = false, remote = false, ftp = false;
+    const auto pending = [&] {
+        QMutexLocker lock(&m_mutex);
+        uid = m_passwordsUid;
+        router = m_passWordPending;
+        remote = m_remotePassWordPending;
+        ftp = m_FTPPassWordPending;
+        return router || remote || ftp;
+    };
+    if (!pending())
+        return;
+    QMutexLocker reading(&m_keyringMutex);
+    // Another asker may have read them while this one waited.
+    if (!pending())
+        return;
+    // The keyring may take a while (a prompt to open it, even): read it without the lock.
+    std::pair<QString, PasswordSource> routerRead;
+    QString remoteRead, ftpRead;
+    if (router)
+        routerRead = readRouterPassword(uid);
+    if (remote)
+        remoteRead = readPassword(remotePassService(uid));
+    if (ftp)
+        ftpRead = readPassword(ftpPassService(uid));
+    {
+        QMutexLocker lock(&m_mutex);
+        // A load of another location or a password set meanwhile is not overwritten.
+        if (m_passwordsUid != uid)
+            return;
+        if (router && m_passWordPending) {
+            m_passWord = routerRead.first;
+            m_passWordSource = routerRead.second;
+            m_passWordPending = false;
+        }
+        if (remote && m_remotePassWordPending) {
+            m_remotePassWord = remoteRead;
+            m_remotePassWordPending = false;
+        }
+        if (ftp && m_FTPPassWordPending) {
+            m_FTPPassWord = ftpRead;
+            m_FTPPassWordPending = false;
+        }
+    }
+    // Whether the keyring answered shows in the tray's tool tip.
+    if (router)
+        NotificationCenter::defaultCenter().post(QStringLiteral("ROUTERPASSWORDREAD"));
+}
+
+std::optional<QVPreferences::PasswordSource> QVPreferences::passWordSourceIfRead() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_passWordPending)
+        return std::nullopt;
+    return m_passWordSource;
+}
+
+void QVPreferences::setPassWord(const QString &v)
+{
+    QMutexLocker lock(&m_mutex);
+    m_passWord = v;
+    m_passWordPending = false;
+}
+
+void QVPreferences::setRemotePassWord(const QString &v)
+{
+    QMutexLocker lock(&m_mutex);
+    m_remotePassWord = v;
+    m_remotePassWordPending = false;
+}
+
+void QVPreferences::setFTPPassWord(const QString &v)
+{
+    QMutexLocker lock(&m_mutex);
+    m_FTPPassWord = v;
+    m_FTPPassWordPending = false;
 }
 
 std::pair<QString, QString> QVPreferences::routerPasswordItem(const QString &uid)
@@ -436,6 +518,8 @@ std::pair<QString, QString> QVPreferences::routerPasswordItem(const QString &uid
 
 Result<void> QVPreferences::save()
 {
+    // Every password is written back: those not asked for yet are read first.
+    readPendingPasswords();
     QString uid;
     QVariantMap values;
     QString passWord, remotePassWord, ftpPassWord;
@@ -611,8 +695,13 @@ QString QVPreferences::currentHostnameWithPort() const
 
 bool QVPreferences::isRemoteAccessConfigured() const
 {
-    QMutexLocker lock(&m_mutex);
-    return !m_remoteHostName.isEmpty() && !m_remoteUserName.isEmpty() && !m_remotePassWord.isEmpty();
+    {
+        QMutexLocker lock(&m_mutex);
+        // The keyring is asked only when the rest is there.
+        if (m_remoteHostName.isEmpty() || m_remoteUserName.isEmpty())
+            return false;
+    }
+    return !remotePassWord().isEmpty();
 }
 
 void QVPreferences::performWithUserRights()
@@ -638,6 +727,7 @@ QString QVPreferences::currentFTPUser()
 QString QVPreferences::currentFTPPass()
 {
     performWithUserRights();
+    readPendingPasswords();
     const auto session = get(m_session);
     const quint32 rights = session ? session->userRights() : 0;
     QMutexLocker lock(&m_mutex);

@@ -13,8 +13,9 @@
 #include <QVariantList>
 
 #include <atomic>
-#include <utility>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -26,7 +27,9 @@ using ContactNameFormat = QMap<QString, int>;
 using ConfigDefinition = QMap<QString, QString>;
 
 // One location: a router with everything needed to reach it and the per-location switches.
-// Stored under its uid in the user default "Locations"; its three passwords live in the keyring.
+// Stored under its uid in the user default "Locations"; its three passwords live in the keyring
+// and are read from there when first asked for after a load, so that loading a location (as
+// the start does several times) waits for no keyring.
 //
 // Every field is read and written through its accessor. Worker threads (router requests) read the
 // settings and write the run-time fields while the main thread edits, so all fields sit behind
@@ -52,8 +55,9 @@ public:
     using SessionFactory = void (*)(QVPreferences &location);
     static void setSessionFactory(SessionFactory factory);
 
-    // (Re)loads this object in place from the stored entry and the keyring; resets the run-time
-    // fields except useLUA, configDefinition and the session manager.
+    // (Re)loads this object in place from the stored entry; resets the run-time fields except
+    // useLUA, configDefinition and the session manager. The passwords are read from the keyring
+    // when first asked for afterwards (on whichever thread asks).
     void loadPreferencesWithLocationUID(const QString &uid);
     // Reads the three passwords of the stored location from the keyring again (after the keyring
     // was opened), leaving every other field as it is.
@@ -91,7 +95,14 @@ public:
         KeyringUnavailable, // no keyring answered
         KeyringRefused,     // the keyring is locked and was not opened when asked
     };
-    PasswordSource passWordSource() const { return get(m_passWordSource); }
+    PasswordSource passWordSource() const
+    {
+        readPendingPasswords();
+        return get(m_passWordSource);
+    }
+    // The same without asking the keyring: nothing while the router password was not read since
+    // the last load.
+    std::optional<PasswordSource> passWordSourceIfRead() const;
 
     // Stored settings.
     QString uid() const { return get(m_uid); }
@@ -102,8 +113,12 @@ public:
     void setHostName(const QString &v) { set(m_hostName, v); }
     QString userName() const { return get(m_userName); }
     void setUserName(const QString &v) { set(m_userName, v); }
-    QString passWord() const { return get(m_passWord); }
-    void setPassWord(const QString &v) { set(m_passWord, v); }
+    QString passWord() const
+    {
+        readPendingPasswords();
+        return get(m_passWord);
+    }
+    void setPassWord(const QString &v);
     // The profile number and its decimal text; each setter keeps the other form in step.
     qint64 activeProfileInt() const { return get(m_activeProfileInt); }
     void setActiveProfileInt(qint64 v);
@@ -162,8 +177,12 @@ public:
     void setRemoteHostName(const QString &v) { set(m_remoteHostName, v); }
     QString remoteUserName() const { return get(m_remoteUserName); }
     void setRemoteUserName(const QString &v) { set(m_remoteUserName, v); }
-    QString remotePassWord() const { return get(m_remotePassWord); }
-    void setRemotePassWord(const QString &v) { set(m_remotePassWord, v); }
+    QString remotePassWord() const
+    {
+        readPendingPasswords();
+        return get(m_remotePassWord);
+    }
+    void setRemotePassWord(const QString &v);
     int remotesslPort() const { return get(m_remotesslPort); }
     void setRemotesslPort(int v) { set(m_remotesslPort, v); }
     // SHA-256 fingerprint of the remote host's certificate that the user confirmed ("RemoteCertSHA256");
@@ -193,8 +212,12 @@ public:
     void setLoadVoicemails(const QList<bool> &v) { set(m_loadVoicemails, v); }
     QString FTPUsername() const { return get(m_FTPUsername); }
     void setFTPUsername(const QString &v) { set(m_FTPUsername, v); }
-    QString FTPPassWord() const { return get(m_FTPPassWord); }
-    void setFTPPassWord(const QString &v) { set(m_FTPPassWord, v); }
+    QString FTPPassWord() const
+    {
+        readPendingPasswords();
+        return get(m_FTPPassWord);
+    }
+    void setFTPPassWord(const QString &v);
     bool FTPSSL() const { return get(m_FTPSSL); }
     void setFTPSSL(bool v) { set(m_FTPSSL, v); }
     // Application-wide switches, read from the global defaults when loading.
@@ -268,15 +291,25 @@ private:
 
     void setDefaultsLocked();
     void resetRunTimeLocked();
+    // Reads the passwords a load left to be read, each item once; a password set meanwhile wins.
+    void readPendingPasswords() const;
 
     mutable QMutex m_mutex;
+    // One keyring read at a time per location: a second asker waits for the first one's answer.
+    mutable QMutex m_keyringMutex;
 
     QString m_uid;
     QString m_locationName;
     QString m_hostName;
     QString m_userName;
-    QString m_passWord;
-    PasswordSource m_passWordSource = PasswordSource::Given;
+    // The passwords and the router password's source are filled in by the first read after a
+    // load; until then their item is pending (for the location m_passwordsUid).
+    mutable QString m_passWord;
+    mutable PasswordSource m_passWordSource = PasswordSource::Given;
+    mutable bool m_passWordPending = false;
+    mutable bool m_remotePassWordPending = false;
+    mutable bool m_FTPPassWordPending = false;
+    QString m_passwordsUid;
     qint64 m_activeProfileInt = 0;
     QString m_activeProfile;
     QList<LineEntry> m_lines;
@@ -304,7 +337,7 @@ private:
     ContactNameFormat m_contactFormat;
     QString m_remoteHostName;
     QString m_remoteUserName;
-    QString m_remotePassWord;
+    mutable QString m_remotePassWord;
     int m_remotesslPort = 443;
     QString m_remoteCertSHA256;
     bool m_routerHasSessionIDs = false;
@@ -315,7 +348,7 @@ private:
     QVariantList m_wakeOnLan;
     QList<bool> m_loadVoicemails;
     QString m_FTPUsername;
-    QString m_FTPPassWord;
+    mutable QString m_FTPPassWord;
     bool m_FTPSSL = false;
     bool m_listAtStartup = false;
     bool m_listAfterCall = false;

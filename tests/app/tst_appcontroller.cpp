@@ -137,6 +137,13 @@ private:
         return running;
     }
 
+    // The activation's questions to the router are answered on a thread of their own; its
+    // steps after them follow on the main thread.
+    bool activated() const
+    {
+        return QTest::qWaitFor([this] { return !m_controller->isActivating(); }, quorvel::test::hangMs);
+    }
+
     void connectListener()
     {
         m_listener->connect(kAddress);
@@ -230,6 +237,7 @@ private slots:
         QVStatusMenu::sharedInstance().setFrameProvider([] { return QRect(300, 0, 25, 22); });
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
 
         // The file on disk holds exactly the four first-start defaults.
         UserDefaults onDisk(UserDefaults::standardPath());
@@ -260,11 +268,13 @@ private slots:
     void firstLocationStartsAtOnce()
     {
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
         m_journal.clear();
         QVERIFY(storeLocation());
         QVERIFY(!current()->listAtStartup());
 
         NotificationCenter::defaultCenter().post(key("ACTIVATESETTINGS"));
+        QVERIFY(activated());
         QVERIFY2(m_journal.inOrder({key("expandLocationMenuItems"), key("expandExtensionMenu"),
                                     key("registerHotKeyAtStart"), key("updateReverseSearch"),
                                     key("expandLatestCallsMenu")}),
@@ -289,6 +299,7 @@ private slots:
         QVStatusMenu::sharedInstance().setFrameProvider([] { return QRect(300, 0, 25, 22); });
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
 
         // Nothing points at a tray the program does not use.
         QVERIFY(!m_views->bubbleShown);
@@ -320,6 +331,7 @@ private slots:
         defaults().setValue(key("MENU_DOCK_STATE"), menuDock);
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
         QCOMPARE(m_views->bubbleShown, !opens);
         QVERIFY(!m_journal.has(key("openCallinglistWindow")));
 
@@ -327,6 +339,7 @@ private slots:
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         m_journal.clear();
         NotificationCenter::defaultCenter().post(key("ACTIVATESETTINGS"));
+        QVERIFY(activated());
         QCOMPARE(m_journal.has(key("openCallinglistWindow")), opens);
 
         // A later start, with the caller list switched off for starts.
@@ -334,6 +347,7 @@ private slots:
         defaults().setValue(key("showCallinglistOnStart"), 0);
         m_journal.clear();
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
         QCOMPARE(m_journal.has(key("openCallinglistWindow")), opens);
     }
 
@@ -369,6 +383,7 @@ private slots:
         }
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
 
         QStringList order{key("setWLANItems(0,0)"), key("expandLocationMenuItems"), key("expandExtensionMenu"),
                           key("registerHotKeyAtStart"), key("updateReverseSearch")};
@@ -416,6 +431,7 @@ private slots:
         QSignalSpy presence(m_controller.get(), &AppController::presenceShown);
 
         m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
 
         QCOMPARE(QVStatusMenu::sharedInstance().isInStatusBar(), statusItem);
         QCOMPARE(m_views->dockIconShown, dockIcon);
@@ -440,6 +456,7 @@ private slots:
         RVBoxSystemHelper::registerServices();
 
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
 
         QTRY_VERIFY(m_listener->isConnected());
         QTRY_COMPARE(m_feed->clientCount(), 1);
@@ -468,6 +485,8 @@ private slots:
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         for (int i = 0; i < 3; ++i)
             m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
+        QVERIFY(activated());
 
         QTRY_COMPARE(g_wlanReads.load(), 3);
         QCOMPARE(runningTimers(), 1);
@@ -482,6 +501,7 @@ private slots:
             location.setHostName(QString());
         }));
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         QCOMPARE(runningTimers(), 0);
         QVERIFY(!m_controller->hostReach());
         QVERIFY(!m_reachability->watches[2]);
@@ -512,6 +532,7 @@ private slots:
         current()->setConfigDefinition({{QStringLiteral("known"), QStringLiteral("1")}});
 
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
 
         QVERIFY(m_controller->hostReach());
         QCOMPARE(m_controller->hostReach()->host(), remoteAccess ? remoteHost : RouterExchange::hostOf(m_host));
@@ -535,6 +556,7 @@ private slots:
         current()->setConfigDefinition({{QStringLiteral("known"), QStringLiteral("1")}});
 
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
 
         QTRY_VERIFY(m_listener->isConnected());
         QTRY_COMPARE(m_feed->clientCount(), 1);
@@ -576,6 +598,7 @@ private slots:
         }));
 
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
 
         QCOMPARE(m_imports, imports);
         QCOMPARE(m_abFaxUpdates, announced);
@@ -619,6 +642,7 @@ private slots:
         QFETCH(QString, call);
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         NotificationCenter::defaultCenter().post(name);
+        QVERIFY(activated());
         QCOMPARE(m_journal.count(call), 1);
     }
 
@@ -738,6 +762,7 @@ private slots:
     {
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         current()->setUseCallmonitor(true);
         m_reachability->reachable = false;
 
@@ -760,6 +785,7 @@ private slots:
             QSKIP("the router's ports 80 and 1012 are not available on loopback");
         QVERIFY(storeLocation());
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         QTRY_VERIFY(m_listener->isConnected());
         QCOMPARE(runningTimers(), 1);
 
@@ -793,6 +819,7 @@ private slots:
         QTRY_VERIFY(watcher.holdsLock());
         QVERIFY(storeLocation());
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         QTRY_VERIFY(m_listener->isConnected());
         QTRY_COMPARE(m_feed->clientCount(), 1);
 
@@ -821,6 +848,7 @@ private slots:
             location.setHostName(QString());
         }));
         m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(activated());
         QCOMPARE(runningTimers(), 0);
 
         m_controller->handleWakeUp();

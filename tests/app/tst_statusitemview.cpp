@@ -237,6 +237,45 @@ private slots:
         Keyring::setShared(nullptr);
     }
 
+    // The password is read from the keyring when first needed (the login), not for the tool tip;
+    // once it was asked for, a keyring that did not answer shows in the tray.
+    void toolTipTellsTheKeyringOnceAsked()
+    {
+        MemoryKeyring keyring;
+        Keyring::setShared(&keyring);
+        UserDefaults::standard().resetDomain();
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+        auto stored = QVPreferences::initWithProfileID(1);
+        stored->setUid(QStringLiteral("TOOLTIP-KEYRING"));
+        stored->setLocationName(QStringLiteral("Home"));
+        stored->setHostName(QStringLiteral("127.0.0.1"));
+        stored->setPassWord(QStringLiteral("secret"));
+        stored->setUseCallmonitor(true);
+        QVERIFY(stored->save());
+        UserDefaults::standard().setValue(QStringLiteral("CurrentLocation"), stored->uid());
+        const auto location = QVPreferences::initWithLocationUID(stored->uid());
+        manager.setLocations({ location });
+        manager.setCurrentPreferences(location);
+        keyring.setAvailable(false);
+
+        QVStatusMenu model;
+        QMenu menu;
+        StatusItemView view(model);
+        QVERIFY(model.alloc_status_item(&menu));
+        const auto state = [] { return StatusToolTip::current(StreamListener::sharedInstance(), QString()).state; };
+        QCOMPARE(state(), StatusToolTip::State::NotReachable);
+        QCOMPARE(location->passWordSourceIfRead(), std::nullopt);
+
+        QCOMPARE(location->passWord(), QString());
+        QCOMPARE(state(), StatusToolTip::State::KeyringMissing);
+        QTRY_COMPARE(view.trayIcon()->toolTip(), StatusToolTip::currentText(QString()));
+
+        model.release_status_item();
+        manager.setLocations({});
+        manager.setCurrentPreferences(nullptr);
+        Keyring::setShared(nullptr);
+    }
+
     // A login answer nobody can read says nothing about the password: the tool tip must not
     // send the user off to change a password the router never refused.
     void toolTipAfterALoginThatFailed_data()

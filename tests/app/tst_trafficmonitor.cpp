@@ -837,6 +837,8 @@ private slots:
         AppController controller(menus, views, reachability);
         controller.awakeFromNib();
         controller.applicationDidFinishLaunching();
+        // The configured start's steps follow the activation, which asks the router first.
+        QTRY_VERIFY(!controller.isActivating());
 
         TrafficShell *shell = shellOf(menuView);
         QVERIFY(shell);

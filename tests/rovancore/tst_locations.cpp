@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <thread>
+
 using namespace quorvel;
 
 namespace {
@@ -35,6 +37,38 @@ public:
 };
 
 const QString kAccount = QStringLiteral("Fritz!Box Pass");
+
+// Hands everything to a keyring in memory and counts the reads per service.
+class CountingKeyring final : public Keyring
+{
+public:
+    explicit CountingKeyring(Keyring &inner) : m_inner(inner) {}
+    Result<QString> readPassword(const QString &service, const QString &account) override
+    {
+        reads[service.section(QLatin1Char('.'), 1, 1)] += 1;
+        return m_inner.readPassword(service, account);
+    }
+    Result<void> writePassword(const QString &service, const QString &account, const QString &password) override
+    {
+        return m_inner.writePassword(service, account, password);
+    }
+    Result<void> deletePassword(const QString &service, const QString &account) override
+    {
+        return m_inner.deletePassword(service, account);
+    }
+    int total() const
+    {
+        int sum = 0;
+        for (const int count : reads)
+            sum += count;
+        return sum;
+    }
+    // Reads by purpose: "Profile", "RemotePass", "FTPPass".
+    QMap<QString, int> reads;
+
+private:
+    Keyring &m_inner;
+};
 
 UserDefaults &defaults()
 {
@@ -75,6 +109,7 @@ private slots:
     void init()
     {
         m_keyring.clear();
+        m_keyring.setAvailable(true);
         m_store = RecordingStore();
         CallinglistStore::registerStore(nullptr);
         defaults().resetDomain();
@@ -294,6 +329,68 @@ private slots:
         QVERIFY(!location->useNotifier());
         QCOMPARE(location->sessionID(), QString());
         QVERIFY(manager().isUIDCurrentLocation(uid));
+    }
+
+    void passwordsAreReadWhenFirstAskedFor()
+    {
+        const QString uid = manager().addNewLocation();
+        manager().activateCurrentLocation();
+        const auto location = manager().currentPreferences();
+        location->setPassWord(QStringLiteral("router-secret"));
+        location->setFTPPassWord(QStringLiteral("storage-secret"));
+        QVERIFY(location->save());
+
+        CountingKeyring counting(m_keyring);
+        Keyring::setShared(&counting);
+        // A start loads the locations and activates the current one several times: no keyring.
+        restart();
+        for (int i = 0; i < 3; ++i)
+            manager().activateCurrentLocation();
+        const auto loaded = manager().currentPreferences();
+        QCOMPARE(counting.total(), 0);
+        QCOMPARE(loaded->passWordSourceIfRead(), std::nullopt);
+        // No remote host and user: remote access is not set up, whatever the keyring holds.
+        QVERIFY(!loaded->isRemoteAccessConfigured());
+        QCOMPARE(counting.total(), 0);
+
+        // Each item once, when first asked for, on whichever thread asks.
+        QString fromThread;
+        std::thread asker([&] { fromThread = loaded->passWord(); });
+        asker.join();
+        QCOMPARE(fromThread, QStringLiteral("router-secret"));
+        QCOMPARE(loaded->passWord(), QStringLiteral("router-secret"));
+        QCOMPARE(loaded->passWordSource(), QVPreferences::PasswordSource::Keyring);
+        QCOMPARE(loaded->FTPPassWord(), QStringLiteral("storage-secret"));
+        QCOMPARE(loaded->remotePassWord(), QString());
+        QCOMPARE(counting.reads, (QMap<QString, int>{{QStringLiteral("Profile"), 1}, {QStringLiteral("RemotePass"), 1},
+                                     {QStringLiteral("FTPPass"), 1}}));
+
+        // A password set before it was read wins over the keyring's.
+        manager().activateCurrentLocation();
+        loaded->setPassWord(QStringLiteral("typed"));
+        QCOMPARE(loaded->passWord(), QStringLiteral("typed"));
+        // Saving writes back the passwords not asked for as the keyring holds them.
+        QVERIFY(loaded->save());
+        QCOMPARE(m_keyring.items().value({QStringLiteral("Quorvel.FTPPass.") + uid, kAccount}), QStringLiteral("storage-secret"));
+        QCOMPARE(m_keyring.items().value({QStringLiteral("Quorvel.Profile.") + uid, kAccount}), QStringLiteral("typed"));
+        Keyring::setShared(&m_keyring);
+    }
+
+    void unreadablePasswordSaysWhy()
+    {
+        manager().addNewLocation();
+        manager().activateCurrentLocation();
+        QVERIFY(manager().currentPreferences()->save());
+        restart();
+        const auto location = manager().currentPreferences();
+        // The keyring goes away before the password is first asked for: the reason is known then.
+        m_keyring.setAvailable(false);
+        QCOMPARE(location->passWord(), QString());
+        QCOMPARE(location->passWordSourceIfRead(), QVPreferences::PasswordSource::KeyringUnavailable);
+        m_keyring.setAvailable(true);
+        // Asked again after it came back (the preferences' check does so).
+        location->reloadPasswords();
+        QCOMPARE(location->passWordSource(), QVPreferences::PasswordSource::Keyring);
     }
 
     void staleCurrentLocationIsRepaired()
