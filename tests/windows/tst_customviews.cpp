@@ -23,6 +23,8 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace quorvel;
 
 namespace {
