@@ -16,8 +16,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableWidgetItem>
 
 #include <algorithm>
