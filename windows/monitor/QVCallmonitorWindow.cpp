@@ -439,10 +439,18 @@ void QVCallmonitorWindow::fitHeaderToTexts()
     const int texts = nameHeight + lineHeight(m_ui->subLineLabel)
         + std::max(lineHeight(m_ui->stateLabel), m_ui->callStateImage->height()) + lineHeight(m_ui->durationLabel)
         + 3 * spacing;
-    const QMargins margins = m_ui->detailsLayout->contentsMargins();
-    const int column = std::max({ texts, m_ui->contactPicture->minimumHeight(),
-        m_ui->buttonsLayout->sizeHint().height() });
-    const int height = std::max(int(CustomView::defaultHeaderHeight), column + margins.top() + margins.bottom());
+    const int column = std::max({ texts, m_ui->contactPicture->minimumHeight(), m_ui->buttonsLayout->sizeHint().height() });
+    // Each line gets its font's full height; where the usual margins above and below do not leave
+    // room for that, they shrink to a few pixels before the header grows.
+    constexpr int leastMargin = 3;
+    const int height = std::max(int(CustomView::defaultHeaderHeight), column + 2 * leastMargin);
+    QMargins margins = m_ui->detailsLayout->contentsMargins();
+    const int spare = height - column;
+    if (margins.top() + margins.bottom() > spare) {
+        margins.setTop(spare / 2);
+        margins.setBottom(spare - spare / 2);
+        m_ui->detailsLayout->setContentsMargins(margins);
+    }
     m_ui->detailsArea->setFixedHeight(height);
     m_ui->panelView->setHeaderHeight(height);
     m_ui->headerView->setHeaderHeight(height);
