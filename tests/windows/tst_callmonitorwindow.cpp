@@ -138,9 +138,11 @@ private slots:
             UserDefaults::standard().remove(QStringLiteral("monitorExpanded"));
         });
         QVCallmonitorWindow window(f.controller);
-        f.listener.setContactName(QStringLiteral("Erika Mustermann"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
         f.ring(1, kNumber, QStringLiteral("987654"));
+        f.listener.setContactName(QStringLiteral("Erika Mustermann"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
         f.controller.selectRow(0);
+        QCOMPARE(window.ui().nameView->string(), QStringLiteral("Erika Mustermann"));
+        QVERIFY(!window.ui().subLineLabel->text().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
         const auto &ui = window.ui();
         const int header = ui.detailsArea->height();
