@@ -17,8 +17,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTableWidgetItem>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -29,6 +31,35 @@ namespace {
 // The window's least size at the usual font: room for the found routers' table and for the
 // longer German texts.
 constexpr QSize usualLeastSize(500, 380);
+
+// The pages in the scroll area: as tall as the tallest page needs at least at a width (its
+// wrapped texts whole, its spacers shut), so that they scroll only where the window cannot be
+// that tall.
+class PagesHolder final : public QWidget
+{
+public:
+    explicit PagesHolder(QStackedWidget *pages)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(QMargins());
+        layout->addWidget(pages);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        int height = 0;
+        for (const QStackedWidget *pages : findChildren<QStackedWidget *>(Qt::FindDirectChildrenOnly)) {
+            for (int i = 0; i < pages->count(); ++i) {
+                if (const QLayout *layout = pages->widget(i)->layout())
+                    height = std::max(height, layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(width)
+                                                                            : layout->totalMinimumSize().height());
+            }
+        }
+        return height;
+    }
+};
 
 // The interface file names its texts by their keys in the string tables; a text that is no key
 // ("?") comes back as it is, and a language without a table of its own reads the English texts.
@@ -92,7 +123,7 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     delete m_ui->mainLayout->replaceWidget(m_ui->pages, scroll);
-    scroll->setWidget(m_ui->pages);
+    scroll->setWidget(new PagesHolder(m_ui->pages));
     for (QLabel *label : { m_ui->foundRouterLabel, m_ui->summaryLabel })
         label->setTextFormat(Qt::PlainText);
     m_welcomeLayoutText = m_ui->welcomeText->text();
@@ -193,20 +224,18 @@ void AssistantWindow::fitToPages()
 {
     const QLayout *main = layout();
     const QWidget *pages = m_ui->pages;
-    if (!main || !pages)
+    const QWidget *holder = pages->parentWidget();
+    if (!main || !holder)
         return;
     const QMargins margins = main->contentsMargins();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const auto pagesHeight = [pages](int width) {
-        return pages->hasHeightForWidth() ? pages->heightForWidth(width) : pages->sizeHint().height();
-    };
     const auto needed = [&](int width) {
-        return margins.top() + margins.bottom() + main->spacing() + m_ui->buttonLayout->sizeHint().height()
-            + pagesHeight(width - margins.left() - margins.right());
+        return margins.top() + margins.bottom() + main->spacing() + m_ui->buttonLayout->minimumSize().height()
+            + holder->heightForWidth(width - margins.left() - margins.right());
     };
     const int buttons = m_ui->buttonLayout->minimumSize().width();
-    int leastWidth = std::max({ usualLeastSize.width(), pages->minimumSizeHint().width(), buttons })
-        + margins.left() + margins.right();
+    int leastWidth = std::max(usualLeastSize.width(),
+        std::max(pages->minimumSizeHint().width(), buttons) + margins.left() + margins.right());
     // The screen's room, less the window's frame.
     const QScreen *shown = screen();
     const int frame = std::max(0, frameGeometry().height() - height());

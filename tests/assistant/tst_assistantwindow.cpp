@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -355,17 +356,25 @@ private slots:
             QWidget *page = ui().pages->currentWidget();
             QVERIFY2(page->minimumSizeHint().height() <= page->height() && page->minimumSizeHint().width() <= page->width(),
                 qPrintable(name));
-            // The screen of the test platform is large enough: the pages do not scroll.
-            QVERIFY2(!scroll->verticalScrollBar()->isVisible(), qPrintable(name));
+            // The pages scroll only where the screen is too low for them: the window is then as
+            // tall as the screen lets it be.
+            const bool scrolls = scroll->verticalScrollBar()->isVisible();
+            if (scrolls)
+                QCOMPARE(m_window->minimumHeight(), m_window->screen()->availableGeometry().height()
+                        - (m_window->frameGeometry().height() - m_window->height()));
             const QRect window = m_window->rect();
             const QRect shownPart(scroll->viewport()->mapTo(m_window.get(), QPoint(0, 0)), scroll->viewport()->size());
             for (QWidget *child : m_window->findChildren<QWidget *>()) {
-                if (!child->isVisibleTo(m_window.get()) || child->isWindow() || child->size().isEmpty())
+                // The stack and what holds it in the scroll area are as tall as the page.
+                if (!child->isVisibleTo(m_window.get()) || child->isWindow() || child->size().isEmpty()
+                    || child == page || child->isAncestorOf(page))
                     continue;
                 const QRect place(child->mapTo(m_window.get(), QPoint(0, 0)), child->size());
                 const bool inPage = page->isAncestorOf(child);
-                QVERIFY2(window.contains(place) && (!inPage || shownPart.contains(place)),
-                    qPrintable(QStringLiteral("%1: %2 at %3").arg(name, child->objectName(), QVariant(place).toString())));
+                const QRect inPagePlace = inPage ? QRect(child->mapTo(page, QPoint(0, 0)), child->size()) : QRect();
+                QVERIFY2(inPage ? (scrolls ? page->rect().contains(inPagePlace) : shownPart.contains(place))
+                                : window.contains(place),
+                    qPrintable(QStringLiteral("%1: %2 %3").arg(name, QLatin1String(child->metaObject()->className()), child->objectName())));
                 const auto *label = qobject_cast<QLabel *>(child);
                 if (!label || label->text().isEmpty())
                     continue;
