@@ -87,6 +87,9 @@ private:
     bool &m_inLogin;
 };
 
+// The request of the user this thread sends commands for, when one was named.
+thread_local QVSessionManager::OneUserRequest *t_userRequest = nullptr;
+
 // Failures after which the router said something, only not an answer that can be read: bytes
 // that are no HTTP (the connection then closes as if nothing came), a broken content encoding.
 bool isUnreadableFailure(const RouterExchange::Outcome &outcome)
@@ -138,6 +141,19 @@ bool isWebPage(const QByteArray &bytes)
 bool QVSessionManager::loginRunningOnThisThread()
 {
     return t_loginDepth > 0;
+}
+
+QVSessionManager::OneUserRequest::OneUserRequest()
+{
+    // A request inside another is part of it.
+    if (!t_userRequest)
+        t_userRequest = this;
+}
+
+QVSessionManager::OneUserRequest::~OneUserRequest()
+{
+    if (t_userRequest == this)
+        t_userRequest = nullptr;
 }
 
 QVSessionManager &QVSessionManager::sharedInstance()
@@ -253,9 +269,15 @@ void QVSessionManager::currentSessionIDUsePreferences(const std::shared_ptr<QVPr
         }
         return;
     }
+    // A login that failed before in the same request of the user would fail alike: the router
+    // is not asked again, and the user is not told twice.
+    if (t_userRequest && t_userRequest->m_failedLogins.contains(this))
+        return;
     const LoginScope scope(m_inLogin);
     m_lookupRetried = false;
     updatedSessionID(location);
+    if (t_userRequest && m_sessionResult.load() != QVSessionLoggedIn)
+        t_userRequest->m_failedLogins.append(this);
 }
 
 void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &location)

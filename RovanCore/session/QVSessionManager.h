@@ -101,6 +101,22 @@ public:
     // The router's TR-064 switch could not be read at the last login; asked again next time.
     bool tr064SwitchUnknown() const { return m_tr064LookupPending.load(); }
 
+    // One request of the user that sends several commands (a refresh of the call list), held
+    // on the thread that sends them: once a login failed while it lives, the rest of the
+    // request asks the router no more, and what that login told the user is told once.
+    class OneUserRequest
+    {
+    public:
+        OneUserRequest();
+        ~OneUserRequest();
+        OneUserRequest(const OneUserRequest &) = delete;
+        OneUserRequest &operator=(const OneUserRequest &) = delete;
+
+    private:
+        friend class QVSessionManager;
+        QList<const QVSessionManager *> m_failedLogins;
+    };
+
     // Seconds since the epoch by the program's clock.
     static double now();
 

@@ -3,8 +3,9 @@
 // menu, each against the bare indexed query that answers the same question on an open
 // connection with its statement prepared once and kept, as the store keeps its own (a page
 // ordered by date with LIMIT 50, the page after the last call shown, the same page of a search,
-// a count of the location's calls, and a walk down the (profile, callstate, calldate) index that
-// stops at the fifth new number of each kind, with their names).
+// the counts of each kind of call and of the new calls, the counts of smart lists, and a walk
+// down the (profile, callstate, calldate) index that stops at the fifth new number of each kind,
+// with their names).
 // Each benchmark times the store operation as its iteration time; "ratio" is store time over
 // bare time, "cpu_ratio" the same in processor time.
 
@@ -25,6 +26,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 using namespace quorvel;
 
@@ -268,14 +270,146 @@ void BM_SearchInAMillionCalls(benchmark::State &state)
     }) * 1000.0;
 }
 
+// The side table's fixed counts found bare, with the statements kept: the calls of each state
+// over its range of the (profile, callstate) index (the states of this store are 1 to 3), all
+// calls as their sum, and the new calls after the reference time. Answers all calls.
+qint64 bareFixedCounts(sqlite3 *db, qint64 newCallsReference)
+{
+    static bench::KeptStatement ofState(db, "SELECT count(*) FROM callinglist WHERE profile = 1 AND callstate IS ?");
+    static bench::KeptStatement newCalls(db, "SELECT count(rowid) FROM callinglist WHERE profile = 1 AND calldate > ?");
+    qint64 all = 0;
+    for (const int callState : { 1, 2, 3 }) {
+        sqlite3_stmt *count = ofState.fresh();
+        sqlite3_bind_int(count, 1, callState);
+        if (sqlite3_step(count) == SQLITE_ROW)
+            all += sqlite3_column_int64(count, 0);
+    }
+    sqlite3_stmt *count = newCalls.fresh();
+    sqlite3_bind_int64(count, 1, newCallsReference);
+    if (sqlite3_step(count) == SQLITE_ROW)
+        benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+    // Left reset, so that no read stays open on the connection.
+    ofState.fresh();
+    newCalls.fresh();
+    return all;
+}
+
+// The side table's counts without smart lists: incoming, outgoing, missed, all and new calls.
+// "one_count_ms" is the earlier reference, once: a single count of all calls, which tells none of
+// the others.
 void BM_CountersOfAMillionCalls(benchmark::State &state)
 {
     StoreFixture &fixture = StoreFixture::instance();
     fixture.store().unsetlastSavedDateForNewCalls();
+    fixture.store().refreshCallsCounterForProfile(profile);
+    const qint64 reference = fixture.store().lastSavedDateForNewCalls();
+    qint64 bareAll = 0;
     compare(
         state, [&] { fixture.store().refreshCallsCounterForProfile(profile); },
-        [&] { bareQuery(fixture.bare(), "SELECT count(*) FROM callinglist WHERE profile = 1"); });
-    state.counters["all"] = fixture.store().callsCounter() ? fixture.store().callsCounter()->all : 0;
+        [&] { bareAll = bareFixedCounts(fixture.bare(), reference); });
+    const qint64 all = fixture.store().callsCounter() ? fixture.store().callsCounter()->all : 0;
+    state.counters["all"] = static_cast<double>(all);
+    if (all != bareAll)
+        state.SkipWithError("the store and the bare counts differ");
+    state.counters["one_count_ms"]
+        = bench::seconds([&] { bareQuery(fixture.bare(), "SELECT count(*) FROM callinglist WHERE profile = 1"); })
+        * 1000.0;
+}
+
+// The smart lists users keep: a name, a kind of call in this month, a part of the number.
+const char *const smartListCounts[] = {
+    "SELECT count(rowid) FROM callinglist WHERE profile = 1 AND ( phonenumber IN (SELECT phonenumber FROM caller "
+    "WHERE name LIKE '%Caller 12%' ESCAPE '\\') )",
+    "SELECT count(rowid) FROM callinglist WHERE profile = 1 AND ( callstate = 2 AND "
+    "STRFTIME('%m',calldate,'unixepoch','localtime') = STRFTIME('%m',?1,'unixepoch','localtime') )",
+    "SELECT count(rowid) FROM callinglist WHERE profile = 1 AND ( phonenumber LIKE '%03012%' ESCAPE '\\' )",
+};
+
+// The same counts as the store made them before: the name cache joined to every call.
+const char *const joinedSmartListCounts[] = {
+    "SELECT count(callinglist.rowid) FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = "
+    "caller.phonenumber WHERE callinglist.profile = 1 AND ( caller.name LIKE '%Caller 12%' ESCAPE '\\' )",
+    "SELECT count(callinglist.rowid) FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = "
+    "caller.phonenumber WHERE callinglist.profile = 1 AND ( callinglist.callstate = 2 AND "
+    "STRFTIME('%m',callinglist.calldate,'unixepoch','localtime') = STRFTIME('%m',?1,'unixepoch','localtime') )",
+    "SELECT count(callinglist.rowid) FROM callinglist LEFT JOIN caller ON callinglist.phonenumber = "
+    "caller.phonenumber WHERE callinglist.profile = 1 AND ( callinglist.phonenumber LIKE '%03012%' ESCAPE '\\' )",
+};
+
+// The side table's counts with three smart lists, against the same counts bare (the fixed ones
+// as above, each list's count by the query a careful hand writes for its rules, statements
+// kept). "fixed_ms" is when the fixed lists' counts are told, before the smart lists are
+// counted; "joined_ms" is the earlier way of the lists' counts, once: the name cache joined to
+// every call.
+void BM_SmartListCountsOfAMillionCalls(benchmark::State &state)
+{
+    StoreFixture &fixture = StoreFixture::instance();
+    QVCallinglist &store = fixture.store();
+    const QList<QList<SmartCondition>> lists = {
+        { { SmartColumnName, SmartTextContains, QStringLiteral("Caller 12") } },
+        { { SmartColumnCallState, SmartCallMissed, QString() }, { SmartColumnDate, SmartDateThisMonth, QString() } },
+        { { SmartColumnNumber, SmartTextContains, QStringLiteral("03012") } },
+    };
+    QList<qint64> ids;
+    for (const QList<SmartCondition> &rules : lists)
+        ids.append(store.insertSmartList(profile, QStringLiteral("List %1").arg(ids.size()), rules));
+    store.unsetlastSavedDateForNewCalls();
+    store.refreshCallsCounterForProfile(profile);
+    const qint64 reference = store.lastSavedDateForNewCalls();
+    std::vector<std::unique_ptr<bench::KeptStatement>> kept;
+    for (const char *sql : smartListCounts)
+        kept.push_back(std::make_unique<bench::KeptStatement>(fixture.bare(), sql));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QList<qint64> bareCounts;
+    const auto bareSmartCounts = [&] {
+        QList<qint64> counts;
+        for (const auto &statement : kept) {
+            sqlite3_stmt *count = statement->fresh();
+            if (sqlite3_bind_parameter_count(count) > 0)
+                sqlite3_bind_int64(count, 1, now);
+            counts.append(sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1);
+            statement->fresh();
+        }
+        return counts;
+    };
+    double fixedTotal = 0;
+    std::chrono::steady_clock::time_point started;
+    std::optional<std::chrono::steady_clock::time_point> fixedTold;
+    const QMetaObject::Connection told = QObject::connect(&store, &QVCallinglist::callsCounterChanged, [&] {
+        if (!fixedTold)
+            fixedTold = std::chrono::steady_clock::now();
+    });
+    compare(
+        state,
+        [&] {
+            fixedTold.reset();
+            started = std::chrono::steady_clock::now();
+            store.refreshCallsCounterForProfile(profile);
+            if (fixedTold)
+                fixedTotal += std::chrono::duration<double>(*fixedTold - started).count();
+        },
+        [&] {
+            bareFixedCounts(fixture.bare(), reference);
+            bareCounts = bareSmartCounts();
+        });
+    QObject::disconnect(told);
+    state.counters["fixed_ms"] = fixedTotal / static_cast<double>(state.iterations()) * 1000.0;
+    const QList<qint64> storeCounts = store.callsCounter() ? store.callsCounter()->smartLists : QList<qint64>();
+    for (int i = 0; i < storeCounts.size(); ++i)
+        state.counters["list" + std::to_string(i)] = static_cast<double>(storeCounts.at(i));
+    if (storeCounts != bareCounts)
+        state.SkipWithError("the store and the bare queries counted different calls");
+    state.counters["joined_ms"] = bench::seconds([&] {
+        for (const char *sql : joinedSmartListCounts) {
+            bench::KeptStatement statement(fixture.bare(), sql);
+            sqlite3_stmt *count = statement.fresh();
+            if (sqlite3_bind_parameter_count(count) > 0)
+                sqlite3_bind_int64(count, 1, now);
+            statement.readAll();
+        }
+    }) * 1000.0;
+    for (const qint64 id : ids)
+        store.deleteSmartListForID(id, -1);
 }
 
 // The latest callers found bare: per kind (incoming, then missed) the calls newest first from the
@@ -346,5 +480,6 @@ BENCHMARK(BM_FirstPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_NextPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchInAMillionCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmartListCountsOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -1046,6 +1046,8 @@ int CallListImport::getCSVListFromHost(QVCallinglist &store, const QString &path
             // Number and port are empty texts, not missing ones: a missing port means extension 50,
             // and older routers would then be asked for a page named "50" instead of the list.
             const QString none = QStringLiteral("");
+            // The refresh is one request of the user: a login that fails is tried once in it.
+            const QVSessionManager::OneUserRequest oneRequest;
             action = std::make_unique<QVAction>();
             action->dialWithAction(QStringLiteral("refreshFoncalls"), none, none, location);
             action->setCancelOnString(QStringLiteral(";%1;").arg(marker));

@@ -302,6 +302,9 @@ namespace {
 // The shared store once it is open: read without a lock, so that a thread answering the user
 // never waits for an opening under way.
 std::atomic<QVCallinglist *> openedSharedStore { nullptr };
+// The openings under way or queued, and the threads waiting for them. An opening is counted
+// until its store (or its failure) is in place, so whoever reads no opening after
+// "STOREOPENINGCHANGED" finds the outcome.
 std::atomic<int> sharedOpenings { 0 };
 std::atomic<bool> sharedCheckRuns { false };
 std::atomic<bool> sharedOpeningQueued { false };
@@ -313,21 +316,31 @@ bool sharedFileNeedsCheck()
     return QFileInfo::exists(path) && !SqliteFileSeal::isSealed(path);
 }
 
-} // namespace
-
-QVCallinglist *QVCallinglist::sharedInstance()
+void postOpeningChanged()
 {
-    if (QVCallinglist *store = openedSharedStore.load(std::memory_order_acquire))
-        return store;
+    NotificationCenter::defaultCenter().post(QStringLiteral("STOREOPENINGCHANGED"));
+}
+
+// Ends one counted opening. The last one tells the observers: they see no opening under way
+// and the store in place (or none, when it could not be opened).
+void endSharedOpening()
+{
+    if (sharedOpenings.fetch_sub(1) == 1)
+        postOpeningChanged();
+}
+
+// Opens the shared store unless it is open; the caller has counted itself in sharedOpenings.
+QVCallinglist *openSharedStore()
+{
     static QMutex mutex;
     QMutexLocker lock(&mutex);
     if (QVCallinglist *store = openedSharedStore.load(std::memory_order_acquire))
         return store;
-    ++sharedOpenings;
+    const QString path = QVCallinglist::dbPath();
     sharedCheckRuns.store(sharedFileNeedsCheck());
     if (sharedCheckRuns.load())
-        NotificationCenter::defaultCenter().post(QStringLiteral("STOREOPENINGCHANGED"));
-    auto *store = new QVCallinglist(dbPath());
+        postOpeningChanged();
+    auto *store = new QVCallinglist(path);
     if (!store->damagedCopyPath().isEmpty()) {
         // Where the copy went is what the user needs; SQLite's page-by-page findings would
         // fill the notice and cut the path off. They are in the log.
@@ -336,7 +349,7 @@ QVCallinglist *QVCallinglist::sharedInstance()
             tr_(QStringLiteral("storeDamagedText")).arg(store->damagedCopyPath()));
     }
     if (store->isValid()) {
-        DataProblems::clear(dbPath());
+        DataProblems::clear(path);
         // The program's end vouches for the file, so the next start need not read it through.
         if (QCoreApplication *application = QCoreApplication::instance()) {
             QObject::connect(application, &QCoreApplication::aboutToQuit, application,
@@ -347,17 +360,26 @@ QVCallinglist *QVCallinglist::sharedInstance()
         // Told once, not at every call that tries again. A store another program holds is
         // busy, not unwritable.
         if (store->openBusy())
-            DataProblems::report(dbPath(), tr_(QStringLiteral("storeBusyTitle")),
-                tr_(QStringLiteral("storeBusyAtStart")).arg(dbPath()));
+            DataProblems::report(path, tr_(QStringLiteral("storeBusyTitle")),
+                tr_(QStringLiteral("storeBusyAtStart")).arg(path));
         else
-            DataProblems::reportWriteFailure(dbPath(), store->openError());
+            DataProblems::reportWriteFailure(path, store->openError());
         delete store;
         store = nullptr;
     }
     sharedCheckRuns.store(false);
-    --sharedOpenings;
-    lock.unlock();
-    NotificationCenter::defaultCenter().post(QStringLiteral("STOREOPENINGCHANGED"));
+    return store;
+}
+
+} // namespace
+
+QVCallinglist *QVCallinglist::sharedInstance()
+{
+    if (QVCallinglist *store = openedSharedStore.load(std::memory_order_acquire))
+        return store;
+    ++sharedOpenings;
+    QVCallinglist *store = openSharedStore();
+    endSharedOpening();
     return store;
 }
 
@@ -368,9 +390,9 @@ void QVCallinglist::openSharedInstanceInBackground()
     // Counted from now, so that nobody opens the file on their own thread meanwhile.
     ++sharedOpenings;
     QThreadPool::globalInstance()->start([] {
-        sharedInstance();
-        --sharedOpenings;
+        openSharedStore();
         sharedOpeningQueued.store(false);
+        endSharedOpening();
     });
 }
 
@@ -385,6 +407,11 @@ QVCallinglist *QVCallinglist::sharedInstanceIfOpen()
         return nullptr;
     }
     return sharedInstance();
+}
+
+QVCallinglist *QVCallinglist::sharedInstanceIfOpened()
+{
+    return openedSharedStore.load(std::memory_order_acquire);
 }
 
 bool QVCallinglist::sharedInstanceIsOpening()
@@ -1245,15 +1272,32 @@ void QVCallinglist::refreshCallsCounterForProfile(const QString &profile)
         }
     }
     counter.newCalls = getNewCallsCounterFromListForProfile(profile);
-    {
+    const QList<qint64> smartListIDs = getAllSmartListIDsForProfile(profile);
+    if (!smartListIDs.isEmpty()) {
+        // A smart list's rules may have every call read through: the fixed rows' counts are
+        // shown meanwhile, the lists keep their last counts until theirs are in.
+        {
+            QMutexLocker lock(&m_mutex);
+            const bool sameLists = m_callsCounter && m_callsCounterProfile == p
+                && m_callsCounter->smartLists.size() == smartListIDs.size();
+            const QList<qint64> lastCounts = sameLists ? m_callsCounter->smartLists : QList<qint64>(smartListIDs.size(), 0);
+            m_callsCounter = counter;
+            m_callsCounter->smartLists = lastCounts;
+            m_callsCounterProfile = p;
+        }
+        emit callsCounterChanged();
         SqliteDatabase db = openDatabase();
-        for (const qint64 rowId : getAllSmartListIDsForProfile(profile)) {
+        for (const qint64 rowId : smartListIDs) {
             const SqlFragment condition = conditionForRules(readSmartConditions(db, rowId), p);
             counter.smartLists.append(smartListCount(db, p, condition, hidden));
         }
     }
-    QMutexLocker lock(&m_mutex);
-    m_callsCounter = counter;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_callsCounter = counter;
+        m_callsCounterProfile = p;
+    }
+    emit callsCounterChanged();
 }
 
 std::optional<CallsCounterArray> QVCallinglist::callsCounter() const
@@ -1439,10 +1483,10 @@ SqlFragment QVCallinglist::getConditionSearchStringForID(qint64 rowId)
 qint64 QVCallinglist::smartListCount(
     SqliteDatabase &db, qint64 profile, const SqlFragment &condition, const SqlFragment &hidden)
 {
+    // A rule on the name asks the name cache itself: no call needs its name looked up to count.
     SqlFragment query;
-    query.append(QStringLiteral("SELECT count(callinglist.rowid) as cnt FROM callinglist LEFT JOIN caller ON "
-                                "callinglist.phonenumber = caller.phonenumber WHERE callinglist.profile = ?"),
-        { profile });
+    query.append(
+        QStringLiteral("SELECT count(callinglist.rowid) as cnt FROM callinglist WHERE callinglist.profile = ?"), { profile });
     query.append(condition).append(hidden);
     return db.scalar(query.sql, query.values).toLongLong();
 }

@@ -91,8 +91,11 @@ public:
     // file through for damage takes seconds) or when it cannot be opened. A file that needs no
     // check is opened at once; one that does is opened on a pooled thread. Threads that answer
     // the user (the main thread) ask this. "STOREOPENINGCHANGED" is posted when a check begins
-    // and when an opening ends.
+    // and when the last opening under way has ended, with its outcome in place: an observer that
+    // subscribes first and then reads the state below never misses the store.
     static QVCallinglist *sharedInstanceIfOpen();
+    // The shared store if it is open; never starts an opening.
+    static QVCallinglist *sharedInstanceIfOpened();
     // Whether the shared store is being opened, and whether that opening reads the file through.
     static bool sharedInstanceIsOpening();
     static bool sharedInstanceIsBeingChecked();
@@ -193,6 +196,8 @@ public:
     qint64 lastSavedDateForNewCalls() const { return m_lastSavedDateForNewCalls.load(); }
     qint64 getNewCallsCounterFromListForProfile(const QString &profile);
 
+    // Recomputes the counters. Those of the fixed lists come first: while the smart lists are
+    // counted, callsCounter() has them with the smart lists' last counts.
     void refreshCallsCounterForProfile(const QString &profile);
     // The last counters; nothing until the first refresh.
     std::optional<CallsCounterArray> callsCounter() const;
@@ -237,6 +242,10 @@ public:
     // The profile number a profile text stands for (its leading integer).
     static qint64 profileNumber(const QString &profile);
 
+signals:
+    // callsCounter() changed (from the thread that counted).
+    void callsCounterChanged();
+
 private:
     struct LocationListSettings
     {
@@ -277,6 +286,7 @@ private:
     QList<CallinglistItem> m_csvList;
     int m_currentListCounter = 0;
     std::optional<CallsCounterArray> m_callsCounter;
+    qint64 m_callsCounterProfile = 0;
     QStringList m_updatingProfiles;
     QHash<qint64, qint64> m_keptRefreshDates;
 };

@@ -55,6 +55,28 @@ SqlFragment localRange(const char *unit, qint64 nowSecs, qint64 first, qint64 en
         { nowSecs, shift(first, unit), nowSecs, shift(end, unit) });
 }
 
+// A text rule: the field searched for the rule's text, or compared whole (as whole, with
+// wholeValue: an own number without the kind of its line).
+SqlFragment textCondition(
+    const QString &field, const QString &whole, const QString &wholeValue, const SmartCondition &rule)
+{
+    SqlFragment fragment;
+    switch (rule.condition) {
+    case SmartTextIs:
+        return fragment.append(whole + QStringLiteral(" = ?"), { wholeValue });
+    case SmartTextIsNot:
+        return fragment.append(whole + QStringLiteral(" != ?"), { wholeValue });
+    case SmartTextContains:
+        return fragment.append(
+            field + QStringLiteral(" LIKE ? ESCAPE '\\'"), { SqlFragment::containsPattern(rule.value) });
+    case SmartTextDoesNotContain:
+        return fragment.append(
+            field + QStringLiteral(" NOT LIKE ? ESCAPE '\\'"), { SqlFragment::containsPattern(rule.value) });
+    default:
+        return fragment;
+    }
+}
+
 } // namespace
 
 qint64 SmartListConditions::leadingInteger(const QString &text)
@@ -149,25 +171,22 @@ SqlFragment SmartListConditions::ruleCondition(const SmartCondition &rule, qint6
     const QString field = textField(rule.column);
     if (field.isEmpty())
         return fragment;
+    if (rule.column == SmartColumnName) {
+        // A call's name is its number's row of the name cache (one row per number): the numbers
+        // whose name matches are found there once, instead of a look-up for every call.
+        const SqlFragment name = textCondition(field, field, rule.value, rule);
+        if (name.isEmpty())
+            return name;
+        return fragment.append(
+            QStringLiteral("callinglist.phonenumber IN (SELECT caller.phonenumber FROM caller WHERE ") + name.sql
+                + QLatin1Char(')'),
+            name.values);
+    }
     // An own number is the same with or without the kind of its line in front; a part of the
     // text ("contains") may be that kind.
     const bool ownNumber = rule.column == SmartColumnLine;
-    const QString whole = ownNumber ? ownNumberWithoutLineKindSql(field) : field;
-    const QString value = ownNumber ? ownNumberWithoutLineKind(rule.value) : rule.value;
-    switch (rule.condition) {
-    case SmartTextIs:
-        return fragment.append(whole + QStringLiteral(" = ?"), { value });
-    case SmartTextIsNot:
-        return fragment.append(whole + QStringLiteral(" != ?"), { value });
-    case SmartTextContains:
-        return fragment.append(
-            field + QStringLiteral(" LIKE ? ESCAPE '\\'"), { SqlFragment::containsPattern(rule.value) });
-    case SmartTextDoesNotContain:
-        return fragment.append(
-            field + QStringLiteral(" NOT LIKE ? ESCAPE '\\'"), { SqlFragment::containsPattern(rule.value) });
-    default:
-        return fragment;
-    }
+    return textCondition(field, ownNumber ? ownNumberWithoutLineKindSql(field) : field,
+        ownNumber ? ownNumberWithoutLineKind(rule.value) : rule.value, rule);
 }
 
 SqlFragment SmartListConditions::conditionFor(

@@ -480,6 +480,11 @@ private slots:
         store.insertSmartList(profile, QStringLiteral("Missed"), { { 6, 2, QString() } });
         store.insertSmartList(profile, QStringLiteral("June 2nd"), { { 0, 3, QStringLiteral("02") } });
 
+        // What a window reads at each change: the fixed lists' counts come before the smart
+        // lists are counted, which keep their last counts (none yet) until theirs are in.
+        QList<QList<qint64>> told;
+        connect(&store, &QVCallinglist::callsCounterChanged, this,
+            [&store, &told] { told.append(store.callsCounter()->toList()); }, Qt::DirectConnection);
         store.refreshCallsCounterForProfile(profile);
         const auto counter = store.callsCounter();
         QVERIFY(counter.has_value());
@@ -487,6 +492,16 @@ private slots:
         QCOMPARE(counter->size(), 10);
         QCOMPARE(counter->at(CallsCounterArray::Outgoing), 1);
         QCOMPARE(counter->at(CallsCounterArray::Missed), 3);
+        QCOMPARE(told, (QList<QList<qint64>> { { 2, 1, 3, 7, 0, 2, 0, 0, 0, 0 }, { 2, 1, 3, 7, 0, 2, 0, 0, 3, 1 } }));
+
+        told.clear();
+        fixture.insertCall(1, 2, CallinglistFixture::local(2025, 6, 10), QStringLiteral("0312"));
+        store.refreshCallsCounterForProfile(profile);
+        QCOMPARE(told, (QList<QList<qint64>> { { 2, 1, 4, 8, 0, 3, 0, 0, 3, 1 }, { 2, 1, 4, 8, 0, 3, 0, 0, 4, 1 } }));
+        // Without smart lists the counts are told once.
+        told.clear();
+        store.refreshCallsCounterForProfile(QStringLiteral("2"));
+        QCOMPARE(told.size(), 1);
     }
 
     void hiddenOwnNumbersAndDateFormatOfTheLocation()

@@ -173,6 +173,52 @@ private slots:
         QCOMPARE(!answer.trimmed().isEmpty() && !isRouterLoginPage(answer), answered);
     }
 
+    // Commands of one request of the user after a login that failed: the router is asked for
+    // its login page once in the request, and again in the next one.
+    void oneUserRequestLogsInOnce_data()
+    {
+        QTest::addColumn<QString>("router");
+        QTest::newRow("unreadable login page") << "garbage page";
+        QTest::newRow("login closed without an answer") << "dropped";
+    }
+
+    void oneUserRequestLogsInOnce()
+    {
+        QFETCH(QString, router);
+        RouterFixture f(kAddress, currentFirmware());
+        QVERIFY2(f.started, qPrintable(f.box.errorString()));
+        f.location->setUserName(QStringLiteral("admin"));
+        if (router == QLatin1String("garbage page")) {
+            f.box.addPage(QStringLiteral("/login_sid.lua"), [](const fakebox::HttpRequest &, fakebox::FakeBox &) {
+                return fakebox::HttpResponse::text(200, QByteArray("\x01\x7f\x02<SessionInfo><SID>0"));
+            });
+        } else {
+            f.box.failNext(fakebox::FailureMode::DropConnection, QStringLiteral("login_sid"), -1);
+        }
+        const auto loginPages = [&f] {
+            int pages = 0;
+            for (const LoggedRequest &request : f.box.requests())
+                pages += request.path.contains(QLatin1String("login_sid")) ? 1 : 0;
+            return pages;
+        };
+        int oneLogin = 0;
+        {
+            const QVSessionManager::OneUserRequest request;
+            send(f, QStringLiteral("passcheck"));
+            // (A connection closed without an answer is tried once more by the network layer.)
+            oneLogin = loginPages();
+            QVERIFY(oneLogin >= 1);
+            for (int command = 0; command < 2; ++command) {
+                send(f, QStringLiteral("passcheck"));
+                QCOMPARE(loginPages(), oneLogin);
+                QVERIFY(f.session().sessionResult() != QVSessionLoggedIn);
+            }
+        }
+        // The next request tries again.
+        send(f, QStringLiteral("passcheck"));
+        QVERIFY(loginPages() > oneLogin);
+    }
+
     void loginForms_data()
     {
         QTest::addColumn<bool>("pbkdf2");

@@ -453,7 +453,8 @@ private slots:
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 2);
         QCOMPARE(m_fixture->count(QStringLiteral(
                      "SELECT count(*) FROM callinglist WHERE phonenumber IN ('0301', '0303')")), 2);
-        QCOMPARE(source().badgeForRow(3), 2);
+        // Counted again on a worker: the badge follows.
+        QTRY_COMPARE(source().badgeForRow(3), 2);
         QCOMPARE(source().listRowCount(), 4);
         // Remembered, so that no import brings them back; Undo puts them back.
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 4")), 2);
@@ -464,7 +465,7 @@ private slots:
         QVERIFY(!source().canUndoDelete());
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = 1")), 4);
         QCOMPARE(m_fixture->count(QStringLiteral("SELECT count(*) FROM callinglist WHERE profile = -1 AND callstate = 4")), 0);
-        QCOMPARE(source().badgeForRow(3), 4);
+        QTRY_COMPARE(source().badgeForRow(3), 4);
         QCOMPARE(source().listRowCount(), 6);
 
         // Several calls are deleted only when the question is answered yes; one goes at once.

@@ -101,13 +101,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem() == refused, quorvel::test::hangMs);
         f.location->setPassWord(password);
         // A login page that cannot be read checked no password: the line must not say "refused".
+        // The refresh is one request: it asks for the login page once.
         f.box.failNext(fakebox::FailureMode::Garbled, QStringLiteral("login_sid"), -1);
         f.location->setSessionID(QString());
         f.location->setUpdateTime(0);
+        f.box.clearRequests();
         entries.at(0)->trigger();
         const QString unreadable = tr_(QStringLiteral("callListLoginUnreadable")).arg(f.location->locationName());
         QTRY_VERIFY2_WITH_TIMEOUT(!source.isQuerying() && source.fetchProblem() == unreadable,
             qPrintable(source.fetchProblem()), 20'000);
+        QStringList sent;
+        int loginPages = 0;
+        for (const fakebox::LoggedRequest &request : f.box.requests()) {
+            sent.append(request.maskedSummary());
+            loginPages += request.path.contains(QLatin1String("login_sid")) ? 1 : 0;
+        }
+        QVERIFY2(loginPages == 1, qPrintable(sent.join(QLatin1Char('\n'))));
         f.box.clearFailures();
         f.location->setSessionID(QString());
         f.location->setUpdateTime(0);

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -506,13 +507,18 @@ private slots:
         QVERIFY(window.settle());
         QCOMPARE(changed.size(), 0);
 
+        // The fixed lists' counts are told before the smart list's: at most one change each.
         fixture.insertCalls(1, 5 * 3600, 10);
         NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST"));
-        QVERIFY(QTest::qWaitFor([&] { return changed.size() > 0; }, quorvel::test::hangMs));
-        QCOMPARE(changed.size(), 1);
-        const int top = changed.at(0).at(0).toModelIndex().row();
-        const int bottom = changed.at(0).at(1).toModelIndex().row();
-        QVERIFY(top <= SideTableRows::AllCalls && SideTableRows::AllCalls <= bottom);
+        const QModelIndex smartList = side->index(SideTableRows::FirstSmartList, SideTableModel::Counter);
+        QVERIFY(QTest::qWaitFor([&] { return smartList.data(BadgeCountRole).toLongLong() == 11; }, quorvel::test::hangMs));
+        QVERIFY(window.settle());
+        QVERIFY(changed.size() >= 1 && changed.size() <= 2);
+        for (const int row : { int(SideTableRows::AllCalls), int(SideTableRows::FirstSmartList) }) {
+            QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [row](const QList<QVariant> &change) {
+                return change.at(0).toModelIndex().row() <= row && row <= change.at(1).toModelIndex().row();
+            }));
+        }
         QCOMPARE(allCalls.data(BadgeCountRole).toLongLong(), 11);
 
         const qint64 one = fixture.store().getSmartListForProfile(profile, 0).rowId;
@@ -550,7 +556,8 @@ private slots:
         const qsizetype changes = statusChanged.size();
         QVERIFY(changes > 0);
         QCOMPARE(statusMenu.statusItem()->title, QString());
-        QCOMPARE(window.source->badgeForRow(5), 0);
+        // The calls are counted again on a worker; the badge follows.
+        QTRY_COMPARE(window.source->badgeForRow(5), 0);
         QVERIFY(fixture.store().lastSavedDateForNewCalls() > 0);
         QVERIFY(window.choose(1));
         QCOMPARE(statusChanged.size(), changes);

@@ -11,6 +11,11 @@ CallMemoMarks::CallMemoMarks(QVCallinglist *store, QObject *parent)
     : QObject(parent)
 {
     m_pool.setMaxThreadCount(1);
+    setStore(store);
+}
+
+void CallMemoMarks::setStore(QVCallinglist *store)
+{
     m_loader = [store](const QString &profile) {
         return store ? CallMemos::getMemosForProfile(*store, profile) : QList<MemoRow>();
     };

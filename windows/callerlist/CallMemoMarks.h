@@ -38,6 +38,8 @@ public:
     ~CallMemoMarks() override;
 
     void setLoader(Loader loader) { m_loader = std::move(loader); }
+    // Reads the memos from this store from the next reload on (a store that opened late).
+    void setStore(QVCallinglist *store);
     // Reads the memos of the location again; changed() follows once they are in.
     void reload(const QString &profile);
     QString profile() const { return m_profile; }

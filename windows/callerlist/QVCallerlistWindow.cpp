@@ -150,14 +150,21 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(m_toolbar, &CallerlistToolbar::widthsChanged, this, &QVCallerlistWindow::fitMinimumWidth);
     fitMinimumWidth();
     connect(m_toolbar, &CallerlistToolbar::printRequested, this, &QVCallerlistWindow::printCallinglist);
-    if (source.store()) {
-        m_sheets = new CallerlistSheets(source, this);
+    // The sheets work on the store: a store still being checked brings them when it opens.
+    const auto makeSheets = [this] {
+        if (m_sheets || !m_source.store())
+            return;
+        m_sheets = new CallerlistSheets(m_source, this);
         m_sheets->attach(*m_toolbar);
-        source.setEditSmartList([window = QPointer<QVCallerlistWindow>(this)](const SmartListRow &list) {
+        m_source.setEditSmartList([window = QPointer<QVCallerlistWindow>(this)](const SmartListRow &list) {
             if (window)
                 QVSmartListController::editSmartList(window, *window->m_source.store(), list);
         });
-    }
+    };
+    if (source.store())
+        makeSheets();
+    else
+        connect(&source, &QVCallinglistDataSource::storeOpened, this, makeSheets, Qt::SingleShotConnection);
     // Whatever changes the shown list or the selection changes what the items may do.
     connect(&source, &QVCallinglistDataSource::sideRowSelected, m_toolbar, &CallerlistToolbar::validate);
     connect(&source, &QVCallinglistDataSource::listDeselected, m_toolbar, &CallerlistToolbar::validate);

@@ -76,7 +76,7 @@ public:
     QLabel *undoField() const { return m_undoText; }
     QAction *undoAction() const { return m_undo; }
     CallerlistToolbar *toolbar() const { return m_toolbar; }
-    // The import, export, statistics and phone-book sheets; none without a store.
+    // The import, export, statistics and phone-book sheets; none until the store is open.
     CallerlistSheets *sheets() const { return m_sheets; }
     CallerlistDetailsPane *detailsPane() const { return m_details; }
     QVErrorView *errorView() const { return m_errorView; }

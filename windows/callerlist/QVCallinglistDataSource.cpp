@@ -102,6 +102,29 @@ QVCallinglistDataSource::QVCallinglistDataSource(QVCallinglist *store, QVFTPData
     m_memoMarks = std::make_unique<CallMemoMarks>(store);
     connect(m_memoMarks.get(), &CallMemoMarks::changed, this, &QVCallinglistDataSource::showMemoMarks);
     observe(QStringLiteral("RELOADMEMOS"), &QVCallinglistDataSource::reloadMemoMarks);
+    showCountsOf(store);
+}
+
+void QVCallinglistDataSource::recountInBackground()
+{
+    // The counts read every call (a smart list's rules may read them whole): at a million calls
+    // that takes from a tenth of a second to seconds, which this thread never waits for. The
+    // badges follow as the store tells its new counts.
+    if (m_store)
+        m_storeJobs.start([store = m_store, profile = profile()] { store->refreshCallsCounterForProfile(profile); });
+}
+
+void QVCallinglistDataSource::showCountsOf(QVCallinglist *store)
+{
+    // The badges follow the store's counts as they come in, the fixed lists' before the smart
+    // lists' (a smart list may read every call).
+    if (!store)
+        return;
+    connect(store, &QVCallinglist::callsCounterChanged, this, [this] {
+        reloadSideTable();
+        const std::optional<CallsCounterArray> counts = m_store ? m_store->callsCounter() : std::nullopt;
+        qCDebug(lcCallerlistPages) << "counts shown:" << (counts ? counts->toList() : QList<qint64>());
+    });
 }
 
 QVCallinglistDataSource::~QVCallinglistDataSource()
@@ -138,17 +161,22 @@ void QVCallinglistDataSource::sharedStoreOpened()
     if (QVCallinglist::sharedInstanceIsOpening())
         return;
     m_waitsForSharedStore = false;
-    m_store = QVCallinglist::sharedInstanceIfOpen();
+    // Read, not opened again: a file that could not be opened is not tried over and over.
+    m_store = QVCallinglist::sharedInstanceIfOpened();
     if (!m_store)
         return;
     m_query = [store = m_store](const CallerlistRequest &request) { return queryStore(store, request); };
     m_queryIsStores = true;
+    m_memoMarks->setStore(m_store);
+    reloadMemoMarks();
+    showCountsOf(m_store);
     // What the window showed without the store: names of the smart lists, their counts, the
     // date of the last import. A page already asked for arrives by itself.
     reloadSmartListNames();
     reloadSideTable();
     if (m_selCLGrp >= 0)
         updateRefreshDateLabels();
+    emit storeOpened();
 }
 
 void QVCallinglistDataSource::observe(const QString &name, void (QVCallinglistDataSource::*handler)())
@@ -720,11 +748,9 @@ void QVCallinglistDataSource::checkAndUpdateUnreadCallsForState(int row)
     if (m_previousCallState == SideTableRows::NewCalls && row != SideTableRows::NewCalls) {
         QVStatusMenu::sharedInstance().setStatusItemTitle(QString());
         runOnMainThread([] { methods::updateDockIcon(QString()); });
-        if (m_store) {
-            const QString p = profile();
-            m_store->setLastDateForNewCallsForProfile(p);
-            m_store->refreshCallsCounterForProfile(p);
-        }
+        if (m_store)
+            m_store->setLastDateForNewCallsForProfile(profile());
+        recountInBackground();
         reloadSideTable();
     }
     m_previousCallState = row;

@@ -220,6 +220,8 @@ signals:
     void refreshDateChanged(const QDateTime &date);
     void fetchProblemChanged(const QString &problem);
     void storeCheckChanged(bool running);
+    // The shared store the window waited for is open: what needs it (the sheets) can be made.
+    void storeOpened();
     void listScrolledToTop();
     void listDeselected();
     void searchTextSet(const QString &text);
@@ -265,6 +267,9 @@ private:
     void showMemoMarks();
     // The shared store's opening ended (or another one began).
     void sharedStoreOpened();
+    void showCountsOf(QVCallinglist *store);
+    // Counts the shown location's calls again on a worker.
+    void recountInBackground();
 
     QVCallinglist *m_store;
     // Set while the shared store is being opened: m_store stays empty until it is open.

@@ -307,7 +307,7 @@ void QVCallinglistDataSource::deleteFromCallinglist()
     m_undoText = m_undoCalls.size() == 1 ? tr_(QStringLiteral("callDeleted"))
                                          : tr_(QStringLiteral("callsDeleted")).arg(m_undoCalls.size());
     emit undoDeleteChanged(m_undoText);
-    m_store->refreshCallsCounterForProfile(profile());
+    recountInBackground();
     toogleDetailsView(-1);
     updateCallinglist();
 }
@@ -323,7 +323,7 @@ void QVCallinglistDataSource::undoDelete()
     m_undoCalls.clear();
     m_undoText.clear();
     emit undoDeleteChanged(m_undoText);
-    m_store->refreshCallsCounterForProfile(profile());
+    recountInBackground();
     updateCallinglist();
 }
 
