@@ -116,7 +116,7 @@ private slots:
 
     // Any desktop font: the name, the number, the line and the duration stand one under the
     // other inside the panel's header, none over another; the header grows with them, and at the
-    // usual font keeps the height and look its drawing is made for. Collapsed and expanded the panel is
+    // usual font keeps the height its drawing is made for. Collapsed and expanded the panel is
     // the header, the list and the bottom strip.
     void detailsAtEveryFont_data()
     {
@@ -165,10 +165,8 @@ private slots:
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const QRect rect = inDetails(lines[i]);
                 QVERIFY2(QRect(QPoint(0, 0), ui.detailsArea->size()).contains(rect), qPrintable(shown));
-                // A grown header gives each line its font's full height.
                 const QFont font = i == 0 ? ui.nameView->fontAttributes().font : lines[i]->font();
-                if (header > CustomView2::headerHeight)
-                    QVERIFY2(rect.height() >= QFontMetrics(font).height(), qPrintable(shown));
+                QVERIFY2(rect.height() >= QFontMetrics(font).height(), qPrintable(shown));
                 for (qsizetype j = i + 1; j < lines.size(); ++j)
                     QVERIFY2(!rect.intersects(inDetails(lines[j])), qPrintable(shown));
             }

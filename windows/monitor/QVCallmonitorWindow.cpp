@@ -440,14 +440,13 @@ void QVCallmonitorWindow::fitHeaderToTexts()
         + std::max(lineHeight(m_ui->stateLabel), m_ui->callStateImage->height()) + lineHeight(m_ui->durationLabel)
         + 3 * spacing;
     const int column = std::max({ texts, m_ui->contactPicture->minimumHeight(), m_ui->buttonsLayout->sizeHint().height() });
-    // The usual header holds the lines of the usual font (a few pixels of their descent room go
-    // to the margins). Where they need more, the header grows to give each line its font's full
-    // height, the margins above and below shrunk to a few pixels.
+    // Each line gets its font's full height; where the usual margins above and below do not leave
+    // room for that, they shrink to a few pixels before the header grows.
     constexpr int leastMargin = 3;
     const int height = std::max(int(CustomView::defaultHeaderHeight), column + 2 * leastMargin);
     QMargins margins = m_ui->detailsLayout->contentsMargins();
     const int spare = height - column;
-    if (height > CustomView::defaultHeaderHeight && margins.top() + margins.bottom() > spare) {
+    if (margins.top() + margins.bottom() > spare) {
         margins.setTop(spare / 2);
         margins.setBottom(spare - spare / 2);
         m_ui->detailsLayout->setContentsMargins(margins);
