@@ -14,12 +14,52 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidgetItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 
 namespace {
+
+// The window's least size at the usual font: room for the found routers' table and for the
+// longer German texts.
+constexpr QSize usualLeastSize(500, 380);
+
+// The pages in the scroll area: as tall as the tallest page needs at least at a width (its
+// wrapped texts whole, its spacers shut), so that they scroll only where the window cannot be
+// that tall.
+class PagesHolder final : public QWidget
+{
+public:
+    explicit PagesHolder(QStackedWidget *pages)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(QMargins());
+        layout->addWidget(pages);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        int height = 0;
+        for (const QStackedWidget *pages : findChildren<QStackedWidget *>(Qt::FindDirectChildrenOnly)) {
+            for (int i = 0; i < pages->count(); ++i) {
+                if (const QLayout *layout = pages->widget(i)->layout())
+                    height = std::max(height, layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(width)
+                                                                            : layout->totalMinimumSize().height());
+            }
+        }
+        return height;
+    }
+};
 
 // The interface file names its texts by their keys in the string tables; a text that is no key
 // ("?") comes back as it is, and a language without a table of its own reads the English texts.
@@ -74,8 +114,16 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     m_ui->setupUi(this);
     localizeTexts(this);
     setWindowTitle(QVAssistantViewController::windowTitle());
-    // Room for the found routers' table and for the longer German texts.
-    setMinimumSize(500, 380);
+    setMinimumSize(usualLeastSize);
+    // The pages scroll where the screen is too low for them at a large desktop font.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pagesScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    delete m_ui->mainLayout->replaceWidget(m_ui->pages, scroll);
+    scroll->setWidget(new PagesHolder(m_ui->pages));
     for (QLabel *label : { m_ui->foundRouterLabel, m_ui->summaryLabel })
         label->setTextFormat(Qt::PlainText);
     m_welcomeLayoutText = m_ui->welcomeText->text();
@@ -155,6 +203,51 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
 
     connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &AssistantWindow::cancelByKey);
     WindowPlacement::keepGeometry(this, QStringLiteral("Assistant"));
+    fitToPages();
+}
+
+void AssistantWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitToPages();
+}
+
+void AssistantWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Narrower, the wrapped texts take more lines.
+    fitToPages();
+}
+
+void AssistantWindow::fitToPages()
+{
+    const QLayout *main = layout();
+    const QWidget *pages = m_ui->pages;
+    const QWidget *holder = pages->parentWidget();
+    if (!main || !holder)
+        return;
+    const QMargins margins = main->contentsMargins();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const auto needed = [&](int width) {
+        return margins.top() + margins.bottom() + main->spacing() + m_ui->buttonLayout->minimumSize().height()
+            + holder->heightForWidth(width - margins.left() - margins.right());
+    };
+    const int buttons = m_ui->buttonLayout->minimumSize().width();
+    int leastWidth = std::max(usualLeastSize.width(),
+        std::max(pages->minimumSizeHint().width(), buttons) + margins.left() + margins.right());
+    // The screen's room, less the window's frame.
+    const QScreen *shown = screen();
+    const int frame = std::max(0, frameGeometry().height() - height());
+    const int room = shown ? shown->availableGeometry().height() - frame : QWIDGETSIZE_MAX;
+    const int width = std::max(this->width(), leastWidth);
+    int leastHeight = std::max(usualLeastSize.height(), std::min(needed(width), room));
+    // Where the pages scroll, their scroll bar takes a column beside them.
+    if (needed(width) > leastHeight)
+        leastWidth += scrollBar;
+    setMinimumSize(leastWidth, leastHeight);
+    if (width < leastWidth || height() < leastHeight)
+        resize(std::max(this->width(), leastWidth), std::max(height(), leastHeight));
 }
 
 void AssistantWindow::keyPressEvent(QKeyEvent *event)
@@ -245,6 +338,7 @@ void AssistantWindow::showPage(AssistantStep page)
     m_ui->summaryLabel->setText(m_controller.summaryText());
     if (page == AssistantSuccess)
         m_keysText->setText(keyboardText());
+    fitToPages();
 }
 
 void AssistantWindow::reloadDevices()
@@ -286,6 +380,7 @@ void AssistantWindow::syncState()
         m_ui->remotePassTitle->setText(m_controller.remotePasswordTitle());
     m_ui->saveProgress->setValue(static_cast<int>(m_controller.progress() * 100 + 0.5));
     m_ui->saveProgress->setVisible(m_controller.isSaving() || m_controller.progress() > 0);
+    fitToPages();
 }
 
 void AssistantWindow::showHelp()

@@ -34,6 +34,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Escape and the Close key: the Cancel button, as clicked.
@@ -42,6 +44,9 @@ private:
     void showPage(AssistantStep page);
     void reloadDevices();
     void clearFields();
+    // The window's least size: what the pages need at the window's width and the desktop's font,
+    // within the screen (the pages scroll below that), never less than at the usual font.
+    void fitToPages();
 
     QVAssistantViewController &m_controller;
     std::unique_ptr<Ui::SetupWizard> m_ui;

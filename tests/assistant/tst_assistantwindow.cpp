@@ -2,6 +2,7 @@
 // bubble. Pictures of the five pages and the bubble go to build/test-output/tst_assistantwindow.
 #include "AssistantFixture.h"
 #include "AssistantWindow.h"
+#include "DesktopFont.h"
 #include "HelpBubble.h"
 #include "KeyboardWalk.h"
 #include "MemoryKeyring.h"
@@ -17,6 +18,9 @@
 #include <QFontMetricsF>
 #include <QSet>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace quorvel;
@@ -315,29 +319,71 @@ private slots:
         LocalizedStrings::setLanguage(QStringLiteral("en"));
     }
 
-    // Every page at the window's smallest size, in English and German, for people to look at.
+    // Every page at the window's smallest size, in English and German, at the usual and at large
+    // desktop fonts: every control and every line of text is there, nothing cut; pictures for
+    // people to look at.
     void pagesAtTheSmallestSize_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("de") << "de";
+        QTest::addColumn<qreal>("points");
+        QTest::newRow("en") << "en" << 0.0;
+        QTest::newRow("de") << "de" << 0.0;
+        QTest::newRow("en, 16 pt") << "en" << 16.0;
+        QTest::newRow("de, 16 pt") << "de" << 16.0;
+        QTest::newRow("de, 24 pt") << "de" << 24.0;
     }
 
     void pagesAtTheSmallestSize()
     {
         QFETCH(QString, language);
+        QFETCH(qreal, points);
+        test::DesktopFont desktopFont(points);
         LocalizedStrings::setLanguage(language);
         m_window = std::make_unique<AssistantWindow>(*m_f->controller);
         m_f->controller->openAssistant(false);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), quorvel::test::hangMs));
         m_window->resize(m_window->minimumSize());
         QVERIFY(m_window->minimumSize().isValid());
+        if (points == 0)
+            QCOMPARE(m_window->minimumSize(), QSize(500, 380));
+        const QString prefix = points == 0 ? language : QStringLiteral("%1-%2pt").arg(language).arg(int(points));
+        const auto scroll = m_window->findChild<QScrollArea *>(QStringLiteral("pagesScroll"));
+        QVERIFY(scroll);
         const auto picture = [&](const QString &name) {
-            // Nothing is cut off: the page's needs fit the stack.
+            QCoreApplication::processEvents();
+            // Nothing is cut off: the page's needs fit the stack, every control lies inside the
+            // window and every label has the room its text needs.
             QWidget *page = ui().pages->currentWidget();
             QVERIFY2(page->minimumSizeHint().height() <= page->height() && page->minimumSizeHint().width() <= page->width(),
                 qPrintable(name));
-            savePicture(m_window.get(), language + QLatin1Char('-') + name);
+            // The pages scroll only where the screen is too low for them: the window is then as
+            // tall as the screen lets it be.
+            const bool scrolls = scroll->verticalScrollBar()->isVisible();
+            if (scrolls)
+                QCOMPARE(m_window->minimumHeight(), m_window->screen()->availableGeometry().height()
+                        - (m_window->frameGeometry().height() - m_window->height()));
+            const QRect window = m_window->rect();
+            const QRect shownPart(scroll->viewport()->mapTo(m_window.get(), QPoint(0, 0)), scroll->viewport()->size());
+            for (QWidget *child : m_window->findChildren<QWidget *>()) {
+                // The stack and what holds it in the scroll area are as tall as the page.
+                if (!child->isVisibleTo(m_window.get()) || child->isWindow() || child->size().isEmpty()
+                    || child == page || child->isAncestorOf(page))
+                    continue;
+                const QRect place(child->mapTo(m_window.get(), QPoint(0, 0)), child->size());
+                const bool inPage = page->isAncestorOf(child);
+                const QRect inPagePlace = inPage ? QRect(child->mapTo(page, QPoint(0, 0)), child->size()) : QRect();
+                QVERIFY2(inPage ? (scrolls ? page->rect().contains(inPagePlace) : shownPart.contains(place))
+                                : window.contains(place),
+                    qPrintable(QStringLiteral("%1: %2 %3").arg(name, QLatin1String(child->metaObject()->className()), child->objectName())));
+                const auto *label = qobject_cast<QLabel *>(child);
+                if (!label || label->text().isEmpty())
+                    continue;
+                const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+                QVERIFY2(label->height() >= needed && (label->wordWrap() || label->width() >= label->sizeHint().width()),
+                    qPrintable(QStringLiteral("%1: %2 is %3x%4, needs %5x%6").arg(name, label->objectName())
+                        .arg(label->width()).arg(label->height()).arg(label->sizeHint().width()).arg(needed)));
+            }
+            savePicture(m_window.get(), prefix + QLatin1Char('-') + name);
         };
         picture(QStringLiteral("1-welcome"));
         QCOMPARE(ui().startAssistantButton->text(), tr_(QStringLiteral("assistant_startAssistant")));

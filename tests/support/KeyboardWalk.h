@@ -114,6 +114,7 @@ inline bool isNamedRole(QAccessible::Role role)
     case QAccessible::Table:
     case QAccessible::List:
     case QAccessible::Tree:
+    case QAccessible::ToolBar:
         return true;
     default:
         return false;

@@ -5,6 +5,7 @@
 #include "AddContactSheet.h"
 #include "CallDateFormatter.h"
 #include "CallmonitorFixture.h"
+#include "CustomView.h"
 #include "KeyboardWalk.h"
 #include "MemoSheet.h"
 #include "MessageBoxAlertPresenter.h"
@@ -110,6 +111,89 @@ private slots:
         QVERIFY(kind->width() > 16);
         QCOMPARE(kind->pixmap().deviceIndependentSize().toSize(), kind->size());
         const QString error = test::saveScreenshot(&window, m_output, QStringLiteral("ringing-16pt"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // Any desktop font: the name, the number, the line and the duration stand one under the
+    // other inside the panel's header, none over another; the header grows with them, and at the
+    // usual font keeps the height its drawing is made for. Collapsed and expanded the panel is
+    // the header, the list and the bottom strip.
+    void detailsAtEveryFont_data()
+    {
+        QTest::addColumn<qreal>("points");
+        QTest::newRow("usual") << 0.0;
+        QTest::newRow("9 pt") << 9.0;
+        QTest::newRow("16 pt") << 16.0;
+        QTest::newRow("24 pt") << 24.0;
+    }
+
+    void detailsAtEveryFont()
+    {
+        QFETCH(qreal, points);
+        test::DesktopFont desktopFont(points);
+        CallmonitorFixture f;
+        UserDefaults::standard().setValue(QStringLiteral("UseWindowAnimation"), false);
+        auto defaults = qScopeGuard([] {
+            UserDefaults::standard().remove(QStringLiteral("UseWindowAnimation"));
+            UserDefaults::standard().remove(QStringLiteral("monitorExpanded"));
+        });
+        QVCallmonitorWindow window(f.controller);
+        f.ring(1, kNumber, QStringLiteral("987654"));
+        f.listener.setContactName(QStringLiteral("Erika Mustermann"), QStringLiteral("mobile"), QString(), QStringLiteral("1"));
+        f.controller.selectRow(0);
+        QCOMPARE(window.ui().nameView->string(), QStringLiteral("Erika Mustermann"));
+        QVERIFY(!window.ui().subLineLabel->text().isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(&window, quorvel::test::hangMs));
+        const auto &ui = window.ui();
+        const int header = ui.detailsArea->height();
+        if (points == 0)
+            QCOMPARE(header, CustomView2::headerHeight);
+        else
+            QVERIFY(header >= CustomView2::headerHeight);
+        QCOMPARE(ui.headerView->drawnHeaderHeight(), header);
+        QCOMPARE(ui.panelView->headerHeight(), header);
+
+        const auto inDetails = [&ui](QWidget *widget) {
+            return QRect(widget->mapTo(ui.detailsArea, QPoint(0, 0)), widget->size());
+        };
+        const auto check = [&](const QString &when) {
+            const QList<QWidget *> lines { ui.nameView, ui.subLineLabel, ui.stateLabel, ui.durationLabel };
+            QStringList rects;
+            for (QWidget *line : lines)
+                rects << QVariant(inDetails(line)).toString();
+            const QString shown = when + QStringLiteral(": ") + rects.join(QStringLiteral(", "));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QRect rect = inDetails(lines[i]);
+                QVERIFY2(QRect(QPoint(0, 0), ui.detailsArea->size()).contains(rect), qPrintable(shown));
+                const QFont font = i == 0 ? ui.nameView->fontAttributes().font : lines[i]->font();
+                QVERIFY2(rect.height() >= QFontMetrics(font).height(), qPrintable(shown));
+                for (qsizetype j = i + 1; j < lines.size(); ++j)
+                    QVERIFY2(!rect.intersects(inDetails(lines[j])), qPrintable(shown));
+            }
+            QVERIFY2(!inDetails(ui.callStateImage).intersects(inDetails(ui.subLineLabel)), qPrintable(shown));
+        };
+        QCOMPARE(ui.stateLabel->text(), QStringLiteral("Line: 987654"));
+        check(QStringLiteral("ringing"));
+        const QString name = points == 0 ? QStringLiteral("ringing-usual-font")
+                                         : QStringLiteral("ringing-%1pt").arg(int(points));
+        QString error = test::saveScreenshot(&window, m_output, name, 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        f.connect(1);
+        f.clock.advance(83 * 1000);
+        f.controller.refresh();
+        QVERIFY(!ui.durationLabel->text().isEmpty());
+        check(QStringLiteral("answered"));
+
+        QCOMPARE(ui.panelView->height(), header + CustomView::bottomHeight + QVCallmonitorWindow::listHeight);
+        QCOMPARE(ui.listArea->geometry().top(), header);
+        QTest::mouseClick(ui.listToggleButton, Qt::LeftButton);
+        QCOMPARE(ui.panelView->height(), header + CustomView::bottomHeight);
+        QCOMPARE(CustomView::plan(ui.panelView->palette(), QRectF(ui.panelView->rect()), header).size(), 1);
+        QCOMPARE(CustomView2::plan(ui.headerView->palette(), QRectF(ui.headerView->rect()), header).size(), 1);
+        check(QStringLiteral("collapsed"));
+        QTest::mouseClick(ui.listToggleButton, Qt::LeftButton);
+        QCOMPARE(ui.panelView->height(), header + CustomView::bottomHeight + QVCallmonitorWindow::listHeight);
+        error = test::saveScreenshot(&window, m_output, name + QStringLiteral("-answered"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 

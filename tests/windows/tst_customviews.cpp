@@ -23,6 +23,8 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace quorvel;
 
 namespace {
@@ -84,25 +86,36 @@ private slots:
         QVERIFY(!plan.first().path.contains(QPointF(0.5, 0.5)));
         QVERIFY(!plan.first().path.contains(QPointF(kWidth - 0.5, 99.5)));
         QVERIFY(plan.first().path.contains(QPointF(8, 0.5)));
+        // Under a header grown with a large font, collapsed is that header and the bottom strip.
+        const QRectF taller(0, 0, kWidth, 120 + CustomView::bottomHeight);
+        QCOMPARE(CustomView::plan(test::lightPalette(), taller, 120).size(), 1);
+        QCOMPARE(CustomView::plan(test::lightPalette(), taller, 120).first().bounds(), taller);
+        QVERIFY(CustomView::plan(test::lightPalette(), taller).size() > 1);
     }
 
     void bodyBands_data()
     {
         QTest::addColumn<int>("height");
+        QTest::addColumn<int>("header");
         QTest::addColumn<qreal>("middle");
         QTest::addColumn<bool>("headerShadow");
-        QTest::newRow("120: short band, no header shadow") << 120 << 20.0 << false;
-        QTest::newRow("141: full band, no header shadow") << 141 << 130.0 << false;
-        QTest::newRow("200: full band and header shadow") << 200 << 130.0 << true;
-        QTest::newRow("230: expanded panel") << 230 << 130.0 << true;
+        QTest::newRow("120: short band, no header shadow") << 120 << 89 << 20.0 << false;
+        QTest::newRow("141: full band, no header shadow") << 141 << 89 << 130.0 << false;
+        QTest::newRow("200: full band and header shadow") << 200 << 89 << 130.0 << true;
+        QTest::newRow("230: expanded panel") << 230 << 89 << 130.0 << true;
+        // A header grown to 120 with a large font: every edge moves up by 31.
+        QTest::newRow("header 100, 131: short band") << 131 << 100 << 20.0 << false;
+        QTest::newRow("header 120, 172: no header shadow yet") << 172 << 120 << 130.0 << false;
+        QTest::newRow("header 120, 261: expanded panel") << 261 << 120 << 130.0 << true;
     }
 
     void bodyBands()
     {
         QFETCH(int, height);
+        QFETCH(int, header);
         QFETCH(qreal, middle);
         QFETCH(bool, headerShadow);
-        const DrawingPlan plan = CustomView::plan(test::lightPalette(), QRectF(0, 0, kWidth, height));
+        const DrawingPlan plan = CustomView::plan(test::lightPalette(), QRectF(0, 0, kWidth, height), header);
 
         const DrawingPlan band = stepsCovering(plan, 200, 11 + middle / 2);
         QCOMPARE(band.size(), 1);
@@ -112,7 +125,7 @@ private slots:
         QVERIFY(stepsCovering(plan, 200, 11 + middle + 0.5).isEmpty());
 
         QVERIFY(hasBandAt(plan, QRectF(0, 11, kWidth, 6), -90));
-        const qreal shadowY = height - 95;
+        const qreal shadowY = height - header - 6;
         QCOMPARE(hasBandAt(plan, QRectF(0, shadowY, 325, 6), 90), headerShadow);
         QCOMPARE(hasBandAt(plan, QRectF(350, shadowY, kWidth - 350, 6), 90), headerShadow);
         if (headerShadow) {
@@ -139,35 +152,43 @@ private slots:
     void headerNotch_data()
     {
         QTest::addColumn<int>("height");
+        QTest::addColumn<int>("header");
         QTest::addColumn<bool>("notch");
-        QTest::newRow("120") << 120 << false;
-        QTest::newRow("125") << 125 << false;
-        QTest::newRow("126") << 126 << true;
-        QTest::newRow("230") << 230 << true;
+        QTest::newRow("120") << 120 << 89 << false;
+        QTest::newRow("125") << 125 << 89 << false;
+        QTest::newRow("126") << 126 << 89 << true;
+        QTest::newRow("230") << 230 << 89 << true;
+        // Below the usual height a header keeps the usual height.
+        QTest::newRow("230, header asked 60") << 230 << 60 << true;
+        QTest::newRow("header 120, 156") << 156 << 120 << false;
+        QTest::newRow("header 120, 157") << 157 << 120 << true;
+        QTest::newRow("header 120, 261") << 261 << 120 << true;
     }
 
     void headerNotch()
     {
         QFETCH(int, height);
+        QFETCH(int, header);
         QFETCH(bool, notch);
-        const DrawingPlan plan = CustomView2::plan(test::lightPalette(), QRectF(0, 0, kWidth, height));
-        const PlanStep &header = plan.first();
-        QCOMPARE(header.bounds(), QRectF(0, height - 89, kWidth, 89));
-        QCOMPARE(header.gradient, (PlanGradient { grey(0.808), grey(0.957), 90 }));
-        QVERIFY(!header.path.contains(QPointF(0.5, height - 0.5)));
-        QVERIFY(header.path.contains(QPointF(0.5, height - 88.5)));
+        const int drawn = std::max(header, 89);
+        const DrawingPlan plan = CustomView2::plan(test::lightPalette(), QRectF(0, 0, kWidth, height), header);
+        const PlanStep &top = plan.first();
+        QCOMPARE(top.bounds(), QRectF(0, height - drawn, kWidth, drawn));
+        QCOMPARE(top.gradient, (PlanGradient { grey(0.808), grey(0.957), 90 }));
+        QVERIFY(!top.path.contains(QPointF(0.5, height - 0.5)));
+        QVERIFY(top.path.contains(QPointF(0.5, height - drawn + 0.5)));
         QCOMPARE(plan.size(), notch ? 3 : 1);
         if (!notch)
             return;
 
         const PlanStep &fill = plan.at(1);
         QCOMPARE(fill.color, grey(0.902));
-        QCOMPARE(fill.bounds(), QRectF(325, height - 89, 24, 15));
+        QCOMPARE(fill.bounds(), QRectF(325, height - drawn, 24, 15));
         // The notch sits over the gap the body leaves in its header shadow.
         QVERIFY(fill.bounds().left() >= CustomView::gapStart);
         QVERIFY(fill.bounds().right() <= CustomView::gapEnd);
-        const DrawingPlan body = CustomView::plan(test::lightPalette(), QRectF(0, 0, kWidth, height));
-        for (const PlanStep &step : stepsCovering(body, 337, height - 92))
+        const DrawingPlan body = CustomView::plan(test::lightPalette(), QRectF(0, 0, kWidth, height), header);
+        for (const PlanStep &step : stepsCovering(body, 337, height - drawn - 3))
             QVERIFY(!step.gradient);
 
         const PlanStep &outline = plan.at(2);
@@ -175,7 +196,7 @@ private slots:
         QCOMPARE(outline.color, grey(0.6));
         QCOMPARE(outline.lineWidth, 1.0);
         QCOMPARE(outline.path.elementAt(0).x, 324.0);
-        QCOMPARE(outline.path.currentPosition(), QPointF(350, height - 89));
+        QCOMPARE(outline.path.currentPosition(), QPointF(350, height - drawn));
         QVERIFY(outline.shadow);
         QCOMPARE(outline.shadow->offset, QPointF(0, -2));
     }

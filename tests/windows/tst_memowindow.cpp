@@ -2,6 +2,7 @@
 // export read back by Python's csv module, printing to PDF, and the window itself, against a
 // real store file.
 #include "CallerlistWindowFixture.h"
+#include "KeyboardWalk.h"
 #include "LocalizedStrings.h"
 #include "MemoExport.h"
 #include "MemoExportSheet.h"
@@ -440,6 +441,10 @@ private slots:
         QCOMPARE(window.ui()._memoTable->selectionModel()->selectedRows().size(), 1);
         window.ui()._memoSearch->clear();
         window.ui()._memoTable->selectRow(2);
+        // A screen reader names every control, the tool bar included.
+        const QStringList nameless = quorvel::test::namelessControls(&window);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral("; "))));
+        QCOMPARE(window.findChild<MemoToolbar *>()->windowTitle(), tr_(QStringLiteral("accessibleMemoToolbar")));
         QCOMPARE(quorvel::test::saveScreenshot(&window, m_output, QStringLiteral("memo-window"), 10), QString());
 
         source().openExport();

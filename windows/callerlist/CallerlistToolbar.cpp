@@ -31,6 +31,7 @@ CallerlistToolbar::CallerlistToolbar(QVCallinglistDataSource &source, QWidget *p
     : QToolBar(parent), m_source(source), m_refresh(new QToolButton(this))
 {
     setObjectName(CallerlistToolbarItems::toolbarIdentifier);
+    setWindowTitle(tr_(QStringLiteral("accessibleCallerlistToolbar")));
     setMovable(false);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(QSize(32, 32));

@@ -71,6 +71,7 @@ MemoToolbar::MemoToolbar(QVMemoDataSource &source, QWidget *parent)
     , m_source(source)
 {
     setObjectName(identifier);
+    setWindowTitle(tr_(QStringLiteral("accessibleMemoToolbar")));
     setMovable(false);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(QSize(32, 32));

@@ -39,6 +39,11 @@ QVMemoWindow::QVMemoWindow(QVMemoDataSource &source, QWidget *parent)
     m_ui->dateTitle->setText(tr_(QStringLiteral("title_date")) + QLatin1Char(':'));
     m_ui->subjectTitle->setText(tr_(QStringLiteral("subject")) + QLatin1Char(':'));
     m_ui->_memoSearch->setPlaceholderText(tr_(QStringLiteral("memoSearch")));
+    // A screen reader names the list, the search field and the note, whose labels are pictures
+    // or hints.
+    m_ui->_memoSearch->setAccessibleName(tr_(QStringLiteral("memoSearch")));
+    m_ui->_memoTable->setAccessibleName(tr_(QStringLiteral("callmonitorMemos")));
+    m_ui->_memoNote->setAccessibleName(tr_(QStringLiteral("note")));
     // The memo sheet is paper: the palette's list colours, light or dark as the desktop's are.
     PaletteTones::usePaper(this);
 

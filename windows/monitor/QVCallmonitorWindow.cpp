@@ -213,6 +213,7 @@ QVCallmonitorWindow::QVCallmonitorWindow(QVCallmonitorController &controller, QW
 
     updateHookButtons();
     showDetails();
+    fitHeaderToTexts();
     // The list and the spacing above it make up listHeight: the window starts expanded.
     resize(width(), sizeHint().height());
     holdHeight(true);
@@ -425,6 +426,34 @@ void QVCallmonitorWindow::showExpanded(bool expanded)
     }
     setGeometry(frame);
     holdHeight(true);
+}
+
+void QVCallmonitorWindow::fitHeaderToTexts()
+{
+    // Taken from the fonts, not from the texts shown: an empty line keeps its room, so the header
+    // does not change its height from call to call.
+    const auto lineHeight = [](const QWidget *widget) { return QFontMetrics(widget->font()).height(); };
+    const int nameHeight = std::max(22, QFontMetrics(m_ui->nameView->fontAttributes().font).height());
+    m_ui->nameView->setMinimumHeight(nameHeight);
+    const int spacing = std::max(0, m_ui->textsLayout->spacing());
+    const int texts = nameHeight + lineHeight(m_ui->subLineLabel)
+        + std::max(lineHeight(m_ui->stateLabel), m_ui->callStateImage->height()) + lineHeight(m_ui->durationLabel)
+        + 3 * spacing;
+    const int column = std::max({ texts, m_ui->contactPicture->minimumHeight(), m_ui->buttonsLayout->sizeHint().height() });
+    // Each line gets its font's full height; where the usual margins above and below do not leave
+    // room for that, they shrink to a few pixels before the header grows.
+    constexpr int leastMargin = 3;
+    const int height = std::max(int(CustomView::defaultHeaderHeight), column + 2 * leastMargin);
+    QMargins margins = m_ui->detailsLayout->contentsMargins();
+    const int spare = height - column;
+    if (margins.top() + margins.bottom() > spare) {
+        margins.setTop(spare / 2);
+        margins.setBottom(spare - spare / 2);
+        m_ui->detailsLayout->setContentsMargins(margins);
+    }
+    m_ui->detailsArea->setFixedHeight(height);
+    m_ui->panelView->setHeaderHeight(height);
+    m_ui->headerView->setHeaderHeight(height);
 }
 
 void QVCallmonitorWindow::holdHeight(bool hold)

@@ -48,6 +48,9 @@ private:
     void showDetails();
     void selectRow(int row);
     void showExpanded(bool expanded);
+    // The details area and the panel's header as tall as the name, number, line and duration
+    // need at the pane's fonts, never lower than the usual header.
+    void fitHeaderToTexts();
     // Where the compositor sizes windows, one height for the window (see the definition).
     void holdHeight(bool hold);
     void setAlwaysOnTop(bool onTop);

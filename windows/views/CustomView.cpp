@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace quorvel {
 
 using namespace DrawingPlans;
@@ -17,18 +19,29 @@ CustomView::CustomView(QWidget *parent) : QWidget(parent)
 
 CustomView::~CustomView() = default;
 
-DrawingPlan CustomView::plan(const QPalette &palette, const QRectF &frame)
+void CustomView::setHeaderHeight(int height)
+{
+    height = std::max(height, int(defaultHeaderHeight));
+    if (height == m_headerHeight)
+        return;
+    m_headerHeight = height;
+    update();
+}
+
+DrawingPlan CustomView::plan(const QPalette &palette, const QRectF &frame, int header)
 {
     const auto tone = [&palette](qreal level) { return PaletteTones::grey(palette, level, PaletteTones::Surface::Window); };
     const qreal w = frame.width();
     const qreal h = frame.height();
     DrawingPlan plan;
-    if (h == collapsedHeight) {
+    // What a taller header adds moves every edge the header bounds by as much.
+    const qreal extra = std::max(header, int(defaultHeaderHeight)) - defaultHeaderHeight;
+    if (h == collapsedHeight + extra) {
         plan << fill(roundedRect(frame, 8, Corners::All), PlanGradient { tone(0.788), tone(0.957), 90 });
         return plan;
     }
 
-    const qreal middle = h >= bottomHeight + middleHeight ? middleHeight : h - collapsedHeight;
+    const qreal middle = h >= bottomHeight + middleHeight ? middleHeight : h - collapsedHeight - extra;
     if (middle > 0) {
         QPainterPath band;
         band.addRect(QRectF(frame.x(), bottomHeight, w, middle));
@@ -37,9 +50,10 @@ DrawingPlan CustomView::plan(const QPalette &palette, const QRectF &frame)
 
     const QColor shadowTop = tone(0.898);
     const QColor shadowBottom = tone(0.585);
-    if (h > bottomHeight + middleHeight) {
-        plan << fill(QRectF(frame.x(), h - 95, gapStart, 6), PlanGradient { shadowTop, shadowBottom, 90 });
-        plan << fill(QRectF(gapEnd, h - 95, w - gapEnd, 6), PlanGradient { shadowTop, shadowBottom, 90 });
+    if (h > bottomHeight + middleHeight + extra) {
+        const qreal shadow = h - defaultHeaderHeight - extra - 6;
+        plan << fill(QRectF(frame.x(), shadow, gapStart, 6), PlanGradient { shadowTop, shadowBottom, 90 });
+        plan << fill(QRectF(gapEnd, shadow, w - gapEnd, 6), PlanGradient { shadowTop, shadowBottom, 90 });
     }
     plan << fill(QRectF(frame.x(), bottomHeight, w, 6), PlanGradient { shadowTop, shadowBottom, -90 });
 
@@ -51,7 +65,7 @@ DrawingPlan CustomView::plan(const QPalette &palette, const QRectF &frame)
 void CustomView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawingPlans::paint(painter, plan(palette(), QRectF(rect())), height());
+    DrawingPlans::paint(painter, plan(palette(), QRectF(rect()), m_headerHeight), height());
 }
 
 } // namespace quorvel
