@@ -319,7 +319,11 @@ void AssistantWindow::showPage(AssistantStep page)
 {
     QWidget *pages[] = { m_ui->welcomePage, m_ui->routerPage, m_ui->loginPage, m_ui->remotePage, m_ui->successPage };
     m_ui->pages->setCurrentWidget(pages[page]);
-    if (page == AssistantRouter) {
+    // Each page starts the keys on its own first control: the pages sit in a scroll area made
+    // after the button row, so the window's first control would otherwise be the help button.
+    if (page == AssistantWelcome) {
+        m_ui->startAssistantButton->setFocus();
+    } else if (page == AssistantRouter) {
         m_ui->routerTable->clearSelection();
         m_ui->tabView->setCurrentIndex(m_controller.tab());
         if (m_controller.tab() == 0)

@@ -156,6 +156,13 @@ private slots:
             const QStringList nameless = test::namelessControls(m_window.get());
             QVERIFY2(nameless.isEmpty(), qPrintable(QLatin1String(page) + QLatin1String(": ") + nameless.join(QStringLiteral("; "))));
         };
+        // The keys start on the page's own choice and go through the page before the button row.
+        QCOMPARE(QApplication::focusWidget(), ui().startAssistantButton);
+        const test::TabWalk welcomeWalk = test::walkTabChain(m_window.get());
+        QVERIFY(welcomeWalk.trap.isEmpty());
+        QVERIFY(welcomeWalk.visited.size() > 2);
+        QCOMPARE(welcomeWalk.visited.at(1), ui().manualButton);
+        QCOMPARE(welcomeWalk.visited.at(2), ui().helpButton);
         check("welcome");
         QTest::mouseClick(ui().startAssistantButton, Qt::LeftButton);
         check("router, found");
