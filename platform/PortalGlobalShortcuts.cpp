@@ -1,5 +1,7 @@
 #include "PortalGlobalShortcuts.h"
 
+#include "DesktopPortal.h"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -15,8 +17,8 @@ Q_LOGGING_CATEGORY(lcPortalShortcuts, "quorvel.hotkeys")
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kService = quorvel::desktopPortalService();
+const QString kPath = quorvel::desktopPortalPath();
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
