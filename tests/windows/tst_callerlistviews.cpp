@@ -901,7 +901,8 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    // A million calls has seven digits: every count stays whole on its badge, the chosen row's too.
+    // A million calls has seven digits: every count stays whole on its badge, the chosen row's
+    // too; the paging row's label is whole as well.
     void badgesOfAMillionCalls()
     {
         CallerlistWindowFixture fixture;
@@ -926,6 +927,12 @@ private slots:
         const QFontMetrics titles(side->font());
         const QString allCalls = model->index(3, SideTableModel::Title).data().toString();
         QVERIFY(side->columnWidth(SideTableModel::Title) >= titles.horizontalAdvance(allCalls));
+        IPhoneTableView *list = open.list();
+        const int paging = list->model()->rowCount() - 1;
+        QVERIFY(open.source.isPagingRow(paging));
+        const QFontMetrics bold(CallListDelegate::headerFont(list->font()));
+        QVERIFY(list->columnWidth(CallListColumns::Date) >= bold.horizontalAdvance(tr_(QStringLiteral("showMoreCalls")))
+                + CallListDelegate::groupTextMargins);
         const QString error = quorvel::test::saveScreenshot(&open.window, m_output, QStringLiteral("million-calls-badges"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }

@@ -2,6 +2,7 @@
 
 #include "CallDateFormatter.h"
 #include "CallListColumns.h"
+#include "CallListDelegate.h"
 #include "CallListModel.h"
 #include "CallerlistDetailsPane.h"
 #include "CallerlistPrinting.h"
@@ -503,8 +504,14 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         // A location's few lines and extensions are shared texts: mostly the row before's.
         QString previous;
         for (int row = first; row < end; ++row) {
-            if (groupRow[row - first])
+            if (groupRow[row - first]) {
+                // "Show more calls" stands in the date column, in the day headers' bold font.
+                if (column == Date && m_source.isPagingRow(row)) {
+                    const QFontMetrics bold(CallListDelegate::headerFont(list->font()));
+                    widest = std::max(widest, bold.horizontalAdvance(m_source.listText(row, Date)) + CallListDelegate::groupTextMargins);
+                }
                 continue;
+            }
             if (column == Date && dateForm && m_source.hasListDateFormat(row)) {
                 formedDates = true;
                 continue;

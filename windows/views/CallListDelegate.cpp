@@ -123,7 +123,7 @@ void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewIt
     const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
         painter->setFont(headerFont(option.font));
-        const QRect textRect = r.adjusted(6, 0, -4, 0);
+        const QRect textRect = r.adjusted(groupTextMargins - 4, 0, -4, 0);
         const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
         painter->setPen(palette.color(QPalette::Base));
         painter->drawText(textRect.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, shown);

@@ -35,6 +35,8 @@ public:
     static QColor gridColor(const QPalette &palette);
     static QColor headerTextColor(const QPalette &palette);
     static QFont headerFont(const QFont &base);
+    // Room left and right of a group row's text, both together.
+    static constexpr int groupTextMargins = 10;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Pictures (the call's kind, a memo's mark) as large as the text beside them.
