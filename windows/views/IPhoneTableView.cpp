@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVarLengthArray>
 
 namespace quorvel {
@@ -234,10 +235,23 @@ void IPhoneTableView::applyRowHeights(int first, int last)
     QAbstractItemModel *m = model();
     const int rows = m ? m->rowCount() : 0;
     const int end = last < 0 ? rows : std::min(last + 1, rows);
-    for (int row = std::max(first, 0); row < end; ++row) {
-        if (isGroupRow(row))
-            setRowHeight(row, groupHeight());
+    bool resized = false;
+    {
+        // Told of a resized row, the table lays itself out again at its next turn of the event
+        // loop, mostly after the new rows were drawn: its scroll bars and frame would be drawn a
+        // second time for each new page. The heights are set quietly instead, and laid out with
+        // the rows that came (a new page is laid out at once, more rows at the next turn).
+        const QSignalBlocker quiet(verticalHeader());
+        const int height = groupHeight();
+        for (int row = std::max(first, 0); row < end; ++row) {
+            if (isGroupRow(row) && rowHeight(row) != height) {
+                setRowHeight(row, height);
+                resized = true;
+            }
+        }
     }
+    if (resized)
+        scheduleDelayedItemsLayout();
     updatePinnedRow();
 }
 
