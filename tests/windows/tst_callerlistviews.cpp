@@ -42,6 +42,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
+
 using namespace quorvel;
 using quorvel::testing::CallerlistWindowFixture;
 
@@ -467,6 +469,80 @@ private slots:
         open.source.callListModel()->reload();
         QCoreApplication::processEvents();
         QCOMPARE(state(), appended);
+    }
+
+    // A new page and more calls are each drawn once: the list, its scroll bars and the frame
+    // around them, however the day headers' heights were set.
+    void eachPageDrawnOnce()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(120, 3 * 3600);
+        fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
+        OpenWindow open(fixture);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+        IPhoneTableView *list = open.list();
+        QVERIFY(list->verticalScrollBar()->isVisible());
+
+        // Paints of the list and of its scroll bar, and every event delivered.
+        struct Counter : QObject
+        {
+            QObject *viewport = nullptr;
+            QObject *bar = nullptr;
+            int listPaints = 0;
+            int barPaints = 0;
+            quint64 events = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                ++events;
+                if (event->type() == QEvent::Paint) {
+                    listPaints += watched == viewport ? 1 : 0;
+                    barPaints += watched == bar ? 1 : 0;
+                }
+                return false;
+            }
+        } counter;
+        counter.viewport = list->viewport();
+        counter.bar = list->verticalScrollBar();
+        qApp->installEventFilter(&counter);
+        auto removeFilter = qScopeGuard([&counter] { qApp->removeEventFilter(&counter); });
+        // Until a turn of the event loop delivers nothing: all a step set off has been drawn.
+        const auto untilIdle = [&counter] {
+            for (int turn = 0; turn < 100; ++turn) {
+                const quint64 before = counter.events;
+                QCoreApplication::processEvents();
+                if (counter.events == before)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(untilIdle());
+
+        const struct
+        {
+            const char *step;
+            std::function<void()> run;
+        } steps[] = {
+            { "more calls", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); } },
+            { "new page", [&] { open.source.startListSearch(QString()); } },
+            { "more calls again", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); } },
+        };
+        for (const auto &step : steps) {
+            counter.listPaints = 0;
+            counter.barPaints = 0;
+            step.run();
+            QVERIFY2(open.settle(), step.step);
+            QVERIFY2(untilIdle(), step.step);
+            const QString drawn = QStringLiteral("%1: list drawn %2 times, scroll bar %3 times")
+                                      .arg(QLatin1String(step.step))
+                                      .arg(counter.listPaints)
+                                      .arg(counter.barPaints);
+            QVERIFY2(counter.listPaints == 1 && counter.barPaints == 1, qPrintable(drawn));
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                QCOMPARE(list->rowHeight(row),
+                    list->isGroupRow(row) ? IPhoneTableView::groupRowHeight : IPhoneTableView::callRowHeight);
+            }
+        }
     }
 
     void stripes()
