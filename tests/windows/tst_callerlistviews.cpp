@@ -93,12 +93,28 @@ public:
     using QTableView::initViewItemOption;
 };
 
-// One cell drawn by the list's delegate into a picture of the cell's size.
+// The picture of a cell that shows one: four colours, so that a mirrored or shifted one shows.
+QIcon cellPicture()
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 8, 8, Qt::red);
+    painter.fillRect(8, 0, 8, 8, Qt::green);
+    painter.fillRect(0, 8, 8, 8, Qt::blue);
+    painter.fillRect(8, 8, 5, 5, Qt::black);
+    return QIcon(picture);
+}
+
+// One cell drawn by the list's delegate into a picture of the cell's size; with a picture, as
+// the call's kind is shown (and an empty text, as the list gives it).
 QImage paintedCell(CallListDelegate &delegate, QStyle *style, const QString &text, int width, bool selected,
-    bool active, Qt::LayoutDirection direction)
+    bool active, Qt::LayoutDirection direction, bool picture = false)
 {
     QStandardItemModel model(1, 1);
     model.setData(model.index(0, 0), text);
+    if (picture)
+        model.setData(model.index(0, 0), cellPicture(), Qt::DecorationRole);
     model.setData(model.index(0, 0), QVariant(Qt::AlignLeft | Qt::AlignVCenter), Qt::TextAlignmentRole);
     OptionTable view;
     view.setStyle(style);
@@ -713,6 +729,7 @@ private slots:
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("rightToLeft");
         QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("picture");
         struct Case
         {
             const char *name;
@@ -722,6 +739,7 @@ private slots:
             bool active;
             bool rightToLeft;
             bool kept;
+            bool picture = false;
         };
         const QList<Case> cases {
             { "name", QStringLiteral("Caller 1234"), 180, false, true, false, true },
@@ -744,11 +762,17 @@ private slots:
             { "two lines", QStringLiteral("first\nsecond"), 180, false, true, false, false },
             { "line separator", QStringLiteral("first") + QChar::LineSeparator + QStringLiteral("second"), 180, false,
                 true, false, false },
+            { "picture", QString(), 28, false, true, false, true, true },
+            { "picture, narrow", QString(), 12, false, true, false, true, true },
+            { "picture, selected", QString(), 28, true, true, false, true, true },
+            { "picture, selected, window inactive", QString(), 28, true, false, false, true, true },
+            { "picture, right to left", QString(), 40, false, true, true, true, true },
+            { "picture beside a text", QStringLiteral("Caller 1234"), 180, false, true, false, false, true },
         };
         for (const char *style : { "Fusion", "Windows" }) {
             for (const Case &c : cases) {
                 QTest::addRow("%s, %s", style, c.name) << QString::fromLatin1(style) << c.text << c.width << c.selected
-                                                       << c.active << c.rightToLeft << c.kept;
+                                                       << c.active << c.rightToLeft << c.kept << c.picture;
             }
         }
     }
@@ -762,17 +786,18 @@ private slots:
         QFETCH(bool, active);
         QFETCH(bool, rightToLeft);
         QFETCH(bool, kept);
+        QFETCH(bool, picture);
         std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
         QVERIFY(style);
         QProxyStyle proxy(QStyleFactory::create(styleName));
         const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
 
         CallListDelegate delegate;
-        const QImage byStyle = paintedCell(delegate, &proxy, text, width, selected, active, direction);
+        const QImage byStyle = paintedCell(delegate, &proxy, text, width, selected, active, direction, picture);
         QCOMPARE(delegate.keptTextHits() + delegate.keptTextMisses(), 0);
-        const QImage first = paintedCell(delegate, style.get(), text, width, selected, active, direction);
+        const QImage first = paintedCell(delegate, style.get(), text, width, selected, active, direction, picture);
         const int misses = delegate.keptTextMisses();
-        const QImage again = paintedCell(delegate, style.get(), text, width, selected, active, direction);
+        const QImage again = paintedCell(delegate, style.get(), text, width, selected, active, direction, picture);
         if (first != byStyle) {
             byStyle.save(m_output + QStringLiteral("/cell-by-style.png"));
             first.save(m_output + QStringLiteral("/cell-kept.png"));

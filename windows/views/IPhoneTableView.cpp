@@ -315,7 +315,9 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
     if (!m)
         return;
     // The line under each call row, drawn once across the row after its cells (a line per cell
-    // cost a quarter of drawing a page). Headers draw their own edges.
+    // cost a quarter of drawing a page), and filled rather than stroked: a stroked line is laid
+    // down pixel by pixel, a filled one a row of pixels at once. It covers what a one-pixel pen
+    // covers at any scale. Headers draw their own edges.
     const QRect area = event->rect();
     int first = rowAt(area.top());
     int last = rowAt(area.bottom());
@@ -325,18 +327,19 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
         last = m->rowCount() - 1;
     const int left = -horizontalOffset();
     const int right = left + horizontalHeader()->length() - 1;
-    QVarLengthArray<QLine, 64> lines;
+    QVarLengthArray<QRectF, 64> lines;
     for (int row = first; row <= last; ++row) {
         if (isRowHidden(row) || isGroupRow(row))
             continue;
         const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-        lines.append(QLine(left, y, right, y));
+        lines.append(QRectF(left, y - 0.5, right - left + 1, 1));
     }
     if (lines.isEmpty())
         return;
     QPainter painter(viewport());
-    painter.setPen(CallListDelegate::gridColor(palette()));
-    painter.drawLines(lines.constData(), int(lines.size()));
+    const QColor grid = CallListDelegate::gridColor(palette());
+    for (const QRectF &line : lines)
+        painter.fillRect(line, grid);
 }
 
 void IPhoneTableView::scrollContentsBy(int dx, int dy)
