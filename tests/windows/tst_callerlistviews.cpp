@@ -487,8 +487,9 @@ private slots:
         QCOMPARE(state(), appended);
     }
 
-    // A new page and more calls are each drawn once: the list, its scroll bars and the frame
-    // around them, however the day headers' heights were set.
+    // A new page, more calls, a search and its end are each drawn once (the list, its scroll bar
+    // and the frame around them), and every row has its kind's height, whatever the list before
+    // showed in its place.
     void eachPageDrawnOnce()
     {
         CallerlistWindowFixture fixture;
@@ -542,10 +543,14 @@ private slots:
             { "more calls", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); } },
             { "new page", [&] { open.source.startListSearch(QString()); } },
             { "more calls again", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); } },
+            // Ten calls over two days: their headers fall on rows that show calls without the search.
+            { "search", [&] { open.source.startListSearch(QStringLiteral("03010011")); } },
+            { "search cleared", [&] { open.source.startListSearch(QString()); } },
         };
         for (const auto &step : steps) {
             counter.listPaints = 0;
             counter.barPaints = 0;
+            const bool barBefore = list->verticalScrollBar()->isVisible();
             step.run();
             QVERIFY2(open.settle(), step.step);
             QVERIFY2(untilIdle(), step.step);
@@ -553,7 +558,10 @@ private slots:
                                       .arg(QLatin1String(step.step))
                                       .arg(counter.listPaints)
                                       .arg(counter.barPaints);
-            QVERIFY2(counter.listPaints == 1 && counter.barPaints == 1, qPrintable(drawn));
+            // A scroll bar that comes or goes is laid out in a turn of its own.
+            const bool barAfter = list->verticalScrollBar()->isVisible();
+            const bool barDrawnOnce = barBefore != barAfter || counter.barPaints == (barAfter ? 1 : 0);
+            QVERIFY2(counter.listPaints == 1 && barDrawnOnce, qPrintable(drawn));
             for (int row = 0; row < list->model()->rowCount(); ++row) {
                 QCOMPARE(list->rowHeight(row),
                     list->isGroupRow(row) ? IPhoneTableView::groupRowHeight : IPhoneTableView::callRowHeight);

@@ -231,7 +231,10 @@ bool IPhoneTableView::isGroupRow(int row) const
 
 void IPhoneTableView::applyRowHeights(int first, int last)
 {
-    // Only the headers differ from the default height, so a long list costs one pass.
+    // Only the headers differ from the default height, so a long list costs one pass. A new list
+    // finds the rows at the heights the last one left (the header view keeps its sections'
+    // sizes through a reset): a call where the last list had a day header would keep the
+    // header's height, so every row is given its own.
     QAbstractItemModel *m = model();
     const int rows = m ? m->rowCount() : 0;
     const int end = last < 0 ? rows : std::min(last + 1, rows);
@@ -242,9 +245,11 @@ void IPhoneTableView::applyRowHeights(int first, int last)
         // second time for each new page. The heights are set quietly instead, and laid out with
         // the rows that came (a new page is laid out at once, more rows at the next turn).
         const QSignalBlocker quiet(verticalHeader());
-        const int height = groupHeight();
+        const int headerHeight = groupHeight();
+        const int callHeight = verticalHeader()->defaultSectionSize();
         for (int row = std::max(first, 0); row < end; ++row) {
-            if (isGroupRow(row) && rowHeight(row) != height) {
+            const int height = isGroupRow(row) ? headerHeight : callHeight;
+            if (rowHeight(row) != height) {
                 setRowHeight(row, height);
                 resized = true;
             }
