@@ -11,10 +11,12 @@
 // its held step before it), so both meet the processor's caches as drawing leaves them. BM_FirstPageDrawn and BM_PagingClickDrawn also wait for the drawing; their "ratio" is
 // over a floor that draws too: the bare query, its rows put at once into a plain table model
 // (one reset, as the list takes a page) shown by a plain QTableView of the list's size and
-// columns, drawn without a grid as the list is (the events processed until it is idle). The
+// columns, drawn without a grid as the list is (each side's events processed until a turn of the
+// event loop delivers none, so that neither side's drawing is left for the other's step). The
 // floor of the paging click shows all rows loaded so far, as the list does. The floor draws its
 // cells with the list's care (texts from glyphs laid out once and kept, the kind as a picture,
-// rows of fixed height); a stock delegate would lay every text out at every paint. BM_ScrollStep's
+// rows of fixed height, a new list laid out at once rather than drawn before and after its
+// layout); a stock delegate would lay every text out at every paint. BM_ScrollStep's
 // "ratio" is over the same scroll step of that plain table holding the same rows' texts.
 // Besides, the drawn steps report the processor time spent drawing and how often the list was
 // drawn per step ("list_paints").
@@ -83,6 +85,7 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        ++m_delivered;
         const bool painting = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
         if (!painting || m_depth > 0)
             return countListPaint(receiver, event), QApplication::notify(receiver, event);
@@ -106,6 +109,8 @@ public:
     }
     double seconds() const { return m_seconds; }
     int listPaints() const { return m_listPaints; }
+    // Events delivered so far, of any kind.
+    quint64 delivered() const { return m_delivered; }
 
 private:
     void countListPaint(QObject *receiver, QEvent *event)
@@ -115,6 +120,7 @@ private:
     }
 
     int m_depth = 0;
+    quint64 m_delivered = 0;
     double m_seconds = 0;
     int m_listPaints = 0;
     QObject *m_listViewport = nullptr;
@@ -123,6 +129,20 @@ private:
 PaintClock *paintClock()
 {
     return static_cast<PaintClock *>(QCoreApplication::instance());
+}
+
+// Turns the event loop until a turn delivers nothing: what a step changed is laid out and drawn,
+// and so is all that the layout and drawing set off in turn (a new scroll range, a queued
+// layout, a timer). A fixed count of turns could end a side's step before its last drawing and
+// leave that to be drawn, and timed, in the other side's step.
+void settleEvents()
+{
+    for (int turn = 0; turn < 100; ++turn) {
+        const quint64 before = paintClock()->delivered();
+        QCoreApplication::processEvents();
+        if (paintClock()->delivered() == before)
+            return;
+    }
 }
 
 class WindowFixture
@@ -150,8 +170,7 @@ public:
     bool settle()
     {
         waitForPage();
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::processEvents();
+        settleEvents();
         return true;
     }
 
@@ -394,6 +413,9 @@ public:
         m_view.verticalHeader()->hide();
         m_view.verticalHeader()->setDefaultSectionSize(IPhoneTableView::callRowHeight);
         m_view.setWordWrap(false);
+        // A new list is laid out at once, as the list's is: laid out at the view's next turn
+        // instead, a table draws its rows twice, before and after its scroll range is set.
+        QObject::connect(&m_model, &QAbstractItemModel::modelReset, &m_view, &QAbstractItemView::doItemsLayout);
         m_view.setShowGrid(list.showGrid());
         m_view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_view.setFont(list.font());
@@ -438,11 +460,7 @@ public:
     }
 
     // Lets the table draw what the fill changed, as the window's steps settle.
-    void settle()
-    {
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::processEvents();
-    }
+    void settle() { settleEvents(); }
 
 private:
     PlainModel m_model;

@@ -42,6 +42,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
+
 using namespace quorvel;
 using quorvel::testing::CallerlistWindowFixture;
 
@@ -91,12 +93,28 @@ public:
     using QTableView::initViewItemOption;
 };
 
-// One cell drawn by the list's delegate into a picture of the cell's size.
+// The picture of a cell that shows one: four colours, so that a mirrored or shifted one shows.
+QIcon cellPicture()
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 8, 8, Qt::red);
+    painter.fillRect(8, 0, 8, 8, Qt::green);
+    painter.fillRect(0, 8, 8, 8, Qt::blue);
+    painter.fillRect(8, 8, 5, 5, Qt::black);
+    return QIcon(picture);
+}
+
+// One cell drawn by the list's delegate into a picture of the cell's size; with a picture, as
+// the call's kind is shown (and an empty text, as the list gives it).
 QImage paintedCell(CallListDelegate &delegate, QStyle *style, const QString &text, int width, bool selected,
-    bool active, Qt::LayoutDirection direction)
+    bool active, Qt::LayoutDirection direction, bool picture = false)
 {
     QStandardItemModel model(1, 1);
     model.setData(model.index(0, 0), text);
+    if (picture)
+        model.setData(model.index(0, 0), cellPicture(), Qt::DecorationRole);
     model.setData(model.index(0, 0), QVariant(Qt::AlignLeft | Qt::AlignVCenter), Qt::TextAlignmentRole);
     OptionTable view;
     view.setStyle(style);
@@ -469,6 +487,88 @@ private slots:
         QCOMPARE(state(), appended);
     }
 
+    // A new page, more calls, a search and its end are each drawn once (the list, its scroll bar
+    // and the frame around them), and every row has its kind's height, whatever the list before
+    // showed in its place.
+    void eachPageDrawnOnce()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(120, 3 * 3600);
+        fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
+        OpenWindow open(fixture);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+        IPhoneTableView *list = open.list();
+        QVERIFY(list->verticalScrollBar()->isVisible());
+
+        // Paints of the list and of its scroll bar, and every event delivered.
+        struct Counter : QObject
+        {
+            QObject *viewport = nullptr;
+            QObject *bar = nullptr;
+            int listPaints = 0;
+            int barPaints = 0;
+            quint64 events = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                ++events;
+                if (event->type() == QEvent::Paint) {
+                    listPaints += watched == viewport ? 1 : 0;
+                    barPaints += watched == bar ? 1 : 0;
+                }
+                return false;
+            }
+        } counter;
+        counter.viewport = list->viewport();
+        counter.bar = list->verticalScrollBar();
+        qApp->installEventFilter(&counter);
+        auto removeFilter = qScopeGuard([&counter] { qApp->removeEventFilter(&counter); });
+        // Until a turn of the event loop delivers nothing: all a step set off has been drawn.
+        const auto untilIdle = [&counter] {
+            for (int turn = 0; turn < 100; ++turn) {
+                const quint64 before = counter.events;
+                QCoreApplication::processEvents();
+                if (counter.events == before)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(untilIdle());
+
+        const struct
+        {
+            const char *step;
+            std::function<void()> run;
+        } steps[] = {
+            { "more calls", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); } },
+            { "new page", [&] { open.source.startListSearch(QString()); } },
+            { "more calls again", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); } },
+            // Ten calls over two days: their headers fall on rows that show calls without the search.
+            { "search", [&] { open.source.startListSearch(QStringLiteral("03010011")); } },
+            { "search cleared", [&] { open.source.startListSearch(QString()); } },
+        };
+        for (const auto &step : steps) {
+            counter.listPaints = 0;
+            counter.barPaints = 0;
+            const bool barBefore = list->verticalScrollBar()->isVisible();
+            step.run();
+            QVERIFY2(open.settle(), step.step);
+            QVERIFY2(untilIdle(), step.step);
+            const QString drawn = QStringLiteral("%1: list drawn %2 times, scroll bar %3 times")
+                                      .arg(QLatin1String(step.step))
+                                      .arg(counter.listPaints)
+                                      .arg(counter.barPaints);
+            // A scroll bar that comes or goes is laid out in a turn of its own.
+            const bool barAfter = list->verticalScrollBar()->isVisible();
+            const bool barDrawnOnce = barBefore != barAfter || counter.barPaints == (barAfter ? 1 : 0);
+            QVERIFY2(counter.listPaints == 1 && barDrawnOnce, qPrintable(drawn));
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                QCOMPARE(list->rowHeight(row),
+                    list->isGroupRow(row) ? IPhoneTableView::groupRowHeight : IPhoneTableView::callRowHeight);
+            }
+        }
+    }
+
     void stripes()
     {
         CallerlistWindowFixture fixture;
@@ -637,6 +737,7 @@ private slots:
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("rightToLeft");
         QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("picture");
         struct Case
         {
             const char *name;
@@ -646,6 +747,7 @@ private slots:
             bool active;
             bool rightToLeft;
             bool kept;
+            bool picture = false;
         };
         const QList<Case> cases {
             { "name", QStringLiteral("Caller 1234"), 180, false, true, false, true },
@@ -668,11 +770,17 @@ private slots:
             { "two lines", QStringLiteral("first\nsecond"), 180, false, true, false, false },
             { "line separator", QStringLiteral("first") + QChar::LineSeparator + QStringLiteral("second"), 180, false,
                 true, false, false },
+            { "picture", QString(), 28, false, true, false, true, true },
+            { "picture, narrow", QString(), 12, false, true, false, true, true },
+            { "picture, selected", QString(), 28, true, true, false, true, true },
+            { "picture, selected, window inactive", QString(), 28, true, false, false, true, true },
+            { "picture, right to left", QString(), 40, false, true, true, true, true },
+            { "picture beside a text", QStringLiteral("Caller 1234"), 180, false, true, false, false, true },
         };
         for (const char *style : { "Fusion", "Windows" }) {
             for (const Case &c : cases) {
                 QTest::addRow("%s, %s", style, c.name) << QString::fromLatin1(style) << c.text << c.width << c.selected
-                                                       << c.active << c.rightToLeft << c.kept;
+                                                       << c.active << c.rightToLeft << c.kept << c.picture;
             }
         }
     }
@@ -686,17 +794,18 @@ private slots:
         QFETCH(bool, active);
         QFETCH(bool, rightToLeft);
         QFETCH(bool, kept);
+        QFETCH(bool, picture);
         std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
         QVERIFY(style);
         QProxyStyle proxy(QStyleFactory::create(styleName));
         const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
 
         CallListDelegate delegate;
-        const QImage byStyle = paintedCell(delegate, &proxy, text, width, selected, active, direction);
+        const QImage byStyle = paintedCell(delegate, &proxy, text, width, selected, active, direction, picture);
         QCOMPARE(delegate.keptTextHits() + delegate.keptTextMisses(), 0);
-        const QImage first = paintedCell(delegate, style.get(), text, width, selected, active, direction);
+        const QImage first = paintedCell(delegate, style.get(), text, width, selected, active, direction, picture);
         const int misses = delegate.keptTextMisses();
-        const QImage again = paintedCell(delegate, style.get(), text, width, selected, active, direction);
+        const QImage again = paintedCell(delegate, style.get(), text, width, selected, active, direction, picture);
         if (first != byStyle) {
             byStyle.save(m_output + QStringLiteral("/cell-by-style.png"));
             first.save(m_output + QStringLiteral("/cell-kept.png"));

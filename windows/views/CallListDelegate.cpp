@@ -74,10 +74,19 @@ size_t qHash(const CallListDelegate::TextKey &key, size_t seed) noexcept
         key.elideMode);
 }
 
+size_t qHash(const CallListDelegate::PictureKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.cell.width(), key.cell.height(), key.picture.width(), key.picture.height(), key.font,
+        key.features, key.decorationAlignment, key.decorationPosition, key.displayAlignment, key.direction);
+}
+
 CallListDelegate::CallListDelegate(QObject *parent) : QStyledItemDelegate(parent), m_texts(keptTexts)
 {
     // Kept glyphs belong to the fonts they were shaped with.
-    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { m_texts.clear(); });
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        m_texts.clear();
+        m_picturePlaces.clear();
+    });
 }
 
 CallListDelegate::~CallListDelegate() = default;
@@ -145,7 +154,7 @@ void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     // No focus frame around single cells: the whole row is the selection.
     cell.state &= ~QStyle::State_HasFocus;
     initStyleOption(&cell, index);
-    if (!paintKeptText(painter, cell)) {
+    if (!paintKeptText(painter, cell) && !paintKeptPicture(painter, cell)) {
         const QWidget *widget = cell.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
@@ -194,6 +203,44 @@ bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewIt
         for (const QGlyphRun &run : shaped->runs)
             painter->drawGlyphRun(origin, run);
     }
+    painter->restore();
+    return true;
+}
+
+// A cell of a picture alone as the common item drawing paints it: its panel, then the picture
+// where the style places it. False for any other cell.
+bool CallListDelegate::paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option) const
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    constexpr auto otherFeatures = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText;
+    if (!drawsCommonItems(style) || !(option.features & QStyleOptionViewItem::HasDecoration)
+        || (option.features & otherFeatures) || !option.text.isEmpty() || option.icon.isNull()
+        || option.state.testFlag(QStyle::State_Editing) || option.state.testFlag(QStyle::State_HasFocus))
+        return false;
+
+    const PictureKey key { option.rect.size(), option.decorationSize, option.font, int(option.features),
+        int(option.decorationAlignment), int(option.decorationPosition), int(option.displayAlignment),
+        int(option.direction) };
+    auto place = m_picturePlaces.constFind(key);
+    if (place == m_picturePlaces.constEnd()) {
+        if (m_picturePlaces.size() > keptTexts)
+            m_picturePlaces.clear();
+        QStyleOptionViewItem atOrigin(option);
+        atOrigin.rect.moveTo(0, 0);
+        place = m_picturePlaces.insert(key, style->subElementRect(QStyle::SE_ItemViewItemDecoration, &atOrigin, widget));
+    }
+
+    painter->save();
+    painter->setClipRect(option.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    QIcon::Mode mode = QIcon::Normal;
+    if (!option.state.testFlag(QStyle::State_Enabled))
+        mode = QIcon::Disabled;
+    else if (option.state.testFlag(QStyle::State_Selected))
+        mode = QIcon::Selected;
+    const QIcon::State state = option.state.testFlag(QStyle::State_Open) ? QIcon::On : QIcon::Off;
+    option.icon.paint(painter, place->translated(option.rect.topLeft()), option.decorationAlignment, mode, state);
     painter->restore();
     return true;
 }

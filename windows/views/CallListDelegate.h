@@ -3,6 +3,8 @@
 #include <QCache>
 #include <QFont>
 #include <QGlyphRun>
+#include <QHash>
+#include <QRect>
 #include <QList>
 #include <QPointF>
 #include <QSize>
@@ -17,9 +19,11 @@ namespace quorvel {
 //
 // A cell of one line of text is drawn from glyphs shaped once and kept by text, font, size and
 // alignment: a list shows the same names, lines and extensions again and again, and shaping
-// them anew on every paint cost more than everything else the window does for a page. Such a
-// cell looks exactly as the style draws it; other cells (pictures, several lines, a style that
-// draws items its own way) are left to the style.
+// them anew on every paint cost more than everything else the window does for a page. A cell
+// of a picture alone (the call's kind) has its picture placed where the style placed it in a
+// cell of that size, instead of the style laying the cell out anew for every row. Such cells
+// look exactly as the style draws them; other cells (a picture beside a text, several lines, a
+// style that draws items its own way) are left to the style.
 class CallListDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -61,6 +65,21 @@ private:
     };
     friend size_t qHash(const TextKey &key, size_t seed) noexcept;
 
+    // What the place of a cell's picture depends on.
+    struct PictureKey
+    {
+        QSize cell;
+        QSize picture;
+        QFont font;
+        int features = 0;
+        int decorationAlignment = 0;
+        int decorationPosition = 0;
+        int displayAlignment = 0;
+        int direction = 0;
+        bool operator==(const PictureKey &other) const = default;
+    };
+    friend size_t qHash(const PictureKey &key, size_t seed) noexcept;
+
     // One line of a cell laid out as the style lays it out: where the line starts within the
     // text rectangle, and its glyphs.
     struct ShapedText
@@ -70,9 +89,12 @@ private:
     };
 
     bool paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const;
+    bool paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option) const;
     const ShapedText *shapedText(const TextKey &key) const;
 
     mutable QCache<TextKey, ShapedText> m_texts;
+    // Where the style places a picture within a cell, by what that place depends on.
+    mutable QHash<PictureKey, QRect> m_picturePlaces;
     mutable int m_hits = 0;
     mutable int m_misses = 0;
 };

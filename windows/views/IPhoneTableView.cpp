@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVarLengthArray>
 
 namespace quorvel {
@@ -230,14 +231,32 @@ bool IPhoneTableView::isGroupRow(int row) const
 
 void IPhoneTableView::applyRowHeights(int first, int last)
 {
-    // Only the headers differ from the default height, so a long list costs one pass.
+    // Only the headers differ from the default height, so a long list costs one pass. A new list
+    // finds the rows at the heights the last one left (the header view keeps its sections'
+    // sizes through a reset): a call where the last list had a day header would keep the
+    // header's height, so every row is given its own.
     QAbstractItemModel *m = model();
     const int rows = m ? m->rowCount() : 0;
     const int end = last < 0 ? rows : std::min(last + 1, rows);
-    for (int row = std::max(first, 0); row < end; ++row) {
-        if (isGroupRow(row))
-            setRowHeight(row, groupHeight());
+    bool resized = false;
+    {
+        // Told of a resized row, the table lays itself out again at its next turn of the event
+        // loop, mostly after the new rows were drawn: its scroll bars and frame would be drawn a
+        // second time for each new page. The heights are set quietly instead, and laid out with
+        // the rows that came (a new page is laid out at once, more rows at the next turn).
+        const QSignalBlocker quiet(verticalHeader());
+        const int headerHeight = groupHeight();
+        const int callHeight = verticalHeader()->defaultSectionSize();
+        for (int row = std::max(first, 0); row < end; ++row) {
+            const int height = isGroupRow(row) ? headerHeight : callHeight;
+            if (rowHeight(row) != height) {
+                setRowHeight(row, height);
+                resized = true;
+            }
+        }
     }
+    if (resized)
+        scheduleDelayedItemsLayout();
     updatePinnedRow();
 }
 
@@ -301,7 +320,9 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
     if (!m)
         return;
     // The line under each call row, drawn once across the row after its cells (a line per cell
-    // cost a quarter of drawing a page). Headers draw their own edges.
+    // cost a quarter of drawing a page), and filled rather than stroked: a stroked line is laid
+    // down pixel by pixel, a filled one a row of pixels at once. It covers what a one-pixel pen
+    // covers at any scale. Headers draw their own edges.
     const QRect area = event->rect();
     int first = rowAt(area.top());
     int last = rowAt(area.bottom());
@@ -311,18 +332,19 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
         last = m->rowCount() - 1;
     const int left = -horizontalOffset();
     const int right = left + horizontalHeader()->length() - 1;
-    QVarLengthArray<QLine, 64> lines;
+    QVarLengthArray<QRectF, 64> lines;
     for (int row = first; row <= last; ++row) {
         if (isRowHidden(row) || isGroupRow(row))
             continue;
         const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-        lines.append(QLine(left, y, right, y));
+        lines.append(QRectF(left, y - 0.5, right - left + 1, 1));
     }
     if (lines.isEmpty())
         return;
     QPainter painter(viewport());
-    painter.setPen(CallListDelegate::gridColor(palette()));
-    painter.drawLines(lines.constData(), int(lines.size()));
+    const QColor grid = CallListDelegate::gridColor(palette());
+    for (const QRectF &line : lines)
+        painter.fillRect(line, grid);
 }
 
 void IPhoneTableView::scrollContentsBy(int dx, int dy)
