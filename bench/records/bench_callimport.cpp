@@ -12,7 +12,8 @@
 //   program sends it before every download), the download of the list's first chunk (200 lines)
 //   posted as the program posts it, and the duplicate check as one indexed SELECT of the first
 //   call on an open connection to the store (among the calls and the calls the user deleted, as
-//   the import looks). "requests" and
+//   the import looks). The simulator's list is read once before the timing (it lays the list out
+//   in chunks when first asked, which neither side is to pay for). "requests" and
 //   "bare_requests" count what each sent the simulator per iteration (equal when both ask alike;
 //   $QUORVEL_BENCH_REQUESTS=1 lists them). The simulator splits its list once, not per download;
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
@@ -532,6 +533,16 @@ void BM_ImportSameListAgain(benchmark::State &state)
         = (listLines.mid(0, config.callListChunkLines).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8().size();
     BareReimport bare(box.httpUrl(), config.users.first().name, config.users.first().password, store.databasePath(),
         list.rows().front(), firstChunkBytes);
+    // The simulator lays its list out in chunks when the list is first asked for and keeps them:
+    // a download before the timing, in a session of its own, so that neither side pays for it.
+    {
+        BareReimport warmUp(box.httpUrl(), config.users.first().name, config.users.first().password,
+            store.databasePath(), list.rows().front(), firstChunkBytes);
+        if (!warmUp.run()) {
+            state.SkipWithError("the simulator's list could not be read");
+            return;
+        }
+    }
     Totals totals;
     int inserted = 0;
     bool bareDone = true;
