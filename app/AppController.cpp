@@ -289,13 +289,15 @@ void AppController::firstStart()
 
 namespace {
 
-// Whether the activation's router steps would ask anything of the network: whether the computer
-// is at home (automatic remote access), the router's definitions, its language.
+// Whether the activation asks if the computer is in the location's home network (automatic
+// remote access), which decides whether remote access is used.
 bool asksWhetherAtHome(const QVPreferences &location)
 {
     return location.autoRemoteAccess() && !location.remoteHostName().isEmpty() && !location.remoteUserName().isEmpty();
 }
 
+// Whether the activation's router steps would ask anything of the network: whether the computer
+// is at home, the router's definitions, its language.
 bool activationAsksNetwork(const QVPreferences &location)
 {
     return asksWhetherAtHome(location) || !location.hasConfigDefinition() || location.boxLanguage().isEmpty();

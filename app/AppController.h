@@ -15,9 +15,9 @@
 namespace quorvel {
 
 class HostWatch;
+class QVPreferences;
 class Reachability;
 class ShellMenus;
-class QVPreferences;
 class ShellViews;
 class SleepWatcher;
 class StreamListener;
