@@ -241,9 +241,11 @@ void AssistantWindow::fitToPages()
     const int frame = std::max(0, frameGeometry().height() - height());
     const int room = shown ? shown->availableGeometry().height() - frame : QWIDGETSIZE_MAX;
     const int width = std::max(this->width(), leastWidth);
-    int leastHeight = std::max(usualLeastSize.height(), std::min(needed(width), room));
+    // Every page laid out at the width: asked once.
+    const int neededHeight = needed(width);
+    int leastHeight = std::max(usualLeastSize.height(), std::min(neededHeight, room));
     // Where the pages scroll, their scroll bar takes a column beside them.
-    if (needed(width) > leastHeight)
+    if (neededHeight > leastHeight)
         leastWidth += scrollBar;
     setMinimumSize(leastWidth, leastHeight);
     if (width < leastWidth || height() < leastHeight)

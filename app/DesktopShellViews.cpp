@@ -2,11 +2,11 @@
 
 #include "LauncherEntry.h"
 #include "LocalizedStrings.h"
+#include "StatusIcon.h"
 #include "UserNotificationCenter.h"
 
 #include <QApplication>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <QWidget>
 
 namespace quorvel {
@@ -41,7 +41,7 @@ QObject *DesktopShellViews::statusMenu()
 
 bool DesktopShellViews::isTrayAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return StatusIcon::isTrayAvailable();
 }
 
 void DesktopShellViews::setShowDockIcon(bool show)

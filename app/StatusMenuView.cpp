@@ -3,6 +3,7 @@
 #include "LocalizedStrings.h"
 #include "QVPreferencesManager.h"
 #include "ShellRegistry.h"
+#include "ThemedAppIcon.h"
 #include "TwoLineMenuStyle.h"
 #include "WindowKeys.h"
 
@@ -69,8 +70,7 @@ const char *const kUncutText = "quorvelUncutText";
 const char *const kCutsWhenShown = "quorvelCutsWhenShown";
 
 // The program's picture from the icon theme, or our own where the theme has none. Which one is
-// looked up when it is first drawn: the look-up reads the icon themes' indexes, which a start
-// that shows no window has no use for.
+// looked up when it is first drawn: a start that shows no window has no use for it.
 class ApplicationIconEngine final : public QIconEngine
 {
 public:
@@ -98,10 +98,8 @@ public:
 private:
     const QIcon &resolved()
     {
-        if (!m_icon) {
-            const QIcon themed = QIcon::fromTheme(QStringLiteral("quorvel"));
-            m_icon = themed.isNull() ? QIcon(QStringLiteral(":/icons/quorvel.svg")) : themed;
-        }
+        if (!m_icon)
+            m_icon = themedAppIcon(QStringLiteral("quorvel"), QStringLiteral(":/icons/quorvel.svg"));
         return *m_icon;
     }
 

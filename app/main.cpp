@@ -47,6 +47,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.app.main")
 // The main thread's longest pause (start-up and store measurements); off unless asked for.
@@ -219,6 +220,11 @@ int main(int argc, char *argv[])
         quorvel::DesktopPieces::report(
             quorvel::DesktopPieces::probe(views, notifications, QDBusConnection::sessionBus()), notifications);
     });
+    // The first activation's work (the login and its keyring session, on threads of their own)
+    // leaves memory freed in the threads' malloc arenas; given back to the system once it is over,
+    // so that the idle program does not keep it.
+    QObject::connect(&controller, &quorvel::AppController::activated, &controller,
+        [] { QTimer::singleShot(0, [] { ::malloc_trim(0); }); }, Qt::SingleShotConnection);
     // The launch runs inside the event loop, so a termination request that comes while it waits
     // on the router still ends the program.
     QTimer::singleShot(0, &controller, [&controller, &external] {

@@ -86,17 +86,36 @@ public:
         return m_stmt;
     }
 
-    // Runs it and reads every column of every row as text (as a row of a list is read).
+    // Runs it and reads every column of every row (as a row of a list is read).
     int readAll()
     {
         int rows = 0;
         while (sqlite3_step(m_stmt) == SQLITE_ROW) {
             ++rows;
-            const int columns = sqlite3_column_count(m_stmt);
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
+            readRow(m_stmt);
         }
         return rows;
+    }
+
+    // Every column of the statement's row, each as what it holds: a number as a number, a text
+    // as its text, as the program reads a call. (A number read as text is written out by SQLite
+    // first, work the program never asks for.)
+    static void readRow(sqlite3_stmt *stmt)
+    {
+        const int columns = sqlite3_column_count(stmt);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+                break;
+            default:
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                break;
+            }
+        }
     }
 
 private:

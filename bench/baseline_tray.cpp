@@ -5,8 +5,11 @@
 // tray item is registered and its object answers.
 // With --window it also shows, beside the tray icon, a window of the kind a first start shows:
 // a set-up form of five pages (titles, wrapped texts, buttons, a tab with a two-column table,
-// typed fields, progress bars) with the program's picture from the icon theme as its icon, made
-// by hand, so that a first start is also compared with a program that shows such a window.
+// typed fields, progress bars) with the program's picture from the icon theme as its icon (looked
+// up as the program does), made by hand, so that a first start is also compared with a program
+// that shows such a window.
+#include "ThemedAppIcon.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QHBoxLayout>
@@ -79,7 +82,8 @@ std::unique_ptr<QWidget> setUpWindow()
 {
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle(QStringLiteral("Set-up"));
-    window->setWindowIcon(QIcon::fromTheme(QStringLiteral("baseline-tray"), QIcon(QStringLiteral(BASELINE_TRAY_PICTURE))));
+    // Looked up with the care the program takes: the theme's picture only where a theme has one.
+    window->setWindowIcon(quorvel::themedAppIcon(QStringLiteral("baseline-tray"), QStringLiteral(BASELINE_TRAY_PICTURE)));
     window->setMinimumSize(500, 380);
     auto *pages = new QStackedWidget;
     pages->addWidget(page(QStringLiteral("Welcome"),

@@ -293,15 +293,12 @@ sqlite3_stmt *bareStatement(sqlite3 *db, int limit, const std::optional<BareEnd>
     return stmt;
 }
 
-// The store's rows read bare, every column of every row.
+// The store's rows read bare, every column of every row, each as what it holds.
 void bareQuery(sqlite3 *db, int limit, const std::optional<BareEnd> &after = std::nullopt)
 {
     sqlite3_stmt *stmt = bareStatement(db, limit, after);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const int columns = sqlite3_column_count(stmt);
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        bench::KeptStatement::readRow(stmt);
     sqlite3_reset(stmt);
 }
 

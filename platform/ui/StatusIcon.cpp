@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <QtMath>
 
@@ -127,24 +128,50 @@ QString themedName(const QString &name)
     return QString();
 }
 
-bool isStatusNotifierTray()
+namespace {
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// Whether a StatusNotifierWatcher with a host was there when first asked: Qt decides it so, once,
+// when it first makes a tray icon, and shows its tray icons as StatusNotifierItems from then on.
+bool statusNotifierHostSeen()
 {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return true;
-    // As Qt decides it, once, when the first tray icon is made on X11: a watcher that has a host.
-    static const bool statusNotifier = [] {
+    static const bool seen = [] {
         const QDBusConnection bus = QDBusConnection::sessionBus();
-        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-        if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher).value())
+        if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcher).value())
             return false;
-        QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QDBusMessage get = QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+        get << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
         const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
         return reply.type() == QDBusMessage::ReplyMessage
             && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
     }();
-    return statusNotifier;
+    return seen;
+}
+
+} // namespace
+
+bool isStatusNotifierTray()
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return true;
+    return statusNotifierHostSeen();
+}
+
+bool isTrayAvailable()
+{
+    // Qt's own answer makes a tray icon with a bus connection of its own for each question (a
+    // connection, its greeting and three round trips to the watcher). Where Qt shows its icons
+    // as StatusNotifierItems that answer is whether the watcher runs now, which the bus itself
+    // says in one round trip.
+    if (statusNotifierHostSeen()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.interface() && bus.interface()->isServiceRegistered(kWatcher).value())
+            return true;
+    }
+    // No watcher: an XEmbed tray, or none.
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 std::optional<Theme> themeOfPanel(const QImage &slot)

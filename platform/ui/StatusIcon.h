@@ -41,6 +41,10 @@ QIcon icon(const QString &name, const QString &alternateName, const QString &bad
 // than an XEmbed tray that shows our own window: always on Wayland, on X11 when a watcher runs.
 bool isStatusNotifierTray();
 
+// Whether the desktop has a tray for our icon now, as QSystemTrayIcon::isSystemTrayAvailable()
+// answers it, without its bus connection per question where the tray is a StatusNotifierItem host.
+bool isTrayAvailable();
+
 // The panel's theme seen in a grab of the tray slot our icon sits in: the corners that the
 // picture leaves empty show the panel. None when the grab shows nothing to go by.
 std::optional<Theme> themeOfPanel(const QImage &slot);

@@ -1,10 +1,13 @@
 #include "CompiledDateFormat.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
 
-void appendNumber(QString &out, int value, int width)
+// Writes value with at least width digits at out; answers the end.
+char16_t *writeNumber(char16_t *out, int value, int width)
 {
     char16_t digits[8];
     int count = 0;
@@ -13,9 +16,16 @@ void appendNumber(QString &out, int value, int width)
         value /= 10;
     } while (value > 0 && count < 8);
     for (int pad = count; pad < width; ++pad)
-        out.append(u'0');
+        *out++ = u'0';
     while (count > 0)
-        out.append(QChar(digits[--count]));
+        *out++ = digits[--count];
+    return out;
+}
+
+char16_t *writeText(char16_t *out, const QString &text)
+{
+    std::copy(text.utf16(), text.utf16() + text.size(), out);
+    return out + text.size();
 }
 
 } // namespace
@@ -112,6 +122,19 @@ bool CompiledDateFormat::compile()
             m_pmTexts.append(m_locale.toString(QTime(13, 0), token.text));
         }
     }
+    // The longest text a date can take: a number has up to four digits (a year), or its width.
+    m_longest = 0;
+    qsizetype marker = 0;
+    for (const Token &token : tokens) {
+        if (token.field == Field::Literal) {
+            m_longest += token.text.size();
+        } else if (token.field == Field::AmPm) {
+            m_longest += std::max(m_amTexts.at(marker).size(), m_pmTexts.at(marker).size());
+            ++marker;
+        } else {
+            m_longest += std::max<qsizetype>(token.width, 4);
+        }
+    }
     m_tokens = std::move(tokens);
     return true;
 }
@@ -126,51 +149,58 @@ QString CompiledDateFormat::format(const QDateTime &local) const
 {
     if (!m_compiled || !local.isValid())
         return fallback(local);
-    const QDate date = local.date();
-    const QTime time = local.time();
-    const int year = date.year();
+    // Each field read once: the date's parts come from one conversion, the time's from its
+    // milliseconds, and the text is written into room made once.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    local.date().getDate(&year, &month, &day);
     if (year < 1 || year > 9999)
         return fallback(local);
-    QString out;
-    out.reserve(m_format.size() + 8);
+    const int seconds = local.time().msecsSinceStartOfDay() / 1000;
+    const int hour = seconds / 3600;
+    const int minute = seconds / 60 % 60;
+    const int second = seconds % 60;
+    QString out(m_longest, Qt::Uninitialized);
+    char16_t *const start = reinterpret_cast<char16_t *>(out.data());
+    char16_t *end = start;
     qsizetype marker = 0;
     for (const Token &token : m_tokens) {
         switch (token.field) {
         case Field::Literal:
-            out.append(token.text);
+            end = writeText(end, token.text);
             break;
         case Field::Day:
-            appendNumber(out, date.day(), token.width);
+            end = writeNumber(end, day, token.width);
             break;
         case Field::Month:
-            appendNumber(out, date.month(), token.width);
+            end = writeNumber(end, month, token.width);
             break;
         case Field::Year2:
-            appendNumber(out, year % 100, 2);
+            end = writeNumber(end, year % 100, 2);
             break;
         case Field::Year4:
-            appendNumber(out, year, 4);
+            end = writeNumber(end, year, 4);
             break;
         case Field::Hour24:
-            appendNumber(out, time.hour(), token.width);
+            end = writeNumber(end, hour, token.width);
             break;
-        case Field::Hour12: {
-            const int hour = time.hour() % 12;
-            appendNumber(out, hour == 0 ? 12 : hour, token.width);
+        case Field::Hour12:
+            end = writeNumber(end, hour % 12 == 0 ? 12 : hour % 12, token.width);
             break;
-        }
         case Field::Minute:
-            appendNumber(out, time.minute(), token.width);
+            end = writeNumber(end, minute, token.width);
             break;
         case Field::Second:
-            appendNumber(out, time.second(), token.width);
+            end = writeNumber(end, second, token.width);
             break;
         case Field::AmPm:
-            out.append(time.hour() < 12 ? m_amTexts.at(marker) : m_pmTexts.at(marker));
+            end = writeText(end, hour < 12 ? m_amTexts.at(marker) : m_pmTexts.at(marker));
             ++marker;
             break;
         }
     }
+    out.truncate(end - start);
     return out;
 }
 

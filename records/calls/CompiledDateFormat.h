@@ -49,6 +49,7 @@ private:
     QString m_format;
     bool m_compiled = false;
     bool m_namesZone = false;
+    qsizetype m_longest = 0; // characters a date takes at most
     QList<Token> m_tokens;
     QList<QString> m_amTexts; // per AP token, in order of the tokens
     QList<QString> m_pmTexts;

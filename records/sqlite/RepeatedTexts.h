@@ -3,36 +3,55 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QVarLengthArray>
+
+#include <array>
+#include <cstring>
 
 namespace quorvel {
 
-// Texts that come back row after row (a line, an extension): the first row's string is made
-// from the UTF-8 bytes, later rows with the same bytes share it instead of a copy of their own.
-// The first few distinct texts are kept; others are made each time.
+// Texts that come back row after row (a line, an extension, a duration): the first row's string
+// is made from the UTF-8 bytes, later rows with the same bytes share it instead of a copy of
+// their own. Kept in a small table by a hash of the bytes: a text whose place another one took
+// is made anew (and then kept in its place).
 class RepeatedTexts
 {
 public:
     QString text(QByteArrayView utf8)
     {
-        for (const Entry &entry : m_entries) {
-            if (entry.utf8 == utf8)
-                return entry.text;
-        }
-        QString text = QString::fromUtf8(utf8);
-        if (m_entries.size() < capacity)
-            m_entries.append(Entry { QByteArray(utf8.data(), utf8.size()), text });
-        return text;
+        // Short texts only: a long one is seldom repeated and costs its hash.
+        if (utf8.size() > maxKept)
+            return QString::fromUtf8(utf8);
+        Entry &entry = m_entries[slot(utf8)];
+        if (entry.used && entry.size == utf8.size() && std::memcmp(entry.bytes, utf8.data(), std::size_t(utf8.size())) == 0)
+            return entry.text;
+        entry.text = QString::fromUtf8(utf8);
+        entry.size = utf8.size();
+        if (utf8.size() > 0)
+            std::memcpy(entry.bytes, utf8.data(), std::size_t(utf8.size()));
+        entry.used = true;
+        return entry.text;
     }
 
 private:
-    static constexpr qsizetype capacity = 8;
+    static constexpr qsizetype maxKept = 24;
+    static constexpr std::size_t slotCount = 64;
+
+    static std::size_t slot(QByteArrayView utf8)
+    {
+        std::size_t hash = std::size_t(utf8.size());
+        for (const char c : utf8)
+            hash = hash * 31 + static_cast<unsigned char>(c);
+        return (hash ^ (hash >> 7)) % slotCount;
+    }
+
     struct Entry
     {
-        QByteArray utf8;
+        bool used = false;
+        qsizetype size = 0;
+        char bytes[maxKept];
         QString text;
     };
-    QVarLengthArray<Entry, capacity> m_entries;
+    std::array<Entry, slotCount> m_entries;
 };
 
 } // namespace quorvel

@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFile>
 #include <QMenu>
@@ -64,6 +65,22 @@ const MenuNode *findLabel(const MenuNode &node, const QString &label)
     return nullptr;
 }
 
+// Counts the bus connections that come up while it listens (names the bus hands out).
+class ConnectionsSeen final : public QObject
+{
+    Q_OBJECT
+
+public:
+    int opened = 0;
+
+public slots:
+    void nameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner)
+    {
+        if (name.startsWith(QLatin1Char(':')) && oldOwner.isEmpty() && !newOwner.isEmpty())
+            ++opened;
+    }
+};
+
 } // namespace
 
 class TestTrayItem : public QObject
@@ -86,6 +103,21 @@ private:
         QDBusPendingCall pending = m_panel.asyncCall(call, 10000);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), quorvel::test::hangMs); }();
         return pending.reply();
+    }
+
+    // Returns once what the bus sent the panel before now has been handled: the answer to a call
+    // comes after the signals sent before it, and is handled after them.
+    void handleBusSoFar()
+    {
+        bool answered = false;
+        auto *watcher = new QDBusPendingCallWatcher(m_panel.asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"))), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [&answered](QDBusPendingCallWatcher *call) {
+            call->deleteLater();
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, quorvel::test::hangMs);
     }
 
     QVariant property(const QString &service, const QString &name)
@@ -228,6 +260,33 @@ private slots:
             const auto seen = StatusIcon::themeOfPanel(slot);
             QCOMPARE(seen ? int(*seen) : -1, theme);
         }
+    }
+
+    // Whether there is a tray is answered as Qt answers it, without the bus connection that Qt's
+    // own answer opens each time (a start asks twice). Last: it takes the watcher away.
+    void trayAvailableAsQtAnswersIt()
+    {
+        ConnectionsSeen seen;
+        QVERIFY(m_panel.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), &seen,
+            SLOT(nameOwnerChanged(QString, QString, QString))));
+        handleBusSoFar();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(StatusIcon::isTrayAvailable());
+        handleBusSoFar();
+        QCOMPARE(seen.opened, 0);
+        // Qt's own answer, for comparison: the count would have seen ours.
+        QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        handleBusSoFar();
+        QVERIFY(seen.opened > 0);
+
+        // Without the watcher (and without an XEmbed tray on this display) there is none.
+        QVERIFY(m_panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QVERIFY(!StatusIcon::isTrayAvailable());
+        QCOMPARE(StatusIcon::isTrayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
+        // Back, as a panel restarted.
+        QVERIFY(m_panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QVERIFY(StatusIcon::isTrayAvailable());
     }
 };
 

@@ -45,6 +45,21 @@ public:
         store().refreshCallsCounterForProfile(profile);
     }
 
+    // count calls one minute apart, written by SQLite itself: a store of a million calls in seconds.
+    void insertManyCalls(int count)
+    {
+        SqliteDatabase connection = db();
+        SqliteTransaction transaction(connection);
+        SqliteStatement insert = connection.prepare(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+            "INSERT INTO callinglist (profile, callstate, calldate, phonenumber, extension, line, duration) "
+            "SELECT 1, 1 + i % 3, ? - i * 60, printf('0301%07d', i), 'Fon 1', '5551', '0:01' FROM n"));
+        insert.bindAll({ count, local(2025, 6, 15, 12, 0).toSecsSinceEpoch() });
+        insert.execute();
+        transaction.commit();
+        store().refreshCallsCounterForProfile(profile);
+    }
+
     static QString numberFor(int i) { return QStringLiteral("0301%1").arg(i, 5, 10, QLatin1Char('0')); }
 };
 

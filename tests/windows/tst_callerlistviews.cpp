@@ -901,6 +901,35 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
+    // A million calls has seven digits: every count stays whole on its badge, the chosen row's too.
+    void badgesOfAMillionCalls()
+    {
+        CallerlistWindowFixture fixture;
+        fixture.insertManyCalls(1'000'000);
+        OpenWindow open(fixture, 3);
+        QVERIFY(open.settle());
+        GradientTableView *side = open.window.sideTable();
+        QAbstractItemModel *model = side->model();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return model->index(3, SideTableModel::Counter).data(BadgeCountRole).toInt() == 1'000'000; },
+            quorvel::test::hangMs));
+        QCoreApplication::processEvents();
+        const QFontMetricsF metrics(QVBadgeCell::badgeFont(side->font()));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex counter = model->index(row, SideTableModel::Counter);
+            const QRect cell = side->visualRect(counter);
+            const QRect pill = QVBadgeCell::badgeRect(cell, counter.data(BadgeCountRole).toInt(), metrics);
+            QVERIFY2(cell.contains(pill), qPrintable(QStringLiteral("row %1: the badge from x %2 (%3 wide) is cut by its cell from x %4")
+                                                         .arg(row).arg(pill.x()).arg(pill.width()).arg(cell.x())));
+        }
+        // The titles keep their room beside the wider counts.
+        const QFontMetrics titles(side->font());
+        const QString allCalls = model->index(3, SideTableModel::Title).data().toString();
+        QVERIFY(side->columnWidth(SideTableModel::Title) >= titles.horizontalAdvance(allCalls));
+        const QString error = quorvel::test::saveScreenshot(&open.window, m_output, QStringLiteral("million-calls-badges"), 20);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
     void screenshot()
     {
         CallerlistWindowFixture fixture;

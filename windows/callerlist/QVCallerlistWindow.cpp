@@ -88,9 +88,6 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Title, QHeaderView::Stretch);
     side->horizontalHeader()->setSectionResizeMode(SideTableModel::Counter, QHeaderView::Fixed);
     side->setColumnWidth(SideTableModel::Icon, std::max(28, iconSideForFont(side->font()) + 12));
-    // Room for a badge of three digits in the table's font.
-    side->setColumnWidth(SideTableModel::Counter,
-        std::max(52, QVBadgeCell::badgeWidth(999, QFontMetricsF(QVBadgeCell::badgeFont(side->font()))) + 10));
     side->setMenuProvider([this](int row) { return m_source.sideMenuForRow(row); },
         [this](CallerlistAction action, int row) { m_source.triggerSideAction(action, row); });
     connect(side->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -101,7 +98,16 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(
         source.sideTableModel(), &QAbstractItemModel::modelReset, this, [this] { selectSideRow(m_source.selCLGrp()); });
     // The titles are of the current language; a smart list may come or go.
-    connect(source.sideTableModel(), &QAbstractItemModel::modelReset, this, &QVCallerlistWindow::fitSideTableToTitles);
+    connect(source.sideTableModel(), &QAbstractItemModel::modelReset, this, [this] {
+        fitSideCounterColumn();
+        fitSideTableToTitles();
+    });
+    // A count may outgrow its badge's room (a million calls has seven digits).
+    connect(source.sideTableModel(), &QAbstractItemModel::dataChanged, this, [this] {
+        if (fitSideCounterColumn())
+            fitSideTableToTitles();
+    });
+    fitSideCounterColumn();
     fitSideTableToTitles();
 
     IPhoneTableView *list = m_ui->tview;
@@ -558,6 +564,22 @@ bool QVCallerlistWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_ui->tview->viewport() && event->type() == QEvent::Resize)
         fitNameColumn();
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool QVCallerlistWindow::fitSideCounterColumn()
+{
+    GradientTableView *side = m_ui->sideTable;
+    const QFontMetricsF metrics(QVBadgeCell::badgeFont(side->font()));
+    // Room for three digits at least, so that the usual counts do not move the titles.
+    int widest = QVBadgeCell::badgeWidth(999, metrics);
+    const QAbstractItemModel *model = side->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        widest = std::max(widest, QVBadgeCell::badgeWidth(model->index(row, SideTableModel::Counter).data(BadgeCountRole).toInt(), metrics));
+    const int width = std::max(52, widest + 10);
+    if (side->columnWidth(SideTableModel::Counter) == width)
+        return false;
+    side->setColumnWidth(SideTableModel::Counter, width);
+    return true;
 }
 
 void QVCallerlistWindow::fitSideTableToTitles()

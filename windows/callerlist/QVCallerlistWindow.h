@@ -112,6 +112,8 @@ private:
     void fitListColumnsToRows(int first, int end);
     int dateFormWidth(const std::shared_ptr<const CompiledDateFormat> &form, const QFontMetrics &metrics);
     void fitSideTableToTitles();
+    // The count column as wide as the widest badge shown; true when its width changed.
+    bool fitSideCounterColumn();
     // The name column takes what the others leave, never less than a common full name.
     void fitNameColumn();
     // Wide enough for every toolbar item (pictures alone where labels do not fit), as far as the

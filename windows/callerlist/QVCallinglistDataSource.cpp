@@ -598,8 +598,7 @@ bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascendi
         return true;
     }
     request.superseded = [this, id] { return m_latestRequest.load(std::memory_order_relaxed) != id; };
-    CallerlistPage page = m_query(request);
-    m_page = std::move(page);
+    retirePage(std::exchange(m_page, m_query(request)));
     m_dateTexts.clear();
     m_isLoadingMore = false;
     setQuerying(false);
@@ -671,11 +670,7 @@ void QVCallinglistDataSource::startQuery(int callState, std::optional<Callerlist
     // woken thread mostly waits for its waker's processor, so the worker starts once this
     // thread is back in its event loop.
     setQuerying(true);
-    // The page the list last replaced goes along and is freed by the worker once its answer is
-    // on its way: a long list's texts take a while to free, and the main thread freeing memory
-    // the worker allocated would hold up the worker's own allocations.
-    m_queries.start([this, query = m_query, request, id, dateStore, more,
-                        retired = std::exchange(m_retiredPage, CallerlistPage())]() mutable {
+    m_queries.start([this, query = m_query, request, id, dateStore, more]() mutable {
         CallerlistPage page = query(request);
         if (page.cancelled)
             return;
@@ -689,7 +684,6 @@ void QVCallinglistDataSource::startQuery(int callState, std::optional<Callerlist
                 installPage(id, std::move(page), refreshDate, more);
             },
             Qt::QueuedConnection);
-        retired = CallerlistPage();
     });
 }
 
@@ -723,9 +717,7 @@ void QVCallinglistDataSource::installPage(
         // paging row), so the list lays out, measures and announces only those.
         appendPage(std::move(page), listed);
     } else {
-        // The page it replaces is freed once the next query is under way, not while this one
-        // is waited for: a long list's texts take a while to free.
-        m_retiredPage = std::exchange(m_page, std::move(page));
+        retirePage(std::exchange(m_page, std::move(page)));
         m_dateTexts.clear();
         emit listDeselected();
     }
@@ -745,6 +737,18 @@ void QVCallinglistDataSource::installPage(
     m_isLoadingMore = false;
     ++m_pagesShown;
     qCDebug(lcCallerlistPages) << "list page shown:" << m_page.count << "calls";
+}
+
+void QVCallinglistDataSource::retirePage(CallerlistPage page)
+{
+    // Freeing a page's rows is no part of showing the new one: a short page is freed once the
+    // list has drawn (its event comes after the drawing's), a long list's rows (which take a
+    // while to free) on a pooled thread.
+    if (page.items.size() <= 4 * pageSize) {
+        QMetaObject::invokeMethod(this, [retired = std::move(page)] { }, Qt::QueuedConnection);
+        return;
+    }
+    QThreadPool::globalInstance()->start([retired = std::move(page)]() mutable { retired = CallerlistPage(); });
 }
 
 void QVCallinglistDataSource::appendPage(CallerlistPage page, bool listed)

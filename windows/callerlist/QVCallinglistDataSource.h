@@ -254,6 +254,8 @@ private:
     // search, read through its index in well under a frame.
     bool answersAtOnce(const CallerlistRequest &request) const;
     void installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate, bool appended);
+    // Frees a page the list no longer shows, outside the step that replaced it.
+    void retirePage(CallerlistPage page);
     // Puts the next page behind the shown one; listed: the list table shows the store's list.
     void appendPage(CallerlistPage page, bool listed);
     QString dateTextOf(int row, const CallinglistRow &call) const;
@@ -298,7 +300,6 @@ private:
     LocalizedTexts m_sideTitles;
     QList<MonitorCall> m_currentCalls;
     CallerlistPage m_page;
-    CallerlistPage m_retiredPage; // the page m_page replaced, freed by the next query's worker
     // The calls' dates as written, by row of m_page, as far as they were asked for.
     mutable QList<QString> m_dateTexts;
     QString m_searchString;
