@@ -24,8 +24,11 @@
 #include "UserNotificationCenter.h"
 #include "methods.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
+#include <QMutex>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcShell, "quorvel.shell")
@@ -35,6 +38,9 @@ namespace quorvel {
 namespace {
 
 AppController *g_sharedInstance = nullptr;
+
+// How long the end waits for cancelled questions: only a name look-up can hold them up.
+constexpr int kQuestionsEndMs = 2000;
 
 std::shared_ptr<QVPreferences> currentLocation()
 {
@@ -79,11 +85,19 @@ AppController::AppController(ShellMenus &menus, ShellViews &views, Reachability 
 AppController::~AppController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    // A probe or an activation still waiting for the router ends within its time-out.
+    // A probe ends within its time-out.
     if (m_routerProbe)
         m_routerProbe->wait();
-    if (m_activationThread)
-        m_activationThread->wait();
+    // Questions still waiting for the router are cancelled, so they end at once; the end of the
+    // program does not wait for a silent router.
+    supersedeWaitingActivation();
+    for (const QPointer<QThread> &thread : std::as_const(m_questionThreads)) {
+        if (thread && !thread->wait(QDeadlineTimer(kQuestionsEndMs))) {
+            // Still in a look-up that cannot be cancelled; it stores nothing any more.
+            qCWarning(lcShell) << "the activation's questions did not end in time; left behind";
+            thread->disconnect();
+        }
+    }
     if (g_sharedInstance == this)
         g_sharedInstance = nullptr;
 }
@@ -275,24 +289,56 @@ void AppController::firstStart()
 
 namespace {
 
+// Whether the activation asks if the computer is in the location's home network (automatic
+// remote access), which decides whether remote access is used.
+bool asksWhetherAtHome(const QVPreferences &location)
+{
+    return location.autoRemoteAccess() && !location.remoteHostName().isEmpty() && !location.remoteUserName().isEmpty();
+}
+
 // Whether the activation's router steps would ask anything of the network: whether the computer
-// is at home (automatic remote access), the router's definitions, its language.
+// is at home, the router's definitions, its language.
 bool activationAsksNetwork(const QVPreferences &location)
 {
-    const bool homeCheck = location.autoRemoteAccess() && !location.remoteHostName().isEmpty()
-        && !location.remoteUserName().isEmpty();
-    return homeCheck || !location.hasConfigDefinition() || location.boxLanguage().isEmpty();
+    return asksWhetherAtHome(location) || !location.hasConfigDefinition() || location.boxLanguage().isEmpty();
 }
 
 } // namespace
 
+// What the activation asks of the router, on a thread of its own. What it learns goes into the
+// location only while the activation still counts: once superseded, its exchanges end at once
+// with no answer and nothing more is written.
+struct AppController::Questions
+{
+    RouterExchange::CancelFlag cancel = RouterExchange::newCancelFlag();
+    QVSessionManager::OneUserRequest::Handle request;
+    QMutex mutex;
+    bool superseded = false;
+
+    void store(const std::function<void()> &write)
+    {
+        const QMutexLocker lock(&mutex);
+        if (!superseded)
+            write();
+    }
+    void supersede()
+    {
+        {
+            // Once this returns, no write of these questions runs or is still to come.
+            const QMutexLocker lock(&mutex);
+            superseded = true;
+        }
+        RouterExchange::cancel(cancel);
+    }
+};
+
 void AppController::activateSettingsAndCallMonitor()
 {
-    // One activation at a time, in the order they were asked for.
-    if (m_activationThread) {
-        ++m_activationsWaiting;
-        return;
-    }
+    supersedeWaitingActivation();
+    // The activation is one request of the user, its jobs on other threads with it: a login
+    // that fails in it is tried once, and told once.
+    const QVSessionManager::OneUserRequest request;
+    m_activationRequest = QVSessionManager::OneUserRequest::current();
     methods::loadPreferences();
     QVPreferencesManager::sharedManager().activateCurrentLocation();
     const auto location = QVPreferencesManager::sharedManager().currentPreferences();
@@ -301,29 +347,61 @@ void AppController::activateSettingsAndCallMonitor()
         finishActivation(false);
         return;
     }
+    showActivationWaiting(*location);
     // The router's language is asked with the rest, before the steps that follow; nothing in
     // them depends on it.
-    QThread *questions = QThread::create([location] {
-        RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location);
-        RVBoxSystemHelper::setboxLanguageUsePreferences(location);
+    auto questions = std::make_shared<Questions>();
+    questions->request = m_activationRequest;
+    QThread *thread = QThread::create([location, questions] {
+        const RouterExchange::CancelScope cancelScope(questions->cancel);
+        const QVSessionManager::OneUserRequest part(questions->request);
+        const auto store = [&questions](const std::function<void()> &write) { questions->store(write); };
+        RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(location, store);
+        RVBoxSystemHelper::setboxLanguageUsePreferences(location, store);
     });
-    questions->setObjectName(QStringLiteral("activation"));
-    m_activationThread = questions;
-    connect(questions, &QThread::finished, this, [this, questions] {
-        questions->deleteLater();
-        m_activationThread.clear();
+    thread->setObjectName(QStringLiteral("activation"));
+    m_questions = questions;
+    m_questionThreads.removeAll(QPointer<QThread>());
+    m_questionThreads.append(thread);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, questions] {
+        // Superseded questions end here, and with them their activation.
+        if (questions != m_questions)
+            return;
+        m_questions.reset();
         finishActivation(true);
-        // Those that need not wait for the router run one after the other now.
-        while (m_activationsWaiting > 0 && !m_activationThread) {
-            --m_activationsWaiting;
-            activateSettingsAndCallMonitor();
-        }
     });
-    questions->start();
+    thread->start();
+}
+
+bool AppController::routerQuestionsRunning() const
+{
+    return std::any_of(m_questionThreads.cbegin(), m_questionThreads.cend(),
+                       [](const QPointer<QThread> &thread) { return !thread.isNull(); });
+}
+
+void AppController::showActivationWaiting(const QVPreferences &location)
+{
+    // The chosen location is ticked and its extensions listed at once. Whether remote access is
+    // used is for the home-network test to say, and the WLAN state for the router: both switches
+    // stay greyed out until then rather than showing those of the location before.
+    m_menus.setRemoteItems(!asksWhetherAtHome(location) && !location.remoteHostName().isEmpty(), location.remoteAccess());
+    m_menus.setWLANItems(false, false);
+    m_menus.expandLocationMenuItems();
+    m_menus.expandExtensionMenu();
+}
+
+void AppController::supersedeWaitingActivation()
+{
+    if (const auto questions = std::exchange(m_questions, {}))
+        questions->supersede();
+    m_activationRequest.reset();
 }
 
 void AppController::finishActivation(bool languageAsked)
 {
+    // The jobs started from here on are part of the activation's request.
+    const QVSessionManager::OneUserRequest request(std::exchange(m_activationRequest, {}));
     m_menus.setRemoteItems(!currentLocation()->remoteHostName().isEmpty(), currentLocation()->remoteAccess());
     // Until the router's answer arrives as "WLANSTATUS".
     m_menus.setWLANItems(false, false);
@@ -349,16 +427,13 @@ void AppController::finishActivation(bool languageAsked)
     if (!currentLocation()->hostName().isEmpty())
         startWLANTimer();
     emit activated();
-    // What follows an activation waits for the last one asked for.
-    if (m_activationsWaiting > 0)
-        return;
     for (const auto &then : std::exchange(m_afterActivation, {}))
         then();
 }
 
 void AppController::whenActivated(std::function<void()> then)
 {
-    if (m_activationThread)
+    if (m_questions)
         m_afterActivation.append(std::move(then));
     else
         then();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuDockState.h"
+#include "QVSessionManager.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 namespace quorvel {
 
 class HostWatch;
+class QVPreferences;
 class Reachability;
 class ShellMenus;
 class ShellViews;
@@ -51,10 +53,15 @@ public:
     // (Re)activates the current location: menus, call monitor, host watch, WLAN state and timer.
     // What must wait for the router (its definitions, its language, whether it is at home) is
     // asked on a thread of its own; the activation goes on on the main thread once that is done,
-    // in the same order, and the main thread answers meanwhile.
+    // in the same order, and the main thread answers meanwhile. The menus show the chosen
+    // location at once, with what the router decides greyed out until it has answered.
+    // An activation asked for while one waits supersedes it: the waiting one's questions are
+    // cancelled, and nothing of it follows (it would only be done again).
     void activateSettingsAndCallMonitor();
     // An activation is waiting for the router.
-    bool isActivating() const { return !m_activationThread.isNull(); }
+    bool isActivating() const { return m_questions != nullptr; }
+    // Questions to the router of any activation, superseded ones included, have not ended yet.
+    bool routerQuestionsRunning() const;
     void activateCallMonitor();
     // The automatic reconnect of the call monitor when its router can be reached again.
     void checkInternetConnection();
@@ -101,6 +108,11 @@ private:
     // "ACTIVATESETTINGS": the activation, or for the first location of a first start, the
     // configured start with its calls fetched at once.
     void activateSettings();
+    // The menus while the router is asked for the location.
+    void showActivationWaiting(const QVPreferences &location);
+    // The waiting activation is superseded: its questions are cancelled, and what they learn
+    // from then on is neither stored nor followed by the activation's steps.
+    void supersedeWaitingActivation();
     // The steps of the activation after the router was asked.
     void finishActivation(bool languageAsked);
     // Runs then now, or once the activations under way are through (the launch's steps after
@@ -128,12 +140,15 @@ private:
     QTimer m_wlanTimer;
     // The probe of checkRouterAnswers while it runs.
     QPointer<QThread> m_routerProbe;
-    // The activation's questions to the router while they run; a later activation overtakes
-    // the one waiting (it reads everything anew), and runs once the questions are answered.
-    QPointer<QThread> m_activationThread;
-    // Activations asked for while one waits for the router; each runs in turn.
-    int m_activationsWaiting = 0;
-    // Run once the activations asked for are through.
+    // One activation's questions to the router.
+    struct Questions;
+    // Those of the activation waiting for the router, else null.
+    std::shared_ptr<Questions> m_questions;
+    // The threads of the questions still running, superseded ones included.
+    QList<QPointer<QThread>> m_questionThreads;
+    // The activation's request of the user, which its jobs on other threads share.
+    QVSessionManager::OneUserRequest::Handle m_activationRequest;
+    // Run once the activation waiting for the router is through.
     QList<std::function<void()>> m_afterActivation;
 };
 

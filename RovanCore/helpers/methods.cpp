@@ -6,6 +6,7 @@
 #include "PrivateFiles.h"
 #include "PropertyList.h"
 #include "QVPreferencesManager.h"
+#include "QVSessionManager.h"
 #include "RVApplicationHelper.h"
 #include "RVBoxConnectionHelper.h"
 #include "RVUserDefaults.h"
@@ -342,7 +343,9 @@ void methods::getWLANStatusInBackground()
     const auto check = LateBoundServices::wlanStatusCheck();
     if (!check)
         return;
-    std::thread(check).detach();
+    // Part of the request of the user it was asked for in (a start, a location chosen): a login
+    // that failed there is not tried again by this read.
+    std::thread(QVSessionManager::OneUserRequest::carried(check)).detach();
 }
 
 void methods::loadPreferences()

@@ -67,6 +67,14 @@ std::optional<QString> askBoxLanguage(const std::shared_ptr<QVPreferences> &loca
     return language;
 }
 
+void written(const RVBoxSystemHelper::Store &store, const std::function<void()> &write)
+{
+    if (store)
+        store(write);
+    else
+        write();
+}
+
 // Only what the rights need: no passwords or e-mail addresses of the router's users.
 const QString kUserListQuery
     = QStringLiteral("?users=boxusers:settings/user/list(name,box_admin_rights,nas_rights,phone_rights,dial_rights)"
@@ -212,7 +220,7 @@ QString RVBoxSystemHelper::requestBoxLanguageUsePreferences(const std::shared_pt
     return askBoxLanguage(location).value_or(QStringLiteral("de"));
 }
 
-void RVBoxSystemHelper::setboxLanguageUsePreferences(const std::shared_ptr<QVPreferences> &location)
+void RVBoxSystemHelper::setboxLanguageUsePreferences(const std::shared_ptr<QVPreferences> &location, const Store &store)
 {
     if (!location || !location->boxLanguage().isEmpty())
         return;
@@ -221,9 +229,11 @@ void RVBoxSystemHelper::setboxLanguageUsePreferences(const std::shared_ptr<QVPre
         qCInfo(lcSystem) << "no interface language from the login page; it is asked again next time";
         return;
     }
-    location->setBoxLanguage(*language);
-    QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
-    manager.saveLocationValue(*language, QStringLiteral("BoxLanguage"), manager.UIDForLocation(location.get()));
+    written(store, [&] {
+        location->setBoxLanguage(*language);
+        QVPreferencesManager &manager = QVPreferencesManager::sharedManager();
+        manager.saveLocationValue(*language, QStringLiteral("BoxLanguage"), manager.UIDForLocation(location.get()));
+    });
 }
 
 std::optional<ConfigDefinition> RVBoxSystemHelper::configDefinitionsForPreferences(const std::shared_ptr<QVPreferences> &location)
@@ -260,15 +270,18 @@ ConfigDefinition RVBoxSystemHelper::definitionsFromBoxInfo(const QString &answer
     return definitionsFromMatches(answer, pattern);
 }
 
-void RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(const std::shared_ptr<QVPreferences> &location)
+void RVBoxSystemHelper::checkNetworkEnvironmentForConfiguration(
+    const std::shared_ptr<QVPreferences> &location, const Store &store)
 {
     if (!location)
         return;
-    if (location->isRemoteAccessConfigured() && location->autoRemoteAccess())
-        location->setRemoteAccess(!RVNetworkHelper::isAtHome(location));
+    if (location->isRemoteAccessConfigured() && location->autoRemoteAccess()) {
+        const bool atHome = RVNetworkHelper::isAtHome(location);
+        written(store, [&] { location->setRemoteAccess(!atHome); });
+    }
     if (!location->hasConfigDefinition()) {
         if (const auto definitions = configDefinitionsForPreferences(location))
-            location->setConfigDefinition(*definitions);
+            written(store, [&] { location->setConfigDefinition(*definitions); });
     }
 }
 

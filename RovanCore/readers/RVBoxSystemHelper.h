@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,8 +60,12 @@ public:
 
     // The router's interface language folder, "de" when none is found.
     static QString requestBoxLanguageUsePreferences(const std::shared_ptr<QVPreferences> &location);
+    // How a job writes what it learned into the location: by default at once. A job that can
+    // be superseded hands one that writes only while the job still counts.
+    using Store = std::function<void(const std::function<void()> &write)>;
+
     // Learns and stores ("BoxLanguage") the language when the location has none.
-    static void setboxLanguageUsePreferences(const std::shared_ptr<QVPreferences> &location);
+    static void setboxLanguageUsePreferences(const std::shared_ptr<QVPreferences> &location, const Store &store = {});
 
     // The definition variables from "config.def", else from "jason_boxinfo" (which marks the
     // location as newer firmware). Nothing when the router could not be asked.
@@ -72,7 +77,8 @@ public:
     static ConfigDefinition definitionsFromBoxInfo(const QString &answer);
     // Remote access follows the home-network test when automatic remote access is on; the
     // definitions are learned once.
-    static void checkNetworkEnvironmentForConfiguration(const std::shared_ptr<QVPreferences> &location);
+    static void checkNetworkEnvironmentForConfiguration(
+        const std::shared_ptr<QVPreferences> &location, const Store &store = {});
 
     // The login digest: characters above U+00FF become ".", the text is taken as UTF-16LE and
     // its MD5 written as 32 lower-case hexadecimal digits.

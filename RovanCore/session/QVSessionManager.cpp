@@ -88,7 +88,7 @@ private:
 };
 
 // The request of the user this thread sends commands for, when one was named.
-thread_local QVSessionManager::OneUserRequest *t_userRequest = nullptr;
+thread_local QVSessionManager::OneUserRequest::Handle t_userRequest;
 
 // Failures after which the router said something, only not an answer that can be read: bytes
 // that are no HTTP (the connection then closes as if nothing came), a broken content encoding.
@@ -143,17 +143,59 @@ bool QVSessionManager::loginRunningOnThisThread()
     return t_loginDepth > 0;
 }
 
+// What the threads of one request of the user share: the session managers whose login failed.
+struct QVSessionManager::OneUserRequest::Shared
+{
+    bool failed(const QVSessionManager *session) const
+    {
+        QMutexLocker lock(&mutex);
+        return failedLogins.contains(session);
+    }
+    void noteFailed(const QVSessionManager *session)
+    {
+        QMutexLocker lock(&mutex);
+        if (!failedLogins.contains(session))
+            failedLogins.append(session);
+    }
+
+    mutable QMutex mutex;
+    QList<const QVSessionManager *> failedLogins;
+};
+
 QVSessionManager::OneUserRequest::OneUserRequest()
+    : OneUserRequest(std::make_shared<Shared>())
+{
+}
+
+QVSessionManager::OneUserRequest::OneUserRequest(Handle request)
 {
     // A request inside another is part of it.
-    if (!t_userRequest)
-        t_userRequest = this;
+    if (t_userRequest || !request)
+        return;
+    t_userRequest = std::move(request);
+    m_holds = true;
 }
 
 QVSessionManager::OneUserRequest::~OneUserRequest()
 {
-    if (t_userRequest == this)
-        t_userRequest = nullptr;
+    if (m_holds)
+        t_userRequest.reset();
+}
+
+QVSessionManager::OneUserRequest::Handle QVSessionManager::OneUserRequest::current()
+{
+    return t_userRequest;
+}
+
+std::function<void()> QVSessionManager::OneUserRequest::carried(std::function<void()> job)
+{
+    Handle request = current();
+    if (!request)
+        return job;
+    return [request = std::move(request), job = std::move(job)] {
+        const OneUserRequest part(request);
+        job();
+    };
 }
 
 QVSessionManager &QVSessionManager::sharedInstance()
@@ -271,13 +313,16 @@ void QVSessionManager::currentSessionIDUsePreferences(const std::shared_ptr<QVPr
     }
     // A login that failed before in the same request of the user would fail alike: the router
     // is not asked again, and the user is not told twice.
-    if (t_userRequest && t_userRequest->m_failedLogins.contains(this))
+    // Jobs of the request on other threads wait for this lock while the login runs, and then
+    // find it failed.
+    const OneUserRequest::Handle request = t_userRequest;
+    if (request && request->failed(this))
         return;
     const LoginScope scope(m_inLogin);
     m_lookupRetried = false;
     updatedSessionID(location);
-    if (t_userRequest && m_sessionResult.load() != QVSessionLoggedIn)
-        t_userRequest->m_failedLogins.append(this);
+    if (request && m_sessionResult.load() != QVSessionLoggedIn)
+        request->noteFailed(this);
 }
 
 void QVSessionManager::updatedSessionID(const std::shared_ptr<QVPreferences> &location)

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -101,20 +102,35 @@ public:
     // The router's TR-064 switch could not be read at the last login; asked again next time.
     bool tr064SwitchUnknown() const { return m_tr064LookupPending.load(); }
 
-    // One request of the user that sends several commands (a refresh of the call list), held
-    // on the thread that sends them: once a login failed while it lives, the rest of the
-    // request asks the router no more, and what that login told the user is told once.
+    // One request of the user that sends several commands (a refresh of the call list, a start
+    // with its jobs), held on each thread that sends them: once a login failed while it lives,
+    // the rest of the request asks the router no more, and what that login told the user is
+    // told once. A job started for the request on another thread takes the request along
+    // (current(), or carried()) and holds it there while it runs; the request ends when the
+    // last of them is through, and the user's next request logs in afresh.
     class OneUserRequest
     {
     public:
+        struct Shared;
+        using Handle = std::shared_ptr<Shared>;
+
+        // A request of its own, or, inside one that runs on this thread, a part of that one.
         OneUserRequest();
+        // On this thread, the part of request; nothing when request is null or this thread
+        // already sends for one.
+        explicit OneUserRequest(Handle request);
         ~OneUserRequest();
         OneUserRequest(const OneUserRequest &) = delete;
         OneUserRequest &operator=(const OneUserRequest &) = delete;
 
+        // The request this thread sends commands for; null outside of one.
+        static Handle current();
+        // job, made to run as a part of the request this thread sends for now (if any),
+        // wherever it is run.
+        static std::function<void()> carried(std::function<void()> job);
+
     private:
-        friend class QVSessionManager;
-        QList<const QVSessionManager *> m_failedLogins;
+        bool m_holds = false;
     };
 
     // Seconds since the epoch by the program's clock.

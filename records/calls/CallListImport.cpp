@@ -1375,7 +1375,9 @@ int CallListImport::loadCSVListData(const QString &path)
 
 void CallListImport::loadCSVListDatainBackground(const QString &path)
 {
-    QThreadPool::globalInstance()->start([path] { loadCSVListData(path); });
+    // Part of the request of the user it was started in (a start): a login that failed there
+    // is not tried again by the download.
+    QThreadPool::globalInstance()->start(QVSessionManager::OneUserRequest::carried([path] { loadCSVListData(path); }));
 }
 
 } // namespace quorvel

@@ -1,4 +1,5 @@
 #include "AppController.h"
+#include "CallListImport.h"
 #include "CallMonitorFeed.h"
 #include "FakeBox.h"
 #include "Keyring.h"
@@ -10,6 +11,7 @@
 #include "QVPreferencesManager.h"
 #include "QVStatusMenu.h"
 #include "RVApplicationHelper.h"
+#include "RVBoxConnectionHelper.h"
 #include "RVBoxSystemHelper.h"
 #include "RecordingPresenter.h"
 #include "RouterExchange.h"
@@ -23,8 +25,11 @@
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -39,8 +44,11 @@ namespace {
 // This process's own loopback address: the router's fixed ports (web 80, feed 1012) are free there.
 const QString kAddress = FakeBox::processLoopbackAddress(13).toString();
 const QString kUid = QStringLiteral("SHELL-LOCATION");
-// WLAN reads started; tests that need the router's answer put the real read back.
+// WLAN reads started; tests that need the router's answer put the real read back. A read runs on
+// a thread of its own and may come after its case has ended: only those the running case asked
+// for count.
 std::atomic<int> g_wlanReads{0};
+std::atomic<int> g_case{0};
 
 // Desktop notifications kept instead of shown.
 class KeptNotices final : public UserNotificationCenter
@@ -63,6 +71,30 @@ QString key(const char *text)
 {
     return QString::fromLatin1(text);
 }
+
+// The router's login and command time-outs, for one case.
+class RouterTimeouts
+{
+public:
+    explicit RouterTimeouts(int ms)
+        : m_command(Timeouts::routerCommandMs.load())
+        , m_login(Timeouts::routerLoginMs.load())
+    {
+        Timeouts::routerCommandMs = ms;
+        Timeouts::routerLoginMs = ms;
+    }
+    ~RouterTimeouts()
+    {
+        Timeouts::routerCommandMs = m_command;
+        Timeouts::routerLoginMs = m_login;
+    }
+    RouterTimeouts(const RouterTimeouts &) = delete;
+    RouterTimeouts &operator=(const RouterTimeouts &) = delete;
+
+private:
+    int m_command;
+    int m_login;
+};
 } // namespace
 
 // The start, activation, reconnect and sleep sequences with recording menus, views and
@@ -144,6 +176,21 @@ private:
         return QTest::qWaitFor([this] { return !m_controller->isActivating(); }, quorvel::test::hangMs);
     }
 
+    int loginPagesAsked() const
+    {
+        int pages = 0;
+        for (const fakebox::LoggedRequest &request : m_box->requests())
+            pages += request.path.contains(QLatin1String("login_sid")) ? 1 : 0;
+        return pages;
+    }
+
+    static QElapsedTimer startedTimer()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }
+
     void connectListener()
     {
         m_listener->connect(kAddress);
@@ -185,7 +232,10 @@ private slots:
     {
         RouterOutage::reset();
         g_wlanReads = 0;
-        LateBoundServices::setWLANStatusCheck([] { ++g_wlanReads; });
+        LateBoundServices::setWLANStatusCheck([asker = ++g_case] {
+            if (asker == g_case.load())
+                ++g_wlanReads;
+        });
         defaults().resetDomain();
         m_journal.clear();
         m_imports = m_abFaxUpdates = m_abFaxCleans = 0;
@@ -480,13 +530,149 @@ private slots:
         QCOMPARE(m_controller->wlanTimer().interval(), 600 * 1000);
     }
 
+    // A router that does not answer the activation's questions does not hold up the main
+    // thread: it answers meanwhile, the menus show the chosen location at once with what the
+    // router decides greyed out, and the activation's steps follow in their order once the
+    // questions have timed out.
+    void silentRouterLeavesTheMainThreadFree()
+    {
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        const RouterTimeouts timeouts(1500);
+        m_box->failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
+        m_journal.clear();
+
+        m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(m_controller->isActivating());
+        bool answered = false;
+        QTimer::singleShot(0, m_controller.get(), [&answered] { answered = true; });
+        QTRY_VERIFY(answered);
+        QVERIFY(m_controller->isActivating());
+        QCOMPARE(m_journal.calls, (QStringList{key("setRemoteItems(0,0)"), key("setWLANItems(0,0)"),
+                                               key("expandLocationMenuItems"), key("expandExtensionMenu")}));
+        QCOMPARE(m_abFaxCleans, 0);
+        QVERIFY(!m_controller->hostReach());
+
+        m_journal.clear();
+        const bool done = activated();
+        m_box->clearFailures();
+        QVERIFY(done);
+        QVERIFY2(m_journal.inOrder({key("setRemoteItems(0,0)"), key("setWLANItems(0,0)"), key("expandLocationMenuItems"),
+                                    key("expandExtensionMenu")}),
+                 qPrintable(m_journal.calls.join(u' ')));
+        QCOMPARE(m_abFaxCleans, 1);
+        QVERIFY(m_controller->hostReach());
+        QTRY_COMPARE(g_wlanReads.load(), 1);
+    }
+
+    // Another location chosen while the activation waits for a silent router takes over at
+    // once: the waiting activation's questions are cancelled, and nothing of that activation
+    // follows, neither when its questions end nor later.
+    void choiceWhileTheRouterIsSilentTakesOver()
+    {
+        // Only a cancel ends the questions within the case.
+        const RouterTimeouts timeouts(10 * quorvel::test::hangMs);
+        const auto silent = storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); });
+        QVERIFY(silent);
+        m_box->failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
+        m_box->clearRequests();
+        m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(m_controller->isActivating());
+        // The questions are waiting for the router's answer.
+        QTRY_VERIFY(!m_box->requests().isEmpty());
+
+        // The other location knows its router's definitions and language: its activation asks
+        // nothing and is through at once.
+        const QString otherHost = FakeBox::processLoopbackAddress(14).toString();
+        auto other = QVPreferences::initWithProfileID(2);
+        other->setUid(key("OTHER-LOCATION"));
+        other->setLocationName(QStringLiteral("Office"));
+        other->setHostName(otherHost);
+        other->setUseCallmonitor(false);
+        other->setBoxLanguage(QStringLiteral("en"));
+        other->setConfigDefinition({{QStringLiteral("known"), QStringLiteral("1")}});
+        QVERIFY(other->save());
+        QVPreferencesManager::sharedManager().setLocations({silent, other});
+        defaults().setValue(key("CurrentLocation"), other->uid());
+        m_journal.clear();
+        const QElapsedTimer choosing = startedTimer();
+        m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(choosing.elapsed() < Timeouts::routerLoginMs.load() / 2);
+
+        QVERIFY(!m_controller->isActivating());
+        QCOMPARE(current(), other);
+        QCOMPARE(m_controller->hostReach()->host(), otherHost);
+        QTRY_COMPARE(g_wlanReads.load(), 1);
+        // The silent router's questions end, cancelled, long before their time-out ...
+        QTRY_VERIFY(!m_controller->routerQuestionsRunning());
+        m_box->clearFailures();
+        // ... and their activation's steps never follow.
+        QCOMPARE(m_journal.count(key("expandLocationMenuItems")), 1);
+        QCOMPARE(m_abFaxCleans, 1);
+        QCOMPARE(g_wlanReads.load(), 1);
+        QCOMPARE(m_controller->hostReach()->host(), otherHost);
+    }
+
+    // The program's end does not wait for a router that does not answer the activation.
+    void endWhileTheRouterIsSilent()
+    {
+        const RouterTimeouts timeouts(10 * quorvel::test::hangMs);
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        m_box->failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
+        m_box->clearRequests();
+        m_controller->activateSettingsAndCallMonitor();
+        QTRY_VERIFY(!m_box->requests().isEmpty());
+
+        const QElapsedTimer ending = startedTimer();
+        m_controller.reset();
+        const qint64 took = ending.elapsed();
+        m_box->clearFailures();
+        QVERIFY2(took < Timeouts::routerLoginMs.load() / 2, qPrintable(QString::number(took)));
+        QCOMPARE(g_wlanReads.load(), 0);
+    }
+
+    // A start against a router whose login page cannot be read is one request of the user: the
+    // router is asked for its login page once, by whichever of the start's jobs comes first (the
+    // activation's questions, the WLAN read, the download of the calls), and the user is told
+    // once. The user's next action asks again.
+    void startWithAnUnreadableLoginPageAsksOnce()
+    {
+        QVERIFY(storeLocation([](QVPreferences &location) {
+            location.setUseCallmonitor(false);
+            location.setListAtStartup(true);
+        }));
+        RVBoxSystemHelper::registerServices();
+        m_controller->setCallListImportStarter([this] {
+            ++m_imports;
+            CallListImport::loadCSVListDatainBackground(QString());
+        });
+        m_box->failNext(fakebox::FailureMode::Garbled, key("login_sid"), -1);
+        m_box->clearRequests();
+        m_alerts.shown.clear();
+
+        m_controller->applicationDidFinishLaunching();
+        QVERIFY(activated());
+        // Every job of the start is through: the WLAN read has told its state, the download ended.
+        QTRY_COMPARE(m_journal.count(key("setWLANStatus")), 1);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(quorvel::test::hangMs));
+        const int asked = loginPagesAsked();
+        const QStringList told = m_alerts.bodies();
+        QCOMPARE(m_imports, 1);
+
+        RVBoxConnectionHelper::dialWithAction(key("passcheck"), QString(), QString(), current());
+        const int askedAgain = loginPagesAsked();
+        m_box->clearFailures();
+        QCOMPARE(asked, 1);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(askedAgain, 2);
+    }
+
     void repeatedActivationsKeepOneTimerAndOneWatch()
     {
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             m_controller->activateSettingsAndCallMonitor();
-        QVERIFY(activated());
-        QVERIFY(activated());
+            QVERIFY(activated());
+        }
 
         QTRY_COMPARE(g_wlanReads.load(), 3);
         QCOMPARE(runningTimers(), 1);
@@ -641,6 +827,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, call);
         QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        // The router's definitions known: the activation asks nothing and runs its steps once.
+        current()->setConfigDefinition({{QStringLiteral("known"), QStringLiteral("1")}});
         NotificationCenter::defaultCenter().post(name);
         QVERIFY(activated());
         QCOMPARE(m_journal.count(call), 1);

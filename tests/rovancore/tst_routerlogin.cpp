@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+#include <thread>
+
 using namespace quorvel;
 using namespace quorvel::testing;
 using fakebox::FakeBoxConfig;
@@ -217,6 +220,24 @@ private slots:
         // The next request tries again.
         send(f, QStringLiteral("passcheck"));
         QVERIFY(loginPages() > oneLogin);
+
+        // A request whose jobs run on threads of their own, at the same time (a start: its
+        // questions, the WLAN read, the download): one login for all of them.
+        const int before = loginPages();
+        std::function<void()> job;
+        {
+            const QVSessionManager::OneUserRequest request;
+            job = QVSessionManager::OneUserRequest::carried([&f] { send(f, QStringLiteral("passcheck")); });
+        }
+        QVERIFY(runOnWorker([&job] {
+            std::thread other(job);
+            job();
+            other.join();
+        }));
+        QCOMPARE(loginPages() - before, oneLogin);
+        // Its jobs gone, the request is over: a job of no request logs in again.
+        QVERIFY(runOnWorker([&f] { send(f, QStringLiteral("passcheck")); }));
+        QVERIFY(loginPages() - before > oneLogin);
     }
 
     void loginForms_data()
