@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QVarLengthArray>
 
 namespace quorvel {
 
@@ -332,19 +331,14 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
         last = m->rowCount() - 1;
     const int left = -horizontalOffset();
     const int right = left + horizontalHeader()->length() - 1;
-    QVarLengthArray<QRectF, 64> lines;
+    QPainter painter(viewport());
+    const QColor grid = CallListDelegate::gridColor(palette());
     for (int row = first; row <= last; ++row) {
         if (isRowHidden(row) || isGroupRow(row))
             continue;
         const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-        lines.append(QRectF(left, y - 0.5, right - left + 1, 1));
+        painter.fillRect(QRectF(left, y - 0.5, right - left + 1, 1), grid);
     }
-    if (lines.isEmpty())
-        return;
-    QPainter painter(viewport());
-    const QColor grid = CallListDelegate::gridColor(palette());
-    for (const QRectF &line : lines)
-        painter.fillRect(line, grid);
 }
 
 void IPhoneTableView::scrollContentsBy(int dx, int dy)
