@@ -20,6 +20,15 @@ class PluggedKeyring final : public Keyring
 public:
     Result<QString> readPassword(const QString &service, const QString &account) override
     {
+        // An open item is read over an encrypted session of the program's own, which needs
+        // neither QtKeychain nor the secret service's client library: a start reads the router
+        // password that way. Anything else is for the keyring plugin: a locked keyring, which it
+        // asks to open, a keyring that is no secret service, an item that is not there.
+        if (SecretReaderPlugin *reader = secretReader()) {
+            auto read = reader->readOpenPassword(service, account, kTimeoutMs);
+            if (read || read.error().code != NotFound)
+                return read;
+        }
         Error missing;
         Keyring *keyring = secretService(missing);
         return keyring ? keyring->readPassword(service, account) : Result<QString>(missing);
@@ -47,6 +56,18 @@ public:
     }
 
 private:
+    static constexpr int kTimeoutMs = 30000;
+
+    SecretReaderPlugin *secretReader()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_readerLooked) {
+            m_readerLooked = true;
+            m_reader = Plugins::load<SecretReaderPlugin>(QStringLiteral("secretread"));
+        }
+        return m_reader;
+    }
+
     Keyring *secretService(Error &missing)
     {
         QMutexLocker lock(&m_mutex);
@@ -54,7 +75,7 @@ private:
             QString error;
             if (KeyringPlugin *plugin = Plugins::load<KeyringPlugin>(QStringLiteral("keyring"), &error))
                 // Kept to the end: its code is the plugin's, which stays loaded as long.
-                m_keyring = plugin->createSecretService(30000).release();
+                m_keyring = plugin->createSecretService(kTimeoutMs).release();
             else
                 missing = Error{Unavailable, error};
         }
@@ -63,6 +84,8 @@ private:
 
     QMutex m_mutex;
     Keyring *m_keyring = nullptr;
+    SecretReaderPlugin *m_reader = nullptr;
+    bool m_readerLooked = false;
 };
 
 } // namespace
