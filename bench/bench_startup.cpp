@@ -539,6 +539,11 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
     // this leans against the program, never for it.
     sample.cpuSeconds = double(cpuNanoseconds(process.processId())) / 1e9;
     sample.lineSeconds = double(lineNs) / 1e9;
+    // $QUORVEL_BENCH_AT_END: a command run with the process id as its argument once the end is
+    // seen, for a profile up to that point (callgrind_control -d, for one).
+    if (const QString atEnd = qEnvironmentVariable("QUORVEL_BENCH_AT_END"); !atEnd.isEmpty() && started)
+        QProcess::execute(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), atEnd + QStringLiteral(" \"$0\""), QString::number(process.processId())});
     if (!started || process.state() != QProcess::Running) {
         process.kill();
         process.waitForFinished();
@@ -600,6 +605,13 @@ QString program()
 {
     const QString chosen = qEnvironmentVariable("QUORVEL_BENCH_PROGRAM");
     return chosen.isEmpty() ? QStringLiteral(QUORVEL_EXECUTABLE) : chosen;
+}
+
+// The baseline, or a wrapper around it named by $QUORVEL_BENCH_BASELINE_PROGRAM (a profiler).
+QString baselineProgram()
+{
+    const QString chosen = qEnvironmentVariable("QUORVEL_BENCH_BASELINE_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(BASELINE_EXECUTABLE) : chosen;
 }
 
 double median(std::vector<double> values)
@@ -670,10 +682,10 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             return;
         }
         const auto baseline
-            = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address(), display), baselineEnd);
+            = measure(baselineProgram(), environmentFor(baselineHome, bus.address(), display), baselineEnd);
         std::optional<Sample> windowBaseline;
         if (firstStart) {
-            windowBaseline = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address(), display),
+            windowBaseline = measure(baselineProgram(), environmentFor(baselineHome, bus.address(), display),
                 baselineEnd, true, Ending::Terminate, {QStringLiteral("--window")});
             if (!windowBaseline) {
                 state.SkipWithError("the baseline with a window did not start");
