@@ -3,9 +3,13 @@
 #include "KeyringPlugin.h"
 #include "Plugins.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 
 #include <atomic>
+
+// When a password read ends (start-up measurements); off unless asked for.
+Q_LOGGING_CATEGORY(lcKeyringReads, "quorvel.keyring.reads", QtInfoMsg)
 
 namespace quorvel {
 
@@ -15,23 +19,24 @@ std::atomic<Keyring *> g_installed{nullptr};
 
 // The secret service lives in the keyring plugin, loaded at the first request. Without the
 // plugin every request fails as "unavailable" with the plugin's reason; nothing is kept elsewhere.
+// Whether QtKeychain keeps passwords in a store of its own choice rather than in the secret
+// service: on KDE's desktops it prefers KWallet's own interface.
+bool keychainLooksElsewhere()
+{
+    static const bool elsewhere
+        = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive)
+        || qEnvironmentVariable("DESKTOP_SESSION").contains(QLatin1String("kde"), Qt::CaseInsensitive);
+    return elsewhere;
+}
+
 class PluggedKeyring final : public Keyring
 {
 public:
     Result<QString> readPassword(const QString &service, const QString &account) override
     {
-        // An open item is read over an encrypted session of the program's own, which needs
-        // neither QtKeychain nor the secret service's client library: a start reads the router
-        // password that way. Anything else is for the keyring plugin: a locked keyring, which it
-        // asks to open, a keyring that is no secret service, an item that is not there.
-        if (SecretReaderPlugin *reader = secretReader()) {
-            auto read = reader->readOpenPassword(service, account, kTimeoutMs);
-            if (read || read.error().code != NotFound)
-                return read;
-        }
-        Error missing;
-        Keyring *keyring = secretService(missing);
-        return keyring ? keyring->readPassword(service, account) : Result<QString>(missing);
+        auto read = readPasswordFromKeyring(service, account);
+        qCDebug(lcKeyringReads) << "keyring read done:" << (read ? "a password" : "none");
+        return read;
     }
 
     Result<void> writePassword(const QString &service, const QString &account, const QString &password) override
@@ -57,6 +62,24 @@ public:
 
 private:
     static constexpr int kTimeoutMs = 30000;
+
+    Result<QString> readPasswordFromKeyring(const QString &service, const QString &account)
+    {
+        // An open item is read over an encrypted session of the program's own, which needs
+        // neither QtKeychain nor the secret service's client library: a start reads the router
+        // password that way. The keyring plugin has the rest: a locked keyring, which it asks to
+        // open, and a keyring that is no secret service. A password the service answered it does
+        // not hold is not there for the plugin either.
+        if (SecretReaderPlugin *reader = secretReader()) {
+            bool storedNowhere = false;
+            auto read = reader->readOpenPassword(service, account, kTimeoutMs, &storedNowhere);
+            if (read || read.error().code != NotFound || (storedNowhere && !keychainLooksElsewhere()))
+                return read;
+        }
+        Error missing;
+        Keyring *keyring = secretService(missing);
+        return keyring ? keyring->readPassword(service, account) : Result<QString>(missing);
+    }
 
     SecretReaderPlugin *secretReader()
     {

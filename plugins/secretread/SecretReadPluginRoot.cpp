@@ -11,9 +11,10 @@ class SecretReadPluginRoot final : public QObject, public SecretReaderPlugin
     Q_INTERFACES(quorvel::SecretReaderPlugin)
 
 public:
-    Result<QString> readOpenPassword(const QString &service, const QString &account, int timeoutMs) override
+    Result<QString> readOpenPassword(
+        const QString &service, const QString &account, int timeoutMs, bool *storedNowhere) override
     {
-        return SecretServiceRead::readOpenPassword(service, account, timeoutMs);
+        return SecretServiceRead::readOpenPassword(service, account, timeoutMs, storedNowhere);
     }
 };
 

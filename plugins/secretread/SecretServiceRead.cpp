@@ -13,14 +13,14 @@
 #include <QRandomGenerator>
 #include <QStringBuilder>
 
-// The block cipher's own functions: the high-level ones of OpenSSL 3 load its providers and its
-// configuration file first, which is most of the work for a single short secret.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/aes.h>
-#include <openssl/bn.h>
-#include <openssl/crypto.h>
+// libgcrypt is in every process on the session bus already (the bus library's systemd helper
+// links it): its big numbers and block cipher cost no further library.
+#include <gcrypt.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcSecretRead, "quorvel.keyring")
 
@@ -38,6 +38,13 @@ const QString kAlgorithm = QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7")
 constexpr int kGroupBytes = 128;
 constexpr int kKeyBytes = 16;
 
+void wipe(void *bytes, size_t size)
+{
+    volatile auto *cleared = static_cast<volatile unsigned char *>(bytes);
+    while (size--)
+        *cleared++ = 0;
+}
+
 // Wipes the bytes an array holds (shared with its copies) when it goes; declared after the array.
 class WipedBytes
 {
@@ -46,7 +53,7 @@ public:
     ~WipedBytes()
     {
         if (!m_bytes.isEmpty())
-            OPENSSL_cleanse(const_cast<char *>(m_bytes.constData()), size_t(m_bytes.size()));
+            wipe(const_cast<char *>(m_bytes.constData()), size_t(m_bytes.size()));
     }
     WipedBytes(const WipedBytes &) = delete;
     WipedBytes &operator=(const WipedBytes &) = delete;
@@ -55,15 +62,55 @@ private:
     const QByteArray &m_bytes;
 };
 
-struct BnFree
+struct MpiFree
 {
-    void operator()(BIGNUM *number) const { BN_clear_free(number); }
+    void operator()(gcry_mpi_t number) const { gcry_mpi_release(number); }
 };
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-struct BnCtxFree
+using Mpi = std::unique_ptr<std::remove_pointer_t<gcry_mpi_t>, MpiFree>;
+
+// The second Oakley group's prime (RFC 2409, 6.2); its generator is 2.
+constexpr char kOakley1024[] = "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A08798E3404DD"
+                               "EF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
+                               "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF";
+
+// The library is set up once per process, as the secret service's client library does it.
+bool cryptoReady()
 {
-    void operator()(BN_CTX *context) const { BN_CTX_free(context); }
-};
+    static const bool ready = [] {
+        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
+            return true;
+        if (!gcry_check_version(nullptr))
+            return false;
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        return true;
+    }();
+    return ready;
+}
+
+Mpi fromBytes(const QByteArray &bytes)
+{
+    gcry_mpi_t number = nullptr;
+    if (gcry_mpi_scan(&number, GCRYMPI_FMT_USG, bytes.constData(), size_t(bytes.size()), nullptr) != 0)
+        return nullptr;
+    return Mpi(number);
+}
+
+// The number as big-endian bytes, at least length long (leading zeros).
+QByteArray toBytes(gcry_mpi_t number, int length = 0)
+{
+    size_t written = 0;
+    QByteArray bytes(std::max<int>(length, int((gcry_mpi_get_nbits(number) + 7) / 8)), '\0');
+    const size_t size = size_t(bytes.size());
+    if (gcry_mpi_print(GCRYMPI_FMT_USG, reinterpret_cast<unsigned char *>(bytes.data()), size, &written, number) != 0)
+        return {};
+    if (written < size) {
+        // Printed at the front: move it to the end behind zeros.
+        std::memmove(bytes.data() + (size - written), bytes.constData(), written);
+        std::memset(bytes.data(), 0, size - written);
+    }
+    return bytes;
+}
 
 // HKDF (RFC 5869) with SHA-256, no salt and no info: the first kKeyBytes of its output.
 QByteArray sessionKey(const QByteArray &sharedSecret)
@@ -81,90 +128,89 @@ class KeyAgreement
 {
 public:
     KeyAgreement()
-        : m_context(BN_CTX_new())
-        , m_prime(BN_get_rfc2409_prime_1024(nullptr))
-        , m_generator(BN_new())
-        , m_private(BN_new())
-        , m_public(BN_new())
     {
-        if (!m_context || !m_prime || !m_generator || !m_private || !m_public || !BN_set_word(m_generator.get(), 2))
+        gcry_mpi_t prime = nullptr;
+        if (!cryptoReady() || gcry_mpi_scan(&prime, GCRYMPI_FMT_HEX, kOakley1024, 0, nullptr) != 0)
             return;
+        m_prime.reset(prime);
         // The private exponent from the system's generator, as long as the group's prime.
         QByteArray random(kGroupBytes, '\0');
         const WipedBytes wipedRandom(random);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), kGroupBytes / 4);
-        if (!BN_bin2bn(reinterpret_cast<const unsigned char *>(random.constData()), kGroupBytes, m_private.get())
-            || !BN_mod_exp_mont_consttime(m_public.get(), m_generator.get(), m_private.get(), m_prime.get(),
-                m_context.get(), nullptr))
+        m_private = fromBytes(random);
+        m_public.reset(gcry_mpi_new(0));
+        Mpi generator(gcry_mpi_set_ui(nullptr, 2));
+        if (!m_private || !m_public || !generator)
             return;
+        gcry_mpi_powm(m_public.get(), generator.get(), m_private.get(), m_prime.get());
         m_ready = true;
     }
+    ~KeyAgreement()
+    {
+        // Overwritten before it goes back to the heap.
+        if (m_private)
+            gcry_mpi_set_ui(m_private.get(), 0);
+    }
+    KeyAgreement(const KeyAgreement &) = delete;
+    KeyAgreement &operator=(const KeyAgreement &) = delete;
 
     bool isReady() const { return m_ready; }
 
-    QByteArray publicKey() const
-    {
-        QByteArray bytes(BN_num_bytes(m_public.get()), '\0');
-        BN_bn2bin(m_public.get(), reinterpret_cast<unsigned char *>(bytes.data()));
-        return bytes;
-    }
+    QByteArray publicKey() const { return toBytes(m_public.get()); }
 
     // The AES key both sides derive; empty when the service's half is not a proper one.
     QByteArray sharedKey(const QByteArray &servicePublic) const
     {
-        Bn other(BN_bin2bn(reinterpret_cast<const unsigned char *>(servicePublic.constData()),
-            int(servicePublic.size()), nullptr));
-        Bn limit(BN_dup(m_prime.get()));
-        Bn shared(BN_new());
+        const Mpi other = fromBytes(servicePublic);
+        const Mpi limit(gcry_mpi_new(0));
+        const Mpi shared(gcry_mpi_snew(0));
+        if (!other || !limit || !shared)
+            return {};
+        gcry_mpi_sub_ui(limit.get(), m_prime.get(), 1);
         // 1 < y < p - 1: the halves that would give away the secret are refused.
-        if (!other || !limit || !shared || !BN_sub_word(limit.get(), 1) || BN_cmp(other.get(), BN_value_one()) <= 0
-            || BN_cmp(other.get(), limit.get()) >= 0)
+        if (gcry_mpi_cmp_ui(other.get(), 1) <= 0 || gcry_mpi_cmp(other.get(), limit.get()) >= 0)
             return {};
-        if (!BN_mod_exp_mont_consttime(shared.get(), other.get(), m_private.get(), m_prime.get(), m_context.get(), nullptr))
-            return {};
+        gcry_mpi_powm(shared.get(), other.get(), m_private.get(), m_prime.get());
         // Both sides digest the secret at the prime's full length, leading zeros included.
-        QByteArray bytes(kGroupBytes, '\0');
+        const QByteArray bytes = toBytes(shared.get(), kGroupBytes);
         const WipedBytes wipedBytes(bytes);
-        if (BN_bn2binpad(shared.get(), reinterpret_cast<unsigned char *>(bytes.data()), kGroupBytes) != kGroupBytes)
-            return {};
-        return sessionKey(bytes);
+        gcry_mpi_set_ui(shared.get(), 0);
+        return bytes.size() == kGroupBytes ? sessionKey(bytes) : QByteArray();
     }
 
 private:
-    std::unique_ptr<BN_CTX, BnCtxFree> m_context;
-    Bn m_prime;
-    Bn m_generator;
-    Bn m_private;
-    Bn m_public;
+    Mpi m_prime;
+    Mpi m_private;
+    Mpi m_public;
     bool m_ready = false;
 };
 
 // The secret in clear; empty with ok false when it does not decrypt to a properly padded text.
 QByteArray decrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &cipherText, bool &ok)
 {
+    constexpr int block = 16;
     ok = false;
-    if (key.size() != kKeyBytes || iv.size() != AES_BLOCK_SIZE || cipherText.isEmpty()
-        || cipherText.size() % AES_BLOCK_SIZE != 0)
+    if (key.size() != kKeyBytes || iv.size() != block || cipherText.isEmpty() || cipherText.size() % block != 0)
         return {};
-    AES_KEY schedule;
-    if (AES_set_decrypt_key(reinterpret_cast<const unsigned char *>(key.constData()), kKeyBytes * 8, &schedule) != 0)
+    gcry_cipher_hd_t cipher = nullptr;
+    if (gcry_cipher_open(&cipher, GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_CBC, 0) != 0)
         return {};
-    QByteArray chain = iv;
     QByteArray plain(cipherText.size(), '\0');
-    AES_cbc_encrypt(reinterpret_cast<const unsigned char *>(cipherText.constData()),
-        reinterpret_cast<unsigned char *>(plain.data()), size_t(cipherText.size()), &schedule,
-        reinterpret_cast<unsigned char *>(chain.data()), AES_DECRYPT);
-    OPENSSL_cleanse(&schedule, sizeof schedule);
-    const int padding = static_cast<unsigned char>(plain.back());
-    bool padded = padding >= 1 && padding <= AES_BLOCK_SIZE;
+    const bool decrypted = gcry_cipher_setkey(cipher, key.constData(), size_t(key.size())) == 0
+        && gcry_cipher_setiv(cipher, iv.constData(), size_t(iv.size())) == 0
+        && gcry_cipher_decrypt(cipher, plain.data(), size_t(plain.size()), cipherText.constData(),
+               size_t(cipherText.size())) == 0;
+    gcry_cipher_close(cipher);
+    const int padding = decrypted ? static_cast<unsigned char>(plain.back()) : 0;
+    bool padded = padding >= 1 && padding <= block;
     for (int i = 1; padded && i <= padding; ++i)
         padded = static_cast<unsigned char>(plain.at(plain.size() - i)) == padding;
     if (!padded) {
-        OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+        wipe(plain.data(), size_t(plain.size()));
         return {};
     }
     QByteArray secret = plain.left(plain.size() - padding);
-    OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+    wipe(plain.data(), size_t(plain.size()));
     ok = true;
     return secret;
 }
@@ -211,8 +257,11 @@ private:
 
 } // namespace
 
-Result<QString> SecretServiceRead::readOpenPassword(const QString &service, const QString &account, int timeoutMs)
+Result<QString> SecretServiceRead::readOpenPassword(
+    const QString &service, const QString &account, int timeoutMs, bool *storedNowhere)
 {
+    if (storedNowhere)
+        *storedNowhere = false;
     const QString action = QStringLiteral("Reading the password of ") % service;
     const auto unavailable = [&] {
         const Error error{Keyring::Unavailable, action % QStringLiteral(": the secret service did not answer.")};
@@ -224,7 +273,7 @@ Result<QString> SecretServiceRead::readOpenPassword(const QString &service, cons
         qCWarning(lcSecretRead).noquote() << error.message;
         return error;
     };
-    const Error notHere{Keyring::NotFound, action % QStringLiteral(": no open item.")};
+    const Error notHere{Keyring::NotFound, action % QStringLiteral(": no such item.")};
     if (!QDBusConnection::sessionBus().isConnected())
         return notHere;
     static const bool registered = [] {
@@ -246,8 +295,11 @@ Result<QString> SecretServiceRead::readOpenPassword(const QString &service, cons
     if (found.arguments().size() != 2)
         return failed(QStringLiteral("the secret service's answer cannot be read."));
     const QList<QDBusObjectPath> open = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
-    if (open.isEmpty())
+    if (open.isEmpty()) {
+        if (storedNowhere)
+            *storedNowhere = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1)).isEmpty();
         return notHere;
+    }
     const QString item = open.constFirst().path();
 
     KeyAgreement agreement;

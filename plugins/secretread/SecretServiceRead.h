@@ -8,7 +8,7 @@ namespace quorvel {
 // (Diffie-Hellman, AES) of its own; see SecretReaderPlugin.
 namespace SecretServiceRead {
 
-Result<QString> readOpenPassword(const QString &service, const QString &account, int timeoutMs);
+Result<QString> readOpenPassword(const QString &service, const QString &account, int timeoutMs, bool *storedNowhere);
 
 } // namespace SecretServiceRead
 

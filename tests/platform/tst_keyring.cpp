@@ -162,7 +162,9 @@ private slots:
         QVERIFY2(reader, qPrintable(error));
         auto keyring = plugin->createSecretService(10000);
         const QString service = QStringLiteral("Quorvel.Profile.session-read");
-        QCOMPARE(reader->readOpenPassword(service, m_account, 10000).code(), int(Keyring::NotFound));
+        bool storedNowhere = false;
+        QCOMPARE(reader->readOpenPassword(service, m_account, 10000, &storedNowhere).code(), int(Keyring::NotFound));
+        QVERIFY(storedNowhere);
         QVERIFY(keyring->writePassword(service, m_account, password));
         const auto read = reader->readOpenPassword(service, m_account, 10000);
         QVERIFY2(read, qPrintable(read.message()));
