@@ -138,6 +138,10 @@ public:
         const WipedBytes wipedRandom(random);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), kGroupBytes / 4);
         m_private = fromBytes(random);
+        // As the secret service's client library keeps it: the secret exponent goes the
+        // library's side-channel-safe ways.
+        if (m_private)
+            gcry_mpi_set_flag(m_private.get(), GCRYMPI_FLAG_SECURE);
         m_public.reset(gcry_mpi_new(0));
         Mpi generator(gcry_mpi_set_ui(nullptr, 2));
         if (!m_private || !m_public || !generator)
