@@ -2,6 +2,7 @@
 
 #include "CallerlistRoles.h"
 #include "FontScale.h"
+#include "GroupRows.h"
 #include "PaletteTones.h"
 
 #include <QApplication>
@@ -114,12 +115,12 @@ QFont CallListDelegate::headerFont(const QFont &base)
     return font;
 }
 
-void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+void CallListDelegate::paintGroupRow(
+    QPainter *painter, const QRect &rect, const QPalette &palette, const QFont &font, const QList<GroupCell> &cells)
 {
-    const QRect r = option.rect;
+    const QRect &r = rect;
     painter->save();
     QLinearGradient band(r.topLeft(), r.bottomLeft());
-    const QPalette &palette = option.palette;
     band.setColorAt(0.0, PaletteTones::adapt(palette, QColor(0xf4, 0xf6, 0xf9)));
     band.setColorAt(0.5, PaletteTones::adapt(palette, QColor(0xe4, 0xe8, 0xee)));
     band.setColorAt(1.0, PaletteTones::adapt(palette, QColor(0xd2, 0xd8, 0xe1)));
@@ -129,11 +130,26 @@ void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewIt
     painter->setPen(PaletteTones::adapt(palette, QColor(0xa7, 0xb0, 0xbd)));
     painter->drawLine(r.bottomLeft(), r.bottomRight());
 
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (!text.isEmpty()) {
-        painter->setFont(headerFont(option.font));
-        const QRect textRect = r.adjusted(groupTextMargins - 4, 0, -4, 0);
-        const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
+    bool fontSet = false;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const GroupCell &cell = cells.at(i);
+        if (cell.text.isEmpty())
+            continue;
+        // The text's room runs on over the empty cells after its own (leftwards where the
+        // painter's direction is right to left).
+        int left = cell.left;
+        int right = cell.right;
+        for (qsizetype next = i + 1; next < cells.size() && cells.at(next).text.isEmpty(); ++next) {
+            left = std::min(left, cells.at(next).left);
+            right = std::max(right, cells.at(next).right);
+        }
+        if (!fontSet) {
+            painter->setFont(headerFont(font));
+            fontSet = true;
+        }
+        const QRect textRect
+            = QRect(QPoint(left, r.top()), QPoint(right, r.bottom())).adjusted(groupTextMargins - 4, 0, -4, 0);
+        const QString shown = painter->fontMetrics().elidedText(cell.text, Qt::ElideRight, textRect.width());
         painter->setPen(palette.color(QPalette::Base));
         painter->drawText(textRect.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, shown);
         painter->setPen(headerTextColor(palette));
@@ -144,12 +160,8 @@ void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewIt
 
 void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (index.data(GroupRowRole).toBool()) {
-        paintGroupRow(painter, option, index);
+    if (isGroupRow(index))
         return;
-    }
-    if (!option.state.testFlag(QStyle::State_Selected))
-        painter->fillRect(option.rect, stripeColor(option.palette, index.data(StripeDistanceRole).toInt()));
     QStyleOptionViewItem cell(option);
     // No focus frame around single cells: the whole row is the selection.
     cell.state &= ~QStyle::State_HasFocus;
@@ -159,6 +171,16 @@ void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     }
+}
+
+bool CallListDelegate::isGroupRow(const QModelIndex &index) const
+{
+    const QAbstractItemModel *model = index.model();
+    if (model != m_model.data()) {
+        m_model = const_cast<QAbstractItemModel *>(model);
+        m_groupRows = dynamic_cast<const GroupRows *>(model);
+    }
+    return m_groupRows ? m_groupRows->isGroupRow(index.row()) : index.data(GroupRowRole).toBool();
 }
 
 void CallListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
