@@ -189,6 +189,23 @@ void CallListDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
     fitDecorationToFont(option);
 }
 
+bool CallListDelegate::drawsCommonItemsCached(const QStyle *style) const
+{
+    if (style != m_style.data()) {
+        m_style = const_cast<QStyle *>(style);
+        m_commonStyle = drawsCommonItems(style);
+    }
+    return m_commonStyle;
+}
+
+void CallListDelegate::paintPanel(QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style)
+{
+    // The common item drawing fills a cell's panel only where the cell is selected or has a
+    // background of its own: the other cells (most of them) need not ask the style.
+    if (option.state.testFlag(QStyle::State_Selected) || option.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, option.widget);
+}
+
 // A text-only cell as the common item drawing paints it, from kept glyphs. False when the cell
 // is not one the kept glyphs can draw exactly; the style draws it then.
 bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const
@@ -197,7 +214,7 @@ bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewIt
     QStyle *style = widget ? widget->style() : QApplication::style();
     constexpr auto otherFeatures = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
         | QStyleOptionViewItem::WrapText;
-    if (!drawsCommonItems(style) || (option.features & otherFeatures) || option.state.testFlag(QStyle::State_Editing)
+    if (!drawsCommonItemsCached(style) || (option.features & otherFeatures) || option.state.testFlag(QStyle::State_Editing)
         || option.state.testFlag(QStyle::State_HasFocus) || !isOneLineText(option.text))
         return false;
 
@@ -214,7 +231,7 @@ bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewIt
 
     painter->save();
     painter->setClipRect(option.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    paintPanel(painter, option, style);
     if (shaped) {
         QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
@@ -236,7 +253,7 @@ bool CallListDelegate::paintKeptPicture(QPainter *painter, const QStyleOptionVie
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     constexpr auto otherFeatures = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText;
-    if (!drawsCommonItems(style) || !(option.features & QStyleOptionViewItem::HasDecoration)
+    if (!drawsCommonItemsCached(style) || !(option.features & QStyleOptionViewItem::HasDecoration)
         || (option.features & otherFeatures) || !option.text.isEmpty() || option.icon.isNull()
         || option.state.testFlag(QStyle::State_Editing) || option.state.testFlag(QStyle::State_HasFocus))
         return false;
@@ -255,7 +272,7 @@ bool CallListDelegate::paintKeptPicture(QPainter *painter, const QStyleOptionVie
 
     painter->save();
     painter->setClipRect(option.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    paintPanel(painter, option, style);
     QIcon::Mode mode = QIcon::Normal;
     if (!option.state.testFlag(QStyle::State_Enabled))
         mode = QIcon::Disabled;

@@ -107,6 +107,9 @@ private:
     };
 
     bool isGroupRow(const QModelIndex &index) const;
+    // Whether the style draws cells the common way, asked once per style.
+    bool drawsCommonItemsCached(const QStyle *style) const;
+    static void paintPanel(QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style);
     bool paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const;
     bool paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option) const;
     const ShapedText *shapedText(const TextKey &key) const;
@@ -116,6 +119,8 @@ private:
     mutable QHash<PictureKey, QRect> m_picturePlaces;
     // The model last asked which rows are group rows, and its direct answer where it has one.
     mutable QPointer<QAbstractItemModel> m_model;
+    mutable QPointer<QStyle> m_style;
+    mutable bool m_commonStyle = false;
     mutable const GroupRows *m_groupRows = nullptr;
     mutable int m_hits = 0;
     mutable int m_misses = 0;
