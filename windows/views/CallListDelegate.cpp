@@ -22,18 +22,6 @@ namespace {
 // Kept cells: a few screens of distinct texts per column.
 constexpr int keptTexts = 4000;
 
-// Styles that draw an item view cell with Qt's common item drawing: background panel, then
-// the text laid out, elided and centred the common way. Any other style (a platform theme, a
-// proxy, style sheets) draws its cells itself.
-bool drawsCommonItems(const QStyle *style)
-{
-    if (!style)
-        return false;
-    const char *name = style->metaObject()->className();
-    return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0
-        || qstrcmp(name, "QCommonStyle") == 0;
-}
-
 // Texts that need more than one line, or that carry length variants, go the style's way.
 bool isOneLineText(const QString &text)
 {
@@ -68,6 +56,15 @@ void layOutLines(QTextLayout &layout, int width)
 }
 
 } // namespace
+
+bool CallListDelegate::drawsCommonItems(const QStyle *style)
+{
+    if (!style)
+        return false;
+    const char *name = style->metaObject()->className();
+    return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0
+        || qstrcmp(name, "QCommonStyle") == 0;
+}
 
 size_t qHash(const CallListDelegate::TextKey &key, size_t seed) noexcept
 {

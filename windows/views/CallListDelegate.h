@@ -43,6 +43,11 @@ public:
     static QColor gridColor(const QPalette &palette);
     static QColor headerTextColor(const QPalette &palette);
     static QFont headerFont(const QFont &base);
+    // Styles that draw an item view cell with Qt's common item drawing: background panel (only
+    // for a selected cell or one with a background), then the text laid out, elided and centred
+    // the common way. Any other style (a platform theme, a proxy, style sheets) draws its cells
+    // itself.
+    static bool drawsCommonItems(const QStyle *style);
     // Room left and right of a group row's text, both together.
     static constexpr int groupTextMargins = 10;
 

@@ -417,10 +417,25 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
     // The cells' span across the viewport.
     const int left = -horizontalOffset();
     const int right = left + horizontalHeader()->length() - 1;
+    const QItemSelectionModel *selection = selectionModel();
+    const QColor grid = CallListDelegate::gridColor(palette());
+    // The line under each call row, drawn once across the row (a line per cell cost a quarter of
+    // drawing a page), and filled rather than stroked: a stroked line is laid down pixel by
+    // pixel, a filled one a row of pixels at once. It covers what a one-pixel pen covers at any
+    // scale. Headers draw their own edges.
+    const auto line = [&](QPainter &painter, int row) {
+        const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+        painter.fillRect(QRectF(left, y - 0.5, right - left + 1, 1), grid);
+    };
+    // A style that draws item views its own way may fill a row's panel over the line (a hovered
+    // row, say): the lines come after the cells then.
+    const bool linesFirst = CallListDelegate::drawsCommonItems(style());
+    bool linesAfter = !linesFirst;
     {
         // The rows themselves, before their cells: a call row's stripe filled once across the row
-        // (where it is not the viewport's own ground, which the viewport filled already), a
-        // header drawn whole. Selected rows get the selection's colour from their cells.
+        // (where it is not the viewport's own ground, which the viewport filled already) and the
+        // line under it (the cells' texts keep off a row's edges), a header drawn whole. Selected
+        // rows get the selection's colour from their cells, and their line after them.
         QPainter painter(viewport());
         const QPalette &tones = palette();
         const QBrush &ground = viewport()->palette().brush(viewport()->backgroundRole());
@@ -431,7 +446,6 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
         int header = first;
         while (header >= 0 && !isGroupRow(header))
             --header;
-        const QItemSelectionModel *selection = selectionModel();
         for (int row = first; row <= last; ++row) {
             if (isRowHidden(row))
                 continue;
@@ -441,24 +455,24 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
                 paintGroupRow(painter, row, QRect(left, y, right - left + 1, rowHeight(row)));
                 continue;
             }
-            const QColor &stripe = stripes[std::size_t((row - header) % 2)];
-            if ((filled && stripe == ground.color()) || (selection && selection->isRowSelected(row)))
+            if (selection && selection->isRowSelected(row)) {
+                linesAfter = true;
                 continue;
-            painter.fillRect(QRect(left, y, right - left + 1, rowHeight(row)), stripe);
+            }
+            const QColor &stripe = stripes[std::size_t((row - header) % 2)];
+            if (!filled || stripe != ground.color())
+                painter.fillRect(QRect(left, y, right - left + 1, rowHeight(row)), stripe);
+            if (linesFirst)
+                line(painter, row);
         }
     }
     QTableView::paintEvent(event);
-    // The line under each call row, drawn once across the row after its cells (a line per cell
-    // cost a quarter of drawing a page), and filled rather than stroked: a stroked line is laid
-    // down pixel by pixel, a filled one a row of pixels at once. It covers what a one-pixel pen
-    // covers at any scale. Headers draw their own edges.
+    if (!linesAfter)
+        return;
     QPainter painter(viewport());
-    const QColor grid = CallListDelegate::gridColor(palette());
     for (int row = first; row <= last; ++row) {
-        if (isRowHidden(row) || isGroupRow(row))
-            continue;
-        const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-        painter.fillRect(QRectF(left, y - 0.5, right - left + 1, 1), grid);
+        if (!isRowHidden(row) && !isGroupRow(row) && (!linesFirst || (selection && selection->isRowSelected(row))))
+            line(painter, row);
     }
 }
 
