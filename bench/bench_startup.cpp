@@ -16,8 +16,10 @@
 // `window_` figures).
 // Both run on an X display of their own with a tray on their session bus (a StatusNotifierWatcher
 // with a host, as desktops have it), so each shows a real tray item and a tray-only start opens
-// no window. Three cases: a first start without a location, one configured location (the caller
-// list opens at start) and the same location in tray-only mode. Beside them the absolute figures
+// no window. Three cases: a first start without a location (both in a fresh home), one configured
+// location (the caller list opens at start) and the same location in tray-only mode (both the
+// everyday start: each program ran once in its home before, so the program finds its store as
+// that run left it; `store_sealed` says how many of those runs left it sealed). Beside them the absolute figures
 // and the number of shared objects: linked (loaded before main) and mapped once idle;
 // `tray_items` counts the tray items the program registered (one per start), `list_shown`
 // whether the caller list showed a page.
@@ -50,6 +52,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -679,7 +682,7 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     const QString display = screen ? screen->name() : QString();
     std::vector<double> seconds, baselineSeconds, cpu, baselineCpu, resident, baselineResident, proportional,
         baselineProportional, mapped, baselineMapped, trayItems, listShown, lineMs, windowSeconds, windowCpu,
-        windowResident, keyringMs, keyringCpu;
+        windowResident, keyringMs, keyringCpu, sealedStores;
     // A first start shows its set-up window: it is also compared with the baseline showing a
     // window of that kind.
     const bool firstStart = setting == Setting::NoLocation;
@@ -704,6 +707,28 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             state.SkipWithError("no home for the programs");
             return;
         }
+        // The caller list says when it shows its first page: a tray-only start must not show it.
+        const auto programEnvironment = [&] {
+            QProcessEnvironment environment = environmentFor(home, bus.address(), display);
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                QStringLiteral("quorvel.callerlist.pages.debug=true;quorvel.keyring.reads.debug=true"));
+            return environment;
+        };
+        if (setting != Setting::NoLocation) {
+            // A configured location means the program ran in this home before: the everyday
+            // start finds the store that run left (sealed at its end), not an empty home that
+            // makes it create the store's tables. Both programs had their earlier run, so that
+            // neither meets a home the other has warmed up for it.
+            const auto earlierBaseline
+                = measure(baselineProgram(), environmentFor(baselineHome, bus.address(), display), baselineEnd);
+            const auto earlier = measure(program(), programEnvironment(), quorvelEnd);
+            if (!earlierBaseline || !earlier) {
+                state.SkipWithError("the earlier run in the home did not start");
+                return;
+            }
+            sealedStores.push_back(
+                QFileInfo::exists(home.filePath(QStringLiteral("data/Quorvel/Quorvel.db.whole"))) ? 1 : 0);
+        }
         const auto baseline
             = measure(baselineProgram(), environmentFor(baselineHome, bus.address(), display), baselineEnd);
         std::optional<Sample> windowBaseline;
@@ -719,11 +744,7 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             windowResident.push_back(double(windowBaseline->residentKiB));
         }
         const int itemsBefore = tray.count();
-        // The caller list says when it shows its first page: a tray-only start must not show it.
-        QProcessEnvironment environment = environmentFor(home, bus.address(), display);
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-            QStringLiteral("quorvel.callerlist.pages.debug=true;quorvel.keyring.reads.debug=true"));
-        const auto quorvel = measure(program(), environment, quorvelEnd);
+        const auto quorvel = measure(program(), programEnvironment(), quorvelEnd);
         trayItems.push_back(tray.count() - itemsBefore);
         listShown.push_back(quorvel && quorvel->log.contains("list page shown") ? 1 : 0);
         if (!baseline || !quorvel) {
@@ -790,6 +811,10 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.counters["keyring_ms"] = median(keyringMs);
         state.counters["keyring_ratio"] = baselineMs > 0 ? median(keyringMs) / baselineMs : 0;
         state.counters["keyring_cpu_ratio"] = baselineCpuMs > 0 ? median(keyringCpu) / baselineCpuMs : 0;
+        // Share of the earlier runs that left their store sealed (1: every measured start is an
+        // everyday one).
+        state.counters["store_sealed"]
+            = double(std::count(sealedStores.begin(), sealedStores.end(), 1.0)) / double(sealedStores.size());
     }
     state.counters["tray_items"] = median(trayItems);
     state.counters["list_shown"] = median(listShown);
