@@ -69,11 +69,13 @@ private:
         // neither QtKeychain nor the secret service's client library: a start reads the router
         // password that way. The keyring plugin has the rest: a locked keyring, which it asks to
         // open, and a keyring that is no secret service. A password the service answered it does
-        // not hold is not there for the plugin either.
+        // not hold is not there for the plugin either, and a service that did not answer in time
+        // is not waited for twice. Any other failure of the own read (an answer it cannot read, a
+        // service without the encrypted session it asks for) leaves the read to the plugin.
         if (SecretReaderPlugin *reader = secretReader()) {
             bool storedNowhere = false;
             auto read = reader->readOpenPassword(service, account, kTimeoutMs, &storedNowhere);
-            if (read || read.error().code != NotFound || (storedNowhere && !keychainLooksElsewhere()))
+            if (read || read.error().code == Unavailable || (storedNowhere && !keychainLooksElsewhere()))
                 return read;
         }
         Error missing;

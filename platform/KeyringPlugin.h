@@ -40,8 +40,8 @@ public:
     // such item open: none, only locked ones, or no secret service on the bus (the keyring plugin
     // then asks to open it, or looks where it keeps passwords otherwise); storedNowhere (when
     // given) then says whether the service answered that it holds no such item at all, open or
-    // locked. Unavailable when the service did not answer in timeoutMs or offers no encrypted
-    // session; Failed when its answer cannot be read.
+    // locked. Unavailable when the service did not answer in timeoutMs; Failed when it offers no
+    // encrypted session or its answer cannot be read.
     virtual Result<QString> readOpenPassword(const QString &service, const QString &account, int timeoutMs,
         bool *storedNowhere = nullptr) = 0;
 };

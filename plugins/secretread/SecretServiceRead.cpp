@@ -314,9 +314,9 @@ Result<QString> SecretServiceRead::readOpenPassword(
     if (!answered(opened)) {
         if (timedOut(opened))
             return unavailable();
-        // Never read in clear instead.
-        return Error{Keyring::Unavailable, action % QStringLiteral(": the secret service offers no encrypted session (")
-                % opened.errorMessage() % QStringLiteral(").")};
+        // Never read in clear here: the keyring plugin has the read then.
+        return failed(QStringLiteral("the secret service offers no encrypted session (") % opened.errorMessage()
+            % QStringLiteral(")."));
     }
     if (opened.arguments().size() != 2)
         return failed(QStringLiteral("the secret service's answer cannot be read."));
