@@ -50,10 +50,16 @@ QVariant CallinglistRow::value(int position) const
     case 9:
         return rowId;
     case 10:
-        return callDate;
+        return callDate();
     default:
         return QVariant();
     }
+}
+
+void CallinglistRow::setCallDate(const QDateTime &date)
+{
+    callMSecs = date.toMSecsSinceEpoch();
+    utcOffset = date.offsetFromUtc();
 }
 
 QVariant CallinglistDayHeaderRow::value(int position) const

@@ -78,7 +78,17 @@ struct CallinglistRow
     QString label;
     int callState = 0;
     qint64 rowId = 0;
-    QDateTime callDate;
+    // The call's moment (milliseconds since 1970 UTC) and the local time's offset from UTC then
+    // (seconds): a page holds a call's date without a date object of its own.
+    qint64 callMSecs = 0;
+    int utcOffset = 0;
+
+    // The moment as a date and time that carries its local offset: date() and time() are the
+    // local ones.
+    QDateTime callDate() const { return QDateTime::fromMSecsSinceEpoch(callMSecs, Qt::OffsetFromUTC, utcOffset); }
+    void setCallDate(const QDateTime &date);
+    // Milliseconds since 1970 in local time: the local day and time of day, without a time zone.
+    qint64 localMSecs() const { return callMSecs + qint64(utcOffset) * 1000; }
 
     static constexpr int positionCount = 11;
     QVariant value(int position) const;

@@ -48,6 +48,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace quorvel {
 
@@ -437,6 +439,30 @@ int widestDateWidth(const CompiledDateFormat &format, const QFontMetrics &metric
     return widest;
 }
 
+// The characters of numbers and durations, and the widest advance among them.
+bool isNumberChar(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#' || c == u':' || c == u'('
+        || c == u')' || c == u'/' || c == u'.' || c == u' ';
+}
+
+qreal numberCharAdvance(const QFontMetricsF &metrics)
+{
+    qreal widest = 0;
+    for (const char16_t c : u"0123456789+-*#:()/. ")
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+    return widest;
+}
+
+// Whether a text of number characters cannot be wider than room: it is no wider than as many of
+// the widest number character, rounded up.
+bool fitsWithin(const QString &text, int room, qreal numberAdvance)
+{
+    if (numberAdvance <= 0 || std::ceil(qreal(text.size()) * numberAdvance) > room)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isNumberChar(c.unicode()); });
+}
+
 } // namespace
 
 void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
@@ -467,6 +493,7 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         for (QSet<QString> &texts : m_measuredTexts)
             texts.clear();
         m_dateForms.clear();
+        m_numberCharAdvance = numberCharAdvance(QFontMetricsF(m_measuredFont));
     }
     const QHeaderView *header = list->horizontalHeader();
     // The titles' widths (the sort indicator's place included) are measured again only when a
@@ -508,8 +535,10 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         if (column == Date && dateForm)
             widest = std::max(widest, m_pagingLabelWidth);
         bool formedDates = false;
-        // A location's few lines and extensions are shared texts: mostly the row before's.
-        QString previous;
+        // A location's few lines and extensions are shared texts: mostly one of the last few
+        // rows'.
+        std::array<QString, 4> recent;
+        std::size_t nextRecent = 0;
         for (int row = first; row < end; ++row) {
             if (groupRow[row - first])
                 continue;
@@ -518,9 +547,13 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
                 continue;
             }
             QString text = m_source.listText(row, column);
-            if (text.isSharedWith(previous) || measured.contains(text))
+            // A number or a duration that cannot be wider than the column is not looked up.
+            if (fitsWithin(text, widest - cellMargin, m_numberCharAdvance))
                 continue;
-            previous = text;
+            if (std::any_of(recent.cbegin(), recent.cend(), [&text](const QString &seen) { return text.isSharedWith(seen); })
+                || measured.contains(text))
+                continue;
+            recent[nextRecent++ % recent.size()] = text;
             widest = std::max(widest, cells.horizontalAdvance(OutsideText::shown(text)) + cellMargin);
             measured.insert(std::move(text));
         }

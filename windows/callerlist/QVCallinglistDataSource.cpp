@@ -63,6 +63,14 @@ qsizetype continuedDayHeader(const CallerlistPage &shown, const CallerlistPage &
     return -1;
 }
 
+// The picture name of a call's state, its number: the usual states' names are made once.
+QString callStateImage(int state)
+{
+    static const std::array<QString, 4> usual { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+        QStringLiteral("3") };
+    return state >= 0 && state < int(usual.size()) ? usual[std::size_t(state)] : QString::number(state);
+}
+
 QList<QString> sideTitleKeys()
 {
     QList<QString> keys;
@@ -223,7 +231,7 @@ std::optional<MemoRow> QVCallinglistDataSource::memoForRow(int row) const
     // Most numbers have no memo: the duration is read only for those that do.
     if (!call || !m_memoMarks->hasMemosForNumber(call->phoneNumber))
         return std::nullopt;
-    return m_memoMarks->memoForCall(call->phoneNumber, call->callDate, CallMemoMarks::durationSeconds(call->duration));
+    return m_memoMarks->memoForCall(call->phoneNumber, call->callDate(), CallMemoMarks::durationSeconds(call->duration));
 }
 
 void QVCallinglistDataSource::setVoicemailFaxCounters(std::function<int()> voicemail, std::function<int()> fax)
@@ -326,7 +334,7 @@ QString QVCallinglistDataSource::listImage(int row) const
         return row >= 0 && row < m_currentCalls.size() ? QString::number(m_currentCalls.at(row).calltype) : QString();
     }
     if (const CallinglistRow *call = callAt(m_page, row))
-        return QString::number(call->callState);
+        return callStateImage(call->callState);
     return isGroupRow(row) ? QStringLiteral("spacer") : QString();
 }
 
@@ -400,7 +408,7 @@ QString QVCallinglistDataSource::dateTextOf(int row, const CallinglistRow &call)
         m_dateTexts.resize(m_page.items.size());
     QString &kept = m_dateTexts[row];
     if (kept.isNull())
-        kept = m_page.dateFormat->format(call.callDate);
+        kept = m_page.dateFormat->format(call.callMSecs, call.utcOffset);
     return kept;
 }
 
@@ -430,7 +438,7 @@ QVariant QVCallinglistDataSource::listRawValue(int row, int column) const
     } else if (!showsCurrentCalls()) {
         if (const CallinglistRow *call = callAt(m_page, row)) {
             if (column == Date)
-                return call->callDate;
+                return call->callDate();
             if (column == CallStateImage)
                 return call->callState;
         }
