@@ -463,6 +463,23 @@ bool fitsWithin(const QString &text, int room, qreal numberAdvance)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isNumberChar(c.unicode()); });
 }
 
+// A call's text of a column the fit measures, as the list shows it.
+const QString *callText(const CallinglistRow &call, int column)
+{
+    switch (column) {
+    case CallListColumns::Number:
+        return &call.phoneNumber;
+    case CallListColumns::Extension:
+        return &call.extension;
+    case CallListColumns::Line:
+        return &call.line;
+    case CallListColumns::Duration:
+        return &call.duration;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
@@ -546,7 +563,15 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
                 formedDates = true;
                 continue;
             }
-            QString text = m_source.listText(row, column);
+            // A stored call's texts are read where they are kept, without copies.
+            const CallinglistRow *call = column == Date ? nullptr : m_source.callRowAt(row);
+            QString fetched;
+            const QString *kept = call ? callText(*call, column) : nullptr;
+            if (!kept) {
+                fetched = m_source.listText(row, column);
+                kept = &fetched;
+            }
+            const QString &text = *kept;
             // A number or a duration that cannot be wider than the column is not looked up.
             if (fitsWithin(text, widest - cellMargin, m_numberCharAdvance))
                 continue;
@@ -555,7 +580,7 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
                 continue;
             recent[nextRecent++ % recent.size()] = text;
             widest = std::max(widest, cells.horizontalAdvance(OutsideText::shown(text)) + cellMargin);
-            measured.insert(std::move(text));
+            measured.insert(text);
         }
         if (formedDates)
             widest = std::max(widest, dateFormWidth(dateForm, cells) + cellMargin);

@@ -407,14 +407,34 @@ QString QVCallinglistDataSource::dateTextOf(int row, const CallinglistRow &call)
     if (m_dateTexts.size() != m_page.items.size())
         m_dateTexts.resize(m_page.items.size());
     QString &kept = m_dateTexts[row];
-    if (kept.isNull())
+    if (!kept.isNull())
+        return kept;
+    // The list shows the same calls again (its first page after a search, a reload, more calls):
+    // a moment written in this form is not written anew. A compiled form writes the local time's
+    // fields only, so the local moment names the text.
+    if (!m_page.dateFormat->isCompiled()) {
         kept = m_page.dateFormat->format(call.callMSecs, call.utcOffset);
+        return kept;
+    }
+    if (m_writtenDatesForm != m_page.dateFormat || m_writtenDates.size() >= 4096) {
+        m_writtenDates.clear();
+        m_writtenDatesForm = m_page.dateFormat;
+    }
+    QString &written = m_writtenDates[call.localMSecs()];
+    if (written.isNull())
+        written = m_page.dateFormat->format(call.callMSecs, call.utcOffset);
+    kept = written;
     return kept;
 }
 
 bool QVCallinglistDataSource::isCallRow(int row) const
 {
-    return !SideTableRows::showsNoStoreList(m_selCLGrp) && callAt(m_page, row) != nullptr;
+    return callRowAt(row) != nullptr;
+}
+
+const CallinglistRow *QVCallinglistDataSource::callRowAt(int row) const
+{
+    return SideTableRows::showsNoStoreList(m_selCLGrp) ? nullptr : callAt(m_page, row);
 }
 
 std::shared_ptr<const CompiledDateFormat> QVCallinglistDataSource::listDateFormat() const

@@ -11,6 +11,7 @@
 #include "QVCallinglist.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QUrl>
 #include <QStringList>
@@ -185,6 +186,8 @@ public:
     QVariant listRawValue(int row, int column) const;
     // Whether a row shows a stored call (not a header, the paging row, a current call or a message).
     bool isCallRow(int row) const;
+    // The stored call a row shows; nullptr for any other row.
+    const CallinglistRow *callRowAt(int row) const;
     // The form the shown list's calls have their dates written in; nothing without a store list.
     std::shared_ptr<const CompiledDateFormat> listDateFormat() const;
     // Whether a row's date is written in that form (a stored call's whose date came unwritten).
@@ -302,6 +305,9 @@ private:
     CallerlistPage m_page;
     // The calls' dates as written, by row of m_page, as far as they were asked for.
     mutable QList<QString> m_dateTexts;
+    // The dates written lately, by local moment, and the form they were written in.
+    mutable QHash<qint64, QString> m_writtenDates;
+    mutable std::shared_ptr<const CompiledDateFormat> m_writtenDatesForm;
     QString m_searchString;
     QString m_matchText;
     QDateTime m_refreshDate;
