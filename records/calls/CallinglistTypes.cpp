@@ -56,6 +56,27 @@ QVariant CallinglistRow::value(int position) const
     }
 }
 
+const QString &CallinglistRow::field(Text text) const
+{
+    switch (text) {
+    case Name:
+        return name;
+    case PhoneNumber:
+        return phoneNumber;
+    case Extension:
+        return extension;
+    case Line:
+        return line;
+    case Duration:
+        return duration;
+    case Abid:
+        return abid;
+    case Label:
+    default:
+        return label;
+    }
+}
+
 void CallinglistRow::setCallDate(const QDateTime &date)
 {
     callMSecs = date.toMSecsSinceEpoch();

@@ -913,6 +913,38 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     m_currentListCounter = page.count;
 }
 
+QByteArrayView CallerlistPage::heldUtf8(const CallinglistRow &call, CallinglistRow::Text text) const
+{
+    if (!call.textsHeld)
+        return {};
+    const HeldText &held = call.held[std::size_t(text)];
+    if (held.at < 0 || held.size < 0 || qsizetype(held.at) + held.size > texts.size())
+        return QByteArrayView("", 0);
+    return QByteArrayView(texts.constData() + held.at, held.size);
+}
+
+QString CallerlistPage::textOf(const CallinglistRow &call, CallinglistRow::Text text) const
+{
+    return call.textsHeld ? QString::fromUtf8(heldUtf8(call, text)) : call.field(text);
+}
+
+CallinglistRow CallerlistPage::madeCall(const CallinglistRow &call) const
+{
+    CallinglistRow made = call;
+    if (!call.textsHeld)
+        return made;
+    made.name = textOf(call, CallinglistRow::Name);
+    made.phoneNumber = textOf(call, CallinglistRow::PhoneNumber);
+    made.extension = textOf(call, CallinglistRow::Extension);
+    made.line = textOf(call, CallinglistRow::Line);
+    made.duration = textOf(call, CallinglistRow::Duration);
+    made.abid = textOf(call, CallinglistRow::Abid);
+    made.label = textOf(call, CallinglistRow::Label);
+    made.textsHeld = false;
+    made.held = {};
+    return made;
+}
+
 QString CallerlistPage::dateTextOf(const CallinglistRow &call) const
 {
     return call.dateText.isNull() && dateFormat ? dateFormat->format(call.callMSecs, call.utcOffset) : call.dateText;
@@ -1024,6 +1056,10 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     QString previousDay;
     qint64 previousLocalDay = std::numeric_limits<qint64>::min();
 
+    // Held texts go into one buffer: room for the usual page made at once.
+    QByteArray texts;
+    if (options.holdTexts && limit > 0)
+        texts.reserve(qsizetype(limit) * 64);
     // A location has a few lines and extensions: their texts are shared by the rows.
     RepeatedTexts extensions;
     RepeatedTexts lines;
@@ -1100,13 +1136,28 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
         row.utcOffset = utcOffset;
         if (writeDates)
             row.dateText = rowFormat->format(msecs, utcOffset);
-        row.name = select.textAt(nameColumn);
-        row.phoneNumber = select.textAt(numberColumn);
-        row.extension = extensions.text(select.utf8At(extensionColumn));
-        row.line = lines.text(select.utf8At(lineColumn));
-        row.duration = durations.text(select.utf8At(durationColumn));
-        row.abid = abids.text(select.utf8At(abidColumn));
-        row.label = labels.text(select.utf8At(labelColumn));
+        if (options.holdTexts) {
+            row.textsHeld = true;
+            const auto hold = [&texts](HeldText &held, QByteArrayView utf8) {
+                held = HeldText { qint32(texts.size()), qint32(utf8.size()) };
+                texts.append(utf8);
+            };
+            hold(row.held[CallinglistRow::Name], select.utf8At(nameColumn));
+            hold(row.held[CallinglistRow::PhoneNumber], select.utf8At(numberColumn));
+            hold(row.held[CallinglistRow::Extension], select.utf8At(extensionColumn));
+            hold(row.held[CallinglistRow::Line], select.utf8At(lineColumn));
+            hold(row.held[CallinglistRow::Duration], select.utf8At(durationColumn));
+            hold(row.held[CallinglistRow::Abid], select.utf8At(abidColumn));
+            hold(row.held[CallinglistRow::Label], select.utf8At(labelColumn));
+        } else {
+            row.name = select.textAt(nameColumn);
+            row.phoneNumber = select.textAt(numberColumn);
+            row.extension = extensions.text(select.utf8At(extensionColumn));
+            row.line = lines.text(select.utf8At(lineColumn));
+            row.duration = durations.text(select.utf8At(durationColumn));
+            row.abid = abids.text(select.utf8At(abidColumn));
+            row.label = labels.text(select.utf8At(labelColumn));
+        }
         row.callState = static_cast<int>(select.int64At(stateColumn));
         row.rowId = select.int64At(rowIdColumn);
         lastRowId = row.rowId;
@@ -1120,6 +1171,7 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
         std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = countText(runCount);
     CallerlistPage page;
     page.items = std::move(rows);
+    page.texts = std::move(texts);
     page.count = callCount;
     if (!writeDates)
         page.dateFormat = std::move(rowFormat);
@@ -1165,8 +1217,16 @@ void CallerlistPage::append(CallerlistPage next)
         }
     }
     items.reserve(items.size() + next.items.size() - from);
-    for (qsizetype i = from; i < next.items.size(); ++i)
+    // The next page's held texts go behind this one's.
+    const qint32 base = qint32(texts.size());
+    texts.append(next.texts);
+    for (qsizetype i = from; i < next.items.size(); ++i) {
+        if (auto *call = std::get_if<CallinglistRow>(&next.items[i]); call && call->textsHeld) {
+            for (HeldText &held : call->held)
+                held.at += base;
+        }
         items.append(std::move(next.items[i]));
+    }
     count += next.count;
     if (next.end)
         end = std::move(next.end);

@@ -463,6 +463,14 @@ bool fitsWithin(const QString &text, int room, qreal numberAdvance)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isNumberChar(c.unicode()); });
 }
 
+// The same for a text as UTF-8 (number characters are one byte each).
+bool fitsWithin(QByteArrayView utf8, int room, qreal numberAdvance)
+{
+    if (utf8.isNull() || numberAdvance <= 0 || std::ceil(qreal(utf8.size()) * numberAdvance) > room)
+        return false;
+    return std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return isNumberChar(char16_t(static_cast<unsigned char>(c))); });
+}
+
 // A call's text of a column the fit measures, as the list shows it.
 const QString *callText(const CallinglistRow &call, int column)
 {
@@ -563,10 +571,14 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
                 formedDates = true;
                 continue;
             }
+            // A number or a duration that cannot be wider than the column is not looked up, nor
+            // made from the bytes the page holds.
+            if (column != Date && fitsWithin(m_source.heldText(row, column), widest - cellMargin, m_numberCharAdvance))
+                continue;
             // A stored call's texts are read where they are kept, without copies.
             const CallinglistRow *call = column == Date ? nullptr : m_source.callRowAt(row);
             QString fetched;
-            const QString *kept = call ? callText(*call, column) : nullptr;
+            const QString *kept = call && !call->textsHeld ? callText(*call, column) : nullptr;
             if (!kept) {
                 fetched = m_source.listText(row, column);
                 kept = &fetched;
