@@ -439,36 +439,43 @@ int widestDateWidth(const CompiledDateFormat &format, const QFontMetrics &metric
     return widest;
 }
 
-// The characters of numbers and durations, and the widest advance among them.
-bool isNumberChar(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#' || c == u':' || c == u'('
-        || c == u')' || c == u'/' || c == u'.' || c == u' ';
-}
+using NumberAdvances = std::array<qreal, 128>;
 
-qreal numberCharAdvance(const QFontMetricsF &metrics)
+// The advances of the characters of numbers and durations in a font; 0 for any other character.
+NumberAdvances numberAdvances(const QFontMetricsF &metrics)
 {
-    qreal widest = 0;
+    NumberAdvances advances {};
     for (const char16_t c : u"0123456789+-*#:()/. ")
-        widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
-    return widest;
+        if (c != 0)
+            advances[c] = metrics.horizontalAdvance(QChar(c));
+    return advances;
 }
 
-// Whether a text of number characters cannot be wider than room: it is no wider than as many of
-// the widest number character, rounded up.
-bool fitsWithin(const QString &text, int room, qreal numberAdvance)
+// Whether a text of number characters cannot be wider than room: its characters' advances, with
+// a pixel to spare for rounding, leave it no wider. Any other character answers false.
+bool fitsWithin(const QString &text, int room, const NumberAdvances &advances)
 {
-    if (numberAdvance <= 0 || std::ceil(qreal(text.size()) * numberAdvance) > room)
-        return false;
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isNumberChar(c.unicode()); });
+    qreal width = 0;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code >= advances.size() || advances[code] <= 0)
+            return false;
+        width += advances[code];
+    }
+    return !text.isEmpty() && std::ceil(width) + 1 <= room;
 }
 
-// The same for a text as UTF-8 (number characters are one byte each).
-bool fitsWithin(QByteArrayView utf8, int room, qreal numberAdvance)
+// The same for a text as UTF-8 (number characters are one byte each); a null view answers false.
+bool fitsWithin(QByteArrayView utf8, int room, const NumberAdvances &advances)
 {
-    if (utf8.isNull() || numberAdvance <= 0 || std::ceil(qreal(utf8.size()) * numberAdvance) > room)
-        return false;
-    return std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return isNumberChar(char16_t(static_cast<unsigned char>(c))); });
+    qreal width = 0;
+    for (const char c : utf8) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= advances.size() || advances[code] <= 0)
+            return false;
+        width += advances[code];
+    }
+    return !utf8.isEmpty() && std::ceil(width) + 1 <= room;
 }
 
 // A call's text of a column the fit measures, as the list shows it.
@@ -518,7 +525,7 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         for (QSet<QString> &texts : m_measuredTexts)
             texts.clear();
         m_dateForms.clear();
-        m_numberCharAdvance = numberCharAdvance(QFontMetricsF(m_measuredFont));
+        m_numberAdvances = numberAdvances(QFontMetricsF(m_measuredFont));
     }
     const QHeaderView *header = list->horizontalHeader();
     // The titles' widths (the sort indicator's place included) are measured again only when a
@@ -556,7 +563,9 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         // Forgetting only means measuring again: a long history's texts are not all kept.
         if (measured.size() > 4000)
             measured.clear();
-        int widest = m_titleWidths[std::size_t(column)];
+        // Later pages of a location only widen a column: what it has is where they start, so
+        // that a text no wider is passed over at once.
+        int widest = newLocation ? m_titleWidths[std::size_t(column)] : std::max(m_titleWidths[std::size_t(column)], shown);
         if (column == Date && dateForm)
             widest = std::max(widest, m_pagingLabelWidth);
         bool formedDates = false;
@@ -573,7 +582,7 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
             }
             // A number or a duration that cannot be wider than the column is not looked up, nor
             // made from the bytes the page holds.
-            if (column != Date && fitsWithin(m_source.heldText(row, column), widest - cellMargin, m_numberCharAdvance))
+            if (column != Date && fitsWithin(m_source.heldText(row, column), widest - cellMargin, m_numberAdvances))
                 continue;
             // A stored call's texts are read where they are kept, without copies.
             const CallinglistRow *call = column == Date ? nullptr : m_source.callRowAt(row);
@@ -585,7 +594,7 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
             }
             const QString &text = *kept;
             // A number or a duration that cannot be wider than the column is not looked up.
-            if (fitsWithin(text, widest - cellMargin, m_numberCharAdvance))
+            if (fitsWithin(text, widest - cellMargin, m_numberAdvances))
                 continue;
             if (std::any_of(recent.cbegin(), recent.cend(), [&text](const QString &seen) { return text.isSharedWith(seen); })
                 || measured.contains(text))
