@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace quorvel {
 
@@ -451,8 +452,9 @@ NumberAdvances numberAdvances(const QFontMetricsF &metrics)
     return advances;
 }
 
-// Whether a text of number characters cannot be wider than room: its characters' advances, with
-// a pixel to spare for rounding, leave it no wider. Any other character answers false.
+// Whether a text of number characters cannot be wider than room: a text is measured as the sum of
+// its characters' advances, rounded (number characters have no kerning between them). Any other
+// character answers false.
 bool fitsWithin(const QString &text, int room, const NumberAdvances &advances)
 {
     qreal width = 0;
@@ -462,7 +464,7 @@ bool fitsWithin(const QString &text, int room, const NumberAdvances &advances)
             return false;
         width += advances[code];
     }
-    return !text.isEmpty() && std::ceil(width) + 1 <= room;
+    return !text.isEmpty() && qRound(width) <= room;
 }
 
 // The same for a text as UTF-8 (number characters are one byte each); a null view answers false.
@@ -475,7 +477,7 @@ bool fitsWithin(QByteArrayView utf8, int room, const NumberAdvances &advances)
             return false;
         width += advances[code];
     }
-    return !utf8.isEmpty() && std::ceil(width) + 1 <= room;
+    return !utf8.isEmpty() && qRound(width) <= room;
 }
 
 // A call's text of a column the fit measures, as the list shows it.
@@ -573,6 +575,8 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         // rows'.
         std::array<QString, 4> recent;
         std::size_t nextRecent = 0;
+        std::array<QByteArrayView, 4> recentHeld;
+        std::size_t nextRecentHeld = 0;
         for (int row = first; row < end; ++row) {
             if (groupRow[row - first])
                 continue;
@@ -582,8 +586,18 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
             }
             // A number or a duration that cannot be wider than the column is not looked up, nor
             // made from the bytes the page holds.
-            if (column != Date && fitsWithin(m_source.heldText(row, column), widest - cellMargin, m_numberAdvances))
+            const QByteArrayView held = column == Date ? QByteArrayView() : m_source.heldText(row, column);
+            if (fitsWithin(held, widest - cellMargin, m_numberAdvances))
                 continue;
+            // The same bytes as a text of one of the last few rows: that one was seen to.
+            if (!held.isNull()) {
+                if (std::any_of(recentHeld.cbegin(), recentHeld.cend(), [&held](QByteArrayView seen) {
+                        return !seen.isNull() && seen.size() == held.size()
+                            && std::memcmp(seen.data(), held.data(), std::size_t(held.size())) == 0;
+                    }))
+                    continue;
+                recentHeld[nextRecentHeld++ % recentHeld.size()] = held;
+            }
             // A stored call's texts are read where they are kept, without copies.
             const CallinglistRow *call = column == Date ? nullptr : m_source.callRowAt(row);
             QString fetched;
