@@ -10,6 +10,7 @@
 #include "LocalizedStrings.h"
 #include "QVKeyCodeView.h"
 #include "WindowPlacement.h"
+#include "WrappedLabel.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -137,13 +138,13 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
         title->setFont(bold);
     }
     m_ui->helpButton->setAccessibleName(tr_(QStringLiteral("assistant_help")));
-    m_keysText = new QLabel(m_ui->successPage);
+    m_keysText = new WrappedLabel(m_ui->successPage);
     m_keysText->setObjectName(QStringLiteral("keyboardLabel"));
     m_keysText->setTextFormat(Qt::PlainText);
     m_keysText->setWordWrap(true);
     m_ui->successLayout->insertWidget(m_ui->successLayout->indexOf(m_ui->summaryLabel) + 1, m_keysText);
     // Why the last login try failed, on the page where the user types the password again.
-    m_loginProblem = new QLabel(m_ui->loginPage);
+    m_loginProblem = new WrappedLabel(m_ui->loginPage);
     m_loginProblem->setObjectName(QStringLiteral("loginProblemLabel"));
     m_loginProblem->setTextFormat(Qt::PlainText);
     m_loginProblem->setWordWrap(true);

@@ -342,6 +342,11 @@ void AppController::activateSettingsAndCallMonitor()
     methods::loadPreferences();
     QVPreferencesManager::sharedManager().activateCurrentLocation();
     const auto location = QVPreferencesManager::sharedManager().currentPreferences();
+    // Until this activation's own read answers, the router's WLAN is unknown: a read that ends
+    // before it (one asked before, of the location before) keeps the switch greyed instead of
+    // showing what the router once said.
+    if (location)
+        location->setWLANStatus(RVBoxSystemHelper::StatusUnknown);
     if (!location || !activationAsksNetwork(*location)) {
         RVApplicationHelper::startServicesOnLaunch(true);
         finishActivation(false);

@@ -61,6 +61,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -416,6 +417,8 @@ struct Sample
     double seconds = 0;
     double cpuSeconds = 0; // processor time until the end point
     double lineSeconds = 0; // when the ready line came (0: it did not)
+    double thenSeconds = 0; // when the later point came (0: none asked for, or it did not)
+    double thenCpuSeconds = 0; // processor time until then
     qint64 residentKiB = 0;
     qint64 proportionalKiB = 0;
     int mapped = 0;
@@ -441,6 +444,8 @@ struct EndPoint
     int lingerMs = 0;
     // Signals that have the wait look again at once.
     std::function<void(QEventLoop &)> wake;
+    // A later point, timed after the end (when given): once it holds for standard error.
+    std::function<bool(const QByteArray &)> thenLogSays;
 };
 
 // Answers whether the program's main thread has answered on the bus since the tray item came:
@@ -539,6 +544,25 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
     // this leans against the program, never for it.
     sample.cpuSeconds = double(cpuNanoseconds(process.processId())) / 1e9;
     sample.lineSeconds = double(lineNs) / 1e9;
+    // $QUORVEL_BENCH_AT_END: a command run with the process id as its argument once the end is
+    // seen, for a profile up to that point (callgrind_control -d, for one).
+    if (const QString atEnd = qEnvironmentVariable("QUORVEL_BENCH_AT_END"); !atEnd.isEmpty() && started)
+        QProcess::execute(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), atEnd + QStringLiteral(" \"$0\""), QString::number(process.processId())});
+    if (started && end.thenLogSays) {
+        const bool then = spinUntil(
+            [&] {
+                log += process.readAllStandardError();
+                return process.state() == QProcess::NotRunning || end.thenLogSays(log);
+            },
+            30000, [&](QEventLoop &loop) {
+                QObject::connect(&process, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
+            });
+        if (then && process.state() == QProcess::Running) {
+            sample.thenSeconds = double(sinceStart.nsecsElapsed()) / 1e9;
+            sample.thenCpuSeconds = double(cpuNanoseconds(process.processId())) / 1e9;
+        }
+    }
     if (!started || process.state() != QProcess::Running) {
         process.kill();
         process.waitForFinished();
@@ -602,6 +626,13 @@ QString program()
     return chosen.isEmpty() ? QStringLiteral(QUORVEL_EXECUTABLE) : chosen;
 }
 
+// The baseline, or a wrapper around it named by $QUORVEL_BENCH_BASELINE_PROGRAM (a profiler).
+QString baselineProgram()
+{
+    const QString chosen = qEnvironmentVariable("QUORVEL_BENCH_BASELINE_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(BASELINE_EXECUTABLE) : chosen;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -648,7 +679,7 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     const QString display = screen ? screen->name() : QString();
     std::vector<double> seconds, baselineSeconds, cpu, baselineCpu, resident, baselineResident, proportional,
         baselineProportional, mapped, baselineMapped, trayItems, listShown, lineMs, windowSeconds, windowCpu,
-        windowResident;
+        windowResident, keyringMs, keyringCpu;
     // A first start shows its set-up window: it is also compared with the baseline showing a
     // window of that kind.
     const bool firstStart = setting == Setting::NoLocation;
@@ -660,6 +691,10 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
     EndPoint quorvelEnd = baselineEnd;
     quorvelEnd.service = QStringLiteral("org.quorvel.Quorvel");
     quorvelEnd.path = QStringLiteral("/org/quorvel/Quorvel");
+    // A configured start reads the router's password from the keyring for its login; the start
+    // is also timed until that read is done.
+    if (setting != Setting::NoLocation)
+        quorvelEnd.thenLogSays = [](const QByteArray &log) { return log.contains("keyring read done"); };
     for (auto _ : state) {
         // The baseline first, then the program, each in a fresh home, so both meet the same load.
         QTemporaryDir baselineHome;
@@ -670,10 +705,10 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
             return;
         }
         const auto baseline
-            = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address(), display), baselineEnd);
+            = measure(baselineProgram(), environmentFor(baselineHome, bus.address(), display), baselineEnd);
         std::optional<Sample> windowBaseline;
         if (firstStart) {
-            windowBaseline = measure(QStringLiteral(BASELINE_EXECUTABLE), environmentFor(baselineHome, bus.address(), display),
+            windowBaseline = measure(baselineProgram(), environmentFor(baselineHome, bus.address(), display),
                 baselineEnd, true, Ending::Terminate, {QStringLiteral("--window")});
             if (!windowBaseline) {
                 state.SkipWithError("the baseline with a window did not start");
@@ -686,7 +721,8 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         const int itemsBefore = tray.count();
         // The caller list says when it shows its first page: a tray-only start must not show it.
         QProcessEnvironment environment = environmentFor(home, bus.address(), display);
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvel.callerlist.pages.debug=true"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+            QStringLiteral("quorvel.callerlist.pages.debug=true;quorvel.keyring.reads.debug=true"));
         const auto quorvel = measure(program(), environment, quorvelEnd);
         trayItems.push_back(tray.count() - itemsBefore);
         listShown.push_back(quorvel && quorvel->log.contains("list page shown") ? 1 : 0);
@@ -697,6 +733,7 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         // A configured start is measured as users have it: logged in, no alert open.
         if (setting != Setting::NoLocation
             && (quorvel->log.contains("no password is stored") || quorvel->log.contains("alert shown"))) {
+            std::fputs(quorvel->log.right(3000).constData(), stderr);
             state.SkipWithError("the program did not log in with the stored password");
             return;
         }
@@ -704,6 +741,8 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         seconds.push_back(quorvel->seconds * 1e3);
         baselineSeconds.push_back(baseline->seconds * 1e3);
         lineMs.push_back(quorvel->lineSeconds * 1e3);
+        keyringMs.push_back(quorvel->thenSeconds * 1e3);
+        keyringCpu.push_back(quorvel->thenCpuSeconds * 1e3);
         cpu.push_back(quorvel->cpuSeconds * 1e3);
         baselineCpu.push_back(baseline->cpuSeconds * 1e3);
         resident.push_back(double(quorvel->residentKiB));
@@ -745,6 +784,12 @@ void BM_StartToTray(benchmark::State &state, Setting setting)
         state.counters["window_ratio"] = windowMs > 0 ? startMs / windowMs : 0;
         state.counters["window_cpu_ratio"] = windowCpuMs > 0 ? cpuMs / windowCpuMs : 0;
         state.counters["window_rss_ratio"] = windowKiB > 0 ? residentKiB / windowKiB : 0;
+    }
+    if (setting != Setting::NoLocation) {
+        // Until the keyring's answer, against the baseline's whole start.
+        state.counters["keyring_ms"] = median(keyringMs);
+        state.counters["keyring_ratio"] = baselineMs > 0 ? median(keyringMs) / baselineMs : 0;
+        state.counters["keyring_cpu_ratio"] = baselineCpuMs > 0 ? median(keyringCpu) / baselineCpuMs : 0;
     }
     state.counters["tray_items"] = median(trayItems);
     state.counters["list_shown"] = median(listShown);

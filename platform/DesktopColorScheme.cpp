@@ -1,6 +1,7 @@
 #include "DesktopColorScheme.h"
 
 #include "DesktopPortal.h"
+#include "SpawnedOutput.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -228,48 +228,37 @@ void DesktopColorScheme::readGnome()
         return;
     }
     m_gnomeReading = true;
-    auto *process = new QProcess(this);
-    process->setProgram(m_gsettings);
-    process->setArguments({ QStringLiteral("list-recursively"), kGnomeInterface });
-    process->setStandardInputFile(QProcess::nullDevice());
-    const auto done = [this, process] {
-        process->deleteLater();
-        Scheme scheme = Scheme::NoPreference;
-        Scheme theme = Scheme::NoPreference;
-        if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) {
-            // Lines of "org.gnome.desktop.interface key 'value'".
-            const QString output = QString::fromUtf8(process->readAllStandardOutput());
-            for (const QString &line : output.split(QLatin1Char('\n'))) {
-                const QStringList parts = line.split(QLatin1Char(' '));
-                if (parts.size() < 3 || parts.at(0) != kGnomeInterface)
-                    continue;
-                const QString value = parts.mid(2).join(QLatin1Char(' '));
-                if (parts.at(1) == kColorScheme)
-                    scheme = fromGnomeColorScheme(value);
-                else if (parts.at(1) == QLatin1String("gtk-theme"))
-                    theme = fromThemeName(value);
+    SpawnedOutput::run(m_gsettings, {QStringLiteral("list-recursively"), kGnomeInterface}, this,
+        [this](bool ok, const QByteArray &printed) {
+            Scheme scheme = Scheme::NoPreference;
+            Scheme theme = Scheme::NoPreference;
+            if (ok) {
+                // Lines of "org.gnome.desktop.interface key 'value'".
+                const QString output = QString::fromUtf8(printed);
+                for (const QString &line : output.split(QLatin1Char('\n'))) {
+                    const QStringList parts = line.split(QLatin1Char(' '));
+                    if (parts.size() < 3 || parts.at(0) != kGnomeInterface)
+                        continue;
+                    const QString value = parts.mid(2).join(QLatin1Char(' '));
+                    if (parts.at(1) == kColorScheme)
+                        scheme = fromGnomeColorScheme(value);
+                    else if (parts.at(1) == QLatin1String("gtk-theme"))
+                        theme = fromThemeName(value);
+                }
             }
-        }
-        m_gnomeScheme = scheme;
-        m_gnomeTheme = theme;
-        m_gnomeReading = false;
-        if (!m_gnomeAnswered) {
-            m_gnomeAnswered = true;
-            finishOne();
-        }
-        update();
-        if (m_gnomeAgain) {
-            m_gnomeAgain = false;
-            readGnome();
-        }
-    };
-    connect(process, &QProcess::finished, this, done);
-    connect(process, &QProcess::errorOccurred, this, [process, done](QProcess::ProcessError error) {
-        // A program that never ran sends no finished().
-        if (error == QProcess::FailedToStart)
-            done();
-    });
-    process->start();
+            m_gnomeScheme = scheme;
+            m_gnomeTheme = theme;
+            m_gnomeReading = false;
+            if (!m_gnomeAnswered) {
+                m_gnomeAnswered = true;
+                finishOne();
+            }
+            update();
+            if (m_gnomeAgain) {
+                m_gnomeAgain = false;
+                readGnome();
+            }
+        });
 }
 
 void DesktopColorScheme::readGtkFile()

@@ -26,8 +26,10 @@
 #include "CallinglistMethods.h"
 #include "CallListColumns.h"
 #include "CallListModel.h"
+#include "CompiledDateFormat.h"
 #include "GradientTableView.h"
 #include "IPhoneTableView.h"
+#include "LocalTimeOffsets.h"
 #include "QVCallerlistWindow.h"
 #include "QVCallinglist.h"
 #include "QVCallinglistDataSource.h"
@@ -50,6 +52,7 @@
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -427,19 +430,32 @@ public:
 
     QTableView &view() { return m_view; }
 
+    // The dates written as the list writes them (its form, the local time found as the store
+    // finds it): drawn as the raw number the store holds, the floor's date cells had fewer
+    // glyphs than the list's and the floor drew less than a plain table of the calls does.
+    void setDateFormat(std::shared_ptr<const CompiledDateFormat> format) { m_dateFormat = std::move(format); }
+
     // The rows of the bare query, in the list's columns: state, date, name, number, extension,
     // line, duration; the first `limit` calls, or the 50 after the shown ones put behind them.
     void fill(sqlite3 *db, int limit, const std::optional<BareEnd> &after = std::nullopt)
     {
         static constexpr int sourceColumns[] = { 2, 3, 8, 4, 5, 6, 7 };
+        constexpr std::size_t dateColumn = 1;
         sqlite3_stmt *stmt = bareStatement(db, limit, after);
         QList<PlainModel::Row> rows = after ? m_model.rows() : QList<PlainModel::Row>();
         rows.reserve(rows.size() + limit);
+        LocalTimeOffsets localTime;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             PlainModel::Row row;
-            for (std::size_t column = 0; column < row.size(); ++column)
+            for (std::size_t column = 0; column < row.size(); ++column) {
+                if (column == dateColumn && m_dateFormat) {
+                    const qint64 msecs = std::llround(sqlite3_column_double(stmt, sourceColumns[column]) * 1000.0);
+                    row[column] = m_dateFormat->format(localTime.localDateTime(msecs));
+                    continue;
+                }
                 row[column] = QString::fromUtf8(
                     reinterpret_cast<const char *>(sqlite3_column_text(stmt, sourceColumns[column])));
+            }
             rows.append(std::move(row));
         }
         sqlite3_reset(stmt);
@@ -463,12 +479,14 @@ public:
     void settle() { settleEvents(); }
 
 private:
+    std::shared_ptr<const CompiledDateFormat> m_dateFormat;
     PlainModel m_model;
     PlainDelegate m_delegate;
     QTableView m_view;
 };
 
-// Besides the ratios: "paint_cpu_ms", the part of the window's processor time spent drawing,
+// Besides the ratios: "paint_cpu_ms", the part of the window's processor time spent drawing
+// ("bare_paint_cpu_ms": the floor's, where the bare side draws),
 // "nodraw_cpu_ms" and "nodraw_cpu_ratio", the window's work without drawing (the process's
 // processor time outside painting: the page, read on the main thread or on a worker, is in it)
 // and its ratio to the bare query's, and "list_paints", how often the list was drawn per step.
@@ -477,6 +495,7 @@ void compare(benchmark::State &state, const std::function<void()> &prepare,
     const std::function<void()> &beforeBare = {})
 {
     double paintSeconds = 0;
+    double barePaintSeconds = 0;
     double processor = 0;
     int listPaints = 0;
     bench::compareWithBare(
@@ -487,9 +506,15 @@ void compare(benchmark::State &state, const std::function<void()> &prepare,
             paintSeconds += paintClock()->seconds();
             listPaints += paintClock()->listPaints();
         },
-        bare, beforeBare);
+        [&] {
+            paintClock()->reset();
+            bare();
+            barePaintSeconds += paintClock()->seconds();
+        },
+        beforeBare);
     const double iterations = static_cast<double>(state.iterations());
     state.counters["paint_cpu_ms"] = paintSeconds / iterations * 1000.0;
+    state.counters["bare_paint_cpu_ms"] = barePaintSeconds / iterations * 1000.0;
     state.counters["list_paints"] = listPaints / iterations;
     const double noDrawing = (processor - paintSeconds) / iterations * 1000.0;
     state.counters["nodraw_cpu_ms"] = noDrawing;
@@ -574,6 +599,7 @@ void measureStep(benchmark::State &state, Step step, bool drawn)
         return;
     }
     PlainTable floor(*fixture.window().listTable());
+    floor.setDateFormat(fixture.source().listDateFormat());
     compare(
         state,
         [&] {

@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "RoundedRect.h"
+#include "WrappedLabel.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ WelcomeBubble::WelcomeBubble(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("welcomeBubble"));
 
-    m_text = new QLabel(tr_(QStringLiteral("welcomeBubbleText")), this);
+    m_text = new WrappedLabel(tr_(QStringLiteral("welcomeBubbleText")), this);
     m_text->setWordWrap(true);
     m_text->setFixedWidth(kTextWidth);
     m_text->setTextFormat(Qt::PlainText);

@@ -18,6 +18,7 @@
 #include "RouterOutage.h"
 #include "RouterPorts.h"
 #include "ShellDoubles.h"
+#include "ShellMenuModel.h"
 #include "SleepWatcher.h"
 #include "StandInLogind.h"
 #include "StreamListener.h"
@@ -561,6 +562,28 @@ private slots:
                  qPrintable(m_journal.calls.join(u' ')));
         QCOMPARE(m_abFaxCleans, 1);
         QVERIFY(m_controller->hostReach());
+        QTRY_COMPARE(g_wlanReads.load(), 1);
+    }
+
+    // A WLAN read that ends while the activation waits (one asked before it, say of the location
+    // chosen before) does not bring back what the router once said: the switch stays greyed until
+    // this activation's own read answers.
+    void lateWLANReadDuringTheWaitKeepsTheSwitchGreyed()
+    {
+        QVERIFY(storeLocation([](QVPreferences &location) { location.setUseCallmonitor(false); }));
+        const RouterTimeouts timeouts(1500);
+        m_box->failNext(fakebox::FailureMode::NoAnswer, QString(), -1);
+        current()->setWLANStatus(RVBoxSystemHelper::Band24On | RVBoxSystemHelper::Band5On);
+        m_controller->activateSettingsAndCallMonitor();
+        QVERIFY(m_controller->isActivating());
+
+        std::thread([] { NotificationCenter::defaultCenter().post(QStringLiteral("WLANSTATUS")); }).join();
+        QTRY_COMPARE(m_journal.count(key("setWLANStatus")), 1);
+        QCOMPARE(ShellMenuModel::switchStateForWLANStatus(m_menus->wlanStatusSeen.constLast()), (MenuSwitchState{false, false}));
+
+        const bool done = activated();
+        m_box->clearFailures();
+        QVERIFY(done);
         QTRY_COMPARE(g_wlanReads.load(), 1);
     }
 

@@ -3,6 +3,7 @@
 // feed say, as a notification service that reads markup receives them on a private session bus.
 #include "CallListImport.h"
 #include "CallMonitorFeed.h"
+#include "CallNotifier.h"
 #include "CallMonitorServices.h"
 #include "FreedesktopNotificationCenter.h"
 #include "ImportAfterCalls.h"
@@ -103,6 +104,11 @@ private slots:
         qInfo().noquote() << "Requests after nine ended calls:";
         for (const auto &request : f.box.requestLog().all())
             qInfo().noquote() << "  " << request.maskedSummary();
+
+        // The eighteen events went past the notifier before the download began: six were shown,
+        // the rest summed up. The three rings below are shown each on its own only once that
+        // summary is over (it ends a second after its last count; on a busy machine later).
+        QTRY_VERIFY_WITH_TIMEOUT(listener.notifier().summedUp() == 0, quorvel::test::hangMs);
 
         // The names the download brought, and a number from the feed, as the service receives them.
         m_server.clear();

@@ -9,6 +9,29 @@
 
 using namespace quorvel;
 
+namespace {
+
+// The program's keyring as it is shared (not owned): open items read over the program's own
+// encrypted session, the rest through the keyring plugin.
+class SharedKeyring final : public Keyring
+{
+public:
+    Result<QString> readPassword(const QString &service, const QString &account) override
+    {
+        return Keyring::shared().readPassword(service, account);
+    }
+    Result<void> writePassword(const QString &service, const QString &account, const QString &password) override
+    {
+        return Keyring::shared().writePassword(service, account, password);
+    }
+    Result<void> deletePassword(const QString &service, const QString &account) override
+    {
+        return Keyring::shared().deletePassword(service, account);
+    }
+};
+
+} // namespace
+
 // Runs the same checks against the secret service on the test's private bus and against the
 // in-memory double, so that the double behaves like the real thing.
 class TestKeyring : public QObject
@@ -23,6 +46,8 @@ private:
             KeyringPlugin *plugin = Plugins::load<KeyringPlugin>(QStringLiteral("keyring"));
             return plugin ? plugin->createSecretService(10000) : nullptr;
         }
+        if (kind == QLatin1String("program"))
+            return std::make_unique<SharedKeyring>();
         return std::make_unique<MemoryKeyring>();
     }
 
@@ -30,6 +55,7 @@ private:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("secret-service") << QStringLiteral("secret-service");
+        QTest::newRow("program") << QStringLiteral("program");
         QTest::newRow("memory") << QStringLiteral("memory");
     }
 
@@ -110,6 +136,41 @@ private slots:
             delete thread;
         }
         QCOMPARE(failures.loadRelaxed(), 0);
+    }
+
+    // What the keyring plugin stored comes back whole through the encrypted session, whatever
+    // its length against the cipher's 16-byte blocks (the padding) and whatever its characters.
+    void openItemsReadOverEncryptedSession_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one byte") << QStringLiteral("x");
+        QTest::newRow("15 bytes") << QStringLiteral("abcdefghijklmno");
+        QTest::newRow("16 bytes") << QStringLiteral("abcdefghijklmnop");
+        QTest::newRow("17 bytes") << QStringLiteral("abcdefghijklmnopq");
+        QTest::newRow("32 bytes") << QString(32, QLatin1Char('z'));
+        QTest::newRow("non-ASCII") << QStringLiteral("pässwört € 密码");
+        QTest::newRow("long") << QString(300, QLatin1Char('#'));
+    }
+    void openItemsReadOverEncryptedSession()
+    {
+        QFETCH(QString, password);
+        KeyringPlugin *plugin = Plugins::load<KeyringPlugin>(QStringLiteral("keyring"));
+        QString error;
+        SecretReaderPlugin *reader = Plugins::load<SecretReaderPlugin>(QStringLiteral("secretread"), &error);
+        QVERIFY(plugin);
+        QVERIFY2(reader, qPrintable(error));
+        auto keyring = plugin->createSecretService(10000);
+        const QString service = QStringLiteral("Quorvel.Profile.session-read");
+        bool storedNowhere = false;
+        QCOMPARE(reader->readOpenPassword(service, m_account, 10000, &storedNowhere).code(), int(Keyring::NotFound));
+        QVERIFY(storedNowhere);
+        QVERIFY(keyring->writePassword(service, m_account, password));
+        const auto read = reader->readOpenPassword(service, m_account, 10000);
+        QVERIFY2(read, qPrintable(read.message()));
+        QCOMPARE(read.value(), password);
+        QVERIFY(keyring->deletePassword(service, m_account));
+        QCOMPARE(reader->readOpenPassword(service, m_account, 10000).code(), int(Keyring::NotFound));
     }
 
     void memoryDoubleCanActUnavailable()

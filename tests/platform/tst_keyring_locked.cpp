@@ -127,11 +127,21 @@ private slots:
 
     void cleanupTestCase() { qInstallMessageHandler(g_previous); }
 
+    // The keyring plugin on its own, and the program's keyring, which reads open items over a
+    // session of its own and leaves a locked keyring to the plugin.
+    void asksOnceThenSaysRefused_data()
+    {
+        QTest::addColumn<bool>("program");
+        QTest::newRow("keyring plugin") << false;
+        QTest::newRow("program") << true;
+    }
     void asksOnceThenSaysRefused()
     {
+        QFETCH(bool, program);
         KeyringPlugin *plugin = Plugins::load<KeyringPlugin>(QStringLiteral("keyring"));
         QVERIFY(plugin);
-        const std::unique_ptr<Keyring> keyring = plugin->createSecretService(10000);
+        const std::unique_ptr<Keyring> owned = plugin->createSecretService(10000);
+        Keyring *keyring = program ? &Keyring::shared() : owned.get();
         QVERIFY(keyring->writePassword(m_service, m_account, QStringLiteral("stored-secret")));
         QVERIFY(lock());
         QVERIFY(isLocked());

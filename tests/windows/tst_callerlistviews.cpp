@@ -1011,7 +1011,7 @@ private slots:
     }
 
     // A million calls has seven digits: every count stays whole on its badge, the chosen row's
-    // too; the paging row's label is whole as well.
+    // too.
     void badgesOfAMillionCalls()
     {
         CallerlistWindowFixture fixture;
@@ -1037,13 +1037,92 @@ private slots:
         const QString allCalls = model->index(3, SideTableModel::Title).data().toString();
         QVERIFY(side->columnWidth(SideTableModel::Title) >= titles.horizontalAdvance(allCalls));
         IPhoneTableView *list = open.list();
-        const int paging = list->model()->rowCount() - 1;
-        QVERIFY(open.source.isPagingRow(paging));
-        const QFontMetrics bold(CallListDelegate::headerFont(list->font()));
-        QVERIFY(list->columnWidth(CallListColumns::Date) >= bold.horizontalAdvance(tr_(QStringLiteral("showMoreCalls")))
-                + CallListDelegate::groupTextMargins);
+        QVERIFY(open.source.isPagingRow(list->model()->rowCount() - 1));
         const QString error = quorvel::test::saveScreenshot(&open.window, m_output, QStringLiteral("million-calls-badges"), 20);
         QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // "Show more calls" reads whole whatever the date column's width: fitted, narrowed by the
+    // user, or kept from before; in English and in German. The paging row also comes where the
+    // list's count changes after its page was shown (the store counted again after it grew past
+    // a page while the list was open), and a width the user chose stays.
+    void pagingRowReadsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("dateWidth");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("en, fitted") << QStringLiteral("en") << 0 << false;
+        QTest::newRow("en, narrowed") << QStringLiteral("en") << 40 << false;
+        QTest::newRow("de, fitted") << QStringLiteral("de") << 0 << false;
+        QTest::newRow("de, narrowed") << QStringLiteral("de") << 40 << false;
+        QTest::newRow("de, a little narrower") << QStringLiteral("de") << 90 << false;
+        QTest::newRow("en, wider than fitted") << QStringLiteral("en") << 300 << false;
+        QTest::newRow("en, store grows while open") << QStringLiteral("en") << 0 << true;
+        QTest::newRow("de, narrowed, store grows while open") << QStringLiteral("de") << 40 << true;
+    }
+
+    void pagingRowReadsWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, dateWidth);
+        QFETCH(bool, grows);
+        LocalizedStrings::setLanguage(language);
+        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        CallerlistWindowFixture fixture;
+        fixture.insertCalls(grows ? 30 : 120, 3 * 3600);
+        OpenWindow open(fixture, 3);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+        IPhoneTableView *list = open.list();
+        QAbstractItemModel *model = list->model();
+        if (dateWidth > 0)
+            list->setColumnWidth(CallListColumns::Date, dateWidth);
+        const int shownWidth = list->columnWidth(CallListColumns::Date);
+        if (grows) {
+            QVERIFY(!open.source.isPagingRow(model->rowCount() - 1));
+            // Calls come in; the list shows the newest page, and the store counts them after.
+            for (int i = 0; i < 40; ++i)
+                fixture.insertCall(1, 1, CallerlistWindowFixture::local(2025, 7, 1).addSecs(-i * 600), QStringLiteral("0302"));
+            open.source.updateCallinglist();
+            QVERIFY(open.settle());
+            QCOMPARE(open.source.page().count, 50);
+            fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
+        }
+        QTRY_VERIFY(model->rowCount() > 0 && open.source.isPagingRow(model->rowCount() - 1));
+        const int paging = model->rowCount() - 1;
+        QCOMPARE(list->columnWidth(CallListColumns::Date), shownWidth);
+        list->scrollToBottom();
+        QCoreApplication::processEvents();
+
+        // The label's ink spans its whole width in the paging row, from the date column on.
+        const QString label = tr_(QStringLiteral("showMoreCalls"));
+        const int advance = QFontMetrics(CallListDelegate::headerFont(list->font())).horizontalAdvance(label);
+        const QImage shot = list->viewport()->grab().toImage();
+        const qreal scale = qreal(shot.width()) / list->viewport()->width();
+        const int top = list->rowViewportPosition(paging);
+        int inkLeft = shot.width();
+        int inkRight = -1;
+        for (int y = int(top * scale); y < int((top + list->rowHeight(paging)) * scale); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixelColor(x, y).lightnessF() < 0.5) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+            }
+        }
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+        QVERIFY(shot.save(m_output + QStringLiteral("/paging-row-") + tag + QStringLiteral(".png")));
+        const int dateLeft = list->columnViewportPosition(CallListColumns::Date);
+        QVERIFY2(inkLeft >= int(dateLeft * scale) && inkRight >= 0,
+            qPrintable(QStringLiteral("ink from %1 to %2, date column from %3").arg(inkLeft).arg(inkRight).arg(dateLeft)));
+        QVERIFY2((inkRight - inkLeft + 1) / scale >= advance - 4,
+            qPrintable(QStringLiteral("%1 drawn over %2 px of %3").arg(label).arg((inkRight - inkLeft + 1) / scale).arg(advance)));
+
+        // It loads more, and the width stays the one shown.
+        QVERIFY(!open.source.chooseListRow(paging));
+        QVERIFY(open.settle());
+        QVERIFY(open.source.page().count > 50);
+        QCOMPARE(list->columnWidth(CallListColumns::Date), shownWidth);
     }
 
     void screenshot()

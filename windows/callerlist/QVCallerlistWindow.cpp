@@ -536,17 +536,12 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
     for (int column = 0; column < Count; ++column)
         titles << model->headerData(column, Qt::Horizontal).toString();
     if (titles != m_measuredTitles || header->sortIndicatorSection() != m_measuredSortColumn
-        || header->font() != m_measuredHeaderFont || list->font() != m_measuredListFont) {
+        || header->font() != m_measuredHeaderFont) {
         m_measuredTitles = titles;
         m_measuredSortColumn = header->sortIndicatorSection();
         m_measuredHeaderFont = header->font();
-        m_measuredListFont = list->font();
         for (int column = 0; column < Count; ++column)
             m_titleWidths[std::size_t(column)] = header->sectionSizeHint(column);
-        // "Show more calls" stands in the date column; the paging row may come only once the
-        // list's count is known, after its page was measured.
-        const QFontMetrics bold(CallListDelegate::headerFont(list->font()));
-        m_pagingLabelWidth = bold.horizontalAdvance(tr_(QStringLiteral("showMoreCalls"))) + CallListDelegate::groupTextMargins;
     }
     const QFontMetrics cells(list->font());
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
@@ -565,11 +560,10 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         // Forgetting only means measuring again: a long history's texts are not all kept.
         if (measured.size() > 4000)
             measured.clear();
+        // ("Show more calls" in the date column needs no room there: it runs on over the row.)
         // Later pages of a location only widen a column: what it has is where they start, so
         // that a text no wider is passed over at once.
         int widest = newLocation ? m_titleWidths[std::size_t(column)] : std::max(m_titleWidths[std::size_t(column)], shown);
-        if (column == Date && dateForm)
-            widest = std::max(widest, m_pagingLabelWidth);
         bool formedDates = false;
         // A location's few lines and extensions are shared texts: mostly one of the last few
         // rows'.

@@ -140,9 +140,6 @@ private:
     QStringList m_measuredTitles;
     int m_measuredSortColumn = -1;
     QFont m_measuredHeaderFont;
-    // The paging row's label in the day headers' bold font, margins included; measured with the titles.
-    QFont m_measuredListFont;
-    int m_pagingLabelWidth = 0;
     int m_nameLeast = 0;
     CallerlistToolbar *m_toolbar = nullptr;
     QueryIndicator *m_queryIndicator = nullptr;

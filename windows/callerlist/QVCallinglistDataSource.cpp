@@ -145,6 +145,10 @@ void QVCallinglistDataSource::showCountsOf(QVCallinglist *store)
         return;
     connect(store, &QVCallinglist::callsCounterChanged, this, [this] {
         reloadSideTable();
+        // The paging row follows the shown list's count: counted after its page came (at a
+        // start, or after calls came in), the list may now hold more calls than it shows.
+        if (!SideTableRows::showsNoStoreList(m_selCLGrp))
+            m_listModel->followRowCount();
         const std::optional<CallsCounterArray> counts = m_store ? m_store->callsCounter() : std::nullopt;
         qCDebug(lcCallerlistPages) << "counts shown:" << (counts ? counts->toList() : QList<qint64>());
     });

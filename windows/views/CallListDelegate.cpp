@@ -2,6 +2,7 @@
 
 #include "CallerlistRoles.h"
 #include "FontScale.h"
+#include "GroupRows.h"
 #include "PaletteTones.h"
 
 #include <QApplication>
@@ -20,18 +21,6 @@ namespace {
 
 // Kept cells: a few screens of distinct texts per column.
 constexpr int keptTexts = 4000;
-
-// Styles that draw an item view cell with Qt's common item drawing: background panel, then
-// the text laid out, elided and centred the common way. Any other style (a platform theme, a
-// proxy, style sheets) draws its cells itself.
-bool drawsCommonItems(const QStyle *style)
-{
-    if (!style)
-        return false;
-    const char *name = style->metaObject()->className();
-    return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0
-        || qstrcmp(name, "QCommonStyle") == 0;
-}
 
 // Texts that need more than one line, or that carry length variants, go the style's way.
 bool isOneLineText(const QString &text)
@@ -67,6 +56,15 @@ void layOutLines(QTextLayout &layout, int width)
 }
 
 } // namespace
+
+bool CallListDelegate::drawsCommonItems(const QStyle *style)
+{
+    if (!style)
+        return false;
+    const char *name = style->metaObject()->className();
+    return qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0
+        || qstrcmp(name, "QCommonStyle") == 0;
+}
 
 size_t qHash(const CallListDelegate::TextKey &key, size_t seed) noexcept
 {
@@ -114,12 +112,12 @@ QFont CallListDelegate::headerFont(const QFont &base)
     return font;
 }
 
-void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+void CallListDelegate::paintGroupRow(
+    QPainter *painter, const QRect &rect, const QPalette &palette, const QFont &font, const QList<GroupCell> &cells)
 {
-    const QRect r = option.rect;
+    const QRect &r = rect;
     painter->save();
     QLinearGradient band(r.topLeft(), r.bottomLeft());
-    const QPalette &palette = option.palette;
     band.setColorAt(0.0, PaletteTones::adapt(palette, QColor(0xf4, 0xf6, 0xf9)));
     band.setColorAt(0.5, PaletteTones::adapt(palette, QColor(0xe4, 0xe8, 0xee)));
     band.setColorAt(1.0, PaletteTones::adapt(palette, QColor(0xd2, 0xd8, 0xe1)));
@@ -129,11 +127,26 @@ void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewIt
     painter->setPen(PaletteTones::adapt(palette, QColor(0xa7, 0xb0, 0xbd)));
     painter->drawLine(r.bottomLeft(), r.bottomRight());
 
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (!text.isEmpty()) {
-        painter->setFont(headerFont(option.font));
-        const QRect textRect = r.adjusted(groupTextMargins - 4, 0, -4, 0);
-        const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
+    bool fontSet = false;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const GroupCell &cell = cells.at(i);
+        if (cell.text.isEmpty())
+            continue;
+        // The text's room runs on over the empty cells after its own (leftwards where the
+        // painter's direction is right to left).
+        int left = cell.left;
+        int right = cell.right;
+        for (qsizetype next = i + 1; next < cells.size() && cells.at(next).text.isEmpty(); ++next) {
+            left = std::min(left, cells.at(next).left);
+            right = std::max(right, cells.at(next).right);
+        }
+        if (!fontSet) {
+            painter->setFont(headerFont(font));
+            fontSet = true;
+        }
+        const QRect textRect
+            = QRect(QPoint(left, r.top()), QPoint(right, r.bottom())).adjusted(groupTextMargins - 4, 0, -4, 0);
+        const QString shown = painter->fontMetrics().elidedText(cell.text, Qt::ElideRight, textRect.width());
         painter->setPen(palette.color(QPalette::Base));
         painter->drawText(textRect.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, shown);
         painter->setPen(headerTextColor(palette));
@@ -144,12 +157,8 @@ void CallListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewIt
 
 void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (index.data(GroupRowRole).toBool()) {
-        paintGroupRow(painter, option, index);
+    if (isGroupRow(index))
         return;
-    }
-    if (!option.state.testFlag(QStyle::State_Selected))
-        painter->fillRect(option.rect, stripeColor(option.palette, index.data(StripeDistanceRole).toInt()));
     QStyleOptionViewItem cell(option);
     // No focus frame around single cells: the whole row is the selection.
     cell.state &= ~QStyle::State_HasFocus;
@@ -161,10 +170,37 @@ void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 }
 
+bool CallListDelegate::isGroupRow(const QModelIndex &index) const
+{
+    const QAbstractItemModel *model = index.model();
+    if (model != m_model.data()) {
+        m_model = const_cast<QAbstractItemModel *>(model);
+        m_groupRows = dynamic_cast<const GroupRows *>(model);
+    }
+    return m_groupRows ? m_groupRows->isGroupRow(index.row()) : index.data(GroupRowRole).toBool();
+}
+
 void CallListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     fitDecorationToFont(option);
+}
+
+bool CallListDelegate::drawsCommonItemsCached(const QStyle *style) const
+{
+    if (style != m_style.data()) {
+        m_style = const_cast<QStyle *>(style);
+        m_commonStyle = drawsCommonItems(style);
+    }
+    return m_commonStyle;
+}
+
+void CallListDelegate::paintPanel(QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style)
+{
+    // The common item drawing fills a cell's panel only where the cell is selected or has a
+    // background of its own: the other cells (most of them) need not ask the style.
+    if (option.state.testFlag(QStyle::State_Selected) || option.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, option.widget);
 }
 
 // A text-only cell as the common item drawing paints it, from kept glyphs. False when the cell
@@ -175,7 +211,7 @@ bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewIt
     QStyle *style = widget ? widget->style() : QApplication::style();
     constexpr auto otherFeatures = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
         | QStyleOptionViewItem::WrapText;
-    if (!drawsCommonItems(style) || (option.features & otherFeatures) || option.state.testFlag(QStyle::State_Editing)
+    if (!drawsCommonItemsCached(style) || (option.features & otherFeatures) || option.state.testFlag(QStyle::State_Editing)
         || option.state.testFlag(QStyle::State_HasFocus) || !isOneLineText(option.text))
         return false;
 
@@ -192,7 +228,7 @@ bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewIt
 
     painter->save();
     painter->setClipRect(option.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    paintPanel(painter, option, style);
     if (shaped) {
         QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
@@ -214,7 +250,7 @@ bool CallListDelegate::paintKeptPicture(QPainter *painter, const QStyleOptionVie
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     constexpr auto otherFeatures = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText;
-    if (!drawsCommonItems(style) || !(option.features & QStyleOptionViewItem::HasDecoration)
+    if (!drawsCommonItemsCached(style) || !(option.features & QStyleOptionViewItem::HasDecoration)
         || (option.features & otherFeatures) || !option.text.isEmpty() || option.icon.isNull()
         || option.state.testFlag(QStyle::State_Editing) || option.state.testFlag(QStyle::State_HasFocus))
         return false;
@@ -233,7 +269,7 @@ bool CallListDelegate::paintKeptPicture(QPainter *painter, const QStyleOptionVie
 
     painter->save();
     painter->setClipRect(option.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    paintPanel(painter, option, style);
     QIcon::Mode mode = QIcon::Normal;
     if (!option.state.testFlag(QStyle::State_Enabled))
         mode = QIcon::Disabled;

@@ -6,16 +6,20 @@
 #include <QHash>
 #include <QRect>
 #include <QList>
+#include <QPointer>
 #include <QPointF>
 #include <QSize>
 #include <QStyledItemDelegate>
 
 namespace quorvel {
 
-// Draws the list table's rows: group rows as headers (a gradient band with bold text over a
-// shadow), other rows striped from the nearest header; all in the palette's tones (light on a
-// light palette, dark on a dark one). The grey line under every call row is the view's
-// (IPhoneTableView), drawn once per row.
+class GroupRows;
+
+// Draws the list table's call rows' cells; the rows themselves (stripes from the nearest header,
+// the grey line under every call row, and group rows as headers: a gradient band with bold text
+// over a shadow) are drawn whole by the view (IPhoneTableView) with the painting here, once per
+// row rather than once per cell. All in the palette's tones (light on a light palette, dark on a
+// dark one).
 //
 // A cell of one line of text is drawn from glyphs shaped once and kept by text, font, size and
 // alignment: a list shows the same names, lines and extensions again and again, and shaping
@@ -39,14 +43,33 @@ public:
     static QColor gridColor(const QPalette &palette);
     static QColor headerTextColor(const QPalette &palette);
     static QFont headerFont(const QFont &base);
+    // Styles that draw an item view cell with Qt's common item drawing: background panel (only
+    // for a selected cell or one with a background), then the text laid out, elided and centred
+    // the common way. Any other style (a platform theme, a proxy, style sheets) draws its cells
+    // itself.
+    static bool drawsCommonItems(const QStyle *style);
     // Room left and right of a group row's text, both together.
     static constexpr int groupTextMargins = 10;
 
+    // A call row's cell (a group row's cells draw nothing: the view draws the row whole).
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Pictures (the call's kind, a memo's mark) as large as the text beside them.
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
-    // The header band alone, as the pinned header draws it.
-    static void paintGroupRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+
+    // A shown cell of a group row: its left and right edges (x) and its text.
+    struct GroupCell
+    {
+        int left = 0;
+        int right = 0;
+        QString text;
+        bool operator==(const GroupCell &other) const = default;
+    };
+    // A group row over rect: the header band, and each cell's text from its cell on across the
+    // empty cells after it in reading order (the paging row's label runs on over the row; a
+    // day's date stops where its count begins), cut with an ellipsis where the room ends. Cells
+    // in reading order.
+    static void paintGroupRow(QPainter *painter, const QRect &rect, const QPalette &palette, const QFont &font,
+        const QList<GroupCell> &cells);
 
     // Cells drawn from kept glyphs and cells shaped for that, since the delegate was made.
     int keptTextHits() const { return m_hits; }
@@ -88,6 +111,10 @@ private:
         QList<QGlyphRun> runs;
     };
 
+    bool isGroupRow(const QModelIndex &index) const;
+    // Whether the style draws cells the common way, asked once per style.
+    bool drawsCommonItemsCached(const QStyle *style) const;
+    static void paintPanel(QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style);
     bool paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const;
     bool paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option) const;
     const ShapedText *shapedText(const TextKey &key) const;
@@ -95,8 +122,18 @@ private:
     mutable QCache<TextKey, ShapedText> m_texts;
     // Where the style places a picture within a cell, by what that place depends on.
     mutable QHash<PictureKey, QRect> m_picturePlaces;
+    // The model last asked which rows are group rows, and its direct answer where it has one.
+    mutable QPointer<QAbstractItemModel> m_model;
+    mutable QPointer<QStyle> m_style;
+    mutable bool m_commonStyle = false;
+    mutable const GroupRows *m_groupRows = nullptr;
     mutable int m_hits = 0;
     mutable int m_misses = 0;
 };
+
+inline size_t qHash(const CallListDelegate::GroupCell &cell, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, cell.left, cell.right, cell.text);
+}
 
 } // namespace quorvel

@@ -5,15 +5,21 @@
 #include "ContextMenus.h"
 #include "DesktopAccess.h"
 
+#include <QCache>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+
+#include <array>
+#include <cmath>
+#include <limits>
 
 namespace quorvel {
 
@@ -34,26 +40,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QAbstractItemModel *model = m_view.model();
-        if (!model || row < 0)
+        if (!m_view.model() || row < 0)
             return;
         QPainter painter(this);
-        const QHeaderView *header = m_view.horizontalHeader();
-        QStyleOptionViewItem option;
-        option.initFrom(&m_view);
-        option.font = m_view.font();
-        for (int column = 0; column < model->columnCount(); ++column) {
-            if (header->isSectionHidden(column))
-                continue;
-            option.rect = QRect(m_view.columnViewportPosition(column), 0, m_view.columnWidth(column), height());
-            CallListDelegate::paintGroupRow(&painter, option, model->index(row, column));
-        }
-        // The band goes on where the columns end short of the edge.
-        const int end = header->length() - header->offset();
-        if (end < width()) {
-            option.rect = QRect(end, 0, width() - end, height());
-            CallListDelegate::paintGroupRow(&painter, option, QModelIndex());
-        }
+        // The band runs on to the edge where the columns end short of it.
+        m_view.paintGroupRow(painter, row, rect());
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -65,6 +56,81 @@ protected:
 
 private:
     IPhoneTableView &m_view;
+};
+
+// Group rows as drawn, kept by what they show and where: a list is drawn again and again with
+// the same day headers (each new page, each scroll step, the pinned header at each), and a
+// header's texts cost more to lay out and draw than the rest of its row. A kept row is the
+// same pixels as one drawn anew, in the format of the picture it is drawn into.
+struct GroupRowPictureKey
+{
+    QSize size;
+    int ratio = 1;
+    int direction = 0;
+    int format = 0;
+    qint64 palette = 0;
+    QString font;
+    QList<CallListDelegate::GroupCell> cells;
+    bool operator==(const GroupRowPictureKey &other) const = default;
+};
+
+size_t qHash(const GroupRowPictureKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.direction, key.format, key.palette,
+        key.font, key.cells);
+}
+
+class GroupRowPictures
+{
+public:
+    using Key = GroupRowPictureKey;
+
+    // A few screens of headers: a row of 1,000 pixels takes 108 kB.
+    GroupRowPictures() : m_pictures(8 * 1024 * 1024) { }
+
+    void paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font,
+        QList<CallListDelegate::GroupCell> cells)
+    {
+        // Kept pictures fit whole device pixels only: at a fractional scale, or drawn turned or
+        // scaled, the row is drawn as it is.
+        const qreal deviceRatio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+        const int ratio = int(deviceRatio);
+        const QTransform transform = painter.deviceTransform();
+        const QPaintEngine *engine = painter.paintEngine();
+        const QPaintDevice *target = engine ? engine->paintDevice() : nullptr;
+        const bool whole = ratio >= 1 && qreal(ratio) == deviceRatio && transform.type() <= QTransform::TxScale
+            && transform.m11() == ratio && transform.m22() == ratio && transform.dx() == std::floor(transform.dx())
+            && transform.dy() == std::floor(transform.dy());
+        if (!whole || !target || target->devType() != QInternal::Image || rect.isEmpty()) {
+            CallListDelegate::paintGroupRow(&painter, rect, palette, font, cells);
+            return;
+        }
+        for (CallListDelegate::GroupCell &cell : cells) {
+            cell.left -= rect.left();
+            cell.right -= rect.left();
+        }
+        const QImage::Format format = static_cast<const QImage *>(target)->format();
+        Key key { rect.size(), ratio, int(painter.layoutDirection()), int(format), palette.cacheKey(), font.key(),
+            std::move(cells) };
+        if (const QImage *kept = m_pictures.object(key)) {
+            painter.drawImage(rect.topLeft(), *kept);
+            return;
+        }
+        auto picture = std::make_unique<QImage>(rect.size() * ratio, format);
+        picture->setDevicePixelRatio(ratio);
+        picture->fill(Qt::transparent);
+        {
+            QPainter drawn(picture.get());
+            drawn.setLayoutDirection(painter.layoutDirection());
+            CallListDelegate::paintGroupRow(&drawn, QRect(QPoint(0, 0), rect.size()), palette, font, key.cells);
+        }
+        painter.drawImage(rect.topLeft(), *picture);
+        const int cost = int(std::min<qsizetype>(picture->sizeInBytes(), std::numeric_limits<int>::max()));
+        m_pictures.insert(std::move(key), picture.release(), cost);
+    }
+
+private:
+    QCache<Key, QImage> m_pictures;
 };
 
 // The column header's own model: the list's columns and their titles without its rows. A new
@@ -171,7 +237,8 @@ protected:
 } // namespace
 
 IPhoneTableView::IPhoneTableView(QWidget *parent)
-    : QTableView(parent), m_overlay(new PinnedRowOverlay(*this)), m_columns(new ColumnHeaderModel(this))
+    : QTableView(parent), m_overlay(new PinnedRowOverlay(*this)), m_columns(new ColumnHeaderModel(this)),
+      m_groupPictures(std::make_unique<GroupRowPictures>())
 {
     // Horizontal lines only, one under each call row (paintEvent).
     setShowGrid(false);
@@ -312,32 +379,100 @@ void IPhoneTableView::updatePinnedRow()
     m_overlay->raise();
 }
 
+QList<CallListDelegate::GroupCell> IPhoneTableView::groupCells(int row) const
+{
+    QList<CallListDelegate::GroupCell> cells;
+    const QAbstractItemModel *m = model();
+    if (!m)
+        return cells;
+    const QHeaderView *header = horizontalHeader();
+    cells.reserve(header->count());
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        const int left = columnViewportPosition(column);
+        cells.append({ left, left + columnWidth(column) - 1, m->index(row, column).data().toString() });
+    }
+    return cells;
+}
+
+void IPhoneTableView::paintGroupRow(QPainter &painter, int row, const QRect &rect)
+{
+    m_groupPictures->paint(painter, rect, palette(), font(), groupCells(row));
+}
+
 void IPhoneTableView::paintEvent(QPaintEvent *event)
 {
-    QTableView::paintEvent(event);
     QAbstractItemModel *m = model();
-    if (!m)
-        return;
-    // The line under each call row, drawn once across the row after its cells (a line per cell
-    // cost a quarter of drawing a page), and filled rather than stroked: a stroked line is laid
-    // down pixel by pixel, a filled one a row of pixels at once. It covers what a one-pixel pen
-    // covers at any scale. Headers draw their own edges.
     const QRect area = event->rect();
-    int first = rowAt(area.top());
-    int last = rowAt(area.bottom());
-    if (first < 0)
+    int first = m ? rowAt(area.top()) : -1;
+    int last = m ? rowAt(area.bottom()) : -1;
+    if (first < 0) {
+        QTableView::paintEvent(event);
         return;
+    }
     if (last < 0)
         last = m->rowCount() - 1;
+    // The cells' span across the viewport.
     const int left = -horizontalOffset();
     const int right = left + horizontalHeader()->length() - 1;
-    QPainter painter(viewport());
+    const QItemSelectionModel *selection = selectionModel();
     const QColor grid = CallListDelegate::gridColor(palette());
-    for (int row = first; row <= last; ++row) {
-        if (isRowHidden(row) || isGroupRow(row))
-            continue;
+    // The line under each call row, drawn once across the row (a line per cell cost a quarter of
+    // drawing a page), and filled rather than stroked: a stroked line is laid down pixel by
+    // pixel, a filled one a row of pixels at once. It covers what a one-pixel pen covers at any
+    // scale. Headers draw their own edges.
+    const auto line = [&](QPainter &painter, int row) {
         const int y = rowViewportPosition(row) + rowHeight(row) - 1;
         painter.fillRect(QRectF(left, y - 0.5, right - left + 1, 1), grid);
+    };
+    // A style that draws item views its own way may fill a row's panel over the line (a hovered
+    // row, say): the lines come after the cells then.
+    const bool linesFirst = CallListDelegate::drawsCommonItems(style());
+    bool linesAfter = !linesFirst;
+    {
+        // The rows themselves, before their cells: a call row's stripe filled once across the row
+        // (where it is not the viewport's own ground, which the viewport filled already) and the
+        // line under it (the cells' texts keep off a row's edges), a header drawn whole. Selected
+        // rows get the selection's colour from their cells, and their line after them.
+        QPainter painter(viewport());
+        const QPalette &tones = palette();
+        const QBrush &ground = viewport()->palette().brush(viewport()->backgroundRole());
+        const bool filled = viewport()->autoFillBackground() && ground.style() == Qt::SolidPattern;
+        const std::array<QColor, 2> stripes { CallListDelegate::stripeColor(tones, 0),
+            CallListDelegate::stripeColor(tones, 1) };
+        // The stripes count from the nearest header at or above the first row drawn.
+        int header = first;
+        while (header >= 0 && !isGroupRow(header))
+            --header;
+        for (int row = first; row <= last; ++row) {
+            if (isRowHidden(row))
+                continue;
+            const int y = rowViewportPosition(row);
+            if (isGroupRow(row)) {
+                header = row;
+                paintGroupRow(painter, row, QRect(left, y, right - left + 1, rowHeight(row)));
+                continue;
+            }
+            if (selection && selection->isRowSelected(row)) {
+                linesAfter = true;
+                continue;
+            }
+            const QColor &stripe = stripes[std::size_t((row - header) % 2)];
+            if (!filled || stripe != ground.color())
+                painter.fillRect(QRect(left, y, right - left + 1, rowHeight(row)), stripe);
+            if (linesFirst)
+                line(painter, row);
+        }
+    }
+    QTableView::paintEvent(event);
+    if (!linesAfter)
+        return;
+    QPainter painter(viewport());
+    for (int row = first; row <= last; ++row) {
+        if (!isRowHidden(row) && !isGroupRow(row) && (!linesFirst || (selection && selection->isRowSelected(row))))
+            line(painter, row);
     }
 }
 

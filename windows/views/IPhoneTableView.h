@@ -1,16 +1,19 @@
 #pragma once
 
+#include "CallListDelegate.h"
 #include "CallerlistMenu.h"
 #include "GroupRows.h"
 
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 
 namespace quorvel {
 
 class PinnedRowOverlay;
 class ColumnHeaderModel;
+class GroupRowPictures;
 
 // The caller list's table: rows answered GroupRowRole are headers; the last header at or above
 // the first visible row stays pinned at the top of the viewport, pushed up by the next one.
@@ -65,12 +68,17 @@ private:
     // The group rows' height to rows first to last (all rows without them).
     void applyRowHeights(int first = 0, int last = -1);
     void updatePinnedRow();
+    // A group row's shown cells in reading order, at their places in the viewport.
+    QList<CallListDelegate::GroupCell> groupCells(int row) const;
+    // Draws group row `row` whole over rect (its cells where they lie in the viewport).
+    void paintGroupRow(QPainter &painter, int row, const QRect &rect);
 
     PinnedRowOverlay *m_overlay = nullptr;
     ColumnHeaderModel *m_columns = nullptr;
     const GroupRows *m_groupRows = nullptr;
     MenuProvider m_menuProvider;
     MenuHandler m_menuHandler;
+    std::unique_ptr<GroupRowPictures> m_groupPictures;
 };
 
 } // namespace quorvel
