@@ -50,10 +50,37 @@ QVariant CallinglistRow::value(int position) const
     case 9:
         return rowId;
     case 10:
-        return callDate;
+        return callDate();
     default:
         return QVariant();
     }
+}
+
+const QString &CallinglistRow::field(Text text) const
+{
+    switch (text) {
+    case Name:
+        return name;
+    case PhoneNumber:
+        return phoneNumber;
+    case Extension:
+        return extension;
+    case Line:
+        return line;
+    case Duration:
+        return duration;
+    case Abid:
+        return abid;
+    case Label:
+    default:
+        return label;
+    }
+}
+
+void CallinglistRow::setCallDate(const QDateTime &date)
+{
+    callMSecs = date.toMSecsSinceEpoch();
+    utcOffset = date.offsetFromUtc();
 }
 
 QVariant CallinglistDayHeaderRow::value(int position) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <variant>
 
 namespace quorvel {
@@ -65,9 +66,19 @@ QString ownNumberWithoutLineKind(const QString &line);
 // The same as an SQL expression over a column of own numbers ("callinglist.line").
 QString ownNumberWithoutLineKindSql(const QString &column);
 
+// Where a call's text lies among the UTF-8 bytes its page holds.
+struct HeldText
+{
+    qint32 at = 0;
+    qint32 size = 0;
+};
+
 // One call of a list. value(position) gives the classic positional form (11 positions).
 struct CallinglistRow
 {
+    // The texts of a call, as a page may hold them.
+    enum Text : int { Name, PhoneNumber, Extension, Line, Duration, Abid, Label, TextCount };
+
     QString dateText;
     QString name;
     QString phoneNumber;
@@ -78,7 +89,24 @@ struct CallinglistRow
     QString label;
     int callState = 0;
     qint64 rowId = 0;
-    QDateTime callDate;
+    // The call's moment (milliseconds since 1970 UTC) and the local time's offset from UTC then
+    // (seconds): a page holds a call's date without a date object of its own.
+    qint64 callMSecs = 0;
+    int utcOffset = 0;
+    // A call of a page that holds its texts (a window's page, which makes only the texts it
+    // shows): the text fields above are empty, and these say where the page keeps each one.
+    bool textsHeld = false;
+    std::array<HeldText, TextCount> held {};
+
+    // The text field of a call that does not hold its texts.
+    const QString &field(Text text) const;
+
+    // The moment as a date and time that carries its local offset: date() and time() are the
+    // local ones.
+    QDateTime callDate() const { return QDateTime::fromMSecsSinceEpoch(callMSecs, Qt::OffsetFromUTC, utcOffset); }
+    void setCallDate(const QDateTime &date);
+    // Milliseconds since 1970 in local time: the local day and time of day, without a time zone.
+    qint64 localMSecs() const { return callMSecs + qint64(utcOffset) * 1000; }
 
     static constexpr int positionCount = 11;
     QVariant value(int position) const;

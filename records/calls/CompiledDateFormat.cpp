@@ -157,7 +157,31 @@ QString CompiledDateFormat::format(const QDateTime &local) const
     local.date().getDate(&year, &month, &day);
     if (year < 1 || year > 9999)
         return fallback(local);
-    const int seconds = local.time().msecsSinceStartOfDay() / 1000;
+    return write(year, month, day, local.time().msecsSinceStartOfDay());
+}
+
+QString CompiledDateFormat::format(qint64 msecsSinceEpoch, int utcOffset) const
+{
+    const qint64 local = msecsSinceEpoch + qint64(utcOffset) * 1000;
+    constexpr qint64 msecsPerDay = 86'400'000;
+    // Days since 1970 rounded down, also before it.
+    const qint64 days = local / msecsPerDay - (local % msecsPerDay < 0 ? 1 : 0);
+    const int msecsOfDay = int(local - days * msecsPerDay);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (m_compiled) {
+        // The Julian day of 1 January 1970 is 2440588.
+        QDate::fromJulianDay(days + 2440588).getDate(&year, &month, &day);
+        if (year >= 1 && year <= 9999)
+            return write(year, month, day, msecsOfDay);
+    }
+    return fallback(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC, utcOffset));
+}
+
+QString CompiledDateFormat::write(int year, int month, int day, int msecsOfDay) const
+{
+    const int seconds = msecsOfDay / 1000;
     const int hour = seconds / 3600;
     const int minute = seconds / 60 % 60;
     const int second = seconds % 60;

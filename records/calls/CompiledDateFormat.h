@@ -19,6 +19,9 @@ public:
     // The date and time as the locale writes them in the format; date() and time() of the
     // argument are taken as its local ones.
     QString format(const QDateTime &local) const;
+    // The same for a moment (milliseconds since 1970 UTC) at a local offset (seconds), without a
+    // date object.
+    QString format(qint64 msecsSinceEpoch, int utcOffset) const;
     // Whether the format was worked out (false: every date goes through QLocale).
     bool isCompiled() const { return m_compiled; }
 
@@ -44,6 +47,8 @@ private:
 
     bool compile();
     QString fallback(const QDateTime &local) const;
+    // Writes the fields of a local date (its year within 1 to 9999) and time of day.
+    QString write(int year, int month, int day, int msecsOfDay) const;
 
     QLocale m_locale;
     QString m_format;

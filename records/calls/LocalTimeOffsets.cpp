@@ -41,9 +41,14 @@ int LocalTimeOffsets::offsetAt(qint64 secsSinceEpoch)
     return m_wholeSpan ? m_offset : askZone(secsSinceEpoch);
 }
 
+int LocalTimeOffsets::offsetAtMSecs(qint64 msecsSinceEpoch)
+{
+    return offsetAt(floorDiv(msecsSinceEpoch, 1000));
+}
+
 QDateTime LocalTimeOffsets::localDateTime(qint64 msecsSinceEpoch)
 {
-    const int offset = offsetAt(floorDiv(msecsSinceEpoch, 1000));
+    const int offset = offsetAtMSecs(msecsSinceEpoch);
     return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC, offset);
 }
 

@@ -20,6 +20,7 @@ public:
 
     // Seconds east of UTC at that moment.
     int offsetAt(qint64 secsSinceEpoch);
+    int offsetAtMSecs(qint64 msecsSinceEpoch);
     // The moment as a date and time that carries its local offset: date() and time() are the
     // local ones, and it compares equal to the same moment in Qt's local time.
     QDateTime localDateTime(qint64 msecsSinceEpoch);

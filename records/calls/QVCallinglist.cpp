@@ -31,7 +31,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -159,6 +161,27 @@ bool fileIdentity(const QByteArray &path, dev_t *device, ino_t *inode)
     return true;
 }
 
+// The Julian day of 1 January 1970.
+constexpr qint64 julianDayOfEpoch = 2'440'588;
+
+qint64 floorDivision(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+// A day header's count as text: the small counts of most days are made once per thread.
+QString countText(int count)
+{
+    thread_local std::array<QString, 128> kept;
+    if (count < 0 || count >= int(kept.size()))
+        return QString::number(count);
+    QString &text = kept[std::size_t(count)];
+    if (text.isNull())
+        text = QString::number(count);
+    return text;
+}
+
 // The day headers' texts: the formatter of the locale's day pattern, kept per thread, and the
 // texts of the days it has written, since list pages mostly show the same days again.
 class DayTexts
@@ -177,16 +200,15 @@ public:
         return texts;
     }
 
-    QString text(const QDate &day)
+    QString text(qint64 julianDay)
     {
-        const qint64 key = day.toJulianDay();
-        const auto found = m_texts.constFind(key);
+        const auto found = m_texts.constFind(julianDay);
         if (found != m_texts.constEnd())
             return found.value();
         if (m_texts.size() >= 4096)
             m_texts.clear();
-        const QString text = m_format->formatDay(day);
-        m_texts.insert(key, text);
+        const QString text = m_format->formatDay(QDate::fromJulianDay(julianDay));
+        m_texts.insert(julianDay, text);
         return text;
     }
 
@@ -891,9 +913,41 @@ void QVCallinglist::getCallerlistForProfile(const QString &profile, int callStat
     m_currentListCounter = page.count;
 }
 
+QByteArrayView CallerlistPage::heldUtf8(const CallinglistRow &call, CallinglistRow::Text text) const
+{
+    if (!call.textsHeld)
+        return {};
+    const HeldText &held = call.held[std::size_t(text)];
+    if (held.at < 0 || held.size < 0 || qsizetype(held.at) + held.size > texts.size())
+        return QByteArrayView("", 0);
+    return QByteArrayView(texts.constData() + held.at, held.size);
+}
+
+QString CallerlistPage::textOf(const CallinglistRow &call, CallinglistRow::Text text) const
+{
+    return call.textsHeld ? QString::fromUtf8(heldUtf8(call, text)) : call.field(text);
+}
+
+CallinglistRow CallerlistPage::madeCall(const CallinglistRow &call) const
+{
+    CallinglistRow made = call;
+    if (!call.textsHeld)
+        return made;
+    made.name = textOf(call, CallinglistRow::Name);
+    made.phoneNumber = textOf(call, CallinglistRow::PhoneNumber);
+    made.extension = textOf(call, CallinglistRow::Extension);
+    made.line = textOf(call, CallinglistRow::Line);
+    made.duration = textOf(call, CallinglistRow::Duration);
+    made.abid = textOf(call, CallinglistRow::Abid);
+    made.label = textOf(call, CallinglistRow::Label);
+    made.textsHeld = false;
+    made.held = {};
+    return made;
+}
+
 QString CallerlistPage::dateTextOf(const CallinglistRow &call) const
 {
-    return call.dateText.isNull() && dateFormat ? dateFormat->format(call.callDate) : call.dateText;
+    return call.dateText.isNull() && dateFormat ? dateFormat->format(call.callMSecs, call.utcOffset) : call.dateText;
 }
 
 CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, int callState,
@@ -1000,9 +1054,12 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     qsizetype headerIndex = -1;
     int runCount = 0;
     QString previousDay;
-    QDate previousLocalDay;
-    QString dayText;
+    qint64 previousLocalDay = std::numeric_limits<qint64>::min();
 
+    // Held texts go into one buffer: room for the usual page made at once.
+    QByteArray texts;
+    if (options.holdTexts && limit > 0)
+        texts.reserve(qsizetype(limit) * 64);
     // A location has a few lines and extensions: their texts are shared by the rows.
     RepeatedTexts extensions;
     RepeatedTexts lines;
@@ -1025,62 +1082,96 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
     QVariant lastSortValue;
     qint64 lastRowId = 0;
     // Columns by position, found once for all rows.
-    const int dateColumn = select.columnIndex("calldate");
-    const int nameColumn = select.columnIndex("name");
-    const int numberColumn = select.columnIndex("phonenumber");
-    const int extensionColumn = select.columnIndex("extension");
-    const int lineColumn = select.columnIndex("line");
-    const int durationColumn = select.columnIndex("duration");
-    const int abidColumn = select.columnIndex("abid");
-    const int labelColumn = select.columnIndex("label");
-    const int stateColumn = select.columnIndex("callstate");
-    const int rowIdColumn = select.columnIndex("rowid");
+    const int dateColumn = select.columnIndex(QByteArrayLiteral("calldate"));
+    const int nameColumn = select.columnIndex(QByteArrayLiteral("name"));
+    const int numberColumn = select.columnIndex(QByteArrayLiteral("phonenumber"));
+    const int extensionColumn = select.columnIndex(QByteArrayLiteral("extension"));
+    const int lineColumn = select.columnIndex(QByteArrayLiteral("line"));
+    const int durationColumn = select.columnIndex(QByteArrayLiteral("duration"));
+    const int abidColumn = select.columnIndex(QByteArrayLiteral("abid"));
+    const int labelColumn = select.columnIndex(QByteArrayLiteral("label"));
+    const int stateColumn = select.columnIndex(QByteArrayLiteral("callstate"));
+    const int rowIdColumn = select.columnIndex(QByteArrayLiteral("rowid"));
+    // Sorted by date, the key is the date just read: the last call's is made into a value once.
+    const bool sortsByDate = sortColumn == dateColumn && sortColumn >= 0;
+    double lastDate = 0;
+    qint64 lastInteger = 0;
+    SqliteStatement::Kind lastKind = SqliteStatement::Kind::Null;
     SqliteStatement::Step step = SqliteStatement::Step::Done;
     while ((step = select.step()) == SqliteStatement::Step::Row) {
-        CallinglistRow row;
-        lastSortValue = select.valueAt(sortColumn);
-        row.callDate = localTime.localDateTime(std::llround(select.realAt(dateColumn) * 1000.0));
+        const double date = select.realAt(dateColumn);
+        if (sortsByDate) {
+            lastDate = date;
+            lastKind = select.kindAt(dateColumn);
+            if (lastKind == SqliteStatement::Kind::Integer)
+                lastInteger = select.int64At(dateColumn);
+            else if (lastKind != SqliteStatement::Kind::Real)
+                lastSortValue = select.valueAt(sortColumn);
+        } else {
+            lastSortValue = select.valueAt(sortColumn);
+        }
+        const qint64 msecs = std::llround(date * 1000.0);
+        const int utcOffset = localTime.offsetAtMSecs(msecs);
+
+        if (groupByDay) {
+            // The day's text is made once per local day: rows come sorted, so mostly a day runs on.
+            const qint64 localDay = floorDivision(msecs + qint64(utcOffset) * 1000, 86'400'000);
+            if (localDay != previousLocalDay || headerIndex < 0) {
+                previousLocalDay = localDay;
+                QString day = dayTexts.text(localDay + julianDayOfEpoch);
+                if (headerIndex < 0 || day != previousDay) {
+                    if (headerIndex >= 0)
+                        std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = countText(runCount);
+                    rows.emplace_back(CallinglistDayHeaderRow { day, QString() });
+                    headerIndex = rows.size() - 1;
+                    runCount = 0;
+                    previousDay = std::move(day);
+                }
+            }
+            ++runCount;
+        }
+        // Built where it stays.
+        CallinglistRow &row = std::get<CallinglistRow>(rows.emplace_back(std::in_place_type<CallinglistRow>));
+        row.callMSecs = msecs;
+        row.utcOffset = utcOffset;
         if (writeDates)
-            row.dateText = rowFormat->format(row.callDate);
-        row.name = select.textAt(nameColumn);
-        row.phoneNumber = select.textAt(numberColumn);
-        row.extension = extensions.text(select.utf8At(extensionColumn));
-        row.line = lines.text(select.utf8At(lineColumn));
-        row.duration = durations.text(select.utf8At(durationColumn));
-        row.abid = abids.text(select.utf8At(abidColumn));
-        row.label = labels.text(select.utf8At(labelColumn));
+            row.dateText = rowFormat->format(msecs, utcOffset);
+        if (options.holdTexts) {
+            row.textsHeld = true;
+            const auto hold = [&texts](HeldText &held, QByteArrayView utf8) {
+                held = HeldText { qint32(texts.size()), qint32(utf8.size()) };
+                texts.append(utf8);
+            };
+            hold(row.held[CallinglistRow::Name], select.utf8At(nameColumn));
+            hold(row.held[CallinglistRow::PhoneNumber], select.utf8At(numberColumn));
+            hold(row.held[CallinglistRow::Extension], select.utf8At(extensionColumn));
+            hold(row.held[CallinglistRow::Line], select.utf8At(lineColumn));
+            hold(row.held[CallinglistRow::Duration], select.utf8At(durationColumn));
+            hold(row.held[CallinglistRow::Abid], select.utf8At(abidColumn));
+            hold(row.held[CallinglistRow::Label], select.utf8At(labelColumn));
+        } else {
+            row.name = select.textAt(nameColumn);
+            row.phoneNumber = select.textAt(numberColumn);
+            row.extension = extensions.text(select.utf8At(extensionColumn));
+            row.line = lines.text(select.utf8At(lineColumn));
+            row.duration = durations.text(select.utf8At(durationColumn));
+            row.abid = abids.text(select.utf8At(abidColumn));
+            row.label = labels.text(select.utf8At(labelColumn));
+        }
         row.callState = static_cast<int>(select.int64At(stateColumn));
         row.rowId = select.int64At(rowIdColumn);
         lastRowId = row.rowId;
-
-        if (!groupByDay) {
-            rows.append(std::move(row));
-            ++callCount;
-            continue;
-        }
-        // The day's text is made once per local day: rows come sorted, so mostly a day runs on.
-        const QDate localDay = row.callDate.date();
-        if (localDay != previousLocalDay) {
-            previousLocalDay = localDay;
-            dayText = dayTexts.text(localDay);
-        }
-        const QString &day = dayText;
-        if (headerIndex < 0 || day != previousDay) {
-            if (headerIndex >= 0)
-                std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
-            rows.append(CallinglistDayHeaderRow { day, QString() });
-            headerIndex = rows.size() - 1;
-            runCount = 0;
-            previousDay = day;
-        }
-        rows.append(std::move(row));
-        ++runCount;
         ++callCount;
     }
+    if (sortsByDate && lastKind == SqliteStatement::Kind::Integer)
+        lastSortValue = QVariant(lastInteger);
+    else if (sortsByDate && lastKind == SqliteStatement::Kind::Real)
+        lastSortValue = QVariant(lastDate);
     if (headerIndex >= 0)
-        std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = QString::number(runCount);
+        std::get<CallinglistDayHeaderRow>(rows[headerIndex]).callCount = countText(runCount);
     CallerlistPage page;
     page.items = std::move(rows);
+    page.texts = std::move(texts);
     page.count = callCount;
     if (!writeDates)
         page.dateFormat = std::move(rowFormat);
@@ -1126,8 +1217,16 @@ void CallerlistPage::append(CallerlistPage next)
         }
     }
     items.reserve(items.size() + next.items.size() - from);
-    for (qsizetype i = from; i < next.items.size(); ++i)
+    // The next page's held texts go behind this one's.
+    const qint32 base = qint32(texts.size());
+    texts.append(next.texts);
+    for (qsizetype i = from; i < next.items.size(); ++i) {
+        if (auto *call = std::get_if<CallinglistRow>(&next.items[i]); call && call->textsHeld) {
+            for (HeldText &held : call->held)
+                held.at += base;
+        }
         items.append(std::move(next.items[i]));
+    }
     count += next.count;
     if (next.end)
         end = std::move(next.end);

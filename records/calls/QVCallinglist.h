@@ -45,8 +45,17 @@ struct CallerlistPage
     // The query was stopped because a newer one replaced it: the rows are incomplete.
     bool cancelled = false;
 
+    // The calls' texts as UTF-8, one after another, where the page holds them.
+    QByteArray texts;
+
     // The call's date as the list writes it.
     QString dateTextOf(const CallinglistRow &call) const;
+    // A call's text, made from the held bytes where the page holds it.
+    QString textOf(const CallinglistRow &call, CallinglistRow::Text text) const;
+    // The bytes of a held text; a null view where the call does not hold its texts.
+    QByteArrayView heldUtf8(const CallinglistRow &call, CallinglistRow::Text text) const;
+    // The call with all its texts made, for the uses of a whole call (details, actions).
+    CallinglistRow madeCall(const CallinglistRow &call) const;
     // Puts the next page of the same list (asked for after end) behind this one; a day that
     // runs on across the two pages keeps one header.
     void append(CallerlistPage next);
@@ -65,6 +74,9 @@ struct CallerlistQueryOptions
     // For a thread that answers the user: a writer's lock on the file (an import) is not waited
     // for; the page comes back cancelled instead.
     bool failWhenBusy = false;
+    // The page holds its calls' texts as they are stored (CallerlistPage::texts) instead of
+    // making each of them: a window makes only the texts it shows.
+    bool holdTexts = false;
 };
 
 // The local store of the router's call lists: calls of every location, the caller-name cache,

@@ -16,12 +16,24 @@ namespace quorvel {
 class RepeatedTexts
 {
 public:
+    RepeatedTexts() = default;
+    // It points into itself.
+    RepeatedTexts(const RepeatedTexts &) = delete;
+    RepeatedTexts &operator=(const RepeatedTexts &) = delete;
+
     QString text(QByteArrayView utf8)
     {
+        // Most address-book ids and labels are empty: no hash, no string of their own.
+        if (utf8.isEmpty())
+            return QStringLiteral("");
         // Short texts only: a long one is seldom repeated and costs its hash.
         if (utf8.size() > maxKept)
             return QString::fromUtf8(utf8);
+        // Mostly the row before's (one line, one extension): compared before the hash is made.
+        if (m_last && m_last->size == utf8.size() && std::memcmp(m_last->bytes, utf8.data(), std::size_t(utf8.size())) == 0)
+            return m_last->text;
         Entry &entry = m_entries[slot(utf8)];
+        m_last = &entry;
         if (entry.used && entry.size == utf8.size() && std::memcmp(entry.bytes, utf8.data(), std::size_t(utf8.size())) == 0)
             return entry.text;
         entry.text = QString::fromUtf8(utf8);
@@ -52,6 +64,7 @@ private:
         QString text;
     };
     std::array<Entry, slotCount> m_entries;
+    const Entry *m_last = nullptr;
 };
 
 } // namespace quorvel

@@ -239,6 +239,24 @@ QByteArrayView SqliteStatement::utf8At(int column) const
     return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
+SqliteStatement::Kind SqliteStatement::kindAt(int column) const
+{
+    if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt))
+        return Kind::Null;
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    case SQLITE_BLOB:
+        return Kind::Bytes;
+    default:
+        return Kind::Null;
+    }
+}
+
 QVariant SqliteStatement::valueAt(int column) const
 {
     if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt))

@@ -24,6 +24,8 @@ class SqliteStatement
 {
 public:
     enum class Step { Row, Done, Error };
+    // What a column of the current row holds.
+    enum class Kind { Integer, Real, Text, Bytes, Null };
 
     SqliteStatement() = default;
     SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt);
@@ -80,6 +82,7 @@ public:
     QString textAt(int column) const;
     // The column's text as SQLite holds it, valid until the next step, reset or finalize.
     QByteArrayView utf8At(int column) const;
+    Kind kindAt(int column) const;
     // The column's value in its stored kind (integer, real, text, bytes), invalid for NULL.
     QVariant valueAt(int column) const;
 

@@ -58,7 +58,7 @@ QStringList rowsOfStore(QVCallinglist &store, const QString &profile)
         const CallinglistRow &row = std::get<CallinglistRow>(item);
         rows << QStringLiteral("%1|%2|%3|%4|%5|%6")
                     .arg(row.rowId)
-                    .arg(row.callDate.toSecsSinceEpoch())
+                    .arg(row.callDate().toSecsSinceEpoch())
                     .arg(row.phoneNumber, row.name, row.abid, row.label);
     }
     return rows;

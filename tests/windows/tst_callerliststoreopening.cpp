@@ -159,7 +159,7 @@ private slots:
         int annasRow = -1;
         for (int row = 0; row < source->page().items.size(); ++row) {
             const auto *call = std::get_if<CallinglistRow>(&source->page().items.at(row));
-            if (call && call->phoneNumber == QStringLiteral("03017"))
+            if (call && source->page().textOf(*call, CallinglistRow::PhoneNumber) == QStringLiteral("03017"))
                 annasRow = row;
         }
         QVERIFY(annasRow >= 0);
@@ -170,7 +170,8 @@ private slots:
         QCOMPARE(CallerNames::searchNameForPhonenumber(QStringLiteral("03017")).name, QStringLiteral("Anna"));
         QVERIFY(!CallerNames::storeIsOpening());
         // Oldest first, as the header click asked.
-        QCOMPARE(std::get<CallinglistRow>(source->page().items.at(1)).phoneNumber, QStringLiteral("03010"));
+        QCOMPARE(source->page().textOf(std::get<CallinglistRow>(source->page().items.at(1)), CallinglistRow::PhoneNumber),
+            QStringLiteral("03010"));
     }
 };
 

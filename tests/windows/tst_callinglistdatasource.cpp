@@ -39,7 +39,7 @@ QStringList numbers(const CallerlistPage &page)
     QStringList out;
     for (const CallinglistItem &item : page.items) {
         if (const auto *call = std::get_if<CallinglistRow>(&item))
-            out << call->phoneNumber;
+            out << page.textOf(*call, CallinglistRow::PhoneNumber);
     }
     return out;
 }

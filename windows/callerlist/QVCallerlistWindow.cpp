@@ -48,6 +48,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 
 namespace quorvel {
 
@@ -437,6 +440,63 @@ int widestDateWidth(const CompiledDateFormat &format, const QFontMetrics &metric
     return widest;
 }
 
+using NumberAdvances = std::array<qreal, 128>;
+
+// The advances of the characters of numbers and durations in a font; 0 for any other character.
+NumberAdvances numberAdvances(const QFontMetricsF &metrics)
+{
+    NumberAdvances advances {};
+    for (const char16_t c : u"0123456789+-*#:()/. ")
+        if (c != 0)
+            advances[c] = metrics.horizontalAdvance(QChar(c));
+    return advances;
+}
+
+// Whether a text of number characters cannot be wider than room: a text is measured as the sum of
+// its characters' advances, rounded (number characters have no kerning between them). Any other
+// character answers false.
+bool fitsWithin(const QString &text, int room, const NumberAdvances &advances)
+{
+    qreal width = 0;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code >= advances.size() || advances[code] <= 0)
+            return false;
+        width += advances[code];
+    }
+    return !text.isEmpty() && qRound(width) <= room;
+}
+
+// The same for a text as UTF-8 (number characters are one byte each); a null view answers false.
+bool fitsWithin(QByteArrayView utf8, int room, const NumberAdvances &advances)
+{
+    qreal width = 0;
+    for (const char c : utf8) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= advances.size() || advances[code] <= 0)
+            return false;
+        width += advances[code];
+    }
+    return !utf8.isEmpty() && qRound(width) <= room;
+}
+
+// A call's text of a column the fit measures, as the list shows it.
+const QString *callText(const CallinglistRow &call, int column)
+{
+    switch (column) {
+    case CallListColumns::Number:
+        return &call.phoneNumber;
+    case CallListColumns::Extension:
+        return &call.extension;
+    case CallListColumns::Line:
+        return &call.line;
+    case CallListColumns::Duration:
+        return &call.duration;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
@@ -467,6 +527,7 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         for (QSet<QString> &texts : m_measuredTexts)
             texts.clear();
         m_dateForms.clear();
+        m_numberAdvances = numberAdvances(QFontMetricsF(m_measuredFont));
     }
     const QHeaderView *header = list->horizontalHeader();
     // The titles' widths (the sort indicator's place included) are measured again only when a
@@ -500,10 +561,16 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         if (measured.size() > 4000)
             measured.clear();
         // ("Show more calls" in the date column needs no room there: it runs on over the row.)
-        int widest = m_titleWidths[std::size_t(column)];
+        // Later pages of a location only widen a column: what it has is where they start, so
+        // that a text no wider is passed over at once.
+        int widest = newLocation ? m_titleWidths[std::size_t(column)] : std::max(m_titleWidths[std::size_t(column)], shown);
         bool formedDates = false;
-        // A location's few lines and extensions are shared texts: mostly the row before's.
-        QString previous;
+        // A location's few lines and extensions are shared texts: mostly one of the last few
+        // rows'.
+        std::array<QString, 4> recent;
+        std::size_t nextRecent = 0;
+        std::array<QByteArrayView, 4> recentHeld;
+        std::size_t nextRecentHeld = 0;
         for (int row = first; row < end; ++row) {
             if (groupRow[row - first])
                 continue;
@@ -511,12 +578,38 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
                 formedDates = true;
                 continue;
             }
-            QString text = m_source.listText(row, column);
-            if (text.isSharedWith(previous) || measured.contains(text))
+            // A number or a duration that cannot be wider than the column is not looked up, nor
+            // made from the bytes the page holds.
+            const QByteArrayView held = column == Date ? QByteArrayView() : m_source.heldText(row, column);
+            if (fitsWithin(held, widest - cellMargin, m_numberAdvances))
                 continue;
-            previous = text;
+            // The same bytes as a text of one of the last few rows: that one was seen to.
+            if (!held.isNull()) {
+                if (std::any_of(recentHeld.cbegin(), recentHeld.cend(), [&held](QByteArrayView seen) {
+                        return !seen.isNull() && seen.size() == held.size()
+                            && std::memcmp(seen.data(), held.data(), std::size_t(held.size())) == 0;
+                    }))
+                    continue;
+                recentHeld[nextRecentHeld++ % recentHeld.size()] = held;
+            }
+            // A stored call's texts are read where they are kept, without copies.
+            const CallinglistRow *call = column == Date ? nullptr : m_source.callRowAt(row);
+            QString fetched;
+            const QString *kept = call && !call->textsHeld ? callText(*call, column) : nullptr;
+            if (!kept) {
+                fetched = m_source.listText(row, column);
+                kept = &fetched;
+            }
+            const QString &text = *kept;
+            // A number or a duration that cannot be wider than the column is not looked up.
+            if (fitsWithin(text, widest - cellMargin, m_numberAdvances))
+                continue;
+            if (std::any_of(recent.cbegin(), recent.cend(), [&text](const QString &seen) { return text.isSharedWith(seen); })
+                || measured.contains(text))
+                continue;
+            recent[nextRecent++ % recent.size()] = text;
             widest = std::max(widest, cells.horizontalAdvance(OutsideText::shown(text)) + cellMargin);
-            measured.insert(std::move(text));
+            measured.insert(text);
         }
         if (formedDates)
             widest = std::max(widest, dateFormWidth(dateForm, cells) + cellMargin);

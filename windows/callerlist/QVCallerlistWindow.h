@@ -131,6 +131,8 @@ private:
     // The texts each column was measured with since it was last fitted anew, and in which font.
     std::array<QSet<QString>, CallListColumns::Count> m_measuredTexts;
     QFont m_measuredFont;
+    // The advances of the characters of numbers and durations in that font.
+    std::array<qreal, 128> m_numberAdvances {};
     // The widest date of each date form met, in that font.
     std::vector<std::pair<std::shared_ptr<const CompiledDateFormat>, int>> m_dateForms;
     // The columns' titles as last measured: their widths, for which titles, sorted column and font.

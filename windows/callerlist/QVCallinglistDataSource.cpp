@@ -63,6 +63,14 @@ qsizetype continuedDayHeader(const CallerlistPage &shown, const CallerlistPage &
     return -1;
 }
 
+// The picture name of a call's state, its number: the usual states' names are made once.
+QString callStateImage(int state)
+{
+    static const std::array<QString, 4> usual { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+        QStringLiteral("3") };
+    return state >= 0 && state < int(usual.size()) ? usual[std::size_t(state)] : QString::number(state);
+}
+
 QList<QString> sideTitleKeys()
 {
     QList<QString> keys;
@@ -79,6 +87,7 @@ CallerlistPage QVCallinglistDataSource::queryStore(QVCallinglist *store, const C
         return {};
     CallerlistQueryOptions options;
     options.dates = CallerlistDates::OnDemand;
+    options.holdTexts = true;
     options.after = request.after;
     options.superseded = request.superseded;
     options.failWhenBusy = request.failWhenBusy;
@@ -224,10 +233,14 @@ std::optional<MemoRow> QVCallinglistDataSource::memoForRow(int row) const
     if (SideTableRows::showsNoStoreList(m_selCLGrp))
         return std::nullopt;
     const CallinglistRow *call = callAt(m_page, row);
-    // Most numbers have no memo: the duration is read only for those that do.
-    if (!call || !m_memoMarks->hasMemosForNumber(call->phoneNumber))
+    if (!call)
         return std::nullopt;
-    return m_memoMarks->memoForCall(call->phoneNumber, call->callDate, CallMemoMarks::durationSeconds(call->duration));
+    // Most numbers have no memo: the duration is read only for those that do.
+    const QString number = shownText(row, *call, CallinglistRow::PhoneNumber);
+    if (!m_memoMarks->hasMemosForNumber(number))
+        return std::nullopt;
+    return m_memoMarks->memoForCall(
+        number, call->callDate(), CallMemoMarks::durationSeconds(shownText(row, *call, CallinglistRow::Duration)));
 }
 
 void QVCallinglistDataSource::setVoicemailFaxCounters(std::function<int()> voicemail, std::function<int()> fax)
@@ -330,7 +343,7 @@ QString QVCallinglistDataSource::listImage(int row) const
         return row >= 0 && row < m_currentCalls.size() ? QString::number(m_currentCalls.at(row).calltype) : QString();
     }
     if (const CallinglistRow *call = callAt(m_page, row))
-        return QString::number(call->callState);
+        return callStateImage(call->callState);
     return isGroupRow(row) ? QStringLiteral("spacer") : QString();
 }
 
@@ -367,15 +380,15 @@ QString QVCallinglistDataSource::listText(int row, int column) const
         case Date:
             return dateTextOf(row, *call);
         case Name:
-            return call->name;
+            return shownText(row, *call, CallinglistRow::Name);
         case Number:
-            return call->phoneNumber;
+            return shownText(row, *call, CallinglistRow::PhoneNumber);
         case Extension:
-            return call->extension;
+            return shownText(row, *call, CallinglistRow::Extension);
         case Line:
-            return call->line;
+            return shownText(row, *call, CallinglistRow::Line);
         case Duration:
-            return call->duration;
+            return shownText(row, *call, CallinglistRow::Duration);
         default:
             return QString();
         }
@@ -400,17 +413,81 @@ QString QVCallinglistDataSource::dateTextOf(int row, const CallinglistRow &call)
     // Formatted once per row and page: every paint of a row asks for its date again.
     if (!call.dateText.isNull() || !m_page.dateFormat)
         return call.dateText;
-    if (m_dateTexts.size() != m_page.items.size())
-        m_dateTexts.resize(m_page.items.size());
-    QString &kept = m_dateTexts[row];
-    if (kept.isNull())
-        kept = m_page.dateFormat->format(call.callDate);
+    QString &kept = shownTextsOf(row).date;
+    if (!kept.isNull())
+        return kept;
+    // The list shows the same calls again (its first page after a search, a reload, more calls):
+    // a moment written in this form is not written anew. A compiled form writes the local time's
+    // fields only, so the local moment names the text.
+    if (!m_page.dateFormat->isCompiled()) {
+        kept = m_page.dateFormat->format(call.callMSecs, call.utcOffset);
+        return kept;
+    }
+    if (m_writtenDatesForm != m_page.dateFormat || m_writtenDates.size() >= 4096) {
+        m_writtenDates.clear();
+        m_writtenDatesForm = m_page.dateFormat;
+    }
+    QString &written = m_writtenDates[call.localMSecs()];
+    if (written.isNull())
+        written = m_page.dateFormat->format(call.callMSecs, call.utcOffset);
+    kept = written;
     return kept;
+}
+
+QVCallinglistDataSource::ShownTexts &QVCallinglistDataSource::shownTextsOf(int row) const
+{
+    if (m_shownTexts.size() != m_page.items.size())
+        m_shownTexts.resize(m_page.items.size());
+    return m_shownTexts[row];
+}
+
+QString QVCallinglistDataSource::shownText(int row, const CallinglistRow &call, CallinglistRow::Text text) const
+{
+    // Made once per row and page, from the bytes the page holds: only the rows shown need theirs.
+    if (!call.textsHeld)
+        return call.field(text);
+    QString &kept = shownTextsOf(row).texts[std::size_t(text)];
+    if (kept.isNull()) {
+        const QByteArrayView utf8 = m_page.heldUtf8(call, text);
+        // A location's few lines, extensions and durations are shared by the rows.
+        kept = text == CallinglistRow::Name || text == CallinglistRow::PhoneNumber
+            ? QString::fromUtf8(utf8.isNull() ? QByteArrayView("", 0) : utf8)
+            : m_shownRepeats.text(utf8);
+        if (kept.isNull())
+            kept = QStringLiteral("");
+    }
+    return kept;
+}
+
+QByteArrayView QVCallinglistDataSource::heldText(int row, int column) const
+{
+    const CallinglistRow *call = callRowAt(row);
+    if (!call || !call->textsHeld)
+        return {};
+    switch (column) {
+    case CallListColumns::Number:
+        return m_page.heldUtf8(*call, CallinglistRow::PhoneNumber);
+    case CallListColumns::Extension:
+        return m_page.heldUtf8(*call, CallinglistRow::Extension);
+    case CallListColumns::Line:
+        return m_page.heldUtf8(*call, CallinglistRow::Line);
+    case CallListColumns::Duration:
+        return m_page.heldUtf8(*call, CallinglistRow::Duration);
+    case CallListColumns::Name:
+        return m_page.heldUtf8(*call, CallinglistRow::Name);
+    default:
+        return {};
+    }
 }
 
 bool QVCallinglistDataSource::isCallRow(int row) const
 {
-    return !SideTableRows::showsNoStoreList(m_selCLGrp) && callAt(m_page, row) != nullptr;
+    return callRowAt(row) != nullptr;
+}
+
+const CallinglistRow *QVCallinglistDataSource::callRowAt(int row) const
+{
+    return SideTableRows::showsNoStoreList(m_selCLGrp) ? nullptr : callAt(m_page, row);
 }
 
 std::shared_ptr<const CompiledDateFormat> QVCallinglistDataSource::listDateFormat() const
@@ -434,7 +511,7 @@ QVariant QVCallinglistDataSource::listRawValue(int row, int column) const
     } else if (!showsCurrentCalls()) {
         if (const CallinglistRow *call = callAt(m_page, row)) {
             if (column == Date)
-                return call->callDate;
+                return call->callDate();
             if (column == CallStateImage)
                 return call->callState;
         }
@@ -603,7 +680,7 @@ bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascendi
     }
     request.superseded = [this, id] { return m_latestRequest.load(std::memory_order_relaxed) != id; };
     retirePage(std::exchange(m_page, m_query(request)));
-    m_dateTexts.clear();
+    m_shownTexts.clear();
     m_isLoadingMore = false;
     setQuerying(false);
     reloadList();
@@ -722,7 +799,7 @@ void QVCallinglistDataSource::installPage(
         appendPage(std::move(page), listed);
     } else {
         retirePage(std::exchange(m_page, std::move(page)));
-        m_dateTexts.clear();
+        m_shownTexts.clear();
         emit listDeselected();
     }
     // The memos are the location's: read again when another location's list arrives.
@@ -773,7 +850,7 @@ void QVCallinglistDataSource::appendPage(CallerlistPage page, bool listed)
         m_listModel->endAppend(added);
     if (m_page.items.size() != first + added) {
         // The page was put together otherwise than foreseen: the list is read anew.
-        m_dateTexts.clear();
+        m_shownTexts.clear();
         reloadList();
         return;
     }

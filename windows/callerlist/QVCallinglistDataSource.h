@@ -9,8 +9,10 @@
 #include "LocalizedStrings.h"
 #include "MonitorCall.h"
 #include "QVCallinglist.h"
+#include "RepeatedTexts.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QUrl>
 #include <QStringList>
@@ -185,6 +187,11 @@ public:
     QVariant listRawValue(int row, int column) const;
     // Whether a row shows a stored call (not a header, the paging row, a current call or a message).
     bool isCallRow(int row) const;
+    // The stored call a row shows; nullptr for any other row.
+    const CallinglistRow *callRowAt(int row) const;
+    // The UTF-8 bytes of a stored call's cell (number, name, extension, line, duration) as the
+    // page holds them; a null view for any other cell, or where the page made its texts.
+    QByteArrayView heldText(int row, int column) const;
     // The form the shown list's calls have their dates written in; nothing without a store list.
     std::shared_ptr<const CompiledDateFormat> listDateFormat() const;
     // Whether a row's date is written in that form (a stored call's whose date came unwritten).
@@ -241,6 +248,13 @@ signals:
     void detailsChanged();
 
 private:
+    // A call's date and texts as made for the list.
+    struct ShownTexts
+    {
+        QString date;
+        std::array<QString, CallinglistRow::TextCount> texts;
+    };
+
     QString profile() const;
     void reloadSmartListNames();
     void reloadSideTable();
@@ -259,6 +273,9 @@ private:
     // Puts the next page behind the shown one; listed: the list table shows the store's list.
     void appendPage(CallerlistPage page, bool listed);
     QString dateTextOf(int row, const CallinglistRow &call) const;
+    ShownTexts &shownTextsOf(int row) const;
+    // A call's text as shown, made where the page holds it.
+    QString shownText(int row, const CallinglistRow &call, CallinglistRow::Text text) const;
     void setQuerying(bool running);
     // The match field: the count of what the search found, empty without a search.
     void showMatchCount(int count);
@@ -300,8 +317,12 @@ private:
     LocalizedTexts m_sideTitles;
     QList<MonitorCall> m_currentCalls;
     CallerlistPage m_page;
-    // The calls' dates as written, by row of m_page, as far as they were asked for.
-    mutable QList<QString> m_dateTexts;
+    // The calls' dates and texts as made, by row of m_page, as far as they were asked for.
+    mutable QList<ShownTexts> m_shownTexts;
+    mutable RepeatedTexts m_shownRepeats;
+    // The dates written lately, by local moment, and the form they were written in.
+    mutable QHash<qint64, QString> m_writtenDates;
+    mutable std::shared_ptr<const CompiledDateFormat> m_writtenDatesForm;
     QString m_searchString;
     QString m_matchText;
     QDateTime m_refreshDate;

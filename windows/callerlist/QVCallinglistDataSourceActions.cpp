@@ -20,11 +20,13 @@ namespace quorvel {
 
 namespace {
 
-const CallinglistRow *callOf(const CallerlistPage &page, int row)
+// The call of a row with all its texts made; nothing for a row without a call.
+std::optional<CallinglistRow> callOf(const CallerlistPage &page, int row)
 {
     if (row < 0 || row >= page.items.size())
-        return nullptr;
-    return std::get_if<CallinglistRow>(&page.items.at(row));
+        return std::nullopt;
+    const auto *call = std::get_if<CallinglistRow>(&page.items.at(row));
+    return call ? std::optional<CallinglistRow>(page.madeCall(*call)) : std::nullopt;
 }
 
 // Items that work on one call and need a number or a list entry.
@@ -112,7 +114,7 @@ bool QVCallinglistDataSource::validateToolbarItem(ToolbarItem item) const
         return item != ToolbarItem::AddContact && item != ToolbarItem::NewMemo;
     }
     if (item == ToolbarItem::Call) {
-        const CallinglistRow *call = callOf(m_page, row);
+        const std::optional<CallinglistRow> call = callOf(m_page, row);
         return call && !call->phoneNumber.isEmpty();
     }
     return true;
@@ -152,7 +154,7 @@ std::optional<CallerlistDetails> QVCallinglistDataSource::detailsForRow(int row)
     }
     if (showsCurrentCalls())
         return std::nullopt;
-    const CallinglistRow *call = callOf(m_page, row);
+    const std::optional<CallinglistRow> call = callOf(m_page, row);
     if (!call)
         return std::nullopt;
     details.phoneNumber = call->label.isEmpty()
@@ -250,7 +252,7 @@ void QVCallinglistDataSource::callNumber()
         const QString number = m_voicemailFax->phoneNumberAt(row);
         if (!number.isEmpty())
             m_dial(number, m_voicemailFax->contactAt(row));
-    } else if (const CallinglistRow *call = callOf(m_page, row)) {
+    } else if (const std::optional<CallinglistRow> call = callOf(m_page, row)) {
         if (!call->phoneNumber.isEmpty())
             m_dial(call->phoneNumber, ContactTriple { call->abid, call->name, call->label });
     }
@@ -292,7 +294,7 @@ void QVCallinglistDataSource::deleteFromCallinglist()
     QList<qint64> rowIds;
     for (int row : rows) {
         // Day headers carry no call and delete nothing.
-        if (const CallinglistRow *call = callOf(m_page, row))
+        if (const std::optional<CallinglistRow> call = callOf(m_page, row))
             rowIds.append(call->rowId);
     }
     if (rowIds.isEmpty() || (rowIds.size() > 1 && m_confirmDelete && !m_confirmDelete(int(rowIds.size()))))
@@ -335,7 +337,7 @@ void QVCallinglistDataSource::openContact()
         id = current->contact.abid;
     else if (showsVoicemailFax())
         id = m_voicemailFax->contactAt(row).abid;
-    else if (const CallinglistRow *call = callOf(m_page, row))
+    else if (const std::optional<CallinglistRow> call = callOf(m_page, row))
         id = call->abid;
     if (!id.isEmpty() && m_openLink)
         m_openLink(AddressBookLinks::linkForUniqueId(id));

@@ -80,7 +80,8 @@ std::optional<CallerlistRowCall> CallerlistRowSheets::callForRow(const QVCalling
         const auto *call = std::get_if<CallinglistRow>(&page.items.at(row));
         if (!call)
             return std::nullopt;
-        return CallerlistRowCall { call->phoneNumber, call->name, call->callDate, QString() };
+        return CallerlistRowCall { page.textOf(*call, CallinglistRow::PhoneNumber), page.textOf(*call, CallinglistRow::Name),
+            call->callDate(), QString() };
     }
     }
 }
