@@ -272,12 +272,29 @@ void IPhoneTableView::setModel(QAbstractItemModel *model)
     horizontalHeader()->setModel(m_columns);
     if (!model)
         return;
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { applyRowHeights(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        layoutWhole();
+        applyRowHeights();
+    });
     // Rows put in get their heights; the others keep theirs, also when rows go.
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-        [this](const QModelIndex &, int first, int last) { applyRowHeights(first, last); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { updatePinnedRow(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { updatePinnedRow(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        rowsCameFrom(first);
+        applyRowHeights(first, last);
+    });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        layoutWhole();
+        updatePinnedRow();
+    });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+        rowsChanged(topLeft.row(), bottomRight.row());
+        updatePinnedRow();
+    });
+    connect(model, &QAbstractItemModel::layoutChanged, this, &IPhoneTableView::layoutWhole);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &IPhoneTableView::layoutWhole);
+    connect(model, &QAbstractItemModel::columnsInserted, this, &IPhoneTableView::layoutWhole);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &IPhoneTableView::layoutWhole);
+    connect(model, &QAbstractItemModel::columnsMoved, this, &IPhoneTableView::layoutWhole);
+    layoutWhole();
     applyRowHeights();
 }
 
@@ -476,6 +493,58 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
     }
 }
 
+void IPhoneTableView::rowsCameFrom(int first)
+{
+    m_insertedFrom = m_insertedFrom < 0 ? first : std::min(m_insertedFrom, first);
+}
+
+void IPhoneTableView::rowsChanged(int first, int last)
+{
+    m_changedFirst = m_changedFirst < 0 ? first : std::min(m_changedFirst, first);
+    m_changedLast = std::max(m_changedLast, last);
+}
+
+void IPhoneTableView::layoutWhole()
+{
+    m_layoutWhole = true;
+}
+
+void IPhoneTableView::doItemsLayout()
+{
+    // More calls go in behind the shown ones: the rows above them neither move nor change, and
+    // the table would draw its whole viewport again for rows that mostly lie below it. Laid out
+    // as the table lays itself out, only the rows from the first new one down are drawn again,
+    // and the rows that show other texts (a day's count) where they are in view.
+    const bool whole = m_layoutWhole || m_insertedFrom < 0 || !model();
+    const int insertedFrom = m_insertedFrom;
+    const int changedFirst = m_changedFirst;
+    const int changedLast = m_changedLast;
+    m_layoutWhole = false;
+    m_insertedFrom = m_changedFirst = m_changedLast = -1;
+    if (whole) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    updateGeometries();
+    // As the table does after rows went (which is laid out whole here).
+    if (!verticalHeader()->updatesEnabled())
+        verticalHeader()->setUpdatesEnabled(true);
+    const int rows = model()->rowCount();
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    // Rows put in above the viewport move every row in it.
+    const int from = insertedFrom < rows ? std::max(rowViewportPosition(insertedFrom), 0) : 0;
+    if (from < height)
+        viewport()->update(QRect(0, from, width, height - from));
+    const int last = std::min(changedLast, rows - 1);
+    if (changedFirst >= 0 && changedFirst <= last) {
+        const int top = rowViewportPosition(changedFirst);
+        const int bottom = rowViewportPosition(last) + rowHeight(last);
+        if (bottom > 0 && top < height)
+            viewport()->update(QRect(0, top, width, bottom - top));
+    }
+}
+
 void IPhoneTableView::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
@@ -529,6 +598,17 @@ int IPhoneTableView::callHeight() const
 void IPhoneTableView::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
+    // What changes the look of every row is drawn whole.
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::LayoutDirectionChange:
+        layoutWhole();
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(callHeight());
         applyRowHeights();
