@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QPointF>
 #include <QSize>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace quorvel {
 
 class GroupRows;
+class PlainCells;
 
 // Draws the list table's call rows' cells; the rows themselves (stripes from the nearest header,
 // the grey line under every call row, and group rows as headers: a gradient band with bold text
@@ -111,12 +113,32 @@ private:
         QList<QGlyphRun> runs;
     };
 
+    // What a cell shows, beside what the view's option says of its place and state.
+    struct CellContent
+    {
+        const QString &text;
+        const QIcon &icon;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QSize decorationSize;
+        Qt::Alignment displayAlignment;
+        const QFont &font;
+    };
+
     bool isGroupRow(const QModelIndex &index) const;
+    // A plain cell of a model that answers its cells directly, drawn without asking its roles.
+    // False when it is not one the kept glyphs and pictures can draw as the style does.
+    bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // The side of a picture beside text of the font, found once per font.
+    int iconSide(const QFont &font) const;
     // Whether the style draws cells the common way, asked once per style.
     bool drawsCommonItemsCached(const QStyle *style) const;
     static void paintPanel(QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style);
-    bool paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const;
-    bool paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option) const;
+    // option is the cell as the view and the delegate see it; state without the focus frame.
+    bool paintKeptText(QPainter *painter, const QStyleOptionViewItem &option, QStyle::State state,
+        const CellContent &cell) const;
+    bool paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option, QStyle::State state,
+        const CellContent &cell) const;
+    static CellContent contentOf(const QStyleOptionViewItem &option);
     const ShapedText *shapedText(const TextKey &key) const;
 
     mutable QCache<TextKey, ShapedText> m_texts;
@@ -127,6 +149,9 @@ private:
     mutable QPointer<QStyle> m_style;
     mutable bool m_commonStyle = false;
     mutable const GroupRows *m_groupRows = nullptr;
+    mutable const PlainCells *m_plainCells = nullptr;
+    mutable QFont m_sideFont;
+    mutable int m_side = -1;
     mutable int m_hits = 0;
     mutable int m_misses = 0;
 };
