@@ -11,10 +11,13 @@
 #include <QGuiApplication>
 #include <QHashFunctions>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <cmath>
 
 namespace quorvel {
 
@@ -79,12 +82,35 @@ size_t qHash(const CallListDelegate::PictureKey &key, size_t seed) noexcept
         key.features, key.decorationAlignment, key.decorationPosition, key.displayAlignment, key.direction);
 }
 
+size_t qHash(const CallListDelegate::DrawnPictureKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.icon, key.size.width(), key.size.height(), key.ratio, key.mode, key.state,
+        key.alignment, key.direction);
+}
+
+bool CallListDelegate::drawsWholePixels(const QPainter &painter, int *ratio, QImage::Format *format)
+{
+    const qreal deviceRatio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const int whole = int(deviceRatio);
+    const QTransform transform = painter.deviceTransform();
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *target = engine ? engine->paintDevice() : nullptr;
+    if (whole < 1 || qreal(whole) != deviceRatio || transform.type() > QTransform::TxScale || transform.m11() != whole
+        || transform.m22() != whole || transform.dx() != std::floor(transform.dx())
+        || transform.dy() != std::floor(transform.dy()) || !target || target->devType() != QInternal::Image)
+        return false;
+    *ratio = whole;
+    *format = static_cast<const QImage *>(target)->format();
+    return true;
+}
+
 CallListDelegate::CallListDelegate(QObject *parent) : QStyledItemDelegate(parent), m_texts(keptTexts)
 {
     // Kept glyphs belong to the fonts they were shaped with.
     connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
         m_texts.clear();
         m_picturePlaces.clear();
+        m_drawnPictures.clear();
     });
 }
 
@@ -324,7 +350,32 @@ bool CallListDelegate::paintKeptPicture(
     else if (state.testFlag(QStyle::State_Selected))
         mode = QIcon::Selected;
     const QIcon::State iconState = state.testFlag(QStyle::State_Open) ? QIcon::On : QIcon::Off;
-    cell.icon.paint(painter, place->translated(option.rect.topLeft()), option.decorationAlignment, mode, iconState);
+    const QRect target = place->translated(option.rect.topLeft());
+    // The icon drawn once into a picture of its place and kept: an icon finds its size and its
+    // rendering anew at every paint, for the same few kinds of call on every row.
+    int ratio = 1;
+    QImage::Format format = QImage::Format_Invalid;
+    if (target.isEmpty() || !drawsWholePixels(*painter, &ratio, &format)) {
+        cell.icon.paint(painter, target, option.decorationAlignment, mode, iconState);
+        painter->restore();
+        return true;
+    }
+    const DrawnPictureKey drawnKey { cell.icon.cacheKey(), target.size(), ratio, int(mode), int(iconState),
+        int(option.decorationAlignment), int(painter->layoutDirection()) };
+    auto drawn = m_drawnPictures.constFind(drawnKey);
+    if (drawn == m_drawnPictures.constEnd()) {
+        if (m_drawnPictures.size() > 64)
+            m_drawnPictures.clear();
+        QImage picture(target.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        into.setLayoutDirection(painter->layoutDirection());
+        cell.icon.paint(&into, QRect(QPoint(0, 0), target.size()), option.decorationAlignment, mode, iconState);
+        into.end();
+        drawn = m_drawnPictures.insert(drawnKey, picture);
+    }
+    painter->drawImage(target.topLeft(), *drawn);
     painter->restore();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QRect>
 #include <QList>
 #include <QPointer>
@@ -50,6 +51,10 @@ public:
     // the common way. Any other style (a platform theme, a proxy, style sheets) draws its cells
     // itself.
     static bool drawsCommonItems(const QStyle *style);
+    // Whether the painter draws into an image at whole device pixels (a whole device pixel ratio,
+    // moved by whole pixels at most): a picture kept from an earlier paint is then the same
+    // pixels as one drawn anew. Gives the ratio and the image's format.
+    static bool drawsWholePixels(const QPainter &painter, int *ratio, QImage::Format *format);
     // Room left and right of a group row's text, both together.
     static constexpr int groupTextMargins = 10;
 
@@ -144,6 +149,20 @@ private:
     mutable QCache<TextKey, ShapedText> m_texts;
     // Where the style places a picture within a cell, by what that place depends on.
     mutable QHash<PictureKey, QRect> m_picturePlaces;
+    // Pictures as an icon draws them into their place, by icon, place size and look.
+    struct DrawnPictureKey
+    {
+        qint64 icon = 0;
+        QSize size;
+        int ratio = 1;
+        int mode = 0;
+        int state = 0;
+        int alignment = 0;
+        int direction = 0;
+        bool operator==(const DrawnPictureKey &other) const = default;
+    };
+    friend size_t qHash(const DrawnPictureKey &key, size_t seed) noexcept;
+    mutable QHash<DrawnPictureKey, QImage> m_drawnPictures;
     // The model last asked which rows are group rows, and its direct answer where it has one.
     mutable QPointer<QAbstractItemModel> m_model;
     mutable QPointer<QStyle> m_style;

@@ -36,6 +36,9 @@ public:
     }
 
     int row = -1;
+    // The header's cells as last asked to be drawn: the same header at the same place is not
+    // drawn again (at every new page and more calls of the same day).
+    QList<CallListDelegate::GroupCell> cells;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -93,15 +96,9 @@ public:
     {
         // Kept pictures fit whole device pixels only: at a fractional scale, or drawn turned or
         // scaled, the row is drawn as it is.
-        const qreal deviceRatio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-        const int ratio = int(deviceRatio);
-        const QTransform transform = painter.deviceTransform();
-        const QPaintEngine *engine = painter.paintEngine();
-        const QPaintDevice *target = engine ? engine->paintDevice() : nullptr;
-        const bool whole = ratio >= 1 && qreal(ratio) == deviceRatio && transform.type() <= QTransform::TxScale
-            && transform.m11() == ratio && transform.m22() == ratio && transform.dx() == std::floor(transform.dx())
-            && transform.dy() == std::floor(transform.dy());
-        if (!whole || !target || target->devType() != QInternal::Image || rect.isEmpty()) {
+        int ratio = 1;
+        QImage::Format format = QImage::Format_Invalid;
+        if (!CallListDelegate::drawsWholePixels(painter, &ratio, &format) || rect.isEmpty()) {
             CallListDelegate::paintGroupRow(&painter, rect, palette, font, cells);
             return;
         }
@@ -109,7 +106,6 @@ public:
             cell.left -= rect.left();
             cell.right -= rect.left();
         }
-        const QImage::Format format = static_cast<const QImage *>(target)->format();
         Key key { rect.size(), ratio, int(painter.layoutDirection()), int(format), palette.cacheKey(), font.key(),
             std::move(cells) };
         if (const QImage *kept = m_pictures.object(key)) {
@@ -385,8 +381,12 @@ void IPhoneTableView::updatePinnedRow()
         }
     }
     const QRect place(0, top, viewport()->width(), groupHeight());
-    m_overlay->row = group;
-    m_overlay->update();
+    QList<CallListDelegate::GroupCell> cells = groupCells(group);
+    if (group != m_overlay->row || cells != m_overlay->cells || m_overlay->isHidden()) {
+        m_overlay->row = group;
+        m_overlay->cells = std::move(cells);
+        m_overlay->update();
+    }
     // Mostly the same header stays pinned where it was (a new page of the same day): moving,
     // showing and raising it again would only announce it anew.
     if (m_overlay->isVisible() && m_overlay->geometry() == place)
