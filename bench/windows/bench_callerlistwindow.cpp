@@ -354,10 +354,12 @@ private:
     QList<Row> m_rows;
 };
 
-// The floor's cells, drawn with the care the list takes: a row's fill, then its text from glyphs
-// laid out once and kept by text (Qt's static text), the call's kind as its picture. A stock
-// delegate lays every text out anew at every paint through the style, which the list does not:
-// a floor drawn so costs more per row than the list and made it look faster than a plain table.
+// The floor's cells, drawn with the care the list takes: the text from glyphs laid out once and
+// kept by text (Qt's static text), the call's kind as its picture. A stock delegate lays every
+// text out anew at every paint through the style, which the list does not: a floor drawn so
+// costs more per row than the list and made it look faster than a plain table. Like a plain
+// table's cells (and unlike the list's striped rows), a cell has no fill of its own: the view's
+// ground shows through.
 class PlainDelegate final : public QStyledItemDelegate
 {
 public:
@@ -365,7 +367,6 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        painter->fillRect(option.rect, option.palette.base());
         const QString text = index.data().toString();
         if (text.isEmpty())
             return;
