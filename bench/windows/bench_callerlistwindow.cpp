@@ -13,7 +13,8 @@
 // (one reset, as the list takes a page) shown by a plain QTableView of the list's size and
 // columns, drawn without a grid as the list is (each side's events processed until a turn of the
 // event loop delivers none, so that neither side's drawing is left for the other's step). The
-// floor of the paging click shows all rows loaded so far, as the list does. The floor draws its
+// floor of the paging click shows all rows loaded so far, as the list does; both are scrolled to
+// their end before the click, as the user sees the "Show more calls" row when clicking it. The floor draws its
 // cells with the list's care (texts from glyphs laid out once and kept, the kind as a picture,
 // rows of fixed height, a new list laid out at once rather than drawn before and after its
 // layout); a stock delegate would lay every text out at every paint. BM_ScrollStep's
@@ -609,6 +610,12 @@ void measureStep(benchmark::State &state, Step step, bool drawn)
             // The floor shows what the list shows before the step.
             floor.fill(fixture.bare(), step == Step::FirstPage ? 100 : 50);
             floor.settle();
+            if (step == Step::PagingClick) {
+                // "Show more calls" is clicked where the user sees it: both scrolled to the end.
+                fixture.window().listTable()->scrollToBottom();
+                floor.view().scrollToBottom();
+                settleEvents();
+            }
         },
         [&] {
             run(step, true);
