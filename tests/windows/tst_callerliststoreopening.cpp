@@ -2,9 +2,11 @@
 // through for damage (its first opening after an unclean end): nothing that answers the user
 // waits for the check, and the list, the window's sheets and the names follow once it is done.
 #include "CallerNames.h"
+#include "CallerlistRoles.h"
 #include "CallerlistSheets.h"
 #include "CallerlistToolbar.h"
 #include "ExportSheet.h"
+#include "GradientTableView.h"
 #include "ImportSheet.h"
 #include "NotificationCenter.h"
 #include "PhonebookSheet.h"
@@ -14,6 +16,7 @@
 #include "QVPreferences.h"
 #include "QVPreferencesManager.h"
 #include "Screenshots.h"
+#include "SideTableModel.h"
 #include "SqliteDatabase.h"
 #include "StatisticsSheet.h"
 #include "UserDefaults.h"
@@ -116,10 +119,17 @@ private slots:
             [&lateName](const ContactTriple &contact) { lateName = contact.name + QStringLiteral("!"); });
         QVERIFY(QVCallinglist::sharedInstanceIsBeingChecked());
         QCOMPARE(source->listRowCount(), 0);
+        // Nothing is counted yet: the store's lists show no badge rather than "0".
+        const QModelIndex allCallsBadge = window.sideTable()->model()->index(3, SideTableModel::Counter);
+        QCOMPARE(allCallsBadge.data(BadgeCountRole).toLongLong(), -1);
+        QCOMPARE(allCallsBadge.data(Qt::AccessibleTextRole).toString(), QString());
+        // As a start asks: counted on a thread of its own once the check is over.
+        QVCallinglist::refreshCallsCounter();
 
         QVERIFY(writer.execute(QStringLiteral("COMMIT TRANSACTION;")));
         QTRY_VERIFY(QVCallinglist::sharedInstanceIfOpen() != nullptr);
         QTRY_COMPARE(source->page().count, 30);
+        QTRY_COMPARE(allCallsBadge.data(BadgeCountRole).toLongLong(), 30);
         QVERIFY(!source->isQuerying());
         QVERIFY(!source->isStoreBeingChecked());
         QCOMPARE(checked.count(), 1);

@@ -283,7 +283,7 @@ qint64 QVCallinglistDataSource::badgeForRow(int row) const
         return m_faxCounter ? m_faxCounter() : 0;
     default: {
         const std::optional<CallsCounterArray> counters = m_store ? m_store->callsCounter() : std::nullopt;
-        return counters ? counters->at(row) : 0;
+        return counters ? counters->at(row) : -1;
     }
     }
 }

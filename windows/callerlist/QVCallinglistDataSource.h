@@ -174,6 +174,8 @@ public:
     // The eight fixed rows and one per smart list.
     int sideTableRowCount() const;
     QString titleForRow(int row) const;
+    // The row's count; -1 while it is not known (the store still opening or being checked, its
+    // calls not counted yet): no badge then rather than a wrong "0".
     qint64 badgeForRow(int row) const;
 
     // --- List table ---

@@ -60,9 +60,20 @@ QVBadgeCell::Colors QVBadgeCell::colors(const QPalette &palette, bool windowVisi
     return { badge, PaletteTones::separateFrom(adapt(palette, text), badge) };
 }
 
+void QVBadgeCell::paintIcon(QPainter *painter, const QRect &cell) const
+{
+    if (!m_icon.isNull())
+        m_icon.paint(painter, QRect(cell.x() + 1, cell.y() + (cell.height() - 14) / 2, 14, 14));
+}
+
 void QVBadgeCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int count = index.data(BadgeCountRole).toInt();
+    if (count < 0) {
+        // Not counted yet: the icon alone.
+        paintIcon(painter, option.rect);
+        return;
+    }
     const QFont font = badgeFont(option.font);
     const QFontMetricsF metrics(font);
     const QRect badge = badgeRect(option.rect, count, metrics);
@@ -75,10 +86,7 @@ void QVBadgeCell::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (!m_icon.isNull()) {
-        const QRect iconRect(option.rect.x() + 1, option.rect.y() + (option.rect.height() - 14) / 2, 14, 14);
-        m_icon.paint(painter, iconRect);
-    }
+    paintIcon(painter, option.rect);
     QPainterPath path;
     path.addRoundedRect(QRectF(badge), badge.height() / 2.0, badge.height() / 2.0);
     painter->fillPath(path, colours.badge);

@@ -7,7 +7,7 @@
 namespace quorvel {
 
 // The count badge of the side table: a rounded pill at the cell's right edge with the row's
-// BadgeCountRole, drawn for every row, a count of 0 too.
+// BadgeCountRole, drawn for every row, a count of 0 too; none where the count is not known (-1).
 class QVBadgeCell final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -45,6 +45,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    void paintIcon(QPainter *painter, const QRect &cell) const;
+
     QIcon m_icon;
 };
 
