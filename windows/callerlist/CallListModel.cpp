@@ -167,6 +167,24 @@ void CallListModel::followRowCount()
     }
 }
 
+void CallListModel::replaceRowsFrom(int first, const std::function<void()> &change)
+{
+    first = std::clamp(first, 0, m_rows);
+    if (first < m_rows) {
+        beginRemoveRows(QModelIndex(), first, m_rows - 1);
+        m_rows = first;
+        endRemoveRows();
+    }
+    change();
+    const int rows = m_source.listRowCount();
+    if (rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    }
+    emit rowsReplaced();
+}
+
 void CallListModel::rowChanged(int row)
 {
     if (row >= 0 && row < m_rows)

@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 
+#include <functional>
+
 namespace quorvel {
 
 class QVCallinglistDataSource;
@@ -44,6 +46,9 @@ public:
     void endAppend(int count);
     // The paging row came or went: the row count follows the source's.
     void followRowCount();
+    // The rows from first on go, the source changes its list (change), and its rows from first
+    // on come; the rows before stay as they are.
+    void replaceRowsFrom(int first, const std::function<void()> &change);
     // A row shows other texts (a day header's count).
     void rowChanged(int row);
     // Calls got or lost their memo.
@@ -51,6 +56,10 @@ public:
     // The mark's picture and the tool-tip line of a call's memo.
     static QIcon memoIcon();
     static QString memoMarkText(const MemoRow &memo);
+
+signals:
+    // Rows were replaced (replaceRowsFrom): a new list, laid out as one.
+    void rowsReplaced();
 
 private:
     const QVCallinglistDataSource &m_source;
