@@ -25,6 +25,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <cstring>
+
 namespace quorvel {
 
 Q_LOGGING_CATEGORY(lcCallerlistWindow, "quorvel.callerlist")
@@ -798,6 +800,45 @@ void QVCallinglistDataSource::installPage(
     qCDebug(lcCallerlistPages) << "list page shown:" << m_page.count << "calls";
 }
 
+namespace {
+
+// Whether two calls' held texts are the same bytes. A page holds a call's texts one after the
+// other: mostly they are compared at once.
+bool sameHeldTexts(const CallerlistPage &page, const CallinglistRow &call, const CallerlistPage &otherPage,
+    const CallinglistRow &other)
+{
+    bool inOne = true;
+    for (std::size_t text = 0; text < call.held.size(); ++text) {
+        if (call.held[text].size != other.held[text].size)
+            return false;
+        if (text > 0) {
+            inOne = inOne && call.held[text].at == call.held[text - 1].at + call.held[text - 1].size
+                && other.held[text].at == other.held[text - 1].at + other.held[text - 1].size;
+        }
+    }
+    const auto bytes = [](const CallerlistPage &of, const CallinglistRow &row) {
+        const HeldText &first = row.held.front();
+        const HeldText &last = row.held.back();
+        return of.texts.size() >= qsizetype(last.at) + last.size && first.at >= 0
+            ? QByteArrayView(of.texts.constData() + first.at, qsizetype(last.at) + last.size - first.at)
+            : QByteArrayView();
+    };
+    if (inOne) {
+        const QByteArrayView mine = bytes(page, call);
+        const QByteArrayView theirs = bytes(otherPage, other);
+        return !mine.isNull() && !theirs.isNull() && mine.size() == theirs.size()
+            && std::memcmp(mine.data(), theirs.data(), std::size_t(mine.size())) == 0;
+    }
+    for (int text = 0; text < CallinglistRow::TextCount; ++text) {
+        const auto which = CallinglistRow::Text(text);
+        if (page.heldUtf8(call, which) != otherPage.heldUtf8(other, which))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool QVCallinglistDataSource::showsPage() const
 {
     // The list model's rows are the page's, and the paging row where there is one.
@@ -834,12 +875,7 @@ qsizetype QVCallinglistDataSource::leadingRowsAlike(
             || nowCall->callMSecs != call.callMSecs || nowCall->utcOffset != call.utcOffset
             || nowCall->callState != call.callState || nowCall->dateText != call.dateText)
             break;
-        bool sameTexts = true;
-        for (int text = 0; text < CallinglistRow::TextCount && sameTexts; ++text) {
-            const auto which = CallinglistRow::Text(text);
-            sameTexts = shown.heldUtf8(call, which) == next.heldUtf8(*nowCall, which);
-        }
-        if (!sameTexts)
+        if (!sameHeldTexts(shown, call, next, *nowCall))
             break;
     }
     // A day header last among them is followed by other calls: it goes with them.
