@@ -111,15 +111,15 @@ void CallNotifier::showNotificationForCall(const MonitorCall &call)
         return;
     }
 
-    if (call.localNotification)
-        nc.removeDeliveredNotification(*call.localNotification);
     UserNotification note;
     note.title = content.title;
     note.subtitle = content.subtitle;
     note.informativeText = content.informativeText;
     note.sticky = content.sticky;
     note.userInfo = {{QStringLiteral("UID"), call.uid}};
-    const quint64 handle = nc.deliverNotification(note);
+    // The call's notification is updated, not shown a second time.
+    const quint64 handle = call.localNotification ? nc.replaceDeliveredNotification(*call.localNotification, note)
+                                                  : nc.deliverNotification(note);
     if (handle != 0)
         m_listener.insertLocalNotification(handle, call.uid);
 }
@@ -135,12 +135,11 @@ void CallNotifier::showSummary()
     m_summedTotal += std::exchange(m_summedPending, 0);
     UserNotificationCenter &nc = center();
     if (nc.isAvailable()) {
-        if (m_summaryHandle)
-            nc.removeDeliveredNotification(*m_summaryHandle);
         UserNotification note;
         note.title = tr_(QStringLiteral("callsSummedUpTitle"));
         note.informativeText = tr_(QStringLiteral("callsSummedUp")).arg(QLocale().toString(m_summedTotal));
-        const quint64 handle = nc.deliverNotification(note);
+        const quint64 handle = m_summaryHandle ? nc.replaceDeliveredNotification(*m_summaryHandle, note)
+                                               : nc.deliverNotification(note);
         m_summaryHandle = handle != 0 ? std::optional<quint64>(handle) : std::nullopt;
     }
     // Looks again: more summed up means a new count, none means the stream is over.

@@ -1,5 +1,7 @@
 #include "FreedesktopNotificationCenter.h"
 
+#include <algorithm>
+
 #include "AtomicFile.h"
 #include "DataProblems.h"
 #include "LauncherEntry.h"
@@ -137,20 +139,37 @@ QString FreedesktopNotificationCenter::bodyFor(const UserNotification &notificat
     return serverReadsMarkup ? escapeMarkup(body) : body;
 }
 
+// Every notification carries names or numbers from outside; their direction controls would turn
+// what the service shows around.
+UserNotification FreedesktopNotificationCenter::withoutDirectionControls(const UserNotification &notification)
+{
+    UserNotification shown = notification;
+    shown.title = OutsideText::shown(shown.title);
+    shown.subtitle = OutsideText::shown(shown.subtitle);
+    shown.informativeText = OutsideText::shown(shown.informativeText);
+    return shown;
+}
+
+bool FreedesktopNotificationCenter::isSettled() const
+{
+    return std::all_of(m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) { return entry.state == State::Shown; });
+}
+
 quint64 FreedesktopNotificationCenter::deliverNotification(const UserNotification &notification)
+{
+    return queue(notification, 0);
+}
+
+quint64 FreedesktopNotificationCenter::queue(const UserNotification &notification, uint replacesId)
 {
     if (!m_bus.isConnected()) {
         qCWarning(lcNotify) << "no session bus; notification dropped";
         return 0;
     }
     const quint64 handle = m_nextHandle++;
-    // Every notification carries names or numbers from outside; their direction controls would
-    // turn what the service shows around.
-    UserNotification shown = notification;
-    shown.title = OutsideText::shown(shown.title);
-    shown.subtitle = OutsideText::shown(shown.subtitle);
-    shown.informativeText = OutsideText::shown(shown.informativeText);
-    m_entries.insert(handle, Entry{shown, State::Queued, 0, false});
+    Entry entry{withoutDirectionControls(notification), State::Queued, 0, false};
+    entry.replacesId = replacesId;
+    m_entries.insert(handle, entry);
     m_queue.append(handle);
     if (m_readsMarkup.has_value())
         flushQueue();
@@ -197,7 +216,7 @@ void FreedesktopNotificationCenter::send(quint64 handle)
     const QStringList actions{kDefaultAction, n.title.isEmpty() ? QStringLiteral("Quorvel") : n.title};
     // 0 asks the server to keep the notification until the user dismisses it; -1 is its default.
     const int expireTimeout = n.sticky ? 0 : -1;
-    auto reply = m_proxy->Notify(QStringLiteral("Quorvel"), 0, LauncherEntry::desktopEntry(), shortened(n.title, maxLineLength),
+    auto reply = m_proxy->Notify(QStringLiteral("Quorvel"), it->replacesId, LauncherEntry::desktopEntry(), shortened(n.title, maxLineLength),
                                  bodyFor(n, m_readsMarkup.value_or(true)), actions, hints, expireTimeout);
     auto *watcher = new QDBusPendingCallWatcher(reply, this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, handle](QDBusPendingCallWatcher *call) {
@@ -206,15 +225,24 @@ void FreedesktopNotificationCenter::send(quint64 handle)
         auto entry = m_entries.find(handle);
         if (entry == m_entries.end())
             return;
+        const quint64 update = entry->replacedBy;
         if (answer.isError()) {
             qCWarning(lcNotify) << "notification not shown:" << answer.error().message();
             m_entries.erase(entry);
+            if (update != 0 && m_entries.contains(update))
+                send(update);
             return;
         }
         const uint id = answer.value();
-        if (entry->closeRequested) {
-            m_proxy->CloseNotification(id);
+        if (entry->closeRequested || update != 0) {
             m_entries.erase(entry);
+            // An update that waited for this id takes its place; one removed meanwhile takes it along.
+            if (update != 0 && m_entries.contains(update)) {
+                m_entries[update].replacesId = id;
+                send(update);
+            } else {
+                m_proxy->CloseNotification(id);
+            }
             return;
         }
         entry->state = State::Shown;
@@ -244,6 +272,34 @@ void FreedesktopNotificationCenter::removeDeliveredNotification(quint64 handle)
         recordShown();
         break;
     }
+}
+
+quint64 FreedesktopNotificationCenter::replaceDeliveredNotification(quint64 handle, const UserNotification &notification)
+{
+    const auto it = m_entries.find(handle);
+    if (it == m_entries.end())
+        return deliverNotification(notification);
+    switch (it->state) {
+    case State::Queued:
+        // Not sent yet: the newest content is what goes.
+        it->notification = withoutDirectionControls(notification);
+        return handle;
+    case State::Sent: {
+        // The server's id is not known yet: the update waits for it.
+        if (!m_bus.isConnected())
+            return 0;
+        const quint64 updated = m_nextHandle++;
+        m_entries.insert(updated, Entry{withoutDirectionControls(notification), State::Queued, 0, false});
+        m_entries[handle].replacedBy = updated;
+        return updated;
+    }
+    case State::Shown:
+        break;
+    }
+    const uint serverId = it->serverId;
+    m_handleForServerId.remove(serverId);
+    m_entries.erase(it);
+    return queue(notification, serverId);
 }
 
 void FreedesktopNotificationCenter::removeAllDeliveredNotifications()

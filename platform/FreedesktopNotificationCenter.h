@@ -33,9 +33,17 @@ public:
     bool isAvailable() const override;
     quint64 deliverNotification(const UserNotification &notification) override;
     void removeDeliveredNotification(quint64 handle) override;
+    // A notification on screen, or on its way there, is updated in place (Notify with its id as
+    // replaces_id): no second popup, no gap. One not sent yet just takes the new content; one
+    // the user closed meanwhile comes anew.
+    quint64 replaceDeliveredNotification(quint64 handle, const UserNotification &notification) override;
     // Also those an earlier run of the program left on this server (the program may have ended
     // without closing them), as far as it recorded them.
     void removeAllDeliveredNotifications() override;
+
+    // True when every notification given is on screen or gone: none waits to be sent or for the
+    // server's answer (an update waits for the answer to the one it updates).
+    bool isSettled() const;
 
     // Where the ids of the notifications on screen are kept for the next run: in the session's
     // runtime folder, which goes with the session.
@@ -60,8 +68,16 @@ private:
         State state = State::Queued;
         uint serverId = 0;
         bool closeRequested = false;
+        // The server's id of the notification this one updates in place, 0 for a new one.
+        uint replacesId = 0;
+        // The update waiting for this one's id (sent, not yet answered), 0 for none.
+        quint64 replacedBy = 0;
     };
 
+    static UserNotification withoutDirectionControls(const UserNotification &notification);
+    // Sends the notification as soon as the server's capabilities are known; `replacesId` is
+    // the server's id of the one it updates in place, 0 for a new one.
+    quint64 queue(const UserNotification &notification, uint replacesId);
     void requestCapabilities();
     void flushQueue();
     void send(quint64 handle);

@@ -21,6 +21,12 @@ UserNotificationCenter &UserNotificationCenter::defaultCenter()
     return *s_sessionCenter;
 }
 
+quint64 UserNotificationCenter::replaceDeliveredNotification(quint64 handle, const UserNotification &notification)
+{
+    removeDeliveredNotification(handle);
+    return deliverNotification(notification);
+}
+
 void UserNotificationCenter::setDefaultCenter(UserNotificationCenter *center)
 {
     s_installed = center;

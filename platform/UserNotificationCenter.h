@@ -33,6 +33,10 @@ public:
     // Returns a handle for removeDeliveredNotification, 0 when nothing could be delivered.
     virtual quint64 deliverNotification(const UserNotification &notification) = 0;
     virtual void removeDeliveredNotification(quint64 handle) = 0;
+    // Puts `notification` where the one of `handle` stands (the same call, now with its name or
+    // its end): updated in place where the service can, else the old one goes and the new comes.
+    // Returns the new handle, as deliverNotification.
+    virtual quint64 replaceDeliveredNotification(quint64 handle, const UserNotification &notification);
     virtual void removeAllDeliveredNotifications() = 0;
 
     // The session bus's notification service unless another centre was installed.

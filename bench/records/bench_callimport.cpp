@@ -15,7 +15,10 @@
 //   the import looks). The simulator's list is read once before the timing (it lays the list out
 //   in chunks when first asked, which neither side is to pay for). "requests" and
 //   "bare_requests" count what each sent the simulator per iteration (equal when both ask alike;
-//   $QUORVEL_BENCH_REQUESTS=1 lists them). The simulator splits its list once, not per download;
+//   $QUORVEL_BENCH_REQUESTS=1 lists them, $QUORVEL_BENCH_STEPS=1 prints each iteration's two
+//   times). A re-import takes 15-80 ms on either side from one iteration to the next on a busy
+//   machine, so it runs 30 times: with 3 the ratio swung from 0.46 to 1.22 between runs of the
+//   same build. The simulator splits its list once, not per download;
 // - BM_ImportPeakMemory: what the import of the 1,000,000-line file holds at its peak beyond what
 //   the process held before ("peak_to_file": that peak over the file's size).
 // Each iteration times the import as the benchmark's own time; the counter "ratio" is import
@@ -253,8 +256,17 @@ public:
           m_firstChunkBytes(firstChunkBytes)
     {
         sqlite3_open(storePath.toUtf8().constData(), &m_store);
+        // Prepared once and kept, as the program keeps its statements.
+        sqlite3_prepare_v2(m_store,
+            "SELECT 1 FROM callinglist WHERE profile IN (1, -1) AND calldate = ? AND phonenumber = ? AND (profile > 0 "
+            "OR callstate = 4) AND rowid <= 9223372036854775807 LIMIT 1", -1, &m_known,
+            nullptr);
     }
-    ~BareReimport() { sqlite3_close(m_store); }
+    ~BareReimport()
+    {
+        sqlite3_finalize(m_known);
+        sqlite3_close(m_store);
+    }
     BareReimport(const BareReimport &) = delete;
     BareReimport &operator=(const BareReimport &) = delete;
 
@@ -276,15 +288,12 @@ public:
         download.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         if (post(download, "&sid=" + m_sid.toUtf8(), m_firstChunkBytes).size() < m_firstChunkBytes)
             return false;
-        sqlite3_stmt *known = nullptr;
-        sqlite3_prepare_v2(m_store,
-            "SELECT 1 FROM callinglist WHERE profile IN (1, -1) AND calldate = ? AND phonenumber = ? AND (profile > 0 "
-            "OR callstate = 4) AND rowid <= 9223372036854775807 LIMIT 1", -1, &known,
-            nullptr);
-        sqlite3_bind_int64(known, 1, m_firstCall.calldate);
-        sqlite3_bind_text(known, 2, m_firstCall.number.c_str(), -1, SQLITE_STATIC);
-        const bool found = sqlite3_step(known) == SQLITE_ROW;
-        sqlite3_finalize(known);
+        sqlite3_reset(m_known);
+        sqlite3_bind_int64(m_known, 1, m_firstCall.calldate);
+        sqlite3_bind_text(m_known, 2, m_firstCall.number.c_str(), -1, SQLITE_STATIC);
+        const bool found = sqlite3_step(m_known) == SQLITE_ROW;
+        // Left reset, so that no read stays open on the connection.
+        sqlite3_reset(m_known);
         return found;
     }
 
@@ -363,6 +372,7 @@ private:
     Row m_firstCall;
     qsizetype m_firstChunkBytes;
     sqlite3 *m_store = nullptr;
+    sqlite3_stmt *m_known = nullptr;
     QString m_sid;
     static inline const QString kRefused = QStringLiteral("0000000000000000");
 };
@@ -558,6 +568,8 @@ void BM_ImportSameListAgain(benchmark::State &state)
         totals.bareCpu += bench::processorSeconds([&] { bareTime = bench::seconds([&] { bareDone &= bare.run(); }); });
         totals.bare += bareTime;
         bareRequests += box.requestLog().count() - before;
+        if (qEnvironmentVariableIntValue("QUORVEL_BENCH_STEPS") == 1)
+            std::fprintf(stderr, "iteration: import %.1f ms, bare %.1f ms\n", importTime * 1e3, bareTime * 1e3);
         state.SetIterationTime(importTime);
     }
     report(state, totals, inserted);
@@ -608,5 +620,5 @@ BENCHMARK(BM_ImportIntoEmptyStore)->Arg(10'000)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_ImportIntoEmptyStore)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportIntoEmptyStore)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportWithAddressBook)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportSameListAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportSameListAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ImportPeakMemory)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -478,7 +478,9 @@ void BM_LatestCallersOfAMillionCalls(benchmark::State &state)
 BENCHMARK(BM_LatestCallersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextPageOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchInAMillionCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A search reads for most of a second or more, so one run each would be all the benchmark takes:
+// on a busy machine one run's ratio swung from 0.72 to 1.56 with the same build.
+BENCHMARK(BM_SearchInAMillionCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CountersOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmartListCountsOfAMillionCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,9 +1,16 @@
 // The dial window's contact search on 10,000 people with three numbers each: one keystroke
-// (predicate built, every entry tested, the results rearranged), reported against a plain
-// substring scan of the same folded texts.
+// (predicate built, every entry tested, the results rearranged), reported against the same
+// search written by hand: the typed word folded and its number variants made as the search makes
+// them, then every entry's fields, folded once beforehand as the window folds them when its
+// contacts load, tested by the search's rule (a name or the company begins with the word; the
+// number, the unified number or the searchable information holds it; the unified number holds a
+// variant) and the matches collected. Both must find the same entries. (A reference that looked
+// for the word anywhere in one text of all fields ran together matched otherwise, found other
+// entries and reported 0.99x.) The benchmark's texts are single words.
 
 #include "BenchStores.h"
 #include "ContactSearch.h"
+#include "NumberVariants.h"
 #include "PhoneBook.h"
 #include "PhoneEntriesController.h"
 #include "SearchingAdditions.h"
@@ -31,8 +38,9 @@ public:
     }
 
     PhoneEntriesController &controller() { return *m_controller; }
-    // One text per entry: its searched fields folded and run together.
-    const QStringList &foldedTexts() const { return m_folded; }
+    // Every entry with its searched fields folded.
+    const QList<PhoneBook::EntryPtr> &entries() const { return m_entries; }
+    const QList<FoldedContactEntry> &foldedEntries() const { return m_folded; }
 
 private:
     SearchFixture() : m_index(nullptr)
@@ -52,23 +60,29 @@ private:
                 auto entry = PhoneBookEntry::entryWithFirstName(first, last, number, false, prefixis);
                 entry->companyName = person % 5 == 0 ? QStringLiteral("Firma %1 GmbH").arg(person) : QString();
                 m_index.addEntry(entry);
-                m_folded << SearchingAdditions::foldedForSearch(entry->lastName + u' ' + entry->firstName + u' '
-                                                                + entry->companyName + u' ' + entry->phoneNumber + u' '
-                                                                + entry->unifiedPhoneNumber);
+                m_entries.append(entry);
             }
         }
+        // In the window's order (by first name), folded in that order as the window folds them.
+        std::stable_sort(m_entries.begin(), m_entries.end(), [](const PhoneBook::EntryPtr &a, const PhoneBook::EntryPtr &b) {
+            return a->firstNameSortPersonID < b->firstNameSortPersonID;
+        });
+        for (const PhoneBook::EntryPtr &entry : std::as_const(m_entries))
+            m_folded.append(FoldedContactEntry::fromEntry(*entry));
         m_controller = std::make_unique<PhoneEntriesController>(&m_index);
     }
 
     PhoneBook m_index;
     std::unique_ptr<PhoneEntriesController> m_controller;
-    QStringList m_folded;
+    QList<PhoneBook::EntryPtr> m_entries;
+    QList<FoldedContactEntry> m_folded;
 };
 
 void keystroke(benchmark::State &state, const QString &text)
 {
     SearchFixture &fixture = SearchFixture::instance();
     qsizetype found = 0;
+    qsizetype bareFound = 0;
     bench::compareWithBare(
         state, "keystroke_ms", [&] { fixture.controller().setFilterPredicate(ContactSearchPredicate()); },
         [&] {
@@ -77,12 +91,29 @@ void keystroke(benchmark::State &state, const QString &text)
         },
         [&] {
             const QString word = SearchingAdditions::foldedForSearch(text);
-            qsizetype hits = 0;
-            for (const QString &folded : fixture.foldedTexts())
-                hits += folded.contains(word) ? 1 : 0;
-            benchmark::DoNotOptimize(hits);
+            QStringList variants = NumberVariants::possibleUnifiedLocalizedVariantsOfPhoneString(text, prefixis);
+            for (QString &variant : variants)
+                variant = SearchingAdditions::foldedForSearch(variant);
+            const QList<FoldedContactEntry> &folded = fixture.foldedEntries();
+            // Kept from keystroke to keystroke, as the window keeps its list of results.
+            static QList<PhoneBook::EntryPtr> hits;
+            hits.clear();
+            for (qsizetype i = 0; i < folded.size(); ++i) {
+                const FoldedContactEntry &entry = folded.at(i);
+                bool hit = entry.lastName.startsWith(word) || entry.firstName.startsWith(word)
+                    || entry.middleName.startsWith(word) || entry.companyName.startsWith(word)
+                    || entry.phoneNumber.contains(word) || entry.unifiedPhoneNumber.contains(word)
+                    || entry.searchableInformation.contains(word);
+                for (qsizetype v = 0; !hit && v < variants.size(); ++v)
+                    hit = entry.unifiedPhoneNumber.contains(variants.at(v));
+                if (hit)
+                    hits.append(fixture.entries().at(i));
+            }
+            bareFound = hits.size();
         });
     state.counters["results"] = double(found);
+    if (found != bareFound)
+        state.SkipWithError("the search and the reference found different entries");
 }
 
 void BM_KeystrokeName(benchmark::State &state) { keystroke(state, QStringLiteral("mül")); }

@@ -143,17 +143,17 @@ private slots:
         const uint ringId = server.notifications().at(0).id;
         const uint withheldId = server.notifications().at(1).id;
 
-        // a reverse-search name replaces the ringing call's notification
+        // a reverse-search name updates the ringing call's notification in place
         listener.setReverseSearchedName(QStringLiteral("Bäckerei Krume"), QStringLiteral("3"), QStringLiteral("0301234"));
         QTRY_COMPARE(server.notifications().size(), 3);
-        // The old one is closed once the new one stands: its close may come a moment later.
-        QTRY_COMPARE(server.closedIds(), QList<uint>{ringId});
+        QCOMPARE(server.notifications().at(2).replacesId, ringId);
         QVERIFY(server.notifications().at(2).body.startsWith(QStringLiteral("Bäckerei Krume\n")));
 
+        // and so does its end
         listener.handleMessage("10.01.24 12:00:30;DISCONNECT;3;0;");
         QTRY_COMPARE(server.notifications().size(), 4);
-        QTRY_COMPARE(server.closedIds().size(), 2);
-        QCOMPARE(server.closedIds().at(1), server.notifications().at(2).id);
+        QCOMPARE(server.notifications().at(3).replacesId, ringId);
+        QVERIFY(server.closedIds().isEmpty());
         const auto missed = server.notifications().at(3);
         QCOMPARE(missed.summary, QStringLiteral("Missed call"));
         QCOMPARE(missed.expireTimeout, 0);

@@ -576,8 +576,9 @@ private slots:
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(m_service->requests().at(0).fields().value(QStringLiteral("nr")), QStringLiteral("03024680"));
         QTRY_COMPARE_WITH_TIMEOUT(notifications.notifications().size(), 2, quorvel::test::hangMs);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            notifications.closedIds(), QList<uint> { notifications.notifications().at(0).id }, quorvel::test::hangMs);
+        // the name updates the ringing call's notification in place
+        QCOMPARE(notifications.notifications().at(1).replacesId, notifications.notifications().at(0).id);
+        QVERIFY(notifications.closedIds().isEmpty());
         QVERIFY(notifications.notifications().at(1).body.startsWith(QStringLiteral("Erika Muster\n03024680")));
         QTRY_COMPARE_WITH_TIMEOUT(reloads.load(), 1, quorvel::test::hangMs);
         QCOMPARE(cachedName(QStringLiteral("03024680")), QStringLiteral("Erika Muster"));

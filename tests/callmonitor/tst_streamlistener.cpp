@@ -128,11 +128,9 @@ private slots:
     void cleanup()
     {
         QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
-        // D-Bus keeps the order of one sender's calls: once this arrives, nothing of this test
-        // can reach the next one's recording.
-        m_center->deliverNotification({QStringLiteral("fence"), {}, {}, false, {}});
-        QTRY_VERIFY(!m_server.notifications().isEmpty()
-                    && m_server.notifications().last().summary == QStringLiteral("fence"));
+        // Once every notification of this test is answered (an update waits for the answer to the
+        // one it updates), nothing of it can reach the next one's recording.
+        QTRY_VERIFY(m_center->isSettled());
         m_listener.reset();
         m_center.reset();
         m_box.reset();
@@ -195,7 +193,9 @@ private slots:
         QTRY_COMPARE(m_server.notifications().size(), 2);
         QCOMPARE(m_server.notifications().at(1).summary, QStringLiteral("Call finished"));
         QCOMPARE(m_server.notifications().at(1).body, QStringLiteral("Anna\n0301234\nDuration: 01:02:05"));
-        QTRY_COMPARE(m_server.closedIds(), QList<uint>{m_server.notifications().at(0).id});
+        // the ringing call's notification updated in place
+        QCOMPARE(m_server.notifications().at(1).replacesId, m_server.notifications().at(0).id);
+        QVERIFY(m_server.closedIds().isEmpty());
 
         QVERIFY(QVScriptManager::sharedManager().waitForIdle(20000));
         QCOMPARE(logLines(ringLog), QStringList{QStringLiteral("0")});  // state 1 with the connection id
@@ -633,16 +633,16 @@ private slots:
         QVERIFY2(summary->body.endsWith(QStringLiteral(" more call messages from the router were not shown one by one.")),
                  qPrintable(summary->body));
         QVERIFY(QLocale().toLongLong(summary->body.section(QLatin1Char(' '), 0, 0)) > 1000);
-        // each new count replaced the one before (the close of the one before may come a moment
-        // after the new one)
-        QList<uint> summaries;
+        // each new count updated the one before in place: one summary on screen
+        QList<const RecordingNotificationServer::Notification *> summaries;
         for (const auto &note : notes) {
             if (note.summary == QStringLiteral("Many calls at once"))
-                summaries << note.id;
+                summaries << &note;
         }
-        QTRY_COMPARE(std::count_if(summaries.cbegin(), summaries.cend(),
-                               [this](uint id) { return m_server.closedIds().contains(id); }),
-                 summaries.size() - 1);
+        for (qsizetype i = 1; i < summaries.size(); ++i)
+            QCOMPARE(summaries.at(i)->replacesId, summaries.first()->id);
+        QVERIFY(std::none_of(summaries.cbegin(), summaries.cend(),
+                             [this](const auto *note) { return m_server.closedIds().contains(note->id); }));
 
         // a call right after the flood is handled as usual
         send(CallMonitorFeed::ringLine(T, 7, "0307777", "5551", "SIP0"));

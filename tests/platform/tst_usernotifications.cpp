@@ -173,6 +173,75 @@ private slots:
         QCOMPARE(server.closedIds().size(), 2);
     }
 
+    // An update of a notification (the caller's name found, the call ended) takes its place on
+    // screen: no second popup and no gap, whether it comes after the server showed it, while the
+    // server's answer is on its way, or before anything was sent.
+    void updatesReplaceInPlace()
+    {
+        const auto onScreen = [] {
+            QFile file(FreedesktopNotificationCenter::recordPath());
+            QList<uint> ids;
+            if (file.open(QIODevice::ReadOnly)) {
+                for (const QJsonValue id : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("ids")).toArray())
+                    ids << uint(id.toInteger());
+            }
+            return ids;
+        };
+        RecordingNotificationServer server;
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus());
+        QSignalSpy activated(&center, &FreedesktopNotificationCenter::notificationActivated);
+
+        // shown: updated under its id, the click reaches the update
+        const quint64 ring = center.deliverNotification({QStringLiteral("Incoming call"), QStringLiteral("Unknown caller"), {}, false, {}});
+        QTRY_COMPARE(server.notifications().size(), 1);
+        const uint ringId = server.notifications().at(0).id;
+        QTRY_VERIFY(onScreen().contains(ringId));
+        const QVariantMap info{{QStringLiteral("UID"), QStringLiteral("u1")}};
+        const quint64 named = center.replaceDeliveredNotification(ring, {QStringLiteral("Incoming call"), QStringLiteral("Anna"), {}, false, info});
+        QVERIFY(named != 0);
+        QTRY_COMPARE(server.notifications().size(), 2);
+        QCOMPARE(server.notifications().at(1).replacesId, ringId);
+        QCOMPARE(server.notifications().at(1).body, QStringLiteral("Anna"));
+        QTRY_VERIFY(onScreen() == QList<uint>{ringId});
+        server.invokeAction(ringId);
+        QVERIFY(activated.wait(quorvel::test::hangMs));
+        QCOMPARE(activated.first().at(0).toULongLong(), named);
+        QCOMPARE(activated.first().at(1).toMap(), info);
+
+        // sent, answer still on its way: the update waits for the id; twice in a row is one update
+        const quint64 second = center.deliverNotification({QStringLiteral("Incoming call"), QStringLiteral("0301"), {}, false, {}});
+        const quint64 waiting = center.replaceDeliveredNotification(second, {QStringLiteral("Incoming call"), QStringLiteral("Bea"), {}, false, {}});
+        const quint64 ended = center.replaceDeliveredNotification(waiting, {QStringLiteral("Missed call"), QStringLiteral("Bea"), {}, true, {}});
+        QCOMPARE(ended, waiting);
+        QTRY_COMPARE(server.notifications().size(), 4);
+        QCOMPARE(server.notifications().at(3).replacesId, server.notifications().at(2).id);
+        QCOMPARE(server.notifications().at(3).summary, QStringLiteral("Missed call"));
+
+        // the user closed it meanwhile: the update comes anew
+        const uint missedId = server.notifications().at(3).id;
+        QTRY_VERIFY(onScreen().contains(missedId));
+        emit server.NotificationClosed(missedId, 2);
+        QTRY_VERIFY(!onScreen().contains(missedId));
+        center.replaceDeliveredNotification(ended, {QStringLiteral("Missed call"), QStringLiteral("Bea Muster"), {}, true, {}});
+        QTRY_COMPARE(server.notifications().size(), 5);
+        QCOMPARE(server.notifications().at(4).replacesId, 0u);
+
+        // an update removed before the id came takes the one it waited for along
+        const quint64 third = center.deliverNotification({QStringLiteral("Incoming call"), QStringLiteral("0302"), {}, false, {}});
+        center.removeDeliveredNotification(center.replaceDeliveredNotification(third, {QStringLiteral("x"), {}, {}, false, {}}));
+        QTRY_COMPARE(server.closedIds().size(), 1);
+        QCOMPARE(server.closedIds().first(), server.notifications().at(5).id);
+        QCOMPARE(server.notifications().size(), 6);
+
+        // not sent yet (a new server's capabilities still asked): only the newest content goes
+        FreedesktopNotificationCenter fresh(QDBusConnection::sessionBus());
+        const quint64 queued = fresh.deliverNotification({QStringLiteral("Incoming call"), QStringLiteral("0303"), {}, false, {}});
+        QCOMPARE(fresh.replaceDeliveredNotification(queued, {QStringLiteral("Incoming call"), QStringLiteral("Cem"), {}, false, {}}), queued);
+        QTRY_COMPARE(server.notifications().size(), 7);
+        QCOMPARE(server.notifications().at(6).body, QStringLiteral("Cem"));
+        QCOMPARE(server.notifications().at(6).replacesId, 0u);
+    }
+
     void clickReportsUserInfo()
     {
         RecordingNotificationServer server;

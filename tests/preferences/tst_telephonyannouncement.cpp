@@ -191,9 +191,9 @@ private slots:
         feedService->sendLine(fakebox::CallMonitorFeed::ringLine("10.01.24 12:00:00", 0, "0301234", "5551", "SIP0"));
         QTRY_COMPARE(server.notifications().size(), 1);
         listener.disconnect();
-        // D-Bus keeps one sender's calls in order: once this arrives, nothing else is on its way.
+        // Once every notification given is answered, nothing else is on its way.
         m_center->deliverNotification({ QStringLiteral("fence"), {}, {}, false, {} });
-        QTRY_VERIFY(!server.notifications().isEmpty() && server.notifications().last().summary == QStringLiteral("fence"));
+        QTRY_VERIFY(m_center->isSettled());
         QStringList summaries;
         for (const auto &notification : server.notifications())
             summaries << notification.summary;
