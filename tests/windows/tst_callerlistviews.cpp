@@ -497,6 +497,7 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::newRow("first page again") << QStringLiteral("none") << true;
         QTest::newRow("a name found since") << QStringLiteral("name") << true;
+        QTest::newRow("another language") << QStringLiteral("language") << true;
         QTest::newRow("a new call on top") << QStringLiteral("newCall") << false;
         QTest::newRow("a search") << QStringLiteral("search") << false;
     }
@@ -505,6 +506,7 @@ private slots:
     {
         QFETCH(QString, change);
         QFETCH(bool, kept);
+        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
         CallerlistWindowFixture fixture;
         // Three hours apart: eight calls a day, a page runs over several days.
         fixture.insertCalls(120, 3 * 3600);
@@ -523,6 +525,8 @@ private slots:
         const QString renamedNumber = open.source.listText(renamedRow, CallListColumns::Number);
         if (change == QLatin1String("name")) {
             fixture.insertCaller(renamedNumber, QStringLiteral("Erika Mustermann"));
+        } else if (change == QLatin1String("language")) {
+            LocalizedStrings::setLanguage(QStringLiteral("de"));
         } else if (change == QLatin1String("newCall")) {
             fixture.insertCall(1, 1, CallerlistWindowFixture::local(2025, 6, 15, 13, 0), QStringLiteral("0309"));
             fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
@@ -546,6 +550,9 @@ private slots:
             QCOMPARE(model->index(renamedRow, CallListColumns::Name).data().toString(), QStringLiteral("Erika Mustermann"));
         if (change == QLatin1String("newCall"))
             QCOMPARE(model->index(1, CallListColumns::Number).data().toString(), QStringLiteral("0309"));
+        // The header shows the titles of the language now chosen.
+        QCOMPARE(list->horizontalHeader()->model()->headerData(CallListColumns::Date, Qt::Horizontal).toString(),
+            tr_(QStringLiteral("title_date")));
 
         // What the list shows, and the same list made anew.
         const auto shown = [&] {

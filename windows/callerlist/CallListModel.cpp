@@ -139,6 +139,7 @@ void CallListModel::reload()
 {
     beginResetModel();
     m_rows = m_source.listRowCount();
+    m_shownTitles = titles();
     endResetModel();
 }
 
@@ -182,7 +183,20 @@ void CallListModel::replaceRowsFrom(int first, const std::function<void()> &chan
         m_rows = rows;
         endInsertRows();
     }
+    // Titles of another language since the last list reach the header, as after a reset.
+    if (titles() != m_shownTitles) {
+        m_shownTitles = titles();
+        emit headerDataChanged(Qt::Horizontal, 0, CallListColumns::Count - 1);
+    }
     emit rowsReplaced();
+}
+
+QStringList CallListModel::titles() const
+{
+    QStringList titles;
+    for (int column = 0; column < CallListColumns::Count; ++column)
+        titles << m_titles.text(column);
+    return titles;
 }
 
 void CallListModel::rowChanged(int row)

@@ -66,6 +66,9 @@ private:
     int m_rows = 0;
     // The column titles: the header compares them after every new page.
     LocalizedTexts m_titles;
+    // The titles as the header last took them.
+    QStringList m_shownTitles;
+    QStringList titles() const;
 };
 
 } // namespace quorvel
