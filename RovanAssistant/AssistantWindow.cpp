@@ -118,6 +118,7 @@ AssistantWindow::AssistantWindow(QVAssistantViewController &controller, QWidget 
     setMinimumSize(usualLeastSize);
     // The pages scroll where the screen is too low for them at a large desktop font.
     auto *scroll = new QScrollArea(this);
+    m_pagesScroll = scroll;
     scroll->setObjectName(QStringLiteral("pagesScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -246,8 +247,12 @@ void AssistantWindow::fitToPages()
     const int neededHeight = needed(width);
     int leastHeight = std::max(usualLeastSize.height(), std::min(neededHeight, room));
     // Where the pages scroll, their scroll bar takes a column beside them.
-    if (neededHeight > leastHeight)
+    const bool scrolls = neededHeight > leastHeight;
+    if (scrolls)
         leastWidth += scrollBar;
+    // Where the window is tall enough for every page, no scroll bar comes up either, not even for
+    // the moment before the pages' wrapped texts have their heights.
+    m_pagesScroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setMinimumSize(leastWidth, leastHeight);
     if (width < leastWidth || height() < leastHeight)
         resize(std::max(this->width(), leastWidth), std::max(height(), leastHeight));

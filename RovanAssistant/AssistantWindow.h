@@ -13,6 +13,8 @@ namespace Ui {
 class SetupWizard;
 }
 
+class QScrollArea;
+
 namespace quorvel {
 
 class HelpBubble;
@@ -53,6 +55,7 @@ private:
     QPointer<HelpBubble> m_bubble;
     QLabel *m_loginProblem = nullptr;
     QLabel *m_keysText = nullptr;
+    QScrollArea *m_pagesScroll = nullptr;
     QString m_welcomeLayoutText;
     QString m_successLayoutText;
 };

@@ -6,7 +6,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcDesktop, "quorvel.app.desktop")
 
@@ -14,27 +17,49 @@ namespace quorvel {
 
 namespace {
 
-// Running now, or started by the bus on the first call.
-bool offeredOnBus(const QDBusConnection &bus, const QString &name)
+// Calls done(whether name is offered on bus) once the bus has answered, asking for the names it
+// starts on demand only when name is not running.
+void askOfferedOnBus(const QDBusConnection &bus, const QString &name, QObject *context, std::function<void(bool)> done)
 {
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    if (bus.interface()->isServiceRegistered(name).value())
-        return true;
-    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(name);
+    if (!bus.isConnected() || !bus.interface()) {
+        done(false);
+        return;
+    }
+    QDBusConnectionInterface *names = bus.interface();
+    auto *running = new QDBusPendingCallWatcher(names->asyncCall(QStringLiteral("NameHasOwner"), name), context);
+    QObject::connect(running, &QDBusPendingCallWatcher::finished, context,
+        [names = QPointer<QDBusConnectionInterface>(names), name, context, done](QDBusPendingCallWatcher *call) {
+            call->deleteLater();
+            if (const QDBusPendingReply<bool> reply = *call; reply.isValid() && reply.value()) {
+                done(true);
+                return;
+            }
+            if (!names) {
+                done(false);
+                return;
+            }
+            auto *startable = new QDBusPendingCallWatcher(names->asyncCall(QStringLiteral("ListActivatableNames")), context);
+            QObject::connect(startable, &QDBusPendingCallWatcher::finished, context,
+                [name, done](QDBusPendingCallWatcher *list) {
+                    list->deleteLater();
+                    const QDBusPendingReply<QStringList> reply = *list;
+                    done(reply.isValid() && reply.value().contains(name));
+                });
+        });
 }
 
 } // namespace
 
-DesktopPieces::Facts DesktopPieces::probe(const ShellViews &views, const UserNotificationCenter &notifications,
-                                          const QDBusConnection &bus)
+void DesktopPieces::probeLater(const ShellViews &views, const UserNotificationCenter &notifications,
+    const QDBusConnection &bus, QObject *context, std::function<void(const Facts &)> done)
 {
-    Facts facts;
-    facts.tray = views.isTrayAvailable();
-    facts.notifications = notifications.isAvailable();
-    facts.secretService = offeredOnBus(bus, QStringLiteral("org.freedesktop.secrets"));
-    return facts;
+    askOfferedOnBus(bus, QStringLiteral("org.freedesktop.secrets"), context, [&views, &notifications, done = std::move(done)](bool keyring) {
+        Facts facts;
+        facts.tray = views.isTrayAvailable();
+        facts.notifications = notifications.isAvailable();
+        facts.secretService = keyring;
+        done(facts);
+    });
 }
 
 QList<DesktopPieces::Missing> DesktopPieces::missing(const Facts &facts)

@@ -3,7 +3,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QDBusConnection;
+class QObject;
 
 namespace quorvel {
 
@@ -33,8 +36,10 @@ public:
         QString noticeBody;
     };
 
-    static Facts probe(const ShellViews &views, const UserNotificationCenter &notifications,
-                       const QDBusConnection &bus);
+    // Asks without waiting for the bus: done gets the facts once the bus has answered (not after
+    // context is gone).
+    static void probeLater(const ShellViews &views, const UserNotificationCenter &notifications,
+                           const QDBusConnection &bus, QObject *context, std::function<void(const Facts &)> done);
     static QList<Missing> missing(const Facts &facts);
     // Logs and notifies what is missing; returns what it found missing.
     static QList<Missing> report(const Facts &facts, UserNotificationCenter &notifications);

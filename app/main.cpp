@@ -216,9 +216,12 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &statusItemView, &quorvel::StatusItemView::refreshToolTip);
         // Only windows show it, and none is open before this.
         QApplication::setWindowIcon(quorvel::StatusMenuView::applicationIcon());
+        // The missing pieces are told once the bus has answered; the start does not wait for it.
         auto &notifications = quorvel::UserNotificationCenter::defaultCenter();
-        quorvel::DesktopPieces::report(
-            quorvel::DesktopPieces::probe(views, notifications, QDBusConnection::sessionBus()), notifications);
+        quorvel::DesktopPieces::probeLater(views, notifications, QDBusConnection::sessionBus(), &views,
+            [&notifications](const quorvel::DesktopPieces::Facts &facts) {
+                quorvel::DesktopPieces::report(facts, notifications);
+            });
     });
     // The first activation's work (the login and its keyring session, on threads of their own)
     // leaves memory freed in the threads' malloc arenas; given back to the system once it is over,

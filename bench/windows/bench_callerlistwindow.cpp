@@ -13,7 +13,8 @@
 // (one reset, as the list takes a page) shown by a plain QTableView of the list's size and
 // columns, drawn without a grid as the list is (each side's events processed until a turn of the
 // event loop delivers none, so that neither side's drawing is left for the other's step). The
-// floor of the paging click shows all rows loaded so far, as the list does. The floor draws its
+// floor of the paging click shows all rows loaded so far, as the list does; both are scrolled to
+// their end before the click, as the user sees the "Show more calls" row when clicking it. The floor draws its
 // cells with the list's care (texts from glyphs laid out once and kept, the kind as a picture,
 // rows of fixed height, a new list laid out at once rather than drawn before and after its
 // layout); a stock delegate would lay every text out at every paint. BM_ScrollStep's
@@ -354,10 +355,12 @@ private:
     QList<Row> m_rows;
 };
 
-// The floor's cells, drawn with the care the list takes: a row's fill, then its text from glyphs
-// laid out once and kept by text (Qt's static text), the call's kind as its picture. A stock
-// delegate lays every text out anew at every paint through the style, which the list does not:
-// a floor drawn so costs more per row than the list and made it look faster than a plain table.
+// The floor's cells, drawn with the care the list takes: the text from glyphs laid out once and
+// kept by text (Qt's static text), the call's kind as its picture. A stock delegate lays every
+// text out anew at every paint through the style, which the list does not: a floor drawn so
+// costs more per row than the list and made it look faster than a plain table. Like a plain
+// table's cells (and unlike the list's striped rows), a cell has no fill of its own: the view's
+// ground shows through.
 class PlainDelegate final : public QStyledItemDelegate
 {
 public:
@@ -365,7 +368,6 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        painter->fillRect(option.rect, option.palette.base());
         const QString text = index.data().toString();
         if (text.isEmpty())
             return;
@@ -608,6 +610,12 @@ void measureStep(benchmark::State &state, Step step, bool drawn)
             // The floor shows what the list shows before the step.
             floor.fill(fixture.bare(), step == Step::FirstPage ? 100 : 50);
             floor.settle();
+            if (step == Step::PagingClick) {
+                // "Show more calls" is clicked where the user sees it: both scrolled to the end.
+                fixture.window().listTable()->scrollToBottom();
+                floor.view().scrollToBottom();
+                settleEvents();
+            }
         },
         [&] {
             run(step, true);

@@ -1,4 +1,5 @@
 #include "DesktopPieces.h"
+#include "ShellDoubles.h"
 #include "FakeBox.h"
 #include "Keyring.h"
 #include "LocalizedStrings.h"
@@ -12,7 +13,11 @@
 #include "RouterTypes.h"
 #include "UserNotificationCenter.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QTest>
+
+#include <optional>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -166,6 +171,49 @@ private slots:
         DesktopPieces::Facts bare{false, false, false};
         QCOMPARE(DesktopPieces::report(bare, notifications).size(), 3);
         QVERIFY(notifications.delivered.isEmpty());
+    }
+    // The start asks the bus without waiting; the answer comes through the event loop, and not
+    // at all once the asker is gone.
+    void probedWithoutWaiting()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.isConnected());
+        Journal journal;
+        RecordingViews views(journal);
+        views.trayAvailable = false;
+        RecordingNotifications notifications;
+        const auto ask = [&](QObject *context, std::optional<DesktopPieces::Facts> &facts) {
+            DesktopPieces::probeLater(views, notifications, bus, context,
+                [&facts](const DesktopPieces::Facts &answer) { facts = answer; });
+        };
+        QObject context;
+        std::optional<DesktopPieces::Facts> facts;
+        ask(&context, facts);
+        QVERIFY(!facts);
+        QTRY_VERIFY(facts);
+        QVERIFY(!facts->tray);
+        QVERIFY(facts->notifications);
+        QVERIFY(!facts->secretService);
+
+        // A keyring that runs now.
+        QDBusConnection keyring = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("keyring"));
+        QVERIFY(keyring.registerService(QStringLiteral("org.freedesktop.secrets")));
+        facts.reset();
+        ask(&context, facts);
+        QTRY_VERIFY(facts);
+        QVERIFY(facts->secretService);
+
+        std::optional<DesktopPieces::Facts> late;
+        {
+            QObject gone;
+            ask(&gone, late);
+        }
+        facts.reset();
+        ask(&context, facts);
+        QTRY_VERIFY(facts);
+        QVERIFY(!late);
+        keyring.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("keyring"));
     }
 };
 

@@ -581,7 +581,7 @@ private slots:
     void eachPageDrawnOnce()
     {
         CallerlistWindowFixture fixture;
-        fixture.insertCalls(120, 3 * 3600);
+        fixture.insertCalls(200, 3 * 3600);
         fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
         OpenWindow open(fixture);
         QVERIFY(QTest::qWaitForWindowExposed(&open.window));
@@ -623,17 +623,22 @@ private slots:
         };
         QVERIFY(untilIdle());
 
+        const auto toPagingRow = [&] { list->scrollTo(list->model()->index(list->model()->rowCount() - 1, 1)); };
         const struct
         {
             const char *step;
             std::function<void()> run;
+            bool drawnAnew;
         } steps[] = {
-            { "more calls", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); } },
-            { "new page", [&] { open.source.startListSearch(QString()); } },
-            { "more calls again", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); } },
+            { "more calls", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); }, false },
+            { "new page", [&] { open.source.startListSearch(QString()); }, true },
+            { "more calls again", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); }, false },
+            // As a user clicks it: the paging row in view, the new calls drawn where it was.
+            { "scrolled to the paging row", toPagingRow, true },
+            { "more calls in view", [&] { open.source.chooseListRow(list->model()->rowCount() - 1); }, true },
             // Ten calls over two days: their headers fall on rows that show calls without the search.
-            { "search", [&] { open.source.startListSearch(QStringLiteral("03010011")); } },
-            { "search cleared", [&] { open.source.startListSearch(QString()); } },
+            { "search", [&] { open.source.startListSearch(QStringLiteral("03010011")); }, true },
+            { "search cleared", [&] { open.source.startListSearch(QString()); }, true },
         };
         for (const auto &step : steps) {
             counter.listPaints = 0;
@@ -649,7 +654,18 @@ private slots:
             // A scroll bar that comes or goes is laid out in a turn of its own.
             const bool barAfter = list->verticalScrollBar()->isVisible();
             const bool barDrawnOnce = barBefore != barAfter || counter.barPaints == (barAfter ? 1 : 0);
-            QVERIFY2(counter.listPaints == 1 && barDrawnOnce, qPrintable(drawn));
+            // More calls are drawn where they lie in view, which may be nowhere.
+            const int listPaints = step.drawnAnew ? 1 : std::min(counter.listPaints, 1);
+            QVERIFY2(counter.listPaints == listPaints && barDrawnOnce, qPrintable(drawn));
+            // What the window shows is what the list draws anew: no row left as it was before.
+            const QPoint at = list->viewport()->mapTo(&open.window, QPoint(0, 0));
+            const QImage shown = open.window.screen()
+                                     ->grabWindow(open.window.winId(), at.x(), at.y(), list->viewport()->width(),
+                                         list->viewport()->height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            const QImage drawnAnew = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(shown == drawnAnew, step.step);
             for (int row = 0; row < list->model()->rowCount(); ++row) {
                 QCOMPARE(list->rowHeight(row),
                     list->isGroupRow(row) ? IPhoneTableView::groupRowHeight : IPhoneTableView::callRowHeight);

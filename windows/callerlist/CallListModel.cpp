@@ -40,8 +40,7 @@ QVariant CallListModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        // Names and numbers come from the router and the feed: shown without direction controls.
-        return OutsideText::shown(m_source.listText(row, column));
+        return cellText(row, column);
     case Qt::ToolTipRole: {
         if (column == CallListColumns::CallStateImage && m_source.listImage(row) == QString::number(CallStateRejected))
             return tr_(QStringLiteral("rejectedCall"));
@@ -53,11 +52,10 @@ QVariant CallListModel::data(const QModelIndex &index, int role) const
         return text.isEmpty() ? QVariant() : QVariant(Qt::convertFromPlainText(text));
     }
     case Qt::DecorationRole:
-        if (column == CallListColumns::CallStateImage)
-            return CallerlistImages::icon(m_source.listImage(row));
-        // The mark of a call with a memo, before its name.
-        if (column == CallListColumns::Name && m_source.memoForRow(row))
-            return memoIcon();
+        if (column == CallListColumns::CallStateImage || column == CallListColumns::Name) {
+            const QIcon picture = cellPicture(row, column);
+            return column == CallListColumns::Name && picture.isNull() ? QVariant() : QVariant(picture);
+        }
         return {};
     case Qt::AccessibleTextRole:
         // The kind of call, which the list shows only as a picture; the other cells read as shown.
@@ -92,6 +90,31 @@ QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int
     if (role == RawValueRole)
         return CallListColumns::identifier(section);
     return {};
+}
+
+QString CallListModel::cellText(int row, int column) const
+{
+    // Names and numbers come from the router and the feed: shown without direction controls.
+    return OutsideText::shown(m_source.listText(row, column));
+}
+
+QIcon CallListModel::cellPicture(int row, int column) const
+{
+    if (column == CallListColumns::CallStateImage)
+        return CallerlistImages::icon(m_source.listImage(row));
+    // The mark of a call with a memo, before its name.
+    if (column == CallListColumns::Name && m_source.memoForRow(row))
+        return memoIcon();
+    return QIcon();
+}
+
+bool CallListModel::plainCell(int row, int column, QString &text, QIcon &picture) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= CallListColumns::Count)
+        return false;
+    text = cellText(row, column);
+    picture = cellPicture(row, column);
+    return true;
 }
 
 bool CallListModel::isGroupRow(int row) const

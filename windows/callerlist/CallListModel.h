@@ -4,6 +4,7 @@
 #include "CallMemos.h"
 #include "GroupRows.h"
 #include "LocalizedStrings.h"
+#include "PlainCells.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -16,7 +17,7 @@ class QVCallinglistDataSource;
 
 // The list table of the caller-list window: calls under their day headers and the paging row,
 // or the current calls. Group rows (headers, paging row) cannot be selected.
-class CallListModel final : public QAbstractTableModel, public GroupRows
+class CallListModel final : public QAbstractTableModel, public GroupRows, public PlainCells
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CallListModel)
@@ -34,6 +35,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool isGroupRow(int row) const override;
+    bool plainCell(int row, int column, QString &text, QIcon &picture) const override;
 
     // Distance of a row from the nearest group row at or above it, counting from -1 when
     // there is none; the stripes alternate on it.
@@ -62,6 +64,9 @@ signals:
     void rowsReplaced();
 
 private:
+    QString cellText(int row, int column) const;
+    QIcon cellPicture(int row, int column) const;
+
     const QVCallinglistDataSource &m_source;
     int m_rows = 0;
     // The column titles: the header compares them after every new page.

@@ -4,16 +4,20 @@
 #include "FontScale.h"
 #include "GroupRows.h"
 #include "PaletteTones.h"
+#include "PlainCells.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHashFunctions>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <cmath>
 
 namespace quorvel {
 
@@ -78,12 +82,35 @@ size_t qHash(const CallListDelegate::PictureKey &key, size_t seed) noexcept
         key.features, key.decorationAlignment, key.decorationPosition, key.displayAlignment, key.direction);
 }
 
+size_t qHash(const CallListDelegate::DrawnPictureKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.icon, key.size.width(), key.size.height(), key.ratio, key.mode, key.state,
+        key.alignment, key.direction);
+}
+
+bool CallListDelegate::drawsWholePixels(const QPainter &painter, int *ratio, QImage::Format *format)
+{
+    const qreal deviceRatio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const int whole = int(deviceRatio);
+    const QTransform transform = painter.deviceTransform();
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *target = engine ? engine->paintDevice() : nullptr;
+    if (whole < 1 || qreal(whole) != deviceRatio || transform.type() > QTransform::TxScale || transform.m11() != whole
+        || transform.m22() != whole || transform.dx() != std::floor(transform.dx())
+        || transform.dy() != std::floor(transform.dy()) || !target || target->devType() != QInternal::Image)
+        return false;
+    *ratio = whole;
+    *format = static_cast<const QImage *>(target)->format();
+    return true;
+}
+
 CallListDelegate::CallListDelegate(QObject *parent) : QStyledItemDelegate(parent), m_texts(keptTexts)
 {
     // Kept glyphs belong to the fonts they were shaped with.
     connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
         m_texts.clear();
         m_picturePlaces.clear();
+        m_drawnPictures.clear();
     });
 }
 
@@ -157,17 +184,54 @@ void CallListDelegate::paintGroupRow(
 
 void CallListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (isGroupRow(index))
+    if (isGroupRow(index) || paintPlainCell(painter, option, index))
         return;
     QStyleOptionViewItem cell(option);
     // No focus frame around single cells: the whole row is the selection.
     cell.state &= ~QStyle::State_HasFocus;
     initStyleOption(&cell, index);
-    if (!paintKeptText(painter, cell) && !paintKeptPicture(painter, cell)) {
+    const CellContent content = contentOf(cell);
+    if (!paintKeptText(painter, cell, cell.state, content) && !paintKeptPicture(painter, cell, cell.state, content)) {
         const QWidget *widget = cell.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     }
+}
+
+CallListDelegate::CellContent CallListDelegate::contentOf(const QStyleOptionViewItem &option)
+{
+    return { option.text, option.icon, option.features, option.decorationSize, option.displayAlignment, option.font };
+}
+
+bool CallListDelegate::paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // What the item roles would give such a cell (initStyleOption): its text and picture, the
+    // view's font and colours, no background; the picture as large as the text beside it. A
+    // selected cell's panel is drawn by the style from the whole option, so it goes that way.
+    if (!m_plainCells || option.state.testFlag(QStyle::State_Selected))
+        return false;
+    QString text;
+    QIcon picture;
+    if (!m_plainCells->plainCell(index.row(), index.column(), text, picture))
+        return false;
+    QStyleOptionViewItem::ViewItemFeatures features = option.features | QStyleOptionViewItem::HasDisplay;
+    QSize decorationSize = option.decorationSize;
+    if (!picture.isNull()) {
+        features |= QStyleOptionViewItem::HasDecoration;
+        decorationSize = QSize(iconSide(option.font), iconSide(option.font));
+    }
+    const CellContent cell { text, picture, features, decorationSize, Qt::AlignLeft | Qt::AlignVCenter, option.font };
+    const QStyle::State state = option.state & ~QStyle::State_HasFocus;
+    return paintKeptText(painter, option, state, cell) || paintKeptPicture(painter, option, state, cell);
+}
+
+int CallListDelegate::iconSide(const QFont &font) const
+{
+    if (m_side < 0 || font != m_sideFont) {
+        m_sideFont = font;
+        m_side = iconSideForFont(font);
+    }
+    return m_side;
 }
 
 bool CallListDelegate::isGroupRow(const QModelIndex &index) const
@@ -176,6 +240,7 @@ bool CallListDelegate::isGroupRow(const QModelIndex &index) const
     if (model != m_model.data()) {
         m_model = const_cast<QAbstractItemModel *>(model);
         m_groupRows = dynamic_cast<const GroupRows *>(model);
+        m_plainCells = dynamic_cast<const PlainCells *>(model);
     }
     return m_groupRows ? m_groupRows->isGroupRow(index.row()) : index.data(GroupRowRole).toBool();
 }
@@ -205,23 +270,24 @@ void CallListDelegate::paintPanel(QPainter *painter, const QStyleOptionViewItem 
 
 // A text-only cell as the common item drawing paints it, from kept glyphs. False when the cell
 // is not one the kept glyphs can draw exactly; the style draws it then.
-bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const
+bool CallListDelegate::paintKeptText(
+    QPainter *painter, const QStyleOptionViewItem &option, QStyle::State state, const CellContent &cell) const
 {
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     constexpr auto otherFeatures = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
         | QStyleOptionViewItem::WrapText;
-    if (!drawsCommonItemsCached(style) || (option.features & otherFeatures) || option.state.testFlag(QStyle::State_Editing)
-        || option.state.testFlag(QStyle::State_HasFocus) || !isOneLineText(option.text))
+    if (!drawsCommonItemsCached(style) || (cell.features & otherFeatures) || state.testFlag(QStyle::State_Editing)
+        || state.testFlag(QStyle::State_HasFocus) || !isOneLineText(cell.text))
         return false;
 
     const ShapedText *shaped = nullptr;
     QRect textRect;
-    if (!option.text.isEmpty()) {
+    if (!cell.text.isEmpty()) {
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         textRect = option.rect.adjusted(margin, 0, -margin, 0);
-        shaped = shapedText({ option.text, option.font, textRect.size(), int(option.displayAlignment),
-            int(option.direction), int(option.textElideMode) });
+        shaped = shapedText({ cell.text, cell.font, textRect.size(), int(cell.displayAlignment), int(option.direction),
+            int(option.textElideMode) });
         if (!shaped)
             return false;
     }
@@ -230,11 +296,11 @@ bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewIt
     painter->setClipRect(option.rect);
     paintPanel(painter, option, style);
     if (shaped) {
-        QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
+        QPalette::ColorGroup group = state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !state.testFlag(QStyle::State_Active))
             group = QPalette::Inactive;
         painter->setPen(option.palette.color(
-            group, option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+            group, state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
         const QPointF origin = QPointF(textRect.topLeft()) + shaped->origin;
         for (const QGlyphRun &run : shaped->runs)
             painter->drawGlyphRun(origin, run);
@@ -245,18 +311,19 @@ bool CallListDelegate::paintKeptText(QPainter *painter, const QStyleOptionViewIt
 
 // A cell of a picture alone as the common item drawing paints it: its panel, then the picture
 // where the style places it. False for any other cell.
-bool CallListDelegate::paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option) const
+bool CallListDelegate::paintKeptPicture(
+    QPainter *painter, const QStyleOptionViewItem &option, QStyle::State state, const CellContent &cell) const
 {
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     constexpr auto otherFeatures = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText;
-    if (!drawsCommonItemsCached(style) || !(option.features & QStyleOptionViewItem::HasDecoration)
-        || (option.features & otherFeatures) || !option.text.isEmpty() || option.icon.isNull()
-        || option.state.testFlag(QStyle::State_Editing) || option.state.testFlag(QStyle::State_HasFocus))
+    if (!drawsCommonItemsCached(style) || !(cell.features & QStyleOptionViewItem::HasDecoration)
+        || (cell.features & otherFeatures) || !cell.text.isEmpty() || cell.icon.isNull()
+        || state.testFlag(QStyle::State_Editing) || state.testFlag(QStyle::State_HasFocus))
         return false;
 
-    const PictureKey key { option.rect.size(), option.decorationSize, option.font, int(option.features),
-        int(option.decorationAlignment), int(option.decorationPosition), int(option.displayAlignment),
+    const PictureKey key { option.rect.size(), cell.decorationSize, cell.font, int(cell.features),
+        int(option.decorationAlignment), int(option.decorationPosition), int(cell.displayAlignment),
         int(option.direction) };
     auto place = m_picturePlaces.constFind(key);
     if (place == m_picturePlaces.constEnd()) {
@@ -264,6 +331,13 @@ bool CallListDelegate::paintKeptPicture(QPainter *painter, const QStyleOptionVie
             m_picturePlaces.clear();
         QStyleOptionViewItem atOrigin(option);
         atOrigin.rect.moveTo(0, 0);
+        atOrigin.state = state;
+        atOrigin.text = cell.text;
+        atOrigin.icon = cell.icon;
+        atOrigin.features = cell.features;
+        atOrigin.decorationSize = cell.decorationSize;
+        atOrigin.displayAlignment = cell.displayAlignment;
+        atOrigin.font = cell.font;
         place = m_picturePlaces.insert(key, style->subElementRect(QStyle::SE_ItemViewItemDecoration, &atOrigin, widget));
     }
 
@@ -271,12 +345,37 @@ bool CallListDelegate::paintKeptPicture(QPainter *painter, const QStyleOptionVie
     painter->setClipRect(option.rect);
     paintPanel(painter, option, style);
     QIcon::Mode mode = QIcon::Normal;
-    if (!option.state.testFlag(QStyle::State_Enabled))
+    if (!state.testFlag(QStyle::State_Enabled))
         mode = QIcon::Disabled;
-    else if (option.state.testFlag(QStyle::State_Selected))
+    else if (state.testFlag(QStyle::State_Selected))
         mode = QIcon::Selected;
-    const QIcon::State state = option.state.testFlag(QStyle::State_Open) ? QIcon::On : QIcon::Off;
-    option.icon.paint(painter, place->translated(option.rect.topLeft()), option.decorationAlignment, mode, state);
+    const QIcon::State iconState = state.testFlag(QStyle::State_Open) ? QIcon::On : QIcon::Off;
+    const QRect target = place->translated(option.rect.topLeft());
+    // The icon drawn once into a picture of its place and kept: an icon finds its size and its
+    // rendering anew at every paint, for the same few kinds of call on every row.
+    int ratio = 1;
+    QImage::Format format = QImage::Format_Invalid;
+    if (target.isEmpty() || !drawsWholePixels(*painter, &ratio, &format)) {
+        cell.icon.paint(painter, target, option.decorationAlignment, mode, iconState);
+        painter->restore();
+        return true;
+    }
+    const DrawnPictureKey drawnKey { cell.icon.cacheKey(), target.size(), ratio, int(mode), int(iconState),
+        int(option.decorationAlignment), int(painter->layoutDirection()) };
+    auto drawn = m_drawnPictures.constFind(drawnKey);
+    if (drawn == m_drawnPictures.constEnd()) {
+        if (m_drawnPictures.size() > 64)
+            m_drawnPictures.clear();
+        QImage picture(target.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        into.setLayoutDirection(painter->layoutDirection());
+        cell.icon.paint(&into, QRect(QPoint(0, 0), target.size()), option.decorationAlignment, mode, iconState);
+        into.end();
+        drawn = m_drawnPictures.insert(drawnKey, picture);
+    }
+    painter->drawImage(target.topLeft(), *drawn);
     painter->restore();
     return true;
 }

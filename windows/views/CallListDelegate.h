@@ -4,16 +4,19 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QRect>
 #include <QList>
 #include <QPointer>
 #include <QPointF>
 #include <QSize>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace quorvel {
 
 class GroupRows;
+class PlainCells;
 
 // Draws the list table's call rows' cells; the rows themselves (stripes from the nearest header,
 // the grey line under every call row, and group rows as headers: a gradient band with bold text
@@ -48,6 +51,10 @@ public:
     // the common way. Any other style (a platform theme, a proxy, style sheets) draws its cells
     // itself.
     static bool drawsCommonItems(const QStyle *style);
+    // Whether the painter draws into an image at whole device pixels (a whole device pixel ratio,
+    // moved by whole pixels at most): a picture kept from an earlier paint is then the same
+    // pixels as one drawn anew. Gives the ratio and the image's format.
+    static bool drawsWholePixels(const QPainter &painter, int *ratio, QImage::Format *format);
     // Room left and right of a group row's text, both together.
     static constexpr int groupTextMargins = 10;
 
@@ -111,22 +118,59 @@ private:
         QList<QGlyphRun> runs;
     };
 
+    // What a cell shows, beside what the view's option says of its place and state.
+    struct CellContent
+    {
+        const QString &text;
+        const QIcon &icon;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QSize decorationSize;
+        Qt::Alignment displayAlignment;
+        const QFont &font;
+    };
+
     bool isGroupRow(const QModelIndex &index) const;
+    // A plain cell of a model that answers its cells directly, drawn without asking its roles.
+    // False when it is not one the kept glyphs and pictures can draw as the style does.
+    bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // The side of a picture beside text of the font, found once per font.
+    int iconSide(const QFont &font) const;
     // Whether the style draws cells the common way, asked once per style.
     bool drawsCommonItemsCached(const QStyle *style) const;
     static void paintPanel(QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style);
-    bool paintKeptText(QPainter *painter, const QStyleOptionViewItem &option) const;
-    bool paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option) const;
+    // option is the cell as the view and the delegate see it; state without the focus frame.
+    bool paintKeptText(QPainter *painter, const QStyleOptionViewItem &option, QStyle::State state,
+        const CellContent &cell) const;
+    bool paintKeptPicture(QPainter *painter, const QStyleOptionViewItem &option, QStyle::State state,
+        const CellContent &cell) const;
+    static CellContent contentOf(const QStyleOptionViewItem &option);
     const ShapedText *shapedText(const TextKey &key) const;
 
     mutable QCache<TextKey, ShapedText> m_texts;
     // Where the style places a picture within a cell, by what that place depends on.
     mutable QHash<PictureKey, QRect> m_picturePlaces;
+    // Pictures as an icon draws them into their place, by icon, place size and look.
+    struct DrawnPictureKey
+    {
+        qint64 icon = 0;
+        QSize size;
+        int ratio = 1;
+        int mode = 0;
+        int state = 0;
+        int alignment = 0;
+        int direction = 0;
+        bool operator==(const DrawnPictureKey &other) const = default;
+    };
+    friend size_t qHash(const DrawnPictureKey &key, size_t seed) noexcept;
+    mutable QHash<DrawnPictureKey, QImage> m_drawnPictures;
     // The model last asked which rows are group rows, and its direct answer where it has one.
     mutable QPointer<QAbstractItemModel> m_model;
     mutable QPointer<QStyle> m_style;
     mutable bool m_commonStyle = false;
     mutable const GroupRows *m_groupRows = nullptr;
+    mutable const PlainCells *m_plainCells = nullptr;
+    mutable QFont m_sideFont;
+    mutable int m_side = -1;
     mutable int m_hits = 0;
     mutable int m_misses = 0;
 };

@@ -36,6 +36,9 @@ public:
     }
 
     int row = -1;
+    // The header's cells as last asked to be drawn: the same header at the same place is not
+    // drawn again (at every new page and more calls of the same day).
+    QList<CallListDelegate::GroupCell> cells;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -93,15 +96,9 @@ public:
     {
         // Kept pictures fit whole device pixels only: at a fractional scale, or drawn turned or
         // scaled, the row is drawn as it is.
-        const qreal deviceRatio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-        const int ratio = int(deviceRatio);
-        const QTransform transform = painter.deviceTransform();
-        const QPaintEngine *engine = painter.paintEngine();
-        const QPaintDevice *target = engine ? engine->paintDevice() : nullptr;
-        const bool whole = ratio >= 1 && qreal(ratio) == deviceRatio && transform.type() <= QTransform::TxScale
-            && transform.m11() == ratio && transform.m22() == ratio && transform.dx() == std::floor(transform.dx())
-            && transform.dy() == std::floor(transform.dy());
-        if (!whole || !target || target->devType() != QInternal::Image || rect.isEmpty()) {
+        int ratio = 1;
+        QImage::Format format = QImage::Format_Invalid;
+        if (!CallListDelegate::drawsWholePixels(painter, &ratio, &format) || rect.isEmpty()) {
             CallListDelegate::paintGroupRow(&painter, rect, palette, font, cells);
             return;
         }
@@ -109,7 +106,6 @@ public:
             cell.left -= rect.left();
             cell.right -= rect.left();
         }
-        const QImage::Format format = static_cast<const QImage *>(target)->format();
         Key key { rect.size(), ratio, int(painter.layoutDirection()), int(format), palette.cacheKey(), font.key(),
             std::move(cells) };
         if (const QImage *kept = m_pictures.object(key)) {
@@ -272,12 +268,29 @@ void IPhoneTableView::setModel(QAbstractItemModel *model)
     horizontalHeader()->setModel(m_columns);
     if (!model)
         return;
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { applyRowHeights(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        layoutWhole();
+        applyRowHeights();
+    });
     // Rows put in get their heights; the others keep theirs, also when rows go.
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-        [this](const QModelIndex &, int first, int last) { applyRowHeights(first, last); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { updatePinnedRow(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { updatePinnedRow(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        rowsCameFrom(first);
+        applyRowHeights(first, last);
+    });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        layoutWhole();
+        updatePinnedRow();
+    });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+        rowsChanged(topLeft.row(), bottomRight.row());
+        updatePinnedRow();
+    });
+    connect(model, &QAbstractItemModel::layoutChanged, this, &IPhoneTableView::layoutWhole);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &IPhoneTableView::layoutWhole);
+    connect(model, &QAbstractItemModel::columnsInserted, this, &IPhoneTableView::layoutWhole);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &IPhoneTableView::layoutWhole);
+    connect(model, &QAbstractItemModel::columnsMoved, this, &IPhoneTableView::layoutWhole);
+    layoutWhole();
     applyRowHeights();
 }
 
@@ -368,8 +381,12 @@ void IPhoneTableView::updatePinnedRow()
         }
     }
     const QRect place(0, top, viewport()->width(), groupHeight());
-    m_overlay->row = group;
-    m_overlay->update();
+    QList<CallListDelegate::GroupCell> cells = groupCells(group);
+    if (group != m_overlay->row || cells != m_overlay->cells || m_overlay->isHidden()) {
+        m_overlay->row = group;
+        m_overlay->cells = std::move(cells);
+        m_overlay->update();
+    }
     // Mostly the same header stays pinned where it was (a new page of the same day): moving,
     // showing and raising it again would only announce it anew.
     if (m_overlay->isVisible() && m_overlay->geometry() == place)
@@ -476,6 +493,58 @@ void IPhoneTableView::paintEvent(QPaintEvent *event)
     }
 }
 
+void IPhoneTableView::rowsCameFrom(int first)
+{
+    m_insertedFrom = m_insertedFrom < 0 ? first : std::min(m_insertedFrom, first);
+}
+
+void IPhoneTableView::rowsChanged(int first, int last)
+{
+    m_changedFirst = m_changedFirst < 0 ? first : std::min(m_changedFirst, first);
+    m_changedLast = std::max(m_changedLast, last);
+}
+
+void IPhoneTableView::layoutWhole()
+{
+    m_layoutWhole = true;
+}
+
+void IPhoneTableView::doItemsLayout()
+{
+    // More calls go in behind the shown ones: the rows above them neither move nor change, and
+    // the table would draw its whole viewport again for rows that mostly lie below it. Laid out
+    // as the table lays itself out, only the rows from the first new one down are drawn again,
+    // and the rows that show other texts (a day's count) where they are in view.
+    const bool whole = m_layoutWhole || m_insertedFrom < 0 || !model();
+    const int insertedFrom = m_insertedFrom;
+    const int changedFirst = m_changedFirst;
+    const int changedLast = m_changedLast;
+    m_layoutWhole = false;
+    m_insertedFrom = m_changedFirst = m_changedLast = -1;
+    if (whole) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    updateGeometries();
+    // As the table does after rows went (which is laid out whole here).
+    if (!verticalHeader()->updatesEnabled())
+        verticalHeader()->setUpdatesEnabled(true);
+    const int rows = model()->rowCount();
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    // Rows put in above the viewport move every row in it.
+    const int from = insertedFrom < rows ? std::max(rowViewportPosition(insertedFrom), 0) : 0;
+    if (from < height)
+        viewport()->update(QRect(0, from, width, height - from));
+    const int last = std::min(changedLast, rows - 1);
+    if (changedFirst >= 0 && changedFirst <= last) {
+        const int top = rowViewportPosition(changedFirst);
+        const int bottom = rowViewportPosition(last) + rowHeight(last);
+        if (bottom > 0 && top < height)
+            viewport()->update(QRect(0, top, width, bottom - top));
+    }
+}
+
 void IPhoneTableView::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
@@ -529,6 +598,17 @@ int IPhoneTableView::callHeight() const
 void IPhoneTableView::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
+    // What changes the look of every row is drawn whole.
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::LayoutDirectionChange:
+        layoutWhole();
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(callHeight());
         applyRowHeights();

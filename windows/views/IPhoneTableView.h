@@ -62,12 +62,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void doItemsLayout() override;
 
 private:
     friend class PinnedRowOverlay;
     // The group rows' height to rows first to last (all rows without them).
     void applyRowHeights(int first = 0, int last = -1);
     void updatePinnedRow();
+    // What changed since the last layout, when it was only rows put in and rows that show other
+    // texts: then only what they cover in the viewport is drawn again.
+    void rowsCameFrom(int first);
+    void rowsChanged(int first, int last);
+    void layoutWhole();
     // A group row's shown cells in reading order, at their places in the viewport.
     QList<CallListDelegate::GroupCell> groupCells(int row) const;
     // Draws group row `row` whole over rect (its cells where they lie in the viewport).
@@ -79,6 +85,11 @@ private:
     MenuProvider m_menuProvider;
     MenuHandler m_menuHandler;
     std::unique_ptr<GroupRowPictures> m_groupPictures;
+    // Since the last layout: the first row put in (-1: none), and the rows that changed.
+    int m_insertedFrom = -1;
+    int m_changedFirst = -1;
+    int m_changedLast = -1;
+    bool m_layoutWhole = true;
 };
 
 } // namespace quorvel
