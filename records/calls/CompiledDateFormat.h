@@ -24,6 +24,11 @@ public:
     QString format(qint64 msecsSinceEpoch, int utcOffset) const;
     // Whether the format was worked out (false: every date goes through QLocale).
     bool isCompiled() const { return m_compiled; }
+    // Whether the other form writes every date as this one does (the same format and locale).
+    bool writesAs(const CompiledDateFormat &other) const
+    {
+        return m_format == other.m_format && m_locale == other.m_locale;
+    }
 
 private:
     enum class Field : quint8 {

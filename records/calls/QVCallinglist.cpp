@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -1138,17 +1139,24 @@ CallerlistPage QVCallinglist::callerlistPageForProfile(const QString &profile, i
             row.dateText = rowFormat->format(msecs, utcOffset);
         if (options.holdTexts) {
             row.textsHeld = true;
-            const auto hold = [&texts](HeldText &held, QByteArrayView utf8) {
-                held = HeldText { qint32(texts.size()), qint32(utf8.size()) };
-                texts.append(utf8);
-            };
-            hold(row.held[CallinglistRow::Name], select.utf8At(nameColumn));
-            hold(row.held[CallinglistRow::PhoneNumber], select.utf8At(numberColumn));
-            hold(row.held[CallinglistRow::Extension], select.utf8At(extensionColumn));
-            hold(row.held[CallinglistRow::Line], select.utf8At(lineColumn));
-            hold(row.held[CallinglistRow::Duration], select.utf8At(durationColumn));
-            hold(row.held[CallinglistRow::Abid], select.utf8At(abidColumn));
-            hold(row.held[CallinglistRow::Label], select.utf8At(labelColumn));
+            // The row's texts are copied behind the ones before, the room made once per row.
+            const std::array<QByteArrayView, CallinglistRow::TextCount> utf8 { select.utf8At(nameColumn),
+                select.utf8At(numberColumn), select.utf8At(extensionColumn), select.utf8At(lineColumn),
+                select.utf8At(durationColumn), select.utf8At(abidColumn), select.utf8At(labelColumn) };
+            qsizetype at = texts.size();
+            qsizetype size = 0;
+            for (const QByteArrayView text : utf8)
+                size += text.size();
+            if (texts.capacity() < at + size)
+                texts.reserve(std::max(2 * texts.capacity(), at + size));
+            texts.resize(at + size);
+            char *out = texts.data();
+            for (std::size_t text = 0; text < utf8.size(); ++text) {
+                row.held[text] = HeldText { qint32(at), qint32(utf8[text].size()) };
+                if (!utf8[text].isEmpty())
+                    std::memcpy(out + at, utf8[text].data(), std::size_t(utf8[text].size()));
+                at += utf8[text].size();
+            }
         } else {
             row.name = select.textAt(nameColumn);
             row.phoneNumber = select.textAt(numberColumn);

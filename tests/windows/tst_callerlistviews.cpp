@@ -487,6 +487,94 @@ private slots:
         QCOMPARE(state(), appended);
     }
 
+    // A new list that begins with rows the list shows keeps them and changes only the rest; what
+    // the list then shows (texts, kinds, heights, the paging row) is what a list made anew shows:
+    // back to the first page, a name found since for a call among the first rows, a new call on
+    // top (a day's count changes), the same calls in another list.
+    void newListKeepsRowsAlike_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("first page again") << QStringLiteral("none") << true;
+        QTest::newRow("a name found since") << QStringLiteral("name") << true;
+        QTest::newRow("another language") << QStringLiteral("language") << true;
+        QTest::newRow("a new call on top") << QStringLiteral("newCall") << false;
+        QTest::newRow("a search") << QStringLiteral("search") << false;
+    }
+
+    void newListKeepsRowsAlike()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        auto english = qScopeGuard([] { LocalizedStrings::setLanguage(QStringLiteral("en")); });
+        CallerlistWindowFixture fixture;
+        // Three hours apart: eight calls a day, a page runs over several days.
+        fixture.insertCalls(120, 3 * 3600);
+        OpenWindow open(fixture);
+        QVERIFY(QTest::qWaitForWindowExposed(&open.window));
+        QVERIFY(open.settle());
+        IPhoneTableView *list = open.list();
+        QAbstractItemModel *model = list->model();
+        open.source.chooseListRow(model->rowCount() - 1);
+        QVERIFY(open.settle());
+        QCOMPARE(open.source.page().count, 100);
+
+        // Row 5 is the fifth call (a header leads the first four).
+        const int renamedRow = 5;
+        QVERIFY(open.source.isCallRow(renamedRow));
+        const QString renamedNumber = open.source.listText(renamedRow, CallListColumns::Number);
+        if (change == QLatin1String("name")) {
+            fixture.insertCaller(renamedNumber, QStringLiteral("Erika Mustermann"));
+        } else if (change == QLatin1String("language")) {
+            LocalizedStrings::setLanguage(QStringLiteral("de"));
+        } else if (change == QLatin1String("newCall")) {
+            fixture.insertCall(1, 1, CallerlistWindowFixture::local(2025, 6, 15, 13, 0), QStringLiteral("0309"));
+            fixture.store().refreshCallsCounterForProfile(CallerlistWindowFixture::profile);
+        }
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        if (change == QLatin1String("search"))
+            open.source.startListSearch(QStringLiteral("0301001"));
+        else
+            open.source.startListSearch(QString());
+        QVERIFY(open.settle());
+        QCOMPARE(resets.isEmpty(), kept);
+        if (kept) {
+            // The rows before the renamed call (or all of the first page) stayed.
+            QCOMPARE(removed.size(), 1);
+            const int firstGone = removed.first().at(1).toInt();
+            QVERIFY2(firstGone >= (change == QLatin1String("name") ? 1 : 40), qPrintable(QString::number(firstGone)));
+            QVERIFY(firstGone <= renamedRow || change != QLatin1String("name"));
+        }
+        if (change == QLatin1String("name"))
+            QCOMPARE(model->index(renamedRow, CallListColumns::Name).data().toString(), QStringLiteral("Erika Mustermann"));
+        if (change == QLatin1String("newCall"))
+            QCOMPARE(model->index(1, CallListColumns::Number).data().toString(), QStringLiteral("0309"));
+        // The header shows the titles of the language now chosen.
+        QCOMPARE(list->horizontalHeader()->model()->headerData(CallListColumns::Date, Qt::Horizontal).toString(),
+            tr_(QStringLiteral("title_date")));
+
+        // What the list shows, and the same list made anew.
+        const auto shown = [&] {
+            QStringList rows;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                QStringList cells { QString::number(list->rowHeight(row)),
+                    QString::number(open.source.isGroupRow(row)), QString::number(open.source.isPagingRow(row)) };
+                for (int column = 0; column < model->columnCount(); ++column)
+                    cells << model->index(row, column).data().toString();
+                rows << cells.join(u'|');
+            }
+            return rows;
+        };
+        const QStringList inPlace = shown();
+        QCOMPARE(model->rowCount(), open.source.listRowCount());
+        // (The search finds ten calls: no paging row.)
+        QCOMPARE(open.source.isPagingRow(model->rowCount() - 1), change != QLatin1String("search"));
+        open.source.callListModel()->reload();
+        QCoreApplication::processEvents();
+        QCOMPARE(inPlace, shown());
+    }
+
     // A new page, more calls, a search and its end are each drawn once (the list, its scroll bar
     // and the frame around them), and every row has its kind's height, whatever the list before
     // showed in its place.

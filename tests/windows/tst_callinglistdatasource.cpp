@@ -420,9 +420,13 @@ private slots:
         QVERIFY(window.open());
         QCOMPARE(window.source->page().count, 3);
 
+        // The list changes on this thread: made anew, or (its first calls kept) with rows put in.
         QThread *resetOn = nullptr;
         connect(
             window.source->callListModel(), &QAbstractItemModel::modelReset, this,
+            [&] { resetOn = QThread::currentThread(); }, Qt::DirectConnection);
+        connect(
+            window.source->callListModel(), &QAbstractItemModel::rowsInserted, this,
             [&] { resetOn = QThread::currentThread(); }, Qt::DirectConnection);
         fixture.insertCalls(1, 3600, 10);
         std::thread worker([] { NotificationCenter::defaultCenter().post(QStringLiteral("RELOADCALLINGLIST")); });

@@ -162,6 +162,7 @@ void CallListModel::reload()
 {
     beginResetModel();
     m_rows = m_source.listRowCount();
+    m_shownTitles = titles();
     endResetModel();
 }
 
@@ -188,6 +189,37 @@ void CallListModel::followRowCount()
         m_rows = rows;
         endRemoveRows();
     }
+}
+
+void CallListModel::replaceRowsFrom(int first, const std::function<void()> &change)
+{
+    first = std::clamp(first, 0, m_rows);
+    if (first < m_rows) {
+        beginRemoveRows(QModelIndex(), first, m_rows - 1);
+        m_rows = first;
+        endRemoveRows();
+    }
+    change();
+    const int rows = m_source.listRowCount();
+    if (rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    }
+    // Titles of another language since the last list reach the header, as after a reset.
+    if (titles() != m_shownTitles) {
+        m_shownTitles = titles();
+        emit headerDataChanged(Qt::Horizontal, 0, CallListColumns::Count - 1);
+    }
+    emit rowsReplaced();
+}
+
+QStringList CallListModel::titles() const
+{
+    QStringList titles;
+    for (int column = 0; column < CallListColumns::Count; ++column)
+        titles << m_titles.text(column);
+    return titles;
 }
 
 void CallListModel::rowChanged(int row)

@@ -9,6 +9,8 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 
+#include <functional>
+
 namespace quorvel {
 
 class QVCallinglistDataSource;
@@ -46,6 +48,9 @@ public:
     void endAppend(int count);
     // The paging row came or went: the row count follows the source's.
     void followRowCount();
+    // The rows from first on go, the source changes its list (change), and its rows from first
+    // on come; the rows before stay as they are.
+    void replaceRowsFrom(int first, const std::function<void()> &change);
     // A row shows other texts (a day header's count).
     void rowChanged(int row);
     // Calls got or lost their memo.
@@ -53,6 +58,10 @@ public:
     // The mark's picture and the tool-tip line of a call's memo.
     static QIcon memoIcon();
     static QString memoMarkText(const MemoRow &memo);
+
+signals:
+    // Rows were replaced (replaceRowsFrom): a new list, laid out as one.
+    void rowsReplaced();
 
 private:
     QString cellText(int row, int column) const;
@@ -62,6 +71,9 @@ private:
     int m_rows = 0;
     // The column titles: the header compares them after every new page.
     LocalizedTexts m_titles;
+    // The titles as the header last took them.
+    QStringList m_shownTitles;
+    QStringList titles() const;
 };
 
 } // namespace quorvel

@@ -120,6 +120,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     // A new page is laid out at once, not at the view's next turn of the event loop: drawn once,
     // instead of once before and once after its scroll range is set.
     connect(source.callListModel(), &QAbstractItemModel::modelReset, list, &QAbstractItemView::doItemsLayout);
+    connect(source.callListModel(), &CallListModel::rowsReplaced, list, &QAbstractItemView::doItemsLayout);
     // Several calls may be selected (deleted together); the details pane shows the clicked one.
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fitListColumns();
@@ -181,6 +182,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(&source, &QVCallinglistDataSource::sideRowSelected, m_toolbar, &CallerlistToolbar::validate);
     connect(&source, &QVCallinglistDataSource::listDeselected, m_toolbar, &CallerlistToolbar::validate);
     connect(source.callListModel(), &QAbstractItemModel::modelReset, m_toolbar, &CallerlistToolbar::validate);
+    connect(source.callListModel(), &CallListModel::rowsReplaced, m_toolbar, &CallerlistToolbar::validate);
     connect(source.voicemailFax(), &VoicemailFaxView::deletingChanged, m_toolbar, &CallerlistToolbar::validate);
     connect(&source, &QVCallinglistDataSource::deleteFailed, this, &QVCallerlistWindow::showDeleteFailure);
     connect(&source, &QVCallinglistDataSource::callsDeleteFailed, this, [this](const QString &text) {
@@ -497,6 +499,23 @@ const QString *callText(const CallinglistRow &call, int column)
     }
 }
 
+// Where a call of a page that holds its texts keeps the text of a column the fit measures.
+std::optional<CallinglistRow::Text> heldTextOf(int column)
+{
+    switch (column) {
+    case CallListColumns::Number:
+        return CallinglistRow::PhoneNumber;
+    case CallListColumns::Extension:
+        return CallinglistRow::Extension;
+    case CallListColumns::Line:
+        return CallinglistRow::Line;
+    case CallListColumns::Duration:
+        return CallinglistRow::Duration;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
@@ -545,11 +564,17 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
     }
     const QFontMetrics cells(list->font());
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 6;
-    // The rows' texts are the source's own, read without going through the model's values.
+    // The rows' texts are the source's own, read without going through the model's values: each
+    // row's call is found once for all columns, and a stored call's texts are read as the bytes
+    // its page holds.
     const int rows = std::max(end - first, 0);
     QVarLengthArray<bool, 200> groupRow(rows);
-    for (int row = first; row < end; ++row)
+    QVarLengthArray<const CallinglistRow *, 200> calls(rows);
+    for (int row = first; row < end; ++row) {
         groupRow[row - first] = m_source.isGroupRow(row);
+        calls[row - first] = groupRow[row - first] ? nullptr : m_source.callRowAt(row);
+    }
+    const CallerlistPage &page = m_source.page();
     // A stored call's date is as wide as its form's widest date: neither written nor measured.
     const std::shared_ptr<const CompiledDateFormat> dateForm = m_source.listDateFormat();
     for (const int column : { Date, Number, Extension, Line, Duration }) {
@@ -571,16 +596,19 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
         std::size_t nextRecent = 0;
         std::array<QByteArrayView, 4> recentHeld;
         std::size_t nextRecentHeld = 0;
+        const std::optional<CallinglistRow::Text> heldColumn = heldTextOf(column);
         for (int row = first; row < end; ++row) {
             if (groupRow[row - first])
                 continue;
-            if (column == Date && dateForm && m_source.hasListDateFormat(row)) {
+            const CallinglistRow *call = calls[row - first];
+            if (column == Date && dateForm && call && call->dateText.isNull()) {
                 formedDates = true;
                 continue;
             }
             // A number or a duration that cannot be wider than the column is not looked up, nor
             // made from the bytes the page holds.
-            const QByteArrayView held = column == Date ? QByteArrayView() : m_source.heldText(row, column);
+            const QByteArrayView held
+                = call && call->textsHeld && heldColumn ? page.heldUtf8(*call, *heldColumn) : QByteArrayView();
             if (fitsWithin(held, widest - cellMargin, m_numberAdvances))
                 continue;
             // The same bytes as a text of one of the last few rows: that one was seen to.
@@ -593,9 +621,8 @@ void QVCallerlistWindow::fitListColumnsToRows(int first, int end)
                 recentHeld[nextRecentHeld++ % recentHeld.size()] = held;
             }
             // A stored call's texts are read where they are kept, without copies.
-            const CallinglistRow *call = column == Date ? nullptr : m_source.callRowAt(row);
             QString fetched;
-            const QString *kept = call && !call->textsHeld ? callText(*call, column) : nullptr;
+            const QString *kept = call && column != Date && !call->textsHeld ? callText(*call, column) : nullptr;
             if (!kept) {
                 fetched = m_source.listText(row, column);
                 kept = &fetched;

@@ -25,6 +25,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <cstring>
+
 namespace quorvel {
 
 Q_LOGGING_CATEGORY(lcCallerlistWindow, "quorvel.callerlist")
@@ -459,27 +461,6 @@ QString QVCallinglistDataSource::shownText(int row, const CallinglistRow &call, 
     return kept;
 }
 
-QByteArrayView QVCallinglistDataSource::heldText(int row, int column) const
-{
-    const CallinglistRow *call = callRowAt(row);
-    if (!call || !call->textsHeld)
-        return {};
-    switch (column) {
-    case CallListColumns::Number:
-        return m_page.heldUtf8(*call, CallinglistRow::PhoneNumber);
-    case CallListColumns::Extension:
-        return m_page.heldUtf8(*call, CallinglistRow::Extension);
-    case CallListColumns::Line:
-        return m_page.heldUtf8(*call, CallinglistRow::Line);
-    case CallListColumns::Duration:
-        return m_page.heldUtf8(*call, CallinglistRow::Duration);
-    case CallListColumns::Name:
-        return m_page.heldUtf8(*call, CallinglistRow::Name);
-    default:
-        return {};
-    }
-}
-
 bool QVCallinglistDataSource::isCallRow(int row) const
 {
     return callRowAt(row) != nullptr;
@@ -493,14 +474,6 @@ const CallinglistRow *QVCallinglistDataSource::callRowAt(int row) const
 std::shared_ptr<const CompiledDateFormat> QVCallinglistDataSource::listDateFormat() const
 {
     return SideTableRows::showsNoStoreList(m_selCLGrp) ? nullptr : m_page.dateFormat;
-}
-
-bool QVCallinglistDataSource::hasListDateFormat(int row) const
-{
-    if (!m_page.dateFormat || SideTableRows::showsNoStoreList(m_selCLGrp))
-        return false;
-    const CallinglistRow *call = callAt(m_page, row);
-    return call && call->dateText.isNull();
 }
 
 QVariant QVCallinglistDataSource::listRawValue(int row, int column) const
@@ -679,8 +652,7 @@ bool QVCallinglistDataSource::sortListBy(const QString &identifier, bool ascendi
         return true;
     }
     request.superseded = [this, id] { return m_latestRequest.load(std::memory_order_relaxed) != id; };
-    retirePage(std::exchange(m_page, m_query(request)));
-    m_shownTexts.clear();
+    retirePage(std::exchange(m_page, m_query(request)), std::exchange(m_shownTexts, {}));
     m_isLoadingMore = false;
     setQuerying(false);
     reloadList();
@@ -797,9 +769,17 @@ void QVCallinglistDataSource::installPage(
         // Loading more: the shown rows stay, the new page's rows go in behind them (before the
         // paging row), so the list lays out, measures and announces only those.
         appendPage(std::move(page), listed);
-    } else {
-        retirePage(std::exchange(m_page, std::move(page)));
-        m_shownTexts.clear();
+    }
+    // A new list whose first rows the list shows already (back to the first page, a refresh or an
+    // opening that found what was shown): those rows stay as they are, with the texts made for
+    // them; only the rows after them go and come.
+    QList<int> recounted;
+    const qsizetype alike = !appended && listed && showsPage() ? leadingRowsAlike(m_page, page, recounted) : 0;
+    if (alike > 0) {
+        emit listDeselected();
+        replaceRowsAfter(alike, std::move(page), recounted);
+    } else if (!appended) {
+        retirePage(std::exchange(m_page, std::move(page)), std::exchange(m_shownTexts, {}));
         emit listDeselected();
     }
     // The memos are the location's: read again when another location's list arrives.
@@ -809,7 +789,7 @@ void QVCallinglistDataSource::installPage(
     // import) shows its new calls instead of pushing older ones behind the paging row.
     m_listLimit = qMax(m_page.count, pageSize);
     if (listed) {
-        if (!appended)
+        if (!appended && alike == 0)
             reloadList();
         showMatchCount(m_page.count);
     }
@@ -820,16 +800,124 @@ void QVCallinglistDataSource::installPage(
     qCDebug(lcCallerlistPages) << "list page shown:" << m_page.count << "calls";
 }
 
-void QVCallinglistDataSource::retirePage(CallerlistPage page)
+namespace {
+
+// Whether two calls' held texts are the same bytes. A page holds a call's texts one after the
+// other: mostly they are compared at once.
+bool sameHeldTexts(const CallerlistPage &page, const CallinglistRow &call, const CallerlistPage &otherPage,
+    const CallinglistRow &other)
 {
-    // Freeing a page's rows is no part of showing the new one: a short page is freed once the
-    // list has drawn (its event comes after the drawing's), a long list's rows (which take a
-    // while to free) on a pooled thread.
+    bool inOne = true;
+    for (std::size_t text = 0; text < call.held.size(); ++text) {
+        if (call.held[text].size != other.held[text].size)
+            return false;
+        if (text > 0) {
+            inOne = inOne && call.held[text].at == call.held[text - 1].at + call.held[text - 1].size
+                && other.held[text].at == other.held[text - 1].at + other.held[text - 1].size;
+        }
+    }
+    const auto bytes = [](const CallerlistPage &of, const CallinglistRow &row) {
+        const HeldText &first = row.held.front();
+        const HeldText &last = row.held.back();
+        return of.texts.size() >= qsizetype(last.at) + last.size && first.at >= 0
+            ? QByteArrayView(of.texts.constData() + first.at, qsizetype(last.at) + last.size - first.at)
+            : QByteArrayView();
+    };
+    if (inOne) {
+        const QByteArrayView mine = bytes(page, call);
+        const QByteArrayView theirs = bytes(otherPage, other);
+        return !mine.isNull() && !theirs.isNull() && mine.size() == theirs.size()
+            && std::memcmp(mine.data(), theirs.data(), std::size_t(mine.size())) == 0;
+    }
+    for (int text = 0; text < CallinglistRow::TextCount; ++text) {
+        const auto which = CallinglistRow::Text(text);
+        if (page.heldUtf8(call, which) != otherPage.heldUtf8(other, which))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QVCallinglistDataSource::showsPage() const
+{
+    // The list model's rows are the page's, and the paging row where there is one.
+    const qsizetype rows = m_listModel->rowCount();
+    return rows == m_page.items.size() || rows == m_page.items.size() + 1;
+}
+
+qsizetype QVCallinglistDataSource::leadingRowsAlike(
+    const CallerlistPage &shown, const CallerlistPage &next, QList<int> &recounted)
+{
+    // Dates written in another form (the settings changed) make every row another.
+    if (shown.dateFormat != next.dateFormat
+        && (!shown.dateFormat || !next.dateFormat || !shown.dateFormat->writesAs(*next.dateFormat)))
+        return 0;
+    const qsizetype rows = std::min(shown.items.size(), next.items.size());
+    qsizetype row = 0;
+    for (; row < rows; ++row) {
+        const CallinglistItem &before = shown.items.at(row);
+        const CallinglistItem &now = next.items.at(row);
+        if (const auto *header = std::get_if<CallinglistDayHeaderRow>(&before)) {
+            const auto *nowHeader = std::get_if<CallinglistDayHeaderRow>(&now);
+            if (!nowHeader || nowHeader->dayText != header->dayText)
+                break;
+            // The same day with another count (a day that ran on into the next page): only its
+            // text changes.
+            if (nowHeader->callCount != header->callCount)
+                recounted.append(int(row));
+            continue;
+        }
+        const auto &call = std::get<CallinglistRow>(before);
+        const auto *nowCall = std::get_if<CallinglistRow>(&now);
+        // The same call shows the same only with the same texts (a name found since, say).
+        if (!nowCall || !call.textsHeld || !nowCall->textsHeld || nowCall->rowId != call.rowId
+            || nowCall->callMSecs != call.callMSecs || nowCall->utcOffset != call.utcOffset
+            || nowCall->callState != call.callState || nowCall->dateText != call.dateText)
+            break;
+        if (!sameHeldTexts(shown, call, next, *nowCall))
+            break;
+    }
+    // A day header last among them is followed by other calls: it goes with them.
+    if (row > 0 && row < rows && std::holds_alternative<CallinglistDayHeaderRow>(shown.items.at(row - 1)))
+        --row;
+    while (!recounted.isEmpty() && recounted.last() >= row)
+        recounted.removeLast();
+    return row;
+}
+
+void QVCallinglistDataSource::replaceRowsAfter(qsizetype alike, CallerlistPage page, const QList<int> &recounted)
+{
+    const int first = static_cast<int>(alike);
+    m_listModel->replaceRowsFrom(first, [this, first, &page] {
+        // The texts made for the rows that stay are theirs still; the others go with the old page.
+        QList<ShownTexts> texts = std::exchange(m_shownTexts, {});
+        if (texts.size() > first) {
+            m_shownTexts = texts.first(first);
+            texts.remove(0, first);
+        } else {
+            m_shownTexts = std::exchange(texts, {});
+        }
+        retirePage(std::exchange(m_page, std::move(page)), std::move(texts));
+    });
+    for (const int row : recounted)
+        m_listModel->rowChanged(row);
+}
+
+void QVCallinglistDataSource::retirePage(CallerlistPage page, QList<ShownTexts> texts)
+{
+    // Freeing a page's rows and the texts made for them is no part of showing the new one: a
+    // short page is freed once the list has drawn (its event comes after the drawing's), a long
+    // list's rows (which take a while to free) on a pooled thread.
     if (page.items.size() <= 4 * pageSize) {
-        QMetaObject::invokeMethod(this, [retired = std::move(page)] { }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [retired = std::move(page), texts = std::move(texts)] { }, Qt::QueuedConnection);
         return;
     }
-    QThreadPool::globalInstance()->start([retired = std::move(page)]() mutable { retired = CallerlistPage(); });
+    QThreadPool::globalInstance()->start([retired = std::move(page), texts = std::move(texts)]() mutable {
+        retired = CallerlistPage();
+        texts = QList<ShownTexts>();
+    });
 }
 
 void QVCallinglistDataSource::appendPage(CallerlistPage page, bool listed)

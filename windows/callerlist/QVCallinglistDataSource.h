@@ -191,13 +191,8 @@ public:
     bool isCallRow(int row) const;
     // The stored call a row shows; nullptr for any other row.
     const CallinglistRow *callRowAt(int row) const;
-    // The UTF-8 bytes of a stored call's cell (number, name, extension, line, duration) as the
-    // page holds them; a null view for any other cell, or where the page made its texts.
-    QByteArrayView heldText(int row, int column) const;
     // The form the shown list's calls have their dates written in; nothing without a store list.
     std::shared_ptr<const CompiledDateFormat> listDateFormat() const;
-    // Whether a row's date is written in that form (a stored call's whose date came unwritten).
-    bool hasListDateFormat(int row) const;
 
     // --- Events from the window ---
     // Shows the stored list; the first call also starts its query.
@@ -270,8 +265,18 @@ private:
     // search, read through its index in well under a frame.
     bool answersAtOnce(const CallerlistRequest &request) const;
     void installPage(quint64 request, CallerlistPage page, std::optional<QDateTime> refreshDate, bool appended);
-    // Frees a page the list no longer shows, outside the step that replaced it.
-    void retirePage(CallerlistPage page);
+    // Frees a page the list no longer shows and texts made for it, outside the step that
+    // replaced it.
+    void retirePage(CallerlistPage page, QList<ShownTexts> texts);
+    // Whether the list model shows the page's rows.
+    bool showsPage() const;
+    // How many rows from the top the next page shows as the shown one does: the same days'
+    // headers (recounted: those of them with another count), and the same calls with the same
+    // texts.
+    static qsizetype leadingRowsAlike(const CallerlistPage &shown, const CallerlistPage &next, QList<int> &recounted);
+    // Shows the page, whose first rows the list shows already: only the rows after them change
+    // (and the counts of the recounted headers among them).
+    void replaceRowsAfter(qsizetype alike, CallerlistPage page, const QList<int> &recounted);
     // Puts the next page behind the shown one; listed: the list table shows the store's list.
     void appendPage(CallerlistPage page, bool listed);
     QString dateTextOf(int row, const CallinglistRow &call) const;
