@@ -8,6 +8,7 @@
 #include "ExportSheet.h"
 #include "GradientTableView.h"
 #include "ImportSheet.h"
+#include "LocalizedStrings.h"
 #include "NotificationCenter.h"
 #include "PhonebookSheet.h"
 #include "QVCallerlistWindow.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,6 +125,10 @@ private slots:
         const QModelIndex allCallsBadge = window.sideTable()->model()->index(3, SideTableModel::Counter);
         QCOMPARE(allCallsBadge.data(BadgeCountRole).toLongLong(), -1);
         QCOMPARE(allCallsBadge.data(Qt::AccessibleTextRole).toString(), QString());
+        // Nor is the last import known: no "never".
+        QLabel *lastImport = window.findChild<QLabel *>(QStringLiteral("refreshDate"));
+        QVERIFY(lastImport);
+        QVERIFY(!lastImport->isVisibleTo(&window));
         // As a start asks: counted on a thread of its own once the check is over.
         QVCallinglist::refreshCallsCounter();
 
@@ -130,6 +136,8 @@ private slots:
         QTRY_VERIFY(QVCallinglist::sharedInstanceIfOpen() != nullptr);
         QTRY_COMPARE(source->page().count, 30);
         QTRY_COMPARE(allCallsBadge.data(BadgeCountRole).toLongLong(), 30);
+        QVERIFY(lastImport->isVisibleTo(&window));
+        QCOMPARE(lastImport->text(), tr_(QStringLiteral("lastLoadNever")));
         QVERIFY(!source->isQuerying());
         QVERIFY(!source->isStoreBeingChecked());
         QCOMPARE(checked.count(), 1);

@@ -145,6 +145,7 @@ QVCallerlistWindow::QVCallerlistWindow(QVCallinglistDataSource &source, QWidget 
     connect(&source, &QVCallinglistDataSource::queryingChanged, m_queryIndicator, &QueryIndicator::setRunning);
     connect(&source, &QVCallinglistDataSource::refreshDateChanged, this, &QVCallerlistWindow::showRefreshDate);
     showRefreshDate(source.refreshDate());
+    connect(&source, &QVCallinglistDataSource::storeOpened, this, [this] { showRefreshDate(m_source.refreshDate()); });
     connect(&source, &QVCallinglistDataSource::fetchProblemChanged, this, &QVCallerlistWindow::showFetchProblem);
     showFetchProblem(source.fetchProblem());
     connect(&source, &QVCallinglistDataSource::storeCheckChanged, this,
@@ -841,6 +842,12 @@ QLabel *QVCallerlistWindow::fetchProblemField() const
 
 void QVCallerlistWindow::showRefreshDate(const QDateTime &date)
 {
+    // Until the store is open (or while it is checked) the last import is not known: nothing
+    // rather than "never".
+    const bool known = m_source.store() != nullptr;
+    m_ui->refreshTitle->setVisible(known);
+    m_ui->refreshDate->setVisible(known);
+    m_ui->refreshTime->setVisible(known);
     if (!date.isValid()) {
         m_ui->refreshDate->setText(tr_(QStringLiteral("lastLoadNever")));
         m_ui->refreshTime->clear();
