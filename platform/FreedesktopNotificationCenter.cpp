@@ -160,7 +160,7 @@ quint64 FreedesktopNotificationCenter::deliverNotification(const UserNotificatio
     return queue(notification, 0);
 }
 
-quint64 FreedesktopNotificationCenter::queue(const UserNotification &notification, uint replacesId)
+quint64 FreedesktopNotificationCenter::addEntry(const UserNotification &notification, uint replacesId)
 {
     if (!m_bus.isConnected()) {
         qCWarning(lcNotify) << "no session bus; notification dropped";
@@ -170,6 +170,14 @@ quint64 FreedesktopNotificationCenter::queue(const UserNotification &notificatio
     Entry entry{withoutDirectionControls(notification), State::Queued, 0, false};
     entry.replacesId = replacesId;
     m_entries.insert(handle, entry);
+    return handle;
+}
+
+quint64 FreedesktopNotificationCenter::queue(const UserNotification &notification, uint replacesId)
+{
+    const quint64 handle = addEntry(notification, replacesId);
+    if (handle == 0)
+        return 0;
     m_queue.append(handle);
     if (m_readsMarkup.has_value())
         flushQueue();
@@ -285,12 +293,10 @@ quint64 FreedesktopNotificationCenter::replaceDeliveredNotification(quint64 hand
         it->notification = withoutDirectionControls(notification);
         return handle;
     case State::Sent: {
-        // The server's id is not known yet: the update waits for it.
-        if (!m_bus.isConnected())
-            return 0;
-        const quint64 updated = m_nextHandle++;
-        m_entries.insert(updated, Entry{withoutDirectionControls(notification), State::Queued, 0, false});
-        m_entries[handle].replacedBy = updated;
+        // The server's id is not known yet: the update waits for it (not queued).
+        const quint64 updated = addEntry(notification, 0);
+        if (updated != 0)
+            m_entries[handle].replacedBy = updated;
         return updated;
     }
     case State::Shown:

@@ -78,6 +78,8 @@ private:
     // Sends the notification as soon as the server's capabilities are known; `replacesId` is
     // the server's id of the one it updates in place, 0 for a new one.
     quint64 queue(const UserNotification &notification, uint replacesId);
+    // A new entry, not sent yet; 0 without a bus.
+    quint64 addEntry(const UserNotification &notification, uint replacesId);
     void requestCapabilities();
     void flushQueue();
     void send(quint64 handle);
